@@ -1,0 +1,121 @@
+#include "store/os_file.h"
+
+#include "store/internal_error.h"
+
+namespace vellico::store {
+namespace {
+
+constexpr bool multipleOf64(std::size_t length) {
+  return length % 64 == 0;
+}
+
+struct LockRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
+LockRange lockRange(std::uint32_t numberPlusOne, bool reader, std::uint32_t readerSlot) {
+  if (numberPlusOne != 0) return {kLockNumberBase + numberPlusOne, 1};
+  if (reader) return {kLockBase + readerSlot, 1};
+  return {kLockBase, kWriterLockLength};
+}
+
+}  // namespace
+
+OsFile::OsFile(std::uint32_t readerSlot) : readerSlot_(readerSlot % kReaderSlots) {}
+
+int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_view owner) {
+  close();
+  int error = 0;
+  file_ = platform::FileSystem::current().open(name, layerMode, &error);
+  if (file_ == nullptr) return error != 0 ? error : platform::FileError::kAccessDenied;
+  if (!owner.empty()) cipher_.emplace(owner);
+  return 0;
+}
+
+std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length) {
+  if (!multipleOf64(length)) internalError(2271);
+  if (file_ == nullptr) return 0;
+  const platform::IoResult result = file_->read(offset, buffer, length);
+  if (result.error != 0) internalError(2276);
+  if (cipher_ && result.bytes == length) {
+    cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
+  }
+  return result.bytes;
+}
+
+void OsFile::readExact(std::uint64_t offset, void* buffer, std::size_t length) {
+  if (read(offset, buffer, length) != length) internalError(2174);
+}
+
+void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {
+  if (!multipleOf64(length)) internalError(2285);
+  if (file_ == nullptr || writeError_ != 0) return;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  if (cipher_) cipher_->encipher(bytes, length);
+  const platform::IoResult result = file_->write(offset, bytes, length);
+  if (cipher_) cipher_->decipher(bytes, length);
+  if (result.error != 0) {
+    writeError_ = result.error;
+  } else if (result.bytes != length) {
+    writeError_ = platform::FileError::kAccessDenied;
+  }
+}
+
+void OsFile::flush() {
+  if (file_ == nullptr) return;
+  ++flushCount_;
+  const int error = file_->flush();
+  // Data that may not have reached the disk must fail the commit like a lost write.
+  if (error != 0 && writeError_ == 0) writeError_ = error;
+}
+
+void OsFile::truncateAt(std::uint64_t size) {
+  if (file_ == nullptr) return;
+  const int error = file_->truncate(size);
+  if (error != 0 && writeError_ == 0) writeError_ = error;
+}
+
+std::int64_t OsFile::size() {
+  if (file_ == nullptr) return -1;
+  return file_->size();
+}
+
+int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
+  if (numberPlusOne != 0 && reader) internalError(2327);
+  if (file_ == nullptr) return platform::FileError::kAccessDenied;
+  if (!reader || !wait) {
+    const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
+    return file_->lock(range.offset, range.length, wait);
+  }
+  // A reader that finds its byte taken moves on to the next one; when the
+  // next is taken too, a writer most likely holds the whole range, so wait
+  // in the kernel for it instead of spinning.
+  int error = 0;
+  for (std::uint32_t failures = 0; failures < 2 * kReaderSlots; ++failures) {
+    const LockRange range = lockRange(0, true, readerSlot_);
+    error = file_->lock(range.offset, range.length, failures >= 2);
+    if (error != platform::FileError::kLockViolation) return error;
+    readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
+  }
+  return error;
+}
+
+void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {
+  if (numberPlusOne != 0 && reader) internalError(2351);
+  if (file_ == nullptr) return;
+  const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
+  if (file_->unlock(range.offset, range.length) != 0) internalError(2360);
+}
+
+void OsFile::close() {
+  file_.reset();
+  cipher_.reset();
+}
+
+int OsFile::remove(const std::string& name) {
+  close();
+  return platform::FileSystem::current().remove(name);
+}
+
+}  // namespace vellico::store
