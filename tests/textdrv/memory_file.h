@@ -1,0 +1,58 @@
+// A file held in memory, for reading and writing lines without a disk, with
+// a write that can be made to fail part-way (a full disk).
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace vellico::textdrv::testing {
+
+class MemoryFile final : public platform::File {
+ public:
+  explicit MemoryFile(std::string bytes = {}) : bytes_(std::move(bytes)) {}
+
+  platform::IoResult read(std::uint64_t offset, void* buffer, std::size_t length) override {
+    ++reads;
+    if (offset >= bytes_.size()) return {0, 0};
+    std::size_t n = std::min<std::size_t>(length, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return {n, 0};
+  }
+  platform::IoResult write(std::uint64_t offset, const void* buffer, std::size_t length) override {
+    std::size_t n = length;
+    int error = 0;
+    if (writeBudget >= 0 && static_cast<std::size_t>(writeBudget) < n) {
+      n = static_cast<std::size_t>(writeBudget);
+      error = platform::FileError::kDiskFull;
+    }
+    if (writeBudget >= 0) writeBudget -= static_cast<long>(n);
+    if (bytes_.size() < offset + n) bytes_.resize(offset + n, '\0');
+    std::memcpy(bytes_.data() + offset, buffer, n);
+    return {n, error};
+  }
+  int flush() override { return 0; }
+  int truncate(std::uint64_t size) override {
+    bytes_.resize(size, '\0');
+    return 0;
+  }
+  std::int64_t size(int* error = nullptr) override {
+    if (error) *error = 0;
+    return static_cast<std::int64_t>(bytes_.size());
+  }
+  int lock(std::uint64_t, std::uint64_t, bool) override { return 0; }
+  int unlock(std::uint64_t, std::uint64_t) override { return 0; }
+
+  const std::string& bytes() const { return bytes_; }
+  std::string& bytes() { return bytes_; }
+
+  int reads = 0;
+  long writeBudget = -1;  // bytes that may still be written; -1 = no limit
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace vellico::textdrv::testing
