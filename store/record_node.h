@@ -1,0 +1,71 @@
+// One record of the B-tree, and the order of keys.
+//
+// A record is `recordLength` bytes whose first `keyLength` bytes are the key
+// and the rest the data. Inside a page it is also a node of the page's
+// count-balanced search tree: left/right/parent links and the number of
+// records in its subtree. Empty subtrees point at the file's shared nil node
+// (size 0). A record that is in no tree (a fresh record or a key copy) has
+// size 0 as well, which is how `findAfter` tells a live record from a copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace vellico::store {
+
+// Records must stay below this length; the page format cannot hold more.
+inline constexpr std::size_t kRecordLengthLimit = 15094;  // 0x3AF6
+
+class RecordNode;
+using RecordPtr = std::unique_ptr<RecordNode>;
+
+class RecordNode {
+ public:
+  // A nil node: no bytes, size 0. Each file owns one that all its page trees share.
+  RecordNode() = default;
+  RecordNode(const RecordNode&) = delete;
+  RecordNode& operator=(const RecordNode&) = delete;
+
+  // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
+  // more is internal error 814.
+  static RecordPtr create(std::size_t keyLength, std::size_t dataLength);
+  // A record holding the given key and data bytes.
+  static RecordPtr make(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
+  // Copy of the key only (data length 0); the child number is kept.
+  RecordPtr copyKey() const;
+  // Copy of key and data; the child number is kept.
+  RecordPtr copy() const;
+
+  std::uint16_t recordLength() const { return recordLength_; }
+  std::uint16_t keyLength() const { return keyLength_; }
+  std::uint8_t* bytes() { return bytes_.get(); }
+  const std::uint8_t* bytes() const { return bytes_.get(); }
+  std::span<const std::uint8_t> key() const { return {bytes_.get(), keyLength_}; }
+  std::span<const std::uint8_t> data() const {
+    return {bytes_.get() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+  }
+  std::span<std::uint8_t> mutableData() {
+    return {bytes_.get() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+  }
+  // True while the record is a node of a page tree.
+  bool live() const { return size != 0; }
+
+  std::int32_t child = 0;  // index entries: the page number of the child
+  RecordNode* left = nullptr;
+  RecordNode* right = nullptr;
+  RecordNode* parent = nullptr;
+  std::uint32_t size = 0;  // records in this subtree; 0 for nil and for records in no tree
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::uint16_t recordLength_ = 0;
+  std::uint16_t keyLength_ = 0;
+};
+
+// Byte-wise unsigned comparison; a key that is a prefix of the other is the
+// smaller. Returns <0, 0 or >0.
+int compareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
+}  // namespace vellico::store
