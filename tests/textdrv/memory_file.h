@@ -1,5 +1,5 @@
 // A file held in memory, for reading and writing lines without a disk, with
-// a write that can be made to fail part-way (a full disk).
+// writes that run out of room part-way (a full disk).
 #pragma once
 
 #include <algorithm>
@@ -22,13 +22,15 @@ class MemoryFile final : public platform::File {
     return {n, 0};
   }
   platform::IoResult write(std::uint64_t offset, const void* buffer, std::size_t length) override {
+    // Like a full disk: bytes over existing ones fit, growth takes from the budget.
     std::size_t n = length;
     int error = 0;
-    if (writeBudget >= 0 && static_cast<std::size_t>(writeBudget) < n) {
-      n = static_cast<std::size_t>(writeBudget);
+    std::size_t existing = offset < bytes_.size() ? bytes_.size() - offset : 0;
+    if (writeBudget >= 0 && n > existing + static_cast<std::size_t>(writeBudget)) {
+      n = existing + static_cast<std::size_t>(writeBudget);
       error = platform::FileError::kDiskFull;
     }
-    if (writeBudget >= 0) writeBudget -= static_cast<long>(n);
+    if (writeBudget >= 0 && n > existing) writeBudget -= static_cast<long>(n - existing);
     if (bytes_.size() < offset + n) bytes_.resize(offset + n, '\0');
     std::memcpy(bytes_.data() + offset, buffer, n);
     return {n, error};
@@ -49,7 +51,7 @@ class MemoryFile final : public platform::File {
   std::string& bytes() { return bytes_; }
 
   int reads = 0;
-  long writeBudget = -1;  // bytes that may still be written; -1 = no limit
+  long writeBudget = -1;  // bytes the file may still grow by; -1 = no limit
 
  private:
   std::string bytes_;
