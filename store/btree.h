@@ -59,7 +59,8 @@ class BTree {
 
  private:
   void split(CachedPage& page);
-  void removeAt(std::int32_t pageNumber, RecordNode* node, std::uint8_t level);
+  // The page at `level` on the path of `key`; nullptr only where fetchRoot gives none.
+  CachedPage* descend(std::span<const std::uint8_t> key, std::uint8_t level);
   void removeFromPage(CachedPage& page, RecordNode* node);
   RecordNode* searchAfter(std::int32_t pageNumber, std::span<const std::uint8_t> key);
 

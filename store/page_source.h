@@ -19,8 +19,11 @@ class PageSource {
   // The per-operation header check; false when it failed (the callers raise
   // their own internal error numbers for that).
   virtual bool checkHeader() = 0;
-  // The resident page with its records in memory. The returned page may be
-  // dropped by a later fetch unless it is marked changed.
+  // The resident page with its records in memory. A page marked changed
+  // stays resident until the commit; an unchanged one survives at least the
+  // next fetch of another page (the cache drops least recently used pages
+  // first and always keeps the most recent ones) and may go after that.
+  // A failed load ends in an internal error.
   virtual CachedPage* fetchPage(std::int32_t pageNumber) = 0;
   // A new resident page with the next temporary number: no records, size
   // bound 13, the given level, not yet marked changed.

@@ -67,8 +67,11 @@ class RecordTree {
   RecordNode* first() const;
   RecordNode* last() const;
   // In-order neighbours of a node of this tree, or nullptr.
-  RecordNode* next(const RecordNode* node) const;
-  RecordNode* previous(const RecordNode* node) const;
+  RecordNode* next(const RecordNode* node) const { return successor(node, nil_); }
+  RecordNode* previous(const RecordNode* node) const { return predecessor(node, nil_); }
+  // The same for a live node of any tree whose nil node is `nil`.
+  static RecordNode* successor(const RecordNode* node, const RecordNode* nil);
+  static RecordNode* predecessor(const RecordNode* node, const RecordNode* nil);
 
   // Calls `visit` for every node in key order.
   template <typename Visit>
@@ -81,8 +84,10 @@ class RecordTree {
   RecordNode* rotateLeft(RecordNode* node);
   RecordNode* rotateRight(RecordNode* node);
   RecordNode* buildRange(std::vector<RecordPtr>& records, std::size_t from, std::size_t to);
-  RecordNode* leftmost(RecordNode* node) const;
-  RecordNode* rightmost(RecordNode* node) const;
+  RecordNode* leftmost(RecordNode* node) const { return leftmostOf(node, nil_); }
+  RecordNode* rightmost(RecordNode* node) const { return rightmostOf(node, nil_); }
+  static RecordNode* leftmostOf(RecordNode* node, const RecordNode* nil);
+  static RecordNode* rightmostOf(RecordNode* node, const RecordNode* nil);
   void replaceChild(RecordNode* parent, RecordNode* oldChild, RecordNode* newChild);
   void setParent(RecordNode* node, RecordNode* parent) {
     if (node != nil_) node->parent = parent;

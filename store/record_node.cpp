@@ -1,0 +1,52 @@
+#include "store/record_node.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "store/internal_error.h"
+
+namespace vellico::store {
+
+RecordPtr RecordNode::create(std::size_t keyLength, std::size_t dataLength) {
+  if (keyLength >= kRecordLengthLimit || dataLength >= kRecordLengthLimit ||
+      keyLength + dataLength >= kRecordLengthLimit) {
+    internalError(814);
+  }
+  RecordPtr record(new RecordNode());
+  const std::size_t length = keyLength + dataLength;
+  record->bytes_ = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
+  record->recordLength_ = static_cast<std::uint16_t>(length);
+  record->keyLength_ = static_cast<std::uint16_t>(keyLength);
+  return record;
+}
+
+RecordPtr RecordNode::make(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
+  RecordPtr record = create(key.size(), data.size());
+  std::copy(key.begin(), key.end(), record->bytes());
+  std::copy(data.begin(), data.end(), record->bytes() + key.size());
+  return record;
+}
+
+RecordPtr RecordNode::copyKey() const {
+  RecordPtr record = make(key(), {});
+  record->child = child;
+  return record;
+}
+
+RecordPtr RecordNode::copy() const {
+  RecordPtr record = make(key(), data());
+  record->child = child;
+  return record;
+}
+
+int compareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  if (common > 0) {
+    const int order = std::memcmp(a.data(), b.data(), common);
+    if (order != 0) return order;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace vellico::store

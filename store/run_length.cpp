@@ -1,0 +1,90 @@
+#include "store/run_length.h"
+
+namespace vellico::store {
+namespace {
+
+// Only runs at least this long are worth a repeat count.
+constexpr std::size_t kShortestRun = 4;
+// Counts never exceed a slot; four 7-bit groups are more than enough.
+constexpr int kLongestCount = 4;
+
+void writeCount(std::size_t count, std::vector<std::uint8_t>& output) {
+  while (count >= 0x80) {
+    output.push_back(static_cast<std::uint8_t>(count & 0x7F) | 0x80);
+    count >>= 7;
+  }
+  output.push_back(static_cast<std::uint8_t>(count));
+}
+
+bool readCount(std::span<const std::uint8_t> input, std::size_t& position, std::size_t& count) {
+  count = 0;
+  for (int group = 0; group < kLongestCount; ++group) {
+    if (position >= input.size()) return false;
+    const std::uint8_t byte = input[position++];
+    count |= static_cast<std::size_t>(byte & 0x7F) << (7 * group);
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output) {
+  output.clear();
+  const std::size_t length = input.size();
+  std::size_t position = 0;
+  std::size_t pending = 0;  // first byte not yet written
+  bool anyRun = false;
+  while (position < length) {
+    std::size_t run = 1;
+    while (position + run < length && input[position + run] == input[position]) ++run;
+    if (run < kShortestRun) {
+      position += run;
+      continue;
+    }
+    // The literals include the run's first byte, which the repeat copies.
+    writeCount(position + 1 - pending, output);
+    output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(pending),
+                  input.begin() + static_cast<std::ptrdiff_t>(position + 1));
+    writeCount(run - 1, output);
+    position += run;
+    pending = position;
+    anyRun = true;
+  }
+  if (!anyRun) {
+    output.clear();
+    return length;
+  }
+  writeCount(length - pending, output);
+  output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(pending), input.end());
+  return output.size();
+}
+
+bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
+                std::vector<std::uint8_t>& output) {
+  output.clear();
+  output.reserve(expandedLength);
+  std::size_t position = 0;
+  while (output.size() < expandedLength) {
+    std::size_t literals = 0;
+    if (!readCount(input, position, literals)) return false;
+    if (literals > input.size() - position || literals > expandedLength - output.size()) {
+      return false;
+    }
+    output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(position),
+                  input.begin() + static_cast<std::ptrdiff_t>(position + literals));
+    position += literals;
+    if (output.size() == expandedLength) break;
+    std::size_t repeats = 0;
+    if (!readCount(input, position, repeats)) return false;
+    if (repeats > expandedLength - output.size()) return false;
+    if (repeats > 0 && output.empty()) return false;  // nothing to repeat yet
+    if (repeats > 0) {
+      const std::uint8_t last = output.back();
+      output.insert(output.end(), repeats, last);
+    }
+  }
+  return true;
+}
+
+}  // namespace vellico::store
