@@ -5,4 +5,5 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/pages_btree.cmake OR EXISTS ${CMAKE_CURREN
   target_link_libraries(vellico_store_engine PUBLIC vellico_runtime vellico_platform_file)
   include(${CMAKE_CURRENT_SOURCE_DIR}/pages_btree.cmake OPTIONAL)
   include(${CMAKE_CURRENT_SOURCE_DIR}/file_access.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/integrity.cmake OPTIONAL)
 endif()
