@@ -1,0 +1,87 @@
+#include "ui/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <array>
+
+#include "ui/ansi_text.h"
+#include "ui/interaction_hooks.h"
+
+namespace vellico::ui {
+namespace {
+
+struct ButtonLabel {
+  int code;
+  const char* label;
+};
+
+// In the order the buttons stand in the box.
+constexpr std::array<ButtonLabel, 8> kButtons = {{{kButtonOk, "OK"},
+                                                  {kButtonYes, "&Yes"},
+                                                  {kButtonNo, "&No"},
+                                                  {kButtonAbort, "&Abort"},
+                                                  {kButtonRetry, "&Retry"},
+                                                  {kButtonIgnore, "&Ignore"},
+                                                  {kButtonCancel, "Cancel"},
+                                                  {kButtonHelp, "&Help"}}};
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Stop: return QMessageBox::Critical;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+int message(std::string_view text, std::string_view caption, MessageIcon icon, int buttons,
+            int default_button) {
+  bool any = false;
+  for (const auto& b : kButtons) any = any || (buttons & b.code) != 0;
+  if (!any) buttons = kButtonOk;
+
+  QMessageBox box;
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowTitle(fromAnsi(caption));
+  box.setText(fromAnsi(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+  box.setIcon(qtIcon(icon));
+
+  QPushButton* only = nullptr;
+  QPushButton* cancel = nullptr;
+  int shown = 0;
+  for (const auto& b : kButtons) {
+    if ((buttons & b.code) == 0) continue;
+    // One role for all keeps the buttons in the order above, and stops Qt
+    // from guessing an escape button of its own.
+    QPushButton* pushed = box.addButton(QString::fromLatin1(b.label), QMessageBox::ActionRole);
+    pushed->setProperty("vellicoButtonCode", b.code);
+    if (b.code == default_button) box.setDefaultButton(pushed);
+    if (b.code == kButtonCancel) cancel = pushed;
+    only = pushed;
+    ++shown;
+  }
+  if (default_button == 0) {
+    // Without a default, Return must not press the first button by itself.
+    for (QAbstractButton* b : box.buttons()) {
+      if (auto* push = qobject_cast<QPushButton*>(b)) push->setAutoDefault(false);
+    }
+  }
+  if (cancel != nullptr) {
+    box.setEscapeButton(cancel);
+  } else if (shown == 1) {
+    box.setEscapeButton(only);
+  }
+
+  notifyWaiting({Waiting::MessageBox, nullptr, &box});
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  return clicked != nullptr ? clicked->property("vellicoButtonCode").toInt() : 0;
+}
+
+}  // namespace vellico::ui

@@ -1,0 +1,29 @@
+#include "ui/popup_menu.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+#include "ui/ansi_text.h"
+#include "ui/interaction_hooks.h"
+
+namespace vellico::ui {
+
+int popup(std::string_view items) {
+  QMenu menu;
+  int number = 0;
+  const QStringList texts = fromAnsi(items).split(QLatin1Char('|'));
+  for (const QString& text : texts) {
+    if (text == QLatin1String("-")) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(text);
+    action->setData(++number);
+  }
+  notifyWaiting({Waiting::PopupMenu, nullptr, &menu});
+  QAction* chosen = menu.exec(QCursor::pos());
+  return chosen != nullptr ? chosen->data().toInt() : 0;
+}
+
+}  // namespace vellico::ui

@@ -1,0 +1,298 @@
+#include "ui/scripted_user.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+#include <QWidget>
+
+#include "ui/ansi_text.h"
+#include "ui/window.h"
+
+namespace vellico::ui {
+namespace {
+
+QWidget* controlWidget(Window& window, int control) {
+  QWidget* widget = window.widget(control);
+  if (widget == nullptr) widget = window.handle()->focusWidget();
+  return widget != nullptr ? widget : window.handle();
+}
+
+}  // namespace
+
+ScriptedUser::ScriptedUser(int stall_ms) {
+  stall_.setInterval(stall_ms);
+  QObject::connect(&stall_, &QTimer::timeout, [this] { onStall(); });
+  stall_.start();
+  setWaitingHook([this](const WaitingPoint& point) { onWaiting(point); });
+}
+
+ScriptedUser::~ScriptedUser() { setWaitingHook({}); }
+
+ScriptedUser& ScriptedUser::add(Waiting where, std::string description,
+                                std::function<void(const WaitingPoint&)> perform) {
+  steps_.push_back({where, std::move(description), std::move(perform)});
+  return *this;
+}
+
+void ScriptedUser::onWaiting(const WaitingPoint& point) {
+  if (point.kind != Waiting::Window) record(point);
+  if (scheduled_) return;
+  if (steps_.empty() || steps_.front().where != point.kind) {
+    if (point.kind != Waiting::Window) dismissUnexpected(point);
+    return;
+  }
+  scheduled_ = true;
+  QPointer<QWidget> widget = point.widget;
+  // Performed from inside the loop that is about to run, as a user would.
+  QTimer::singleShot(0, [this, point, widget] {
+    scheduled_ = false;
+    if (widget.isNull() || steps_.empty()) return;
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    stall_.start();
+    step.perform(point);
+  });
+}
+
+void ScriptedUser::record(const WaitingPoint& point) {
+  if (point.kind == Waiting::MessageBox) {
+    auto* box = static_cast<QMessageBox*>(point.widget);
+    SeenMessage seen;
+    seen.caption = toAnsi(box->windowTitle());
+    seen.text = toAnsi(box->text());
+    for (QAbstractButton* button : box->buttons()) {
+      seen.buttons.push_back(button->property("vellicoButtonCode").toInt());
+    }
+    if (box->defaultButton() != nullptr) {
+      seen.default_button = box->defaultButton()->property("vellicoButtonCode").toInt();
+    }
+    messages_.push_back(std::move(seen));
+  } else if (point.kind == Waiting::PopupMenu) {
+    std::vector<std::string> items;
+    for (QAction* action : static_cast<QMenu*>(point.widget)->actions()) {
+      items.push_back(action->isSeparator() ? "-" : toAnsi(action->text()));
+    }
+    popups_.push_back(std::move(items));
+  }
+}
+
+void ScriptedUser::dismissUnexpected(const WaitingPoint& point) {
+  std::string what = point.kind == Waiting::MessageBox
+                         ? "message box \"" + messages_.back().caption + ": " +
+                               messages_.back().text + "\""
+                         : std::string("popup menu");
+  std::string expected = steps_.empty() ? "the end of the script" : steps_.front().description;
+  errors_.push_back("unexpected " + what + " while waiting for " + expected);
+  QPointer<QWidget> widget = point.widget;
+  QTimer::singleShot(0, [widget] {
+    if (widget.isNull()) return;
+    if (auto* box = qobject_cast<QMessageBox*>(widget.data())) {
+      // The last button is the safest answer the catalogue offers (Cancel, No).
+      QList<QAbstractButton*> buttons = box->buttons();
+      if (!buttons.isEmpty()) buttons.back()->click();
+    } else {
+      widget->close();
+    }
+  });
+}
+
+void ScriptedUser::onStall() {
+  errors_.push_back("the program stopped answering the script" +
+                    (steps_.empty() ? std::string() : " at step: " + steps_.front().description));
+  steps_.clear();
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    QList<QAbstractButton*> buttons = box->buttons();
+    if (!buttons.isEmpty()) buttons.back()->click();
+  }
+  if (Window* window = Window::waiting()) window->postClose();
+  // Keep unwinding nested windows, one per interval.
+  stall_.setInterval(200);
+}
+
+// Window steps -------------------------------------------------------------
+
+ScriptedUser& ScriptedUser::click(int control) {
+  return add(Waiting::Window, "click " + std::to_string(control), [control](const WaitingPoint& p) {
+    QTest::mouseClick(controlWidget(*p.window, control), Qt::LeftButton);
+  });
+}
+
+ScriptedUser& ScriptedUser::type(int control, std::string_view text) {
+  QString typed = fromAnsi(text);
+  return add(Waiting::Window, "type into " + std::to_string(control),
+             [control, typed](const WaitingPoint& p) {
+               QWidget* widget = controlWidget(*p.window, control);
+               widget->setFocus(Qt::TabFocusReason);
+               QTest::keyClicks(widget, typed);
+             });
+}
+
+ScriptedUser& ScriptedUser::key(int control, int qt_key, int qt_modifiers) {
+  return add(Waiting::Window, "key " + std::to_string(qt_key),
+             [control, qt_key, qt_modifiers](const WaitingPoint& p) {
+               QWidget* widget = controlWidget(*p.window, control);
+               QTest::keyClick(widget, static_cast<Qt::Key>(qt_key),
+                               static_cast<Qt::KeyboardModifiers>(qt_modifiers));
+             });
+}
+
+ScriptedUser& ScriptedUser::clickEntry(int control, std::size_t entry) {
+  return add(Waiting::Window, "click entry " + std::to_string(entry),
+             [control, entry](const WaitingPoint& p) {
+               QRect rect = p.window->entryRect(control, entry);
+               QTest::mouseClick(p.window->viewport(control), Qt::LeftButton, {}, rect.center());
+             });
+}
+
+ScriptedUser& ScriptedUser::rightClickEntry(int control, std::size_t entry) {
+  return add(Waiting::Window, "right-click entry " + std::to_string(entry),
+             [control, entry](const WaitingPoint& p) {
+               QRect rect = p.window->entryRect(control, entry);
+               QTest::mouseClick(p.window->viewport(control), Qt::RightButton, {}, rect.center());
+             });
+}
+
+ScriptedUser& ScriptedUser::doubleClickEntry(int control, std::size_t entry) {
+  return add(Waiting::Window, "double-click entry " + std::to_string(entry),
+             [control, entry](const WaitingPoint& p) {
+               QRect rect = p.window->entryRect(control, entry);
+               QWidget* viewport = p.window->viewport(control);
+               // A double click is a click and then a second press reported as such.
+               QTest::mouseClick(viewport, Qt::LeftButton, {}, rect.center());
+               QTest::mouseDClick(viewport, Qt::LeftButton, {}, rect.center());
+             });
+}
+
+ScriptedUser& ScriptedUser::clickExpandBox(int control, std::size_t entry) {
+  return add(Waiting::Window, "click the expand box of entry " + std::to_string(entry),
+             [control, entry](const WaitingPoint& p) {
+               QRect box = p.window->expandBoxRect(control, entry);
+               QTest::mouseClick(p.window->viewport(control), Qt::LeftButton, {}, box.center());
+             });
+}
+
+ScriptedUser& ScriptedUser::chooseDropEntry(int control, std::size_t entry) {
+  return add(Waiting::Window, "choose drop-down entry " + std::to_string(entry),
+             [control, entry](const WaitingPoint& p) {
+               auto* combo = qobject_cast<QComboBox*>(p.window->widget(control));
+               if (combo == nullptr) return;
+               // Opens the list and picks the entry with the keys, as mouse
+               // releases right after opening are ignored by the list.
+               combo->setFocus(Qt::MouseFocusReason);
+               combo->showPopup();
+               QWidget* list = combo->view();
+               QTest::keyClick(list, Qt::Key_Home);
+               for (std::size_t i = 1; i < entry; ++i) QTest::keyClick(list, Qt::Key_Down);
+               QTest::keyClick(list, Qt::Key_Return);
+             });
+}
+
+ScriptedUser& ScriptedUser::chooseTab(int control, int page) {
+  return add(Waiting::Window, "choose tab page " + std::to_string(page),
+             [control, page](const WaitingPoint& p) {
+               QWidget* tabs = p.window->widget(control);
+               auto* bar = tabs != nullptr ? tabs->findChild<QTabBar*>() : nullptr;
+               if (bar == nullptr) return;
+               QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+             });
+}
+
+ScriptedUser& ScriptedUser::chooseMenu(int item) {
+  return add(Waiting::Window, "choose menu item " + std::to_string(item),
+             [item](const WaitingPoint& p) {
+               // The item's own action, as a click on it in its open menu triggers it.
+               if (QAction* action = p.window->menuAction(item)) action->trigger();
+             });
+}
+
+ScriptedUser& ScriptedUser::closeWindow() {
+  return add(Waiting::Window, "close the window",
+             [](const WaitingPoint& p) { p.window->handle()->close(); });
+}
+
+ScriptedUser& ScriptedUser::minimizeWindow() {
+  return add(Waiting::Window, "minimise the window",
+             [](const WaitingPoint& p) { p.window->handle()->showMinimized(); });
+}
+
+ScriptedUser& ScriptedUser::pause() {
+  return add(Waiting::Window, "pause", [](const WaitingPoint&) {});
+}
+
+ScriptedUser& ScriptedUser::expectTitle(std::string title) {
+  return add(Waiting::Window, "expect the window \"" + title + "\"",
+             [this, title](const WaitingPoint& p) {
+               if (p.window->title() != title) {
+                 errors_.push_back("expected the window \"" + title + "\", found \"" +
+                                   p.window->title() + "\"");
+               }
+               // Looking takes no turn: let the next step act at once.
+               if (!steps_.empty() && steps_.front().where == Waiting::Window) onWaiting(p);
+             });
+}
+
+ScriptedUser& ScriptedUser::act(std::function<void(Window&)> action) {
+  return add(Waiting::Window, "act on the window",
+             [action](const WaitingPoint& p) { action(*p.window); });
+}
+
+// Message box and popup steps ----------------------------------------------
+
+ScriptedUser& ScriptedUser::answer(int button_code) {
+  return add(Waiting::MessageBox, "answer " + std::to_string(button_code),
+             [this, button_code](const WaitingPoint& p) {
+               auto* box = static_cast<QMessageBox*>(p.widget);
+               for (QAbstractButton* button : box->buttons()) {
+                 if (button->property("vellicoButtonCode").toInt() == button_code) {
+                   QTest::mouseClick(button, Qt::LeftButton);
+                   return;
+                 }
+               }
+               errors_.push_back("the message box has no button " + std::to_string(button_code));
+               dismissUnexpected(p);
+             });
+}
+
+ScriptedUser& ScriptedUser::pressReturn() {
+  return add(Waiting::MessageBox, "press Return", [](const WaitingPoint& p) {
+    QWidget* target = p.widget->focusWidget() != nullptr ? p.widget->focusWidget() : p.widget;
+    QTest::keyClick(target, Qt::Key_Return);
+  });
+}
+
+ScriptedUser& ScriptedUser::pressEscape() {
+  return add(Waiting::MessageBox, "press Escape",
+             [](const WaitingPoint& p) { QTest::keyClick(p.widget, Qt::Key_Escape); });
+}
+
+ScriptedUser& ScriptedUser::choosePopup(int number) {
+  return add(Waiting::PopupMenu, "choose popup item " + std::to_string(number),
+             [this, number](const WaitingPoint& p) {
+               auto* menu = static_cast<QMenu*>(p.widget);
+               for (QAction* action : menu->actions()) {
+                 if (!action->isSeparator() && action->data().toInt() == number) {
+                   QPoint at = menu->actionGeometry(action).center();
+                   QTest::mouseMove(menu, at);
+                   QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                   return;
+                 }
+               }
+               errors_.push_back("the popup menu has no item " + std::to_string(number));
+               menu->close();
+             });
+}
+
+ScriptedUser& ScriptedUser::dismissPopup() {
+  return add(Waiting::PopupMenu, "dismiss the popup menu",
+             [](const WaitingPoint& p) { QTest::keyClick(p.widget, Qt::Key_Escape); });
+}
+
+}  // namespace vellico::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <map>
+#include <vector>
+
+#include "ui/window_spec.h"
+
+namespace vellico::ui {
+
+// Shows an in-memory list in a view. As a tree, each entry is the child of
+// the nearest entry before it with a smaller level; entries of level 0 and 1
+// are top-level. An entry whose level is negative reports children even when
+// none are in the list, so the view draws its expand box. Model indexes carry
+// the entry's list position as their internal id.
+class TreeListModel : public QAbstractItemModel {
+ public:
+  // Roles for the selected-entry colours, read by the row delegate.
+  static constexpr int kSelectedFgRole = Qt::UserRole + 1;
+  static constexpr int kSelectedBgRole = Qt::UserRole + 2;
+
+  TreeListModel(ListBinding binding, bool as_tree, std::size_t show_chars, QObject* parent);
+
+  // Re-reads the whole list (after it changed).
+  void reload();
+  std::uint64_t loadedRevision() const { return loaded_revision_; }
+
+  void setIcon(int number, const QIcon& icon) { icons_[number] = icon; }
+
+  std::size_t entryCount() const { return rows_.size(); }
+  const ListRow& row(std::size_t position) const { return rows_[position - 1]; }
+  QModelIndex indexOf(std::size_t position) const;
+  static std::size_t positionOf(const QModelIndex& index);
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  const std::vector<std::size_t>& childrenOf(std::size_t position) const;
+
+  ListBinding binding_;
+  bool as_tree_;
+  std::size_t show_chars_;
+  std::uint64_t loaded_revision_ = 0;
+  std::vector<ListRow> rows_;
+  // parent_[p - 1]: position of entry p's parent (0: top level);
+  // row_in_parent_[p - 1]: its row under that parent.
+  std::vector<std::size_t> parent_;
+  std::vector<int> row_in_parent_;
+  // children_[0] are the top-level entries, children_[p] those of entry p.
+  std::vector<std::vector<std::size_t>> children_;
+  std::map<int, QIcon> icons_;
+};
+
+}  // namespace vellico::ui

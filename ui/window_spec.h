@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/bound_variable.h"
+#include "ui/key_codes.h"
+#include "ui/memory_list.h"
+
+namespace vellico::ui {
+
+// Descriptions from which windows are built. Positions and sizes are dialog
+// units of the window's font; a width or height of 0 means the control's
+// natural size. Controls are named by the program's own numbers (ids); id 0
+// is for controls that the program never addresses.
+
+struct FontSpec {
+  std::string family;  // empty: the platform's default
+  int points = 0;      // 0: the default size
+  bool bold = false;
+  bool fixedPitch = false;  // fall back to a fixed-pitch face when `family` is missing
+};
+
+// How one entry of a list or tree looks. Colours are 0x00BBGGRR, -1 for the
+// control's default; icon 0 is none, otherwise an icon number of the control.
+struct ListRow {
+  std::string text;
+  std::int32_t normalFg = -1;
+  std::int32_t normalBg = -1;
+  std::int32_t selectedFg = -1;
+  std::int32_t selectedBg = -1;
+  int icon = 0;
+  // Tree level: 1 and up; 0 is a top line outside the folders' tree; -n is
+  // level n, collapsed, with children that can be shown.
+  std::int32_t level = 1;
+};
+
+// An in-memory list as a control shows it: the list and how one entry, by
+// position, is displayed.
+struct ListBinding {
+  const ListBase* list = nullptr;
+  std::function<ListRow(std::size_t position)> row;
+};
+
+template <typename Entry, typename Format>
+ListBinding bindList(const MemoryList<Entry>& list, Format format) {
+  return {&list, [&list, format](std::size_t position) { return format(list.at(position)); }};
+}
+
+enum class ControlKind {
+  FixedText,  // a text the user cannot edit
+  Prompt,     // a label whose "&" letter moves the focus to the next control
+  Entry,      // single-line entry bound to a text variable
+  TextBox,    // multi-line text bound to a text variable
+  Button,
+  Image,      // a picture file at its natural size
+  Box,        // a rectangle drawn in a colour
+  List,       // a list of an in-memory list's entries
+  Tree,       // a list shown as a tree, with levels and expand/collapse boxes
+  DropList,   // a drop-down list of an in-memory list's entries
+  TabSheet,   // tabs; other controls belong to one of its pages
+  Progress,   // a progress bar bound to a number variable
+};
+
+struct ControlSpec {
+  ControlKind kind = ControlKind::FixedText;
+  int id = 0;
+  std::string text;  // caption, prompt, picture file, button label
+  int x = 0, y = 0, width = 0, height = 0;
+  std::optional<FontSpec> font;
+  TextVariable text_variable;
+  NumberVariable number_variable;
+  ListBinding list;
+  std::size_t chars = 0;        // entry: most characters that can be typed (0: the variable's)
+  std::size_t show_chars = 0;   // lists: characters shown per entry (0: all)
+  int drop_rows = 0;            // drop list: entries shown when opened
+  std::int32_t colour = -1;     // box: frame colour 0x00BBGGRR
+  int range_low = 0, range_high = 100;  // progress bar
+  std::vector<std::string> pages;       // tab sheet: page titles
+  int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
+  bool hidden = false;
+  bool disabled = false;
+  // Entry: the display format; text for which it returns false is rejected.
+  std::function<bool(const std::string&)> accepts;
+
+  ControlSpec& hide() { hidden = true; return *this; }
+  ControlSpec& disable() { disabled = true; return *this; }
+  ControlSpec& withFont(FontSpec f) { font = std::move(f); return *this; }
+  ControlSpec& onPage(int tab_id, int page_index) {
+    tab = tab_id;
+    page = page_index;
+    return *this;
+  }
+  ControlSpec& showing(std::size_t characters) { show_chars = characters; return *this; }
+  ControlSpec& validatedBy(std::function<bool(const std::string&)> f) {
+    accepts = std::move(f);
+    return *this;
+  }
+};
+
+// Control builders, one per kind.
+ControlSpec fixedText(int id, std::string text, int x, int y, int w = 0, int h = 0);
+ControlSpec prompt(int id, std::string text, int x, int y, int w = 0, int h = 0);
+ControlSpec entry(int id, TextVariable variable, std::size_t chars, int x, int y, int w = 0,
+                  int h = 0);
+ControlSpec textBox(int id, TextVariable variable, int x, int y, int w, int h);
+ControlSpec button(int id, std::string label, int x, int y, int w = 0, int h = 0);
+ControlSpec image(int id, std::string file, int x, int y);
+ControlSpec box(int id, std::int32_t colour, int x, int y, int w, int h);
+ControlSpec list(int id, ListBinding entries, int x, int y, int w, int h);
+ControlSpec tree(int id, ListBinding entries, int x, int y, int w, int h);
+ControlSpec dropList(int id, ListBinding entries, TextVariable variable, int drop_rows, int x,
+                     int y, int w, int h);
+ControlSpec tabSheet(int id, std::vector<std::string> pages, int x, int y, int w, int h);
+ControlSpec progressBar(int id, NumberVariable variable, int low, int high, int x, int y, int w,
+                        int h);
+
+struct MenuItemSpec {
+  enum class Kind { Item, Check, Separator };
+  Kind kind = Kind::Item;
+  int id = 0;
+  std::string text;
+  NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
+
+  static MenuItemSpec item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
+  static MenuItemSpec check(int id, std::string text, NumberVariable flag) {
+    return {Kind::Check, id, std::move(text), flag};
+  }
+  static MenuItemSpec separator() { return {Kind::Separator, 0, {}, {}}; }
+};
+
+struct MenuSpec {
+  std::string text;
+  std::vector<MenuItemSpec> items;
+};
+
+struct FrameSpec {
+  bool system_menu = true;  // and with it the close box
+  bool minimize = true;
+  bool maximize = false;
+  bool resizable = false;
+};
+
+struct WindowSpec {
+  std::string title;
+  std::string icon;  // icon file or Qt resource; empty: none
+  std::optional<int> x, y;  // absent: placed by the platform
+  int width = 0, height = 0;
+  FrameSpec frame;
+  bool always_on_top = false;
+  int timer = 0;  // hundredths of a second between timer events; 0: no timer
+  FontSpec font;
+  std::vector<MenuSpec> menus;
+  std::vector<ControlSpec> controls;
+};
+
+}  // namespace vellico::ui
