@@ -1,0 +1,79 @@
+#include "platform/desktop/session_end.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <vector>
+
+#include "platform/desktop/window_procedure.h"
+
+namespace vellico::platform {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminateSignal(int) {
+  const int savedErrno = errno;
+  const char byte = 1;
+  // Nothing to do when the pipe is full: a delivery is already pending.
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+void drainSignalPipe() {
+  char buffer[64];
+  while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool installSignalPipe() {
+  if (signalPipe[0] >= 0) return true;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    drainSignalPipe();
+    deliverSessionEnd();
+  });
+  struct sigaction action = {};
+  action.sa_handler = &onTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+bool deliverSessionEnd() {
+  const std::vector<HWND> windows = windowsWithProcedures();
+  if (windows.empty()) {
+    QCoreApplication::quit();
+    return true;
+  }
+  bool mayEnd = true;
+  for (HWND window : windows) {
+    if (sendWindowMessage(window, kWmQueryEndSession, 0, 0) == 0) mayEnd = false;
+  }
+  for (HWND window : windows) {
+    sendWindowMessage(window, kWmEndSession, mayEnd ? 1 : 0, 0);
+  }
+  return mayEnd;
+}
+
+bool installSessionEndHandling() {
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (application == nullptr) return false;
+  QObject::connect(application, &QGuiApplication::commitDataRequest, application,
+                   [](QSessionManager& manager) {
+                     if (!deliverSessionEnd() && manager.allowsInteraction()) manager.cancel();
+                   });
+  return installSignalPipe();
+}
+
+}  // namespace vellico::platform

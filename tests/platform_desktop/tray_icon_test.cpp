@@ -1,0 +1,133 @@
+#include "platform/desktop/tray_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <cstring>
+#include <vector>
+
+#include "platform/desktop/window_handle.h"
+#include "platform/desktop/window_procedure.h"
+
+namespace vellico::platform {
+namespace {
+
+struct Message {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Message&) const = default;
+};
+std::vector<Message> received;
+WNDPROC previousProcedure = nullptr;
+BOOL deleteFromProcedureResult = -1;
+NOTIFYICONDATA* deleteFromProcedure = nullptr;
+
+LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 1088) {
+    received.push_back({message, wParam, lParam});
+    // What a restore on left click does: remove the icon from inside its click.
+    if (deleteFromProcedure != nullptr && lParam == kWmLButtonUp) {
+      deleteFromProcedureResult = Shell_NotifyIconA(NIM_DELETE, deleteFromProcedure);
+    }
+    return 0;
+  }
+  return CallWindowProcA(previousProcedure, window, message, wParam, lParam);
+}
+
+class TrayIconTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    received.clear();
+    deleteFromProcedure = nullptr;
+    deleteFromProcedureResult = -1;
+    data.cbSize = 88;
+    data.hWnd = handle;
+    data.uID = 100;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = 1088;
+    data.hIcon = 0;
+    std::strcpy(data.szTip, "Single Left Click to restore");
+    previousProcedure = SetWindowLongA(handle, GWL_WNDPROC, &recordingProcedure);
+  }
+  void TearDown() override {
+    Shell_NotifyIconA(NIM_DELETE, &data);
+    testing::assumeTrayAvailable(false);
+    SetWindowLongA(handle, GWL_WNDPROC, previousProcedure);
+  }
+  QWidget widget;
+  HWND handle = windowHandle(&widget);
+  NOTIFYICONDATA data = {};
+};
+
+TEST_F(TrayIconTest, AddFailsCleanlyWithoutATray) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // offscreen has none
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kFalse);
+  EXPECT_EQ(testing::trayIconOf(handle, 100), nullptr);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), kFalse);
+}
+
+TEST_F(TrayIconTest, ClicksReachTheWindowProcedureAsCallbackMessages) {
+  testing::assumeTrayAvailable(true);
+  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  QSystemTrayIcon* icon = testing::trayIconOf(handle, 100);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->toolTip(), "Single Left Click to restore");
+  EXPECT_FALSE(icon->icon().isNull());
+
+  emit icon->activated(QSystemTrayIcon::Context);
+  emit icon->activated(QSystemTrayIcon::DoubleClick);
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  emit icon->activated(QSystemTrayIcon::MiddleClick);
+  const std::vector<Message> expected = {
+      {1088, 100, 517}, {1088, 100, 515}, {1088, 100, 514}, {1088, 100, 520}};
+  EXPECT_EQ(received, expected);
+}
+
+TEST_F(TrayIconTest, TheProcedureCanRemoveTheIconInsideItsOwnClick) {
+  testing::assumeTrayAvailable(true);
+  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  deleteFromProcedure = &data;
+  emit testing::trayIconOf(handle, 100)->activated(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(deleteFromProcedureResult, kTrue);
+  EXPECT_EQ(testing::trayIconOf(handle, 100), nullptr);
+  // Added again afterwards, as after a failed restore.
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+}
+
+TEST_F(TrayIconTest, RejectsBadDescriptorsAndDoubleAdds) {
+  testing::assumeTrayAvailable(true);
+  NOTIFYICONDATA wrongSize = data;
+  wrongSize.cbSize = 96;
+  NOTIFYICONDATA unknownWindow = data;
+  unknownWindow.hWnd = 9999999;
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &wrongSize), kFalse);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &unknownWindow), kFalse);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, nullptr), kFalse);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_MODIFY, &data), kFalse);
+  EXPECT_EQ(Shell_NotifyIconA(7, &data), kFalse);
+
+  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kFalse);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), kTrue);
+  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), kFalse);
+}
+
+TEST_F(TrayIconTest, ATipFillingAllSixtyFourBytesIsReadWithoutATerminator) {
+  testing::assumeTrayAvailable(true);
+  std::memset(data.szTip, 'x', sizeof data.szTip);
+  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  EXPECT_EQ(testing::trayIconOf(handle, 100)->toolTip(), QString(64, 'x'));
+}
+
+TEST_F(TrayIconTest, WithoutTheMessageFlagNoMessagesAreSent) {
+  testing::assumeTrayAvailable(true);
+  data.uFlags = NIF_TIP;
+  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  emit testing::trayIconOf(handle, 100)->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(received.empty());
+}
+
+}  // namespace
+}  // namespace vellico::platform
