@@ -1,0 +1,60 @@
+#include "runtime/fixed_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/locale_tables.h"
+
+namespace vellico::runtime {
+
+namespace {
+
+template <typename Map>
+int compareMapped(std::string_view a, std::string_view b, Map map) {
+  a = trimTrailingBlanks(a);
+  b = trimTrailingBlanks(b);
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int x = map(static_cast<unsigned char>(a[i]));
+    const int y = map(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+int compareText(std::string_view a, std::string_view b) {
+  return compareMapped(a, b, [](unsigned char c) { return c; });
+}
+
+int compareTextUpper(std::string_view a, std::string_view b) {
+  return compareMapped(a, b, [](unsigned char c) { return toUpper(c); });
+}
+
+void assignString(std::span<char> field, std::string_view text) {
+  const std::size_t n = std::min(field.size(), text.size());
+  if (n > 0) std::memmove(field.data(), text.data(), n);  // the text may lie in the field
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+}
+
+void assignCString(std::span<char> field, std::string_view text) {
+  const std::size_t n = std::min(field.size() - 1, text.size());
+  if (n > 0) std::memmove(field.data(), text.data(), n);
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), '\0');
+}
+
+std::string_view cstringText(std::span<const char> field) {
+  if (field.empty()) return {};
+  const auto* end = static_cast<const char*>(std::memchr(field.data(), '\0', field.size()));
+  return {field.data(),
+          end != nullptr ? static_cast<std::size_t>(end - field.data()) : field.size()};
+}
+
+}  // namespace vellico::runtime
