@@ -1,0 +1,24 @@
+#include "store/table_operations.h"
+
+#include "store/name_and_send.h"
+
+namespace vellico::store {
+namespace {
+
+// Operations on data files join here as the store gains them; until a code
+// has its handler it answers 80.
+TableOperations makeTableOperations() {
+  TableOperations operations;
+  operations.handlers[static_cast<int>(Op::Name)] = nameOperation;
+  operations.handlers[static_cast<int>(Op::Send)] = sendOperation;
+  return operations;
+}
+
+}  // namespace
+
+TableOperations& tableOperations() {
+  static TableOperations operations = makeTableOperations();
+  return operations;
+}
+
+}  // namespace vellico::store
