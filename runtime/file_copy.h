@@ -23,4 +23,13 @@ int copyFile(platform::FileSystem& layer, const std::string& from, const std::st
 // Renames when it can; across file systems copies and then removes the source.
 int moveFile(platform::FileSystem& layer, const std::string& from, const std::string& to);
 
+// The same through the layer in use. Inline, so that only their callers (which
+// link vellico_platform_file) need the standard layer.
+inline int copyFile(const std::string& from, const std::string& to, bool replace = false) {
+  return copyFile(platform::FileSystem::current(), from, to, replace);
+}
+inline int moveFile(const std::string& from, const std::string& to) {
+  return moveFile(platform::FileSystem::current(), from, to);
+}
+
 }  // namespace vellico::runtime

@@ -132,5 +132,29 @@ TEST_F(FileCopyTest, Move) {
   expectOnly({"B.VDB", "sub"});
 }
 
+// A layer that fails every open, to show which layer the short forms use.
+class FullDiskLayer final : public platform::FileSystem {
+ public:
+  std::unique_ptr<platform::File> open(const std::string&, std::uint32_t, int* error) override {
+    *error = FileError::kDiskFull;
+    return nullptr;
+  }
+  int remove(const std::string&) override { return 0; }
+  int rename(const std::string&, const std::string&) override { return FileError::kDiskFull; }
+  bool exists(const std::string& path) override { return path.ends_with("A.VDB"); }
+};
+
+TEST_F(FileCopyTest, ShortFormsUseTheInstalledLayer) {
+  write("A.VDB", "source");
+  FullDiskLayer full;
+  platform::FileSystem::install(&full);
+  EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), FileError::kDiskFull);
+  EXPECT_EQ(moveFile(path("A.VDB"), path("B.VDB")), FileError::kDiskFull);
+  platform::FileSystem::install(nullptr);
+  EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), 0);
+  EXPECT_EQ(moveFile(path("A.VDB"), path("C.VDB")), 0);
+  expectOnly({"B.VDB", "C.VDB"});
+}
+
 }  // namespace
 }  // namespace vellico::runtime
