@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/scripted_user.h"
+#include "ui/window.h"
+
+namespace vellico::ui {
+namespace {
+
+using testing::describe;
+using testing::isFocusEvent;
+using testing::Seen;
+
+enum Id { kOk = 1, kCancel, kItemA, kItemB, kCheck, kChild };
+
+WindowSpec plainWindow(std::string title, int timer = 0) {
+  WindowSpec spec;
+  spec.title = std::move(title);
+  spec.width = 120;
+  spec.height = 60;
+  spec.timer = timer;
+  spec.controls = {button(kOk, "OK", 5, 40, 40, 14), button(kCancel, "Cancel", 70, 40, 40, 14)};
+  return spec;
+}
+
+// Runs a loop, recording every event but the focus ones, and ends it on
+// Cancel as a window procedure would.
+std::vector<Seen> runLoop(Window& window) {
+  std::vector<Seen> seen;
+  window.open();
+  while (window.accept()) {
+    if (!isFocusEvent(window.event())) {
+      seen.push_back({window.event(), window.field(), window.entry()});
+    }
+    if (window.accepted() == kCancel) window.postClose();
+  }
+  window.close();
+  return seen;
+}
+
+TEST(WindowEvents, OpenButtonsAndCloseArriveInOrder) {
+  ScriptedUser user;
+  user.click(kOk).click(kOk).click(kCancel);
+  Window window(plainWindow("Demo"));
+  std::vector<Seen> seen = runLoop(window);
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::Accepted, kOk},
+                                {Event::Accepted, kOk},
+                                {Event::Accepted, kCancel},
+                                {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+  EXPECT_TRUE(user.finished());
+  EXPECT_TRUE(user.errors().empty());
+}
+
+TEST(WindowEvents, TheCloseBoxEndsTheLoopAfterOneCloseEvent) {
+  ScriptedUser user;
+  user.closeWindow();
+  Window window(plainWindow("Demo"));
+  std::vector<Seen> seen = runLoop(window);
+  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+  EXPECT_FALSE(window.accept());
+}
+
+TEST(WindowEvents, PostedEventsFollowWaitingOnesInPostedOrder) {
+  Window window(plainWindow("Demo"));
+  window.open();
+  window.post(Event::Restored);
+  window.post(Event::Expanded, kOk, 3);
+  window.postClose();
+  std::vector<Seen> seen;
+  while (window.accept()) {
+    if (!isFocusEvent(window.event())) {
+      seen.push_back({window.event(), window.field(), window.entry()});
+    }
+  }
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::Restored},
+                                {Event::Expanded, kOk, 3},
+                                {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+}
+
+TEST(WindowEvents, TimerTicksReachTheLoopAndDoNotPileUp) {
+  Window window(plainWindow("Timed", 1));
+  window.open();
+  int ticks = 0;
+  while (window.accept()) {
+    if (window.event() == Event::Timer && ++ticks == 5) window.postClose();
+  }
+  EXPECT_EQ(ticks, 5);
+
+  // Ticks that come while the loop is busy elsewhere merge into one.
+  Window busy(plainWindow("Busy", 1));
+  busy.open();
+  ASSERT_TRUE(busy.accept());  // OpenWindow
+  QEventLoop elsewhere;
+  QTimer::singleShot(100, &elsewhere, &QEventLoop::quit);
+  elsewhere.exec();  // ten intervals pass without the loop taking them
+  int pending = 0;
+  busy.post(Event::CloseWindow);
+  while (busy.accept()) {
+    if (busy.event() == Event::Timer) ++pending;
+  }
+  EXPECT_EQ(pending, 1);
+}
+
+TEST(WindowEvents, AModalWindowRunsNestedAndTheCallersEventsWait) {
+  ScriptedUser user;
+  // In the caller: OK opens the child. In the child: OK, then Cancel. Back
+  // in the caller: Cancel.
+  user.expectTitle("Caller").click(kOk);
+  user.expectTitle("Child").click(kOk).click(kCancel);
+  user.expectTitle("Caller").click(kCancel);
+
+  std::vector<Seen> child_seen;
+  Window caller(plainWindow("Caller"));
+  caller.open();
+  std::vector<Seen> caller_seen;
+  while (caller.accept()) {
+    if (isFocusEvent(caller.event())) continue;
+    caller_seen.push_back({caller.event(), caller.field()});
+    if (caller.accepted() == kOk) {
+      // Posted while the child runs: the caller sees it only afterwards.
+      caller.post(Event::Restored);
+      Window child(plainWindow("Child"));
+      EXPECT_EQ(Window::waiting(), nullptr);
+      child_seen = runLoop(child);
+    }
+    if (caller.accepted() == kCancel) caller.postClose();
+  }
+  std::vector<Seen> expected_child = {{Event::OpenWindow},
+                                      {Event::Accepted, kOk},
+                                      {Event::Accepted, kCancel},
+                                      {Event::CloseWindow}};
+  std::vector<Seen> expected_caller = {{Event::OpenWindow},
+                                       {Event::Accepted, kOk},
+                                       {Event::Restored},
+                                       {Event::Accepted, kCancel},
+                                       {Event::CloseWindow}};
+  EXPECT_EQ(child_seen, expected_child) << describe(child_seen);
+  EXPECT_EQ(caller_seen, expected_caller) << describe(caller_seen);
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+  EXPECT_TRUE(user.finished());
+}
+
+TEST(WindowEvents, AChildOpenedWhileAnotherWindowIsOpenIsModal) {
+  Window caller(plainWindow("Caller"));
+  caller.open();
+  Window child(plainWindow("Child"));
+  child.open();
+  EXPECT_EQ(child.handle()->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(caller.handle()->windowModality(), Qt::NonModal);
+}
+
+TEST(WindowEvents, MinimiseAndRestoreAreReported) {
+  ScriptedUser user;
+  user.minimizeWindow();
+  Window window(plainWindow("Demo"));
+  window.open();
+  std::vector<Seen> seen;
+  while (window.accept()) {
+    if (isFocusEvent(window.event())) continue;
+    seen.push_back({window.event()});
+    if (window.event() == Event::Iconized) {
+      EXPECT_TRUE(window.isMinimized());
+      // The program restoring its window itself reports nothing more.
+      window.restore();
+      EXPECT_FALSE(window.isMinimized());
+      window.postClose();
+    }
+  }
+  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::Iconized}, {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+}
+
+TEST(WindowEvents, MenuItemsAndCheckItemsBoundToAFlag) {
+  std::uint8_t monitor = 1;
+  WindowSpec spec = plainWindow("Menus");
+  spec.menus = {{"Setup",
+                 {MenuItemSpec::check(kCheck, "Monitor Clipboard", NumberVariable::of(monitor)),
+                  MenuItemSpec::separator(), MenuItemSpec::item(kItemA, "Exit")}}};
+  ScriptedUser user;
+  user.chooseMenu(kCheck).chooseMenu(kCheck).chooseMenu(kCheck).chooseMenu(kItemA);
+  Window window(spec);
+  window.open();
+  std::vector<int> flags;
+  std::vector<int> chosen;
+  while (window.accept()) {
+    if (window.accepted() == kCheck) flags.push_back(monitor);
+    if (window.accepted() != 0) chosen.push_back(window.accepted());
+    if (window.accepted() == kItemA) window.postClose();
+  }
+  EXPECT_EQ(flags, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(chosen, (std::vector<int>{kCheck, kCheck, kCheck, kItemA}));
+  EXPECT_FALSE(window.menuAction(kCheck)->isChecked());
+}
+
+TEST(WindowEvents, TheWindowIsBuiltFromItsDescription) {
+  WindowSpec spec = plainWindow("Described");
+  spec.width = 157;
+  spec.height = 201;
+  spec.always_on_top = true;
+  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  Window window(spec);
+  QWidget* handle = window.handle();
+  EXPECT_EQ(window.title(), "Described");
+  EXPECT_TRUE(handle->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(handle->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(handle->windowFlags() & Qt::WindowMaximizeButtonHint);
+  // Fixed frame: the size cannot change, and it is the dialog units' size.
+  EXPECT_EQ(handle->minimumSize(), handle->maximumSize());
+  const DialogUnits& du = window.units();
+  EXPECT_EQ(handle->width(), du.x(157));
+  EXPECT_EQ(handle->height(), du.y(201));
+  // Controls are placed in dialog units too.
+  EXPECT_EQ(window.widget(kOk)->pos(), du.point(5, 40));
+  EXPECT_EQ(window.widget(kOk)->size(), du.size(40, 14));
+}
+
+TEST(WindowEvents, DialogUnitsFollowTheFont) {
+  QFont small;
+  small.setPointSize(8);
+  QFont large;
+  large.setPointSize(16);
+  DialogUnits a(small), b(large);
+  EXPECT_LT(a.x(100), b.x(100));
+  EXPECT_LT(a.y(100), b.y(100));
+  // Four horizontal units are one average character, eight vertical one line.
+  EXPECT_EQ(a.x(4), a.averageCharWidth());
+  EXPECT_EQ(a.y(8), a.charHeight());
+}
+
+}  // namespace
+}  // namespace vellico::ui
