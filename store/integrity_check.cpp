@@ -94,11 +94,9 @@ class Checker {
     if (header_.storedLength != kHeaderSize) fileFinding("header's stored length is not 512");
     if (header_.logPending()) {
       report_.logPending = true;
+      diskLogStart_ = header_.logStart;
       if (!options_.allowPendingLog) fileFinding("a log is pending");
       if (!readLog()) return std::move(report_);
-    } else if (header_.logStart != header_.dataEnd()) {
-      fileFinding("closed log at " + std::to_string(header_.logStart) + ", not at the data end " +
-                  std::to_string(header_.dataEnd()));
     }
     if (!checkBlocks()) return std::move(report_);
     if (header_.changeCount == 0) {
@@ -186,14 +184,24 @@ class Checker {
       }
     }
     if (!sound) return false;
-    const std::uint64_t dataEnd = header_.dataEnd();
+    // Worked out in 64 bits: damaged bounds must not wrap around to a small end.
+    std::uint64_t dataEnd = kHeaderSize;
+    for (int c = kSizeClasses; c >= 1; --c) {
+      if (header_.blockEnd[c] > header_.blockStart[c]) {
+        dataEnd = static_cast<std::uint64_t>(pageOffset(header_.blockEnd[c]));
+        break;
+      }
+    }
     if (dataEnd > fileSize_) {
       fileFinding("data end " + std::to_string(dataEnd) + " lies beyond the end of the file (" +
                   std::to_string(fileSize_) + ")");
       return false;
     }
-    if (report_.logPending && header_.logStart < dataEnd) {
-      fileFinding("the log starts inside the data");
+    if (report_.logPending) {
+      if (diskLogStart_ < dataEnd) fileFinding("the log starts inside the data");
+    } else if (header_.logStart != dataEnd) {
+      fileFinding("closed log at " + std::to_string(header_.logStart) + ", not at the data end " +
+                  std::to_string(dataEnd));
     }
     return true;
   }
@@ -331,6 +339,7 @@ class Checker {
   std::set<std::int32_t> visited_;
   Key lastLeafKey_;
   bool seenLeaf_ = false;
+  std::uint64_t diskLogStart_ = 0;
 };
 
 // Deciphers the whole 64-byte units of `bytes` read at a 64-byte offset.
