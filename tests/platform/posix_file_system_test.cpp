@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +175,35 @@ TEST_F(PosixFileSystemTest, OpenErrors) {
     EXPECT_EQ(runtime::lastOsError(), c.error) << c.path;
   }
   EXPECT_FALSE(layer_.exists(dir_ + "/NEW.VDB")) << "a refused mode creates nothing";
+}
+
+TEST_F(PosixFileSystemTest, FullDiskAndTooManyOpenFiles) {
+  // /dev/full fails every write with ENOSPC.
+  int error = -1;
+  auto full = layer_.open("/dev/full", kReadWrite | kDenyNone, &error);
+  ASSERT_NE(full, nullptr) << error;
+  const char data[16] = {};
+  const IoResult result = full->write(0, data, sizeof data);
+  EXPECT_EQ(result.error, FileError::kDiskFull);
+  EXPECT_EQ(runtime::lastOsError(), FileError::kDiskFull);
+
+  { ASSERT_NE(create(), nullptr); }
+  const std::string path = path_;
+  Child limited([path] {
+    // Room for the pipes and standard streams only.
+    const rlimit limit{8, 8};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 97;
+    PosixFileSystem layer;
+    std::vector<std::unique_ptr<File>> files;
+    for (int i = 0; i < 16; ++i) {
+      int code = -1;
+      auto file = layer.open(path, kReadWrite | kDenyNone, &code);
+      if (file == nullptr) return code;
+      files.push_back(std::move(file));
+    }
+    return 0;
+  });
+  EXPECT_EQ(limited.result(), FileError::kTooManyOpenFiles);
 }
 
 TEST(MapErrnoTest, NumbersTheStoreKnows) {
