@@ -14,6 +14,7 @@ namespace vellico::platform {
 namespace {
 
 bool captureUnavailable = false;
+bool platformForced = false;
 
 bool isSet(const char* value) {
   return value != nullptr && *value != '\0';
@@ -86,12 +87,17 @@ bool clipboardCaptureUnavailable() {
   return captureUnavailable;
 }
 
+bool displayPlatformForced() {
+  return platformForced;
+}
+
 DisplayPlatformChoice prepareDisplayPlatform() {
   const DisplayPlatformChoice choice = chooseDisplayPlatform(
       {[](const char* name) { return static_cast<const char*>(std::getenv(name)); },
        [](const std::string& display) { return xServerReachable(display); }});
   if (choice == DisplayPlatformChoice::kXWayland) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    platformForced = true;
   } else if (choice == DisplayPlatformChoice::kWaylandOnly && !captureUnavailable) {
     std::fprintf(stderr, "%s\n", clipboardCaptureNotice());
   }

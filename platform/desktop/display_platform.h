@@ -43,4 +43,8 @@ const char* clipboardCaptureNotice();
 // True when prepareDisplayPlatform found that capture cannot work.
 bool clipboardCaptureUnavailable();
 
+// True when prepareDisplayPlatform set QT_QPA_PLATFORM itself; programs the
+// layer starts do not inherit that choice.
+bool displayPlatformForced();
+
 }  // namespace vellico::platform
