@@ -33,7 +33,7 @@ int currentDirectory(std::string* directory) {
 }  // namespace
 
 int fullPath(std::string_view name, std::string_view defaultExtension, std::string* result) {
-  if (name.empty()) return kInvalidFilename;
+  if (name.empty() || name.size() >= kPathLimit) return kInvalidFilename;
   std::string joined;
   if (name.front() != '/') {
     if (const int error = currentDirectory(&joined); error != 0) return error;

@@ -20,8 +20,8 @@ inline constexpr std::size_t kPathLimit = 144;  // a full path must be shorter
 inline constexpr int kInvalidFilename = 45;
 
 // Makes `name` a full path into `*result`. Returns 0, 45 for an empty name,
-// a name that is no file name (ends in "/", "." or "..") or a full path of
-// 144 characters or more, or the file layer's error when the current
+// a name that is no file name (ends in "/", "." or ".."), or a name or full
+// path of 144 characters or more, or the file layer's error when the current
 // directory cannot be read. `defaultExtension` includes its dot (".VDB") or
 // is empty.
 int fullPath(std::string_view name, std::string_view defaultExtension, std::string* result);

@@ -65,8 +65,10 @@ TEST_F(PathServiceTest, FullPaths) {
 
 TEST_F(PathServiceTest, InvalidNames) {
   const std::string longest(143 - 5, 'A');  // "/" + name + ".VDB" makes 143
-  const std::string cases[] = {
-      "", "dir/", "/", ".", "..", "a/..", "...", " . ", "/" + longest + "A"};
+  const std::string cases[] = {"", "dir/", "/", ".", "..", "a/..", "...", " . ",
+                               "/" + longest + "A",
+                               // long as given, though short once resolved
+                               std::string(140, '/') + "DATA"};
   for (const std::string& name : cases) {
     std::string result = "unchanged";
     EXPECT_EQ(fullPath(name, ".VDB", &result), kInvalidFilename) << name;
