@@ -128,6 +128,20 @@ TEST_F(PosixFileSystemTest, ReadWriteTruncateAndSize) {
   EXPECT_EQ(file->read(200, back.data(), 1).bytes, 0u);
 }
 
+TEST_F(PosixFileSystemTest, DescriptorsAreClosedOnExec) {
+  auto file = create();
+  auto reader = open(kRead | kDenyNone);
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) != fs::path(path_)) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "started programs must not inherit it";
+    ++found;
+  }
+  EXPECT_EQ(found, 2);
+}
+
 TEST_F(PosixFileSystemTest, CreateKeepsExistingContent) {
   {
     auto file = create();
