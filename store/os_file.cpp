@@ -1,5 +1,6 @@
 #include "store/os_file.h"
 
+#include "runtime/elapsed_clock.h"
 #include "store/internal_error.h"
 
 namespace vellico::store {
@@ -21,6 +22,11 @@ LockRange lockRange(std::uint32_t numberPlusOne, bool reader, std::uint32_t read
 }
 
 }  // namespace
+
+// Openings made at different moments start on different slots.
+OsFile::OsFile()
+    : readerSlot_(static_cast<std::uint32_t>(runtime::elapsedMilliseconds() / 10 % 1024) %
+                  kReaderSlots) {}
 
 OsFile::OsFile(std::uint32_t readerSlot) : readerSlot_(readerSlot % kReaderSlots) {}
 

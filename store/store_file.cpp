@@ -1,0 +1,248 @@
+#include "store/store_file.h"
+
+#include "store/commit_log.h"
+#include "store/internal_error.h"
+#include "store/page_image.h"
+#include "store/transaction.h"
+
+namespace vellico::store {
+namespace {
+
+std::uint32_t layerModeFor(std::uint32_t mode, bool othersMayWrite) {
+  namespace M = platform::OpenMode;
+  if ((mode & StoreMode::kCreate) != 0) return M::kReadWrite | M::kDenyAll | M::kCreate;
+  std::uint32_t access = M::kRead;
+  switch (mode & StoreMode::kAccessMask) {
+    case 1:
+      access = M::kWrite;
+      break;
+    case 2:
+      access = M::kReadWrite;
+      break;
+    default:
+      break;
+  }
+  return access | (othersMayWrite ? M::kDenyNone : M::kDenyAll);
+}
+
+}  // namespace
+
+StoreFile::StoreFile() : cache_(*this), slots_(static_cast<SlotHost&>(*this)) {}
+
+StoreFile::StoreFile(std::uint32_t readerSlot)
+    : osFile_(readerSlot), cache_(*this), slots_(static_cast<SlotHost&>(*this)) {}
+
+StoreFile::~StoreFile() {
+  if (isOpen_) close();
+  if (listed_ && transaction_ != nullptr) transaction_->forgetFile(*this);
+  cache_.dropAll();
+}
+
+int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_view owner) {
+  if (isOpen_) close();
+  resetToClosed();
+  name_ = name;
+  readerMode_ = (mode & StoreMode::kAccessMask) == StoreMode::kRead;
+  othersMayWrite_ = (mode & 0x30) == 0;
+  denyWriteMode_ = (mode & StoreMode::kSharingMask) == StoreMode::kDenyWrite;
+
+  int error = osFile_.open(name, layerModeFor(mode, othersMayWrite_), owner);
+  if (error == platform::FileError::kSharingViolation) error = StoreError::kAccessDenied;
+  if (error != 0) return error;
+  if (!checkHeader()) {
+    releaseOperationLock();
+    osFile_.close();
+    resetToClosed();
+    return StoreError::kInvalidDataFile;
+  }
+  isOpen_ = true;
+  return 0;
+}
+
+void StoreFile::resetToClosed() {
+  cache_.dropAll();
+  logMap_.clear();
+  header_ = FileHeader{};
+  isOpen_ = false;
+  changed_ = false;
+  operationLocked_ = false;
+  holdsOperationLock_ = false;
+  nextTempPage_ = 0;
+  unfinishedLogError_ = 0;
+  osFile_.clearWriteError();
+}
+
+int StoreFile::close() {
+  const int error = endOperation();
+  if (listed_ && transaction_ != nullptr) transaction_->forgetFile(*this);
+  osFile_.close();
+  resetToClosed();
+  return error;
+}
+
+void StoreFile::beginWriting() {
+  if (readerMode_) endOperation();
+  readerMode_ = false;
+}
+
+void StoreFile::endWriting() {
+  endOperation();
+  readerMode_ = true;
+}
+
+int StoreFile::endOperation() {
+  const int error = CommitLog::commit(*this);
+  if (operationLocked_) {
+    operationLocked_ = false;
+    releaseOperationLock();
+  }
+  return error;
+}
+
+void StoreFile::releaseOperationLock() {
+  if (!holdsOperationLock_) return;
+  holdsOperationLock_ = false;
+  osFile_.unlock(0, lockedAsReader_);
+}
+
+void StoreFile::dropPages() {
+  cache_.dropAll();
+  logMap_.clear();
+}
+
+bool StoreFile::checkHeader() {
+  if (operationLocked_ && header_.known()) return true;
+  if (!operationLocked_ && othersMayWrite_) {
+    if (osFile_.lock(0, readerMode_, true) != 0) return false;
+    holdsOperationLock_ = true;
+    lockedAsReader_ = readerMode_;
+  }
+  operationLocked_ = true;
+  if (!othersMayWrite_ && header_.known()) return true;
+
+  FileHeader::Bytes bytes{};
+  const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
+  FileHeader disk = FileHeader::newFile();  // zero bytes: a new, empty file
+  if (got != 0) {
+    if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) return false;
+    disk = FileHeader::decode(bytes.data());
+  }
+  if (header_.known() && disk.changeCount <= header_.changeCount) return true;
+
+  // Another process committed, or the copy was forgotten.
+  dropPages();
+  header_ = disk;
+  unfinishedLogError_ = 0;
+  return !header_.logPending() || CommitLog::checkPendingLog(*this);
+}
+
+std::array<std::uint8_t, 4> StoreFile::nextRecordNumber() {
+  if (readerMode_) internalError(1168);
+  if (!checkHeader()) internalError(1169);
+  changed_ = true;
+  std::array<std::uint8_t, 4>& number = header_.lastRecordNumber;
+  for (std::size_t i = number.size(); i-- > 0;) {
+    if (++number[i] != 0) break;
+  }
+  if (number[0] >= 0xFE) internalError(1178);
+  return number;
+}
+
+void StoreFile::setRecordNumber(const std::array<std::uint8_t, 4>& number) {
+  header_.lastRecordNumber = number;
+}
+
+int StoreFile::lockNumber(std::uint32_t n) {
+  return osFile_.lock(n + 1, false, false);
+}
+
+void StoreFile::unlockNumber(std::uint32_t n) {
+  osFile_.unlock(n + 1, false);
+}
+
+void StoreFile::truncate() {
+  if (!checkHeader()) internalError(1147);
+  osFile_.truncateAt(header_.dataEnd());
+}
+
+int StoreFile::removeFile() {
+  changed_ = false;
+  releaseOperationLock();
+  const int error = osFile_.remove(name_);
+  resetToClosed();
+  return error;
+}
+
+void StoreFile::discardChanges() {
+  if (!changed_) return;
+  changed_ = false;
+  header_.magic = 0;  // the next header check reads the disk again
+  dropPages();
+}
+
+CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
+  CachedPage& page = cache_.access(pageNumber);
+  if (page.recordsLoaded) return &page;
+  if (pageNumber < 0) {
+    // A page created since the last commit never leaves the cache; this is a
+    // new root about to be built.
+    page.recordsLoaded = true;
+    return &page;
+  }
+  const int cls = slots_.classOf(pageNumber);
+  if (cls == 0) internalError(1482);
+  std::uint64_t offset = static_cast<std::uint64_t>(pageOffset(pageNumber));
+  if (auto logged = logMap_.find(static_cast<std::uint32_t>(offset)); logged != logMap_.end()) {
+    offset = logged->second;
+  }
+  std::vector<std::uint8_t> slot(static_cast<std::size_t>(cls) * kSlotUnit);
+  osFile_.readExact(offset, slot.data(), slot.size());
+  loadPageImage(page, slot);
+  return &page;
+}
+
+CachedPage* StoreFile::newPage(std::uint8_t level) {
+  CachedPage& page = cache_.access(takeTemporaryPage());
+  page.level = level;
+  page.recordsLoaded = true;
+  return &page;
+}
+
+void StoreFile::markPageChanged(CachedPage& page) {
+  cache_.markChanged(page);
+}
+
+void StoreFile::freePage(CachedPage& page) {
+  const std::int32_t number = page.pageNumber;
+  // Out of the cache first: freeing the slot may move another page onto its number.
+  cache_.drop(page);
+  slots_.freeSlot(number);
+}
+
+void StoreFile::movePage(std::int32_t from, std::int32_t to) {
+  if (from == to) return;
+  CachedPage& page = *fetchPage(from);
+  cache_.markChanged(page);
+  cache_.rename(page, to);
+  if (header_.rootPage == from) {
+    header_.rootPage = to;
+    return;
+  }
+  const RecordNode* first = page.records.first();
+  if (first == nullptr) internalError(1896);
+  std::span<const std::uint8_t> key = first->key();
+  CachedPage* parent = fetchPage(header_.rootPage);
+  for (;;) {
+    if (parent->level == 0) internalError(1899);
+    RecordNode* entry = parent->records.floor(key);
+    if (entry == nullptr) internalError(1899);
+    if (entry->child == from) {
+      entry->child = to;
+      cache_.markChanged(*parent);
+      return;
+    }
+    parent = fetchPage(entry->child);
+  }
+}
+
+}  // namespace vellico::store

@@ -1,0 +1,155 @@
+// One open data file: its OS file, header copy, page cache, slots and locks.
+//
+// Operations of the upper layer run from their first header check to
+// `endOperation`. When other processes may write the file, the header check
+// takes a lock (a reader slot in reader mode, else the writer range) that
+// `endOperation` releases, and re-reads the header: a raised `changeCount`
+// means another process committed, and every cached page is dropped. A file
+// nobody else may write reads its header once per opening (and after a
+// rollback).
+//
+// Lock states of one opening:
+//   none --checkHeader--> reader slot (reader mode) | writer range --endOperation--> none
+// Reader mode: on at open for read-only access; `beginWriting` ends the
+// current operation and leaves it, `endWriting` ends it and enters it.
+//
+// Open modes: access in bits 0-1 (0 read, 1 write, 2 both), sharing in bits
+// 4-6 (0x00 compatible, 0x10 deny all, 0x20 deny write, 0x30 deny read, 0x40
+// deny none), 0x100 create. Compatible and deny-none let other openers read
+// and write; the three deny modes let them do neither. Creating opens the
+// file for this opener alone, for reading and writing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "store/file_header.h"
+#include "store/os_file.h"
+#include "store/page_cache.h"
+#include "store/page_source.h"
+#include "store/record_node.h"
+#include "store/size_class_slots.h"
+
+namespace vellico::store {
+
+class Transaction;
+
+namespace StoreMode {
+inline constexpr std::uint32_t kAccessMask = 0x03;
+inline constexpr std::uint32_t kRead = 0x00;
+inline constexpr std::uint32_t kSharingMask = 0x70;
+inline constexpr std::uint32_t kDenyWrite = 0x20;
+inline constexpr std::uint32_t kCreate = 0x100;
+}  // namespace StoreMode
+
+namespace StoreError {
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidDataFile = 36;
+}  // namespace StoreError
+
+class StoreFile final : public PageSource, private SlotHost {
+ public:
+  StoreFile();
+  // Takes this opening's reader slot instead of the clock's.
+  explicit StoreFile(std::uint32_t readerSlot);
+  ~StoreFile() override;
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
+
+  // Opens `name` with the runtime's open `mode`; a non-empty `owner` turns
+  // the cipher on. 5 also for sharing violations, 36 for a short header or a
+  // wrong magic (the file is then left closed). The header check of the open
+  // leaves the operation running: the caller ends it (`endOperation`,
+  // `endWriting`) like any other.
+  int open(const std::string& name, std::uint32_t mode, std::string_view owner = {});
+  // Ends the operation (which commits), drops the cache, closes the file.
+  // Returns the commit's error.
+  int close();
+
+  void beginWriting();
+  void endWriting();
+  // Commits, then releases the operation's lock. Returns the commit's error.
+  int endOperation();
+
+  // REQUIRES: writer mode. The next record number, as its 4 stored
+  // (big-endian) bytes.
+  std::array<std::uint8_t, 4> nextRecordNumber();
+  void setRecordNumber(const std::array<std::uint8_t, 4>& number);
+  std::array<std::uint8_t, 4> lastRecordNumber() const { return header_.lastRecordNumber; }
+  // Table and record holds of the upper layer; never wait (33 when held elsewhere).
+  int lockNumber(std::uint32_t n);
+  void unlockNumber(std::uint32_t n);
+  // Cuts the file at its data end, dropping what old logs left behind.
+  void truncate();
+  // Deletes the file; its changes are forgotten. Returns 0 or the system's error.
+  int removeFile();
+  // Rollback: forgets every change since the last commit.
+  void discardChanges();
+
+  // PageSource
+  bool checkHeader() override;
+  CachedPage* fetchPage(std::int32_t pageNumber) override;
+  CachedPage* newPage(std::uint8_t level) override;
+  void markPageChanged(CachedPage& page) override;
+  void freePage(CachedPage& page) override;
+  void setChanged() override { changed_ = true; }
+  bool readerMode() const override { return readerMode_; }
+  std::int32_t rootPage() const override { return header_.rootPage; }
+  void setRootPage(std::int32_t page) override { header_.rootPage = page; }
+  std::int32_t changeCount() const override { return header_.changeCount; }
+  void setChangeCount(std::int32_t count) override { header_.changeCount = count; }
+  RecordNode* nilNode() override { return &nil_; }
+
+  const std::string& name() const { return name_; }
+  bool isOpen() const { return isOpen_; }
+  bool changed() const { return changed_; }
+  bool othersMayWrite() const { return othersMayWrite_; }
+  bool denyWriteMode() const { return denyWriteMode_; }
+  const FileHeader& header() const { return header_; }
+  OsFile& osFile() { return osFile_; }
+  PageCache& cache() { return cache_; }
+  SizeClassSlots& slots() { return slots_; }
+  // Renumbers a page and fixes the reference to it (root or parent entry).
+  void movePage(std::int32_t from, std::int32_t to) override;
+
+ private:
+  friend class CommitLog;
+  friend class Transaction;
+
+  // SlotHost
+  FileHeader& slotHeader() override { return header_; }
+  std::int32_t takeTemporaryPage() override { return --nextTempPage_; }
+
+  void dropPages();
+  void releaseOperationLock();
+  void resetToClosed();
+
+  OsFile osFile_;
+  std::string name_;
+  bool othersMayWrite_ = false;
+  bool denyWriteMode_ = false;
+  bool readerMode_ = false;
+  bool isOpen_ = false;
+  bool changed_ = false;
+  bool operationLocked_ = false;
+  bool lockedAsReader_ = false;
+  bool holdsOperationLock_ = false;
+  std::uint32_t commitDataEnd_ = 0;
+  std::int32_t nextTempPage_ = 0;
+  FileHeader header_;
+  RecordNode nil_;
+  PageCache cache_;
+  SizeClassSlots slots_;
+  // Home offset -> log offset of the images of a pending log read through.
+  std::map<std::uint32_t, std::uint32_t> logMap_;
+  // A pending log this opening could not finish: no commit until it is.
+  int unfinishedLogError_ = 0;
+  // Transaction membership.
+  Transaction* transaction_ = nullptr;
+  bool listed_ = false;
+};
+
+}  // namespace vellico::store

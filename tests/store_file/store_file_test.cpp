@@ -1,0 +1,333 @@
+#include "store/store_file.h"
+
+#include <gtest/gtest.h>
+
+#include "store/commit_log.h"
+#include "store/integrity_check.h"
+#include "tests/store_file/internal_error_probe.h"
+#include "tests/store_file/store_test_support.h"
+
+namespace vellico::store {
+namespace {
+
+using testing::Bytes;
+using testing::get;
+using testing::internalErrorOf;
+using testing::keys;
+using testing::put;
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+constexpr std::uint32_t kCreate = 0x142;     // create, read and write
+constexpr std::uint32_t kShared = 0x42;      // read and write, deny none
+constexpr std::uint32_t kSharedRead = 0x40;  // read, deny none
+
+void expectIntact(const std::string& path) {
+  const IntegrityReport report = checkIntegrity(path);
+  EXPECT_TRUE(report.ok()) << report.describe();
+}
+
+TEST(StoreFile, NewFileAfterItsFirstCommitHoldsHeaderRootAndLoggedHeader) {
+  TempFolder folder;
+  const std::string path = folder.file("NEW.VDB");
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    EXPECT_EQ(readBytes(path).size(), 0u);  // nothing is written before the first commit
+    ASSERT_NE(BTree(file).fetchRoot(), nullptr);
+    EXPECT_EQ(file.header().rootPage, -1);
+    EXPECT_EQ(file.endOperation(), 0);
+    EXPECT_EQ(file.osFile().flushCount(), 4u);
+  }
+  const Bytes bytes = readBytes(path);
+  ASSERT_EQ(bytes.size(), 1280u);
+
+  FileHeader header = FileHeader::newFile();
+  header.logStart = header.logEnd = 768;
+  header.changeCount = 2;  // 1 when the root was made, raised by the commit
+  header.rootPage = 0;
+  header.blockEnd[1] = 1;
+  for (int c = 2; c <= kSizeClasses; ++c) header.blockStart[c] = header.blockEnd[c] = 1;
+  const FileHeader::Bytes expectedHeader = header.encoded();
+  EXPECT_TRUE(std::equal(expectedHeader.begin(), expectedHeader.end(), bytes.begin()));
+
+  // The root: home 512, 18 bytes stored and expanded, size bound 18, one
+  // record, leaf; the empty record carries both lengths (0, 0); then fill.
+  Bytes root = {0x00, 0x02, 0x00, 0x00, 0x12, 0x00, 0x12, 0x00, 0x12,
+                0x00, 0x01, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00};
+  root.resize(256, 0xB0);
+  EXPECT_TRUE(std::equal(root.begin(), root.end(), bytes.begin() + 512));
+
+  // The logged copy of the header names the log it closed.
+  header.logStart = 768;
+  header.logEnd = 1280;
+  const FileHeader::Bytes logged = header.encoded();
+  EXPECT_TRUE(std::equal(logged.begin(), logged.end(), bytes.begin() + 768));
+  expectIntact(path);
+}
+
+TEST(StoreFile, OpenRefusesShortAndForeignHeadersAndReportsMissingFiles) {
+  TempFolder folder;
+  Bytes foreign(512, 0);
+  foreign[14] = 'v';
+  foreign[15] = 'e';
+  foreign[16] = 'l';
+  foreign[17] = 'c';
+  struct Case {
+    const char* name;
+    Bytes content;
+    bool create;
+    int error;
+  };
+  const Case cases[] = {
+      {"EMPTY.VDB", {}, true, 0},
+      {"ONE.VDB", Bytes(1, 0x76), true, 36},
+      {"SHORT.VDB", Bytes(511, 0), true, 36},
+      {"FOREIGN.VDB", foreign, true, 36},
+      {"MISSING.VDB", {}, false, 2},
+      {"nofolder/X.VDB", {}, false, 3},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.file(c.name);
+    if (c.create) writeBytes(path, c.content);
+    StoreFile file;
+    EXPECT_EQ(file.open(path, kShared), c.error) << c.name;
+    EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
+    file.close();
+    if (c.create) {
+      EXPECT_EQ(readBytes(path), c.content) << c.name << " was changed";
+    }
+  }
+}
+
+TEST(StoreFile, CommitAndReopenKeepTheRecordsAndTheFileStaysIntact) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  std::vector<std::string> expected;
+  for (int round = 0; round < 6; ++round) {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, round == 0 ? kCreate : kShared), 0);
+    file.beginWriting();
+    for (int i = 0; i < 400; ++i) {
+      const std::string key = "k" + std::to_string(round) + "-" + std::to_string(1000 + i);
+      put(file, key, std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + round)));
+      expected.push_back(key);
+    }
+    // Remove some of the earlier rounds' records as well.
+    if (round > 0) {
+      for (int i = 0; i < 400; i += 3) {
+        const std::string key = "k" + std::to_string(round - 1) + "-" + std::to_string(1000 + i);
+        BTree tree(file);
+        RecordNode* record = tree.find(testing::keyOf(key));
+        ASSERT_NE(record, nullptr) << key;
+        tree.remove(record);
+        std::erase(expected, key);
+      }
+    }
+    ASSERT_EQ(file.endOperation(), 0);
+    ASSERT_EQ(file.close(), 0);
+    expectIntact(path);
+  }
+  std::sort(expected.begin(), expected.end());
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kSharedRead), 0);
+  EXPECT_EQ(keys(file), expected);
+  EXPECT_EQ(get(file, "k5-1001"), std::string(1, 'f'));
+  file.close();
+  const FileHeader header = FileHeader::decode(readBytes(path).data());
+  EXPECT_FALSE(header.logPending());
+}
+
+TEST(StoreFile, DiscardChangesForgetsEverythingSinceTheLastCommit) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kCreate), 0);
+  put(file, "kept", "1");
+  ASSERT_EQ(file.endOperation(), 0);
+  const Bytes committed = readBytes(path);
+
+  put(file, "dropped", "2");
+  BTree tree(file);
+  tree.remove(tree.find(testing::keyOf("kept")));
+  EXPECT_TRUE(file.changed());
+  file.discardChanges();
+  EXPECT_FALSE(file.changed());
+  EXPECT_EQ(file.cache().residentCount(), 0u);
+  EXPECT_EQ(get(file, "kept"), "1");
+  EXPECT_EQ(get(file, "dropped"), "<none>");
+  EXPECT_EQ(file.endOperation(), 0);
+  EXPECT_EQ(readBytes(path), committed);
+}
+
+TEST(StoreFile, DiscardingTheFirstChangesOfANewFileLeavesItNew) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kCreate), 0);
+  put(file, "a", "1");
+  file.discardChanges();
+  EXPECT_EQ(get(file, "a"), "<none>");
+  EXPECT_EQ(file.header().changeCount, 1);  // the root made again
+  put(file, "b", "2");
+  ASSERT_EQ(file.endOperation(), 0);
+  EXPECT_EQ(keys(file), std::vector<std::string>{"b"});
+  file.close();
+  expectIntact(path);
+}
+
+TEST(StoreFile, AnotherOpeningsCommitIsSeenByTheNextOperation) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  {
+    StoreFile create;
+    ASSERT_EQ(create.open(path, kCreate), 0);
+    put(create, "a", "1");
+    ASSERT_EQ(create.close(), 0);
+  }
+  StoreFile writer;
+  StoreFile reader(500);
+  ASSERT_EQ(writer.open(path, kShared), 0);
+  ASSERT_EQ(writer.endOperation(), 0);
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+  EXPECT_EQ(get(reader, "a"), "1");
+  ASSERT_EQ(reader.endOperation(), 0);
+  const std::size_t resident = reader.cache().residentCount();
+  EXPECT_GT(resident, 0u);
+
+  // Nothing committed in between: the reader keeps its pages.
+  EXPECT_EQ(get(reader, "a"), "1");
+  EXPECT_EQ(reader.cache().residentCount(), resident);
+  ASSERT_EQ(reader.endOperation(), 0);
+
+  put(writer, "b", "2");
+  ASSERT_EQ(writer.endOperation(), 0);
+  EXPECT_TRUE(reader.checkHeader());
+  EXPECT_EQ(reader.cache().residentCount(), 0u);  // another commit: every page dropped
+  EXPECT_EQ(reader.header().changeCount, writer.header().changeCount);
+  EXPECT_EQ(get(reader, "b"), "2");
+  ASSERT_EQ(reader.endOperation(), 0);
+}
+
+TEST(StoreFile, NextRecordNumberCountsBigEndianAndStopsBelowFE) {
+  TempFolder folder;
+  StoreFile file;
+  ASSERT_EQ(file.open(folder.file("NUM.VDB"), kCreate), 0);
+  using Number = std::array<std::uint8_t, 4>;
+  EXPECT_EQ(file.nextRecordNumber(), (Number{0, 0, 0, 1}));
+  EXPECT_TRUE(file.changed());
+  file.setRecordNumber({0x00, 0x00, 0x01, 0xFF});
+  EXPECT_EQ(file.nextRecordNumber(), (Number{0, 0, 2, 0}));
+  file.setRecordNumber({0xFD, 0xFF, 0xFF, 0xFE});
+  EXPECT_EQ(file.nextRecordNumber(), (Number{0xFD, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(internalErrorOf([&] { file.nextRecordNumber(); }), 1178);
+  file.discardChanges();
+  file.endWriting();
+  EXPECT_EQ(internalErrorOf([&] { file.nextRecordNumber(); }), 1168);
+}
+
+TEST(StoreFile, RecordNumbersSurviveACommit) {
+  TempFolder folder;
+  const std::string path = folder.file("NUM.VDB");
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    file.setRecordNumber({0, 0, 0x12, 0x34});
+    file.nextRecordNumber();
+    ASSERT_EQ(file.close(), 0);
+  }
+  const Bytes bytes = readBytes(path);
+  EXPECT_EQ(Bytes(bytes.begin() + 20, bytes.begin() + 24), (Bytes{0, 0, 0x12, 0x35}));
+}
+
+TEST(StoreFile, OwnerStringEnciphersEverythingAndAWrongOneGives36) {
+  TempFolder folder;
+  const std::string path = folder.file("SECRET.VDB");
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate, "owner"), 0);
+    put(file, "visible?", "plain text data");
+    ASSERT_EQ(file.close(), 0);
+  }
+  const Bytes bytes = readBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.find("vElC"), std::string::npos);
+  EXPECT_EQ(text.find("plain text"), std::string::npos);
+
+  struct Case {
+    const char* owner;
+    int error;
+  };
+  const Case cases[] = {{"owner", 0}, {"Owner", 36}, {"", 36}, {"owner2", 36}};
+  for (const Case& c : cases) {
+    StoreFile file;
+    EXPECT_EQ(file.open(path, kSharedRead, c.owner), c.error) << c.owner;
+    if (c.error == 0) {
+      EXPECT_EQ(get(file, "visible?"), "plain text data");
+    }
+    file.close();
+  }
+  EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST(StoreFile, ReadersChangeNothingInANewFile) {
+  TempFolder folder;
+  const std::string path = folder.file("EMPTY.VDB");
+  writeBytes(path, {});
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kSharedRead), 0);
+  EXPECT_EQ(keys(file), std::vector<std::string>{});
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(readBytes(path).size(), 0u);
+}
+
+TEST(StoreFile, WritingThroughAReadOnlyHandleFailsTheCommitWith5AndKeepsTheDisk) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    put(file, "a", "1");
+    ASSERT_EQ(file.close(), 0);
+  }
+  const Bytes before = readBytes(path);
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kSharedRead), 0);
+  file.beginWriting();
+  put(file, "b", "2");
+  EXPECT_EQ(file.endOperation(), 5);
+  EXPECT_FALSE(file.changed());
+  EXPECT_EQ(get(file, "b"), "<none>");
+  EXPECT_EQ(get(file, "a"), "1");
+  file.close();
+  EXPECT_EQ(readBytes(path), before);
+}
+
+TEST(StoreFile, TruncateCutsWhatOldLogsLeftBehindAndRemoveFileDeletes) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  {
+    StoreFile create;
+    ASSERT_EQ(create.open(path, kCreate), 0);
+    ASSERT_EQ(create.close(), 0);
+  }
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kShared), 0);
+  put(file, "a", "1");
+  ASSERT_EQ(file.endOperation(), 0);
+  EXPECT_EQ(readBytes(path).size(), 1280u);
+  file.truncate();
+  ASSERT_EQ(file.endOperation(), 0);
+  EXPECT_EQ(readBytes(path).size(), 768u);
+  expectIntact(path);
+  EXPECT_EQ(get(file, "a"), "1");
+
+  put(file, "b", "2");
+  EXPECT_EQ(file.removeFile(), 0);
+  EXPECT_FALSE(file.changed());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace vellico::store
