@@ -53,7 +53,7 @@ TEST_F(AsciiEntryTest, HelpViewerReadsEveryLineAndItsBytes) {
                        "Vellico help", "", "Copy an address.        It is offered.", "last line"}));
   help.call(Op::Close);
   EXPECT_EQ(help.error(), 0);
-  EXPECT_EQ(help.table.stateLink, nullptr);
+  EXPECT_EQ(help.stateLink(), nullptr);
   help.call(Op::Next);
   EXPECT_EQ(help.error(), 37);
   EXPECT_EQ(help.message(), "File Not Open");
@@ -164,7 +164,7 @@ TEST_F(AsciiEntryTest, OpenFailuresPostTheirCodeAndLeaveNoState) {
     EXPECT_EQ(file.error(), c.error) << c.name;
     EXPECT_EQ(file.message(), c.message) << c.name;
     EXPECT_EQ(runtime::errorState().declaration(), &file.table);
-    EXPECT_EQ(file.table.stateLink, nullptr) << c.name;
+    EXPECT_EQ(file.stateLink(), nullptr) << c.name;
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(AsciiEntryTest, BadDeclarationsAreRefusedOnEveryCall) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       file.call(Op::Open, kReadOnlyDenyAll);
       EXPECT_EQ(file.error(), c.error) << c.name;
-      EXPECT_EQ(file.table.stateLink, nullptr) << c.name;
+      EXPECT_EQ(file.stateLink(), nullptr) << c.name;
     }
     EXPECT_EQ(file.call(Op::Eof), 1) << c.name;
     runtime::errorState().clear();
@@ -299,11 +299,12 @@ TEST_F(AsciiEntryTest, RegisterAnswersTheDriverName) {
   EXPECT_EQ(file.call(Op::Send, 0, {"REGISTER"}), 1);
   EXPECT_EQ(file.last.textResult, "ASCII");
   EXPECT_EQ(file.error(), 0);
-  EXPECT_EQ(file.table.stateLink, nullptr);  // the closed file keeps no state
+  EXPECT_EQ(file.stateLink(), nullptr);  // the closed file keeps no state
 
   const store::DriverRegistration& block = asciiRegistration();
   EXPECT_STREQ(block.driverName, "ASCII");
-  EXPECT_EQ(block.entry, &asciiEntry);
+  const store::DriverEntry entry = block.entry;  // a copy: the packed member may be unaligned
+  EXPECT_EQ(entry, &asciiEntry);
   auto codes = store::supportedOperationCodes(block.supportedCodes);
   EXPECT_EQ(codes.size(), 24u);
   for (Op op : {Op::Open, Op::Close, Op::Next, Op::Bytes, Op::SetFile, Op::Send, Op::Put}) {
@@ -472,7 +473,7 @@ TEST_F(AsciiEntryTest, CreateNeedsTheCreateAttribute) {
   creating.call(Op::Create);
   EXPECT_EQ(creating.error(), 0);
   EXPECT_EQ(readFile(path), "");
-  EXPECT_EQ(creating.table.stateLink, nullptr);
+  EXPECT_EQ(creating.stateLink(), nullptr);
 
   TextDeclaration fresh(dir.file("new.txt"), 255, store::TableAttribute::kMayCreate);
   fresh.call(Op::Create);

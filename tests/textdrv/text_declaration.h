@@ -74,6 +74,8 @@ class TextDeclaration {
     last.texts = texts;
     return table.entry(code, &table, last);
   }
+  // By value: the packed block's members may sit at any address.
+  void* stateLink() const { return table.stateLink; }
   static int error() { return runtime::errorState().code(); }
   static std::string message() { return std::string(runtime::errorState().message()); }
 
