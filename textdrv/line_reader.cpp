@@ -61,6 +61,15 @@ class LineScanner {
     while (n < held && bytes[n] != kTab && bytes[n] != kCtrlZ && bytes[n] != lineEnd) ++n;
     return n;
   }
+  // Length of the run from `offset` of bytes that cannot end a line: no
+  // Ctrl-Z, no first byte of the line end; only what the window holds.
+  std::uint64_t skipRun(std::uint64_t offset, unsigned char lineEnd) const {
+    std::uint64_t held = std::min(window_.heldFrom(offset), end_ - offset);
+    const unsigned char* bytes = window_.data(offset);
+    std::uint64_t n = 0;
+    while (n < held && bytes[n] != kCtrlZ && bytes[n] != lineEnd) ++n;
+    return n;
+  }
   const unsigned char* data(std::uint64_t offset) const { return window_.data(offset); }
 
   bool atEnd(std::uint64_t offset) const { return offset >= end_; }
@@ -136,7 +145,8 @@ LineRead readLine(platform::File& file, ReadWindow& window, std::uint64_t offset
         in += lineEnd.size();
         break;
       }
-      ++in;
+      scan.byteAt(at);  // the line-end test may have moved the window
+      in += std::max<std::uint64_t>(1, scan.skipRun(at, lineEndFirst));
     }
   }
   if (scan.error() != 0) {
