@@ -238,9 +238,12 @@ TEST_F(PosixFileSystemTest, PermissionDeniedForAnotherUser) {
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
   // Root ignores file permissions, so the checks run as an unprivileged user.
+  static constexpr int kCannotDropPrivileges = 97;
   auto asOtherUser = [](auto action) {
     return [action] {
-      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 97;
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        return kCannotDropPrivileges;
+      }
       return action();
     };
   };
@@ -251,7 +254,9 @@ TEST_F(PosixFileSystemTest, PermissionDeniedForAnotherUser) {
     auto file = layer.open(path, kReadWrite | kDenyNone, &error);
     return error;
   }));
-  EXPECT_EQ(writer.result(), FileError::kAccessDenied);
+  const int refused = writer.result();
+  if (refused == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
+  EXPECT_EQ(refused, FileError::kAccessDenied);
   writer.release();
 
   // A read-only file still opens for reading, denies others and can be locked.
