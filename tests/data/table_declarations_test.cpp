@@ -69,16 +69,16 @@ TEST(TableDeclarations, DeclareTheTwoTables) {
   for (const ExpectedTable& expected : expectedTables()) {
     SCOPED_TRACE(expected.name);
     store::TableDeclaration& table = *expected.table;
-    EXPECT_EQ(table.entry, &store::storeEntry);
+    EXPECT_EQ(+table.entry, &store::storeEntry);
     EXPECT_EQ(std::string(table.name.text, table.name.length), expected.name);
-    EXPECT_EQ(table.options.length, 0);
-    EXPECT_EQ(table.owner.length, 0);
-    EXPECT_EQ(table.attributes, 0x14);
-    EXPECT_EQ(table.recordLength, expected.recordLength);
-    EXPECT_EQ(table.recordBuffer, expected.record);
-    EXPECT_EQ(table.largeFieldCount, 0);
-    EXPECT_EQ(table.largeFields, nullptr);
-    EXPECT_EQ(table.keyCount, expected.keys.size());
+    EXPECT_EQ(+table.options.length, 0);
+    EXPECT_EQ(+table.owner.length, 0);
+    EXPECT_EQ(+table.attributes, 0x14);
+    EXPECT_EQ(+table.recordLength, expected.recordLength);
+    EXPECT_EQ(+table.recordBuffer, expected.record);
+    EXPECT_EQ(+table.largeFieldCount, 0);
+    EXPECT_EQ(+table.largeFields, nullptr);
+    EXPECT_EQ(+table.keyCount, expected.keys.size());
 
     ParsedDeclaration parsed;
     ASSERT_EQ(store::parseDeclaration(table, parsed), 0);
@@ -107,7 +107,7 @@ TEST(TableDeclarations, DeclareTheTwoTables) {
       EXPECT_EQ(key.number, k);
       EXPECT_EQ(key.declaration, expected.keys[k].declaration);
       EXPECT_EQ(table.keys[k], expected.keys[k].declaration);
-      EXPECT_EQ(expected.keys[k].declaration->table, &table);
+      EXPECT_EQ(+expected.keys[k].declaration->table, &table);
       ASSERT_EQ(key.components.size(), expected.keys[k].fieldIndexes.size());
       for (std::size_t c = 0; c < key.components.size(); ++c) {
         EXPECT_EQ(key.components[c].fieldIndex, expected.keys[k].fieldIndexes[c]);
@@ -124,9 +124,9 @@ TEST(TableDeclarations, NameGoesThroughTheStore) {
     EXPECT_EQ(store::Name(*expected.table), expected.name);
     EXPECT_EQ(runtime::errorState().code(), 35);  // Name leaves the error state alone
     ASSERT_NE(store::tableStateOf(*expected.table), nullptr);
-    EXPECT_EQ(expected.table->keys[0]->link, &store::tableStateOf(*expected.table)->keys[0]);
+    EXPECT_EQ(+expected.table->keys[0]->link, &store::tableStateOf(*expected.table)->keys[0]);
     store::discardTableState(*expected.table);
-    EXPECT_EQ(expected.table->keys[0]->link, nullptr);
+    EXPECT_EQ(+expected.table->keys[0]->link, nullptr);
   }
 }
 

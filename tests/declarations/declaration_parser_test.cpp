@@ -238,8 +238,8 @@ TEST(DeclarationParser, ParsesTheWholeDeclaration) {
   EXPECT_EQ(parsed.keys[2].flags, KeyFlag::kDeferred | KeyFlag::kOptional);
   EXPECT_EQ(parsed.keys[2].number, 2u);
   // Nothing in the declaration is changed by parsing.
-  EXPECT_EQ(t.keyBlocks[0].link, nullptr);
-  EXPECT_EQ(t.table.stateLink, nullptr);
+  EXPECT_EQ(+t.keyBlocks[0].link, nullptr);
+  EXPECT_EQ(+t.table.stateLink, nullptr);
 }
 
 TEST(DeclarationParser, ReadsNulTerminatedAndAbsentTexts) {
@@ -320,7 +320,7 @@ TEST(DeclarationParser, AllocatesBlankLargeFieldBuffers) {
   EXPECT_EQ(info.size, 100u);
   EXPECT_EQ(info.declaration, &memo);
   EXPECT_EQ(std::string(info.buffer.get(), 100), std::string(100, ' '));
-  EXPECT_EQ(memo.buffer, nullptr);
+  EXPECT_EQ(+memo.buffer, nullptr);
 
   memo.size = 64001;
   EXPECT_EQ(parseDeclaration(t.table, parsed), 47);

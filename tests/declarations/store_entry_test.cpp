@@ -342,7 +342,7 @@ TEST_F(StoreEntryTest, NothingCodeAnswersAtOnce) {
   runtime::errorState().post(35);
   DriverCall driverCall;
   EXPECT_EQ(storeEntry(0x4A, &broken.table, driverCall), 0);
-  EXPECT_EQ(broken.table.stateLink, nullptr);
+  EXPECT_EQ(+broken.table.stateLink, nullptr);
   EXPECT_EQ(runtime::errorState().code(), 35);
 }
 
@@ -353,7 +353,7 @@ TEST_F(StoreEntryTest, AnUnparseableDeclarationFailsEveryCall) {
     DriverCall driverCall;
     storeEntry(code, &broken.table, driverCall);
     EXPECT_EQ(runtime::errorState().code(), 75);
-    EXPECT_EQ(broken.table.stateLink, nullptr);
+    EXPECT_EQ(+broken.table.stateLink, nullptr);
   }
   DriverCall driverCall;
   EXPECT_EQ(storeEntry(0x0E, &broken.table, driverCall), 1);
@@ -427,11 +427,11 @@ TEST_F(StoreEntryTest, SendOnAnOpenTable) {
 TEST_F(StoreEntryTest, RegistrationBlockDescribesTheStore) {
   const DriverRegistration& block = storeRegistration();
   EXPECT_EQ(std::memcmp(block.driverName, "VSTORE\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 21), 0);
-  EXPECT_EQ(block.entry, &storeEntry);
-  EXPECT_EQ(block.fieldInfoSize, 37u);
-  EXPECT_EQ(block.keyInfoSize, 37u);
-  EXPECT_EQ(block.largeFieldInfoSize, 40u);
-  EXPECT_EQ(block.tableStateSize, 126u);
+  EXPECT_EQ(+block.entry, &storeEntry);
+  EXPECT_EQ(+block.fieldInfoSize, 37u);
+  EXPECT_EQ(+block.keyInfoSize, 37u);
+  EXPECT_EQ(+block.largeFieldInfoSize, 40u);
+  EXPECT_EQ(+block.tableStateSize, 126u);
   for (std::uint8_t b : block.reserved) EXPECT_EQ(b, 0);
   EXPECT_EQ(offsetof(DriverRegistration, entry), 106u);
   EXPECT_EQ(offsetof(DriverRegistration, fieldInfoSize), 106u + sizeof(void*) + 24);
@@ -474,7 +474,7 @@ TEST_F(StoreEntryTest, PerThreadDeclarationsKeepOneStatePerThread) {
   Open(table_.table, 0x42);
   TableState* mine = tableStateOf(table_.table);
   ASSERT_NE(mine, nullptr);
-  EXPECT_EQ(table_.keyBlocks[0].link, &mine->keys[0]);
+  EXPECT_EQ(+table_.keyBlocks[0].link, &mine->keys[0]);
 
   std::string otherName;
   std::thread other([&] {
@@ -486,9 +486,9 @@ TEST_F(StoreEntryTest, PerThreadDeclarationsKeepOneStatePerThread) {
 
   EXPECT_EQ(Name(table_.table), "/data/TESTTAB.VDB");
   EXPECT_EQ(tableStateOf(table_.table), mine);
-  EXPECT_EQ(table_.keyBlocks[0].link, &mine->keys[0]);
+  EXPECT_EQ(+table_.keyBlocks[0].link, &mine->keys[0]);
   Close(table_.table);
-  EXPECT_EQ(table_.keyBlocks[0].link, nullptr);
+  EXPECT_EQ(+table_.keyBlocks[0].link, nullptr);
 }
 
 TEST_F(StoreEntryTest, StateLinksIntoTheDeclaration) {
@@ -500,15 +500,15 @@ TEST_F(StoreEntryTest, StateLinksIntoTheDeclaration) {
   TableState* state = tableStateOf(table_.table);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->keys[0].owner, state);
-  EXPECT_EQ(table_.keyBlocks[0].link, &state->keys[0]);
-  EXPECT_EQ(memo.link, &state->largeFields[0]);
-  ASSERT_NE(memo.buffer, nullptr);
+  EXPECT_EQ(+table_.keyBlocks[0].link, &state->keys[0]);
+  EXPECT_EQ(+memo.link, &state->largeFields[0]);
+  ASSERT_NE(+memo.buffer, nullptr);
   EXPECT_EQ(std::string(memo.buffer, 16), std::string(16, ' '));
   discardTableState(table_.table);
-  EXPECT_EQ(table_.table.stateLink, nullptr);
-  EXPECT_EQ(table_.keyBlocks[0].link, nullptr);
-  EXPECT_EQ(memo.link, nullptr);
-  EXPECT_EQ(memo.buffer, nullptr);
+  EXPECT_EQ(+table_.table.stateLink, nullptr);
+  EXPECT_EQ(+table_.keyBlocks[0].link, nullptr);
+  EXPECT_EQ(+memo.link, nullptr);
+  EXPECT_EQ(+memo.buffer, nullptr);
 }
 
 }  // namespace
