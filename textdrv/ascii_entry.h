@@ -20,8 +20,14 @@
 // Code 0x4A answers 0 at once; any other code is 80.
 //
 // A position text is the 1-based line start as 4 bytes, most significant
-// first. The state of a declaration lives in its state link from the first
-// call until the file is closed again (a call that leaves it closed frees it).
+// first (longer texts: the first 4 bytes count; shorter ones are 33).
+// Copy replaces an existing target; Rename never does (5). Create empties an
+// existing file unless another opener holds it (5). Send of an option on a
+// closed file answers the defaults. Failures are posted to the runtime's
+// error state with the declaration; a success of any operation but Eof and
+// Pointer clears it. The state of a declaration lives in its state link from
+// the first call until the file is closed again (a call that leaves it
+// closed frees it).
 #pragma once
 
 #include <cstdint>

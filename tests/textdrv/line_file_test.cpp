@@ -242,18 +242,28 @@ TEST_F(LineFileTest, FileLockIsCountedAndKeepsOthersOut) {
   EXPECT_EQ(readFile(path), "x\r\n" + line + "\r\n");
 }
 
-TEST_F(LineFileTest, SharedReaderSeesLinesOthersAppend) {
-  std::string path = dir.write("shared.txt", "one\r\n");
-  LineFile writer(std::string(255, ' '));
-  ASSERT_EQ(file.open(path, kReadDenyNone, ""), 0);
-  ASSERT_EQ(writer.open(path, kReadWriteDenyNone, ""), 0);
-  file.setSequence(0);
-  ASSERT_EQ(file.next(record.data()), 0);
-  EXPECT_EQ(file.next(record.data()), 33);
-  std::string line = "two" + std::string(252, ' ');
-  ASSERT_EQ(writer.append(line.data()), 0);
-  ASSERT_EQ(file.next(record.data()), 0);
-  EXPECT_EQ(trimRight(record), "two");
+TEST_F(LineFileTest, SharedReaderSeesLinesOthersAppendUnlessQuickScan) {
+  struct Case {
+    const char* options;
+    int error;
+  };
+  const Case cases[] = {{"", 0}, {"QUICKSCAN=OFF", 0}, {"QUICKSCAN=ON", 33}};
+  for (const Case& c : cases) {
+    std::string path = dir.write("shared.txt", "one\r\n");
+    LineFile reader(std::string(255, ' '));
+    LineFile writer(std::string(255, ' '));
+    ASSERT_EQ(reader.open(path, kReadDenyNone, c.options), 0);
+    ASSERT_EQ(writer.open(path, kReadWriteDenyNone, ""), 0);
+    reader.setSequence(0);
+    ASSERT_EQ(reader.next(record.data()), 0);
+    EXPECT_EQ(reader.next(record.data()), 33);
+    std::string line = "two" + std::string(252, ' ');
+    ASSERT_EQ(writer.append(line.data()), 0);
+    EXPECT_EQ(reader.next(record.data()), c.error) << c.options;
+    if (c.error == 0) {
+      EXPECT_EQ(trimRight(record), "two");
+    }
+  }
 }
 
 TEST_F(LineFileTest, SharedWritersAppendAtTheRealEnd) {
