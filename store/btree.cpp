@@ -165,7 +165,7 @@ void BTree::remove(RecordNode* record) {
     CachedPage* parent = descend(key->key(), level);
     RecordNode* entry = entryFor(*parent, key->key());
     if (entry == nullptr) break;
-    // One fetch cannot drop the parent (see PageSource::fetchPage).
+    // A fetch cannot drop the parent just fetched (see PageSource::fetchPage).
     CachedPage* child = file_.fetchPage(entry->child);
     if (child->records.empty()) {
       file_.freePage(*child);

@@ -21,9 +21,9 @@ class PageSource {
   virtual bool checkHeader() = 0;
   // The resident page with its records in memory. A page marked changed
   // stays resident until the commit; an unchanged one survives at least the
-  // next fetch of another page (the cache drops least recently used pages
-  // first and always keeps the most recent ones) and may go after that.
-  // A failed load ends in an internal error.
+  // next 18 fetches of other pages (the cache drops least recently used pages
+  // first and always keeps 19), which is what lets a record found by one
+  // search be removed by the next. A failed load ends in an internal error.
   virtual CachedPage* fetchPage(std::int32_t pageNumber) = 0;
   // A new resident page with the next temporary number: no records, size
   // bound 13, the given level, not yet marked changed.
