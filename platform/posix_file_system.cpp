@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 #include "runtime/os_error.h"
 
@@ -107,6 +108,36 @@ int claimSharing(int fd, bool writable, std::uint32_t mode) {
   return error;
 }
 
+std::string directoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a directory's entries durable. Best effort: some file systems cannot
+// sync a directory, and the entry itself has been made already.
+void syncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+// Opens `path` with `access`; with `create`, makes it when missing and tells
+// whether it did, so that its directory entry can be made durable later.
+int openDescriptor(const std::string& path, int access, bool create, bool* created) {
+  int fd = ::open(path.c_str(), access | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT || !create) return fd;
+  fd = ::open(path.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) {
+    *created = true;
+    return fd;
+  }
+  // Another opener made it in between: open theirs.
+  return errno == EEXIST ? ::open(path.c_str(), access | O_CLOEXEC) : -1;
+}
+
 }  // namespace
 
 int mapErrno(int err, const std::string* path) {
@@ -153,7 +184,8 @@ int mapErrno(int err, const std::string* path) {
   }
 }
 
-PosixFile::PosixFile(int fd, std::uint32_t mode) : fd_(fd), mode_(mode) {}
+PosixFile::PosixFile(int fd, std::uint32_t mode, std::string unsyncedDirectory)
+    : fd_(fd), mode_(mode), unsyncedDirectory_(std::move(unsyncedDirectory)) {}
 
 PosixFile::~PosixFile() {
   ::close(fd_);
@@ -211,6 +243,11 @@ IoResult PosixFile::write(std::uint64_t offset, const void* buffer, std::size_t 
 int PosixFile::flush() {
   while (::fdatasync(fd_) != 0) {
     if (errno != EINTR) return fail(mapErrno(errno));
+  }
+  // A file this open created is only safe once its directory entry is too.
+  if (!unsyncedDirectory_.empty()) {
+    syncDirectory(unsyncedDirectory_);
+    unsyncedDirectory_.clear();
   }
   return FileError::kNone;
 }
@@ -281,14 +318,15 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, std::uint32
   if (access > OpenMode::kReadWrite || sharing > OpenMode::kDenyNone) {
     return report(FileError::kInvalidAccess);
   }
-  const int create = (mode & OpenMode::kCreate) != 0 ? O_CREAT : 0;
+  const bool create = (mode & OpenMode::kCreate) != 0;
+  bool created = false;
   // Read-write underneath whatever the access, so that locks can be exclusive;
   // the access mode itself is enforced by PosixFile.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | create, 0666);
-  bool writable = fd >= 0;
+  int fd = openDescriptor(path, O_RDWR, create, &created);
+  const bool writable = fd >= 0;
   if (fd < 0 && access == OpenMode::kRead &&
       (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | create, 0666);
+    fd = openDescriptor(path, O_RDONLY, create, &created);
   }
   if (fd < 0) return report(mapErrno(errno, &path));
 
@@ -302,7 +340,7 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, std::uint32
     return report(code);
   }
   if (error != nullptr) *error = FileError::kNone;
-  return std::make_unique<PosixFile>(fd, mode);
+  return std::make_unique<PosixFile>(fd, mode, created ? directoryOf(path) : std::string());
 }
 
 int PosixFileSystem::remove(const std::string& path) {
@@ -317,6 +355,9 @@ int PosixFileSystem::rename(const std::string& from, const std::string& to) {
     if (err == ENOENT && ::access(from.c_str(), F_OK) == 0) return fail(mapErrno(err, &to));
     return fail(mapErrno(err, &from));
   }
+  // The new name must survive a crash as well as the data it names.
+  syncDirectory(directoryOf(to));
+  if (directoryOf(from) != directoryOf(to)) syncDirectory(directoryOf(from));
   return FileError::kNone;
 }
 

@@ -50,8 +50,10 @@ int mapErrno(int err, const std::string* path = nullptr);
 
 class PosixFile final : public File {
  public:
-  // Takes ownership of `fd`; `mode` is the runtime open mode it was opened with.
-  PosixFile(int fd, std::uint32_t mode);
+  // Takes ownership of `fd`; `mode` is the runtime open mode it was opened
+  // with; `unsyncedDirectory`, when not empty, is synced at the first flush
+  // (the open created the file).
+  PosixFile(int fd, std::uint32_t mode, std::string unsyncedDirectory = {});
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -70,6 +72,7 @@ class PosixFile final : public File {
 
   int fd_;
   std::uint32_t mode_;
+  std::string unsyncedDirectory_;
   // Ranges (offset, length) locked through this open file.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> held_;
 };
@@ -78,7 +81,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& path, std::uint32_t mode, int* error) override;
   int remove(const std::string& path) override;
-  // Replaces `to` atomically when it exists.
+  // Replaces `to` atomically when it exists; the change is synced to disk.
   int rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
 };
