@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_file_system.h"
 #include "runtime/message_pump.h"
 #include "store/driver_registration.h"
 #include "tests/textdrv/temp_dir.h"
@@ -165,6 +166,15 @@ TEST_F(AsciiEntryTest, OpenFailuresPostTheirCodeAndLeaveNoState) {
     EXPECT_EQ(file.message(), c.message) << c.name;
     EXPECT_EQ(runtime::errorState().declaration(), &file.table);
     EXPECT_EQ(file.stateLink(), nullptr) << c.name;
+  }
+}
+
+TEST_F(AsciiEntryTest, OpenModeTheFileLayerCannotTakeIsRefused) {
+  TextDeclaration file(dir.write("mode.txt", "x\r\n"));
+  for (std::int32_t mode : {0x03, 0x50, -1}) {
+    file.call(Op::Open, mode);
+    EXPECT_EQ(file.error(), platform::FileError::kInvalidAccess) << mode;
+    EXPECT_EQ(file.stateLink(), nullptr);
   }
 }
 
