@@ -9,7 +9,6 @@ endif()
 # The table store's driver entry: rules, registration, the table states and
 # the operation handlers; the store's operations add their sources here.
 add_library(vellico_store STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/driver_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_and_send.cpp
   ${CMAKE_CURRENT_LIST_DIR}/open_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation_rules.cpp
@@ -23,8 +22,6 @@ target_link_libraries(vellico_store PUBLIC vellico_declarations vellico_runtime)
 # The engine is defined after this file is read, so its link is made once the
 # folder has been processed.
 function(vellico_link_store_engine)
-  if(TARGET vellico_store_engine)
-    target_link_libraries(vellico_store PUBLIC vellico_store_engine)
-  endif()
+  target_link_libraries(vellico_store PUBLIC vellico_store_engine)
 endfunction()
 cmake_language(DEFER CALL vellico_link_store_engine)

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/driver_options.h"
 #include "store/store_entry.h"
 #include "store/table_operations.h"
+#include "store/transaction.h"
 
 namespace vellico::store {
 namespace {
@@ -40,7 +40,8 @@ std::int32_t sendOperation(TableState& state, DriverCall& call, std::int32_t& re
     return 0;
   }
   if (auto at = option.find(kControlFileOption); at != std::string_view::npos) {
-    setTransactionControlFileOption(std::string(option.substr(at + kControlFileOption.size())));
+    Transaction::process().setControlFileName(
+        std::string(option.substr(at + kControlFileOption.size())));
     call.textResult.clear();
     return 0;
   }

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "runtime/error_state.h"
-#include "store/driver_options.h"
 #include "store/open_tables.h"
 #include "store/operation_rules.h"
 #include "store/operations.h"
 #include "store/table_operations.h"
 #include "store/table_state.h"
+#include "store/transaction.h"
 #include "tests/declarations/descriptor_builder.h"
 
 namespace vellico::store {
@@ -50,7 +50,7 @@ class StoreEntryTest : public ::testing::Test {
   ~StoreEntryTest() override {
     tableOperations() = saved_;
     discardTableState(table_.table);
-    clearTransactionControlFileOption();
+    Transaction::process().init();
   }
 
   // Every operation that needs a data file runs the scripted handler.
@@ -404,7 +404,7 @@ TEST_F(StoreEntryTest, SendAnswersRegisterAndTheOptions) {
   }
 
   EXPECT_EQ(Send(table_.table, "x TCF=/var/tmp/ctl.tcf"), "");
-  EXPECT_EQ(transactionControlFileOption(), "/var/tmp/ctl.tcf");
+  EXPECT_EQ(Transaction::process().controlFileName(), "/var/tmp/ctl.tcf");
 }
 
 TEST_F(StoreEntryTest, SendOnAnOpenTable) {
