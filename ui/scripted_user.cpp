@@ -58,6 +58,12 @@ void ScriptedUser::onWaiting(const WaitingPoint& point) {
     steps_.pop_front();
     stall_.start();
     step.perform(point);
+    // A step that gave the window nothing to do lets the next one act at once.
+    if (point.kind == Waiting::Window && Window::waiting() == point.window &&
+        point.window->isOpen() &&
+        !point.window->hasPendingEvents()) {
+      onWaiting(point);
+    }
   });
 }
 
@@ -131,7 +137,12 @@ ScriptedUser& ScriptedUser::type(int control, std::string_view text) {
              [control, typed](const WaitingPoint& p) {
                QWidget* widget = controlWidget(*p.window, control);
                widget->setFocus(Qt::TabFocusReason);
-               QTest::keyClicks(widget, typed);
+               // A line end is the Return key.
+               const QStringList lines = typed.split(QLatin1Char('\n'));
+               for (qsizetype i = 0; i < lines.size(); ++i) {
+                 if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
+                 QTest::keyClicks(widget, lines[i]);
+               }
              });
 }
 
@@ -234,8 +245,6 @@ ScriptedUser& ScriptedUser::expectTitle(std::string title) {
                  errors_.push_back("expected the window \"" + title + "\", found \"" +
                                    p.window->title() + "\"");
                }
-               // Looking takes no turn: let the next step act at once.
-               if (!steps_.empty() && steps_.front().where == Waiting::Window) onWaiting(p);
              });
 }
 

@@ -514,6 +514,8 @@ void Window::Impl::open() {
   // A window opened while another is open belongs to that window's dialog.
   if (!openWindows().empty()) form_->setWindowModality(Qt::ApplicationModal);
   openWindows().push_back(this);
+  // The program fills its variables between building and opening.
+  for (Control& control : controls_) displayControl(control);
   push({Event::OpenWindow});
   last_size_ = form_->size();
   form_->show();
@@ -748,6 +750,8 @@ KeyCode Window::keyCode() const { return impl_->current_.key; }
 void Window::post(Event event, int field, std::size_t entry) {
   impl_->push({event, field, entry});
 }
+
+bool Window::hasPendingEvents() const { return !impl_->queue_.empty(); }
 
 void Window::acceptAll() {
   impl_->accept_all_ = true;

@@ -40,7 +40,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Shows the window; OpenWindow is its first event.
+  // Shows the window with its controls displayed from their variables;
+  // OpenWindow is its first event.
   void open();
   // Closes the window; its loop, if any, ends. Safe to repeat.
   void close();
@@ -56,6 +57,8 @@ class Window {
   KeyCode keyCode() const;  // for AlertKey: the alerted key
 
   void post(Event event, int field = 0, std::size_t entry = 0);
+  // Whether events wait for the loop.
+  bool hasPendingEvents() const;
   void postClose() { post(Event::CloseWindow); }
 
   // Accept-all: every input control in turn is validated and reported as
