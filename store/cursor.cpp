@@ -140,6 +140,7 @@ void Cursor::removeCurrent() {
   }
   // The first record of its leaf: the general path fixes the parents. Only
   // keys are kept across its page fetches, which may drop clean pages.
+  if (file_->readerMode()) internalError(1208);
   BTree tree(*file_);
   RecordPtr removedKey = node->copyKey();
   RecordNode* before = tree.findBefore(removedKey->key());
