@@ -349,6 +349,10 @@ std::int32_t parseDeclaration(TableDeclaration& table, ParsedDeclaration& out,
         !readDeclText(table.options, parsed.options)) {
       return kInvalidRecord;
     }
+    // The state keeps NUL-terminated copies: a text ends at its first NUL.
+    for (std::string* copy : {&parsed.fileName, &parsed.owner, &parsed.options}) {
+      copy->resize(std::char_traits<char>::length(copy->c_str()));
+    }
     parsed.attributes = static_cast<std::uint8_t>(
         table.attributes & (TableAttribute::kFlag02 | TableAttribute::kMayCreate |
                             TableAttribute::kFlag08 | TableAttribute::kConvertOem));

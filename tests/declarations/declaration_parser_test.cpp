@@ -255,6 +255,13 @@ TEST(DeclarationParser, ReadsNulTerminatedAndAbsentTexts) {
   EXPECT_EQ(parsed.owner, "");
   EXPECT_FALSE(parsed.keys[0].externalName.has_value());
 
+  const char withNul[] = "AB\0CD";
+  t.table.name = {withNul, 5};
+  t.table.owner = {"pw\0x", 4};
+  ASSERT_EQ(parseDeclaration(t.table, parsed), 0);
+  EXPECT_EQ(parsed.fileName, "AB");  // copies end at the first NUL
+  EXPECT_EQ(parsed.owner, "pw");
+
   t.table.options = {"X", -5};
   EXPECT_EQ(parseDeclaration(t.table, parsed), 47);
 }
