@@ -136,11 +136,15 @@ LineRead readLine(platform::File& file, ReadWindow& window, std::uint64_t offset
   }
 
   if (!ended && scan.error() == 0) {
-    // Skip what did not fit, up to the line end or the Ctrl-Z that ends the data.
+    // Skip what did not fit, up to and including the line end or a Ctrl-Z.
     while (true) {
       std::uint64_t at = offset + in;
       unsigned char byte = scan.byteAt(at);
-      if (scan.error() != 0 || byte == kCtrlZ) break;
+      if (scan.error() != 0) break;
+      if (byte == kCtrlZ) {
+        if (!scan.atEnd(at)) ++in;  // a real one, not the end of the file
+        break;
+      }
       if (byte == lineEndFirst && scan.endOfRecordAt(at, lineEnd)) {
         in += lineEnd.size();
         break;

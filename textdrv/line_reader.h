@@ -9,11 +9,13 @@
 //   t = -100  the tab is kept as the character 9
 //   t > 0     blanks up to the next multiple of t
 //   t < 0     -t blanks
-// never beyond the record. A line longer than the record loses its end: the
-// rest is skipped up to and including its end-of-record sequence, or up to
-// (not including) a Ctrl-Z, which ends the data. The bytes consumed, skipped
-// ones included, are the line's length in the file, so the lengths of
-// consecutive lines add up to the bytes read.
+// never beyond the record. A line that did not end (longer than the record,
+// or stopped at a Ctrl-Z) has the rest skipped up to and including its
+// end-of-record sequence or the next Ctrl-Z, whichever comes first; so a
+// Ctrl-Z ends the line it is in, and a line that starts with one is the end
+// of the data. The bytes consumed, skipped ones included, are the line's
+// length in the file, so the lengths of consecutive lines add up to the
+// bytes read.
 #pragma once
 
 #include <cstdint>

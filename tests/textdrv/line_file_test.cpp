@@ -86,24 +86,27 @@ TEST_F(LineFileTest, LongLinesBeyondTheBufferWithFewestBuffers) {
   EXPECT_EQ(file.next(record.data()), 33);
 }
 
-TEST_F(LineFileTest, CtrlZEndsTheDataAndEof) {
-  ASSERT_EQ(file.open(dir.write("z.txt",
-                                "ab\x1a"
-                                "cd\r\n"),
-                      kReadOnlyDenyAll, ""),
-            0);
+TEST_F(LineFileTest, CtrlZEndsItsLineAndAtALineStartTheData) {
+  const std::string text =
+      "ab\x1a"
+      "cd\r\n\x1a"
+      "ef\r\n";
+  ASSERT_EQ(file.open(dir.write("z.txt", text), kReadOnlyDenyAll, ""), 0);
   file.setSequence(1);
   bool end = true;
+  ASSERT_EQ(file.next(record.data()), 0);
+  EXPECT_EQ(trimRight(record), "ab");
+  EXPECT_EQ(file.bytes(), 3u);
   EXPECT_EQ(file.atEnd(end), 0);
   EXPECT_FALSE(end);
   ASSERT_EQ(file.next(record.data()), 0);
-  EXPECT_EQ(trimRight(record), "ab");
+  EXPECT_EQ(trimRight(record), "cd");
   EXPECT_EQ(file.atEnd(end), 0);
   EXPECT_TRUE(end);
   EXPECT_EQ(file.next(record.data()), 33);
-  EXPECT_EQ(file.get(3, record.data()), 33);  // at the Ctrl-Z itself
-  ASSERT_EQ(file.get(4, record.data()), 0);   // past it, by pointer
-  EXPECT_EQ(trimRight(record), "cd");
+  EXPECT_EQ(file.get(3, record.data()), 33);  // at a Ctrl-Z itself
+  ASSERT_EQ(file.get(9, record.data()), 0);   // past the one at a line start, by pointer
+  EXPECT_EQ(trimRight(record), "ef");
 }
 
 TEST_F(LineFileTest, GetByPointerKeepsTheSequence) {

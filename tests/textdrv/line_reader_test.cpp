@@ -101,18 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  255,
                  {}},
-        ReadCase{"CtrlZMidLineEndsTheData",
+        ReadCase{"CtrlZMidLineEndsThatLine",
                  "ab\x1a"
                  "cd\r\nef\r\n",
                  {},
                  255,
-                 {{"ab", 2}}},
-        ReadCase{"CtrlZAfterLongLineEndsTheData",
+                 {{"ab", 3}, {"cd", 4}, {"ef", 4}}},
+        ReadCase{"CtrlZAfterLongLineEndsThatLine",
                  "abcdef\x1a"
                  "gh\r\n",
                  {},
                  4,
-                 {{"abcd", 6}}},
+                 {{"abcd", 7}, {"gh", 4}}},
+        ReadCase{"CtrlZAtLineStartEndsTheData",
+                 "ab\r\n\x1a"
+                 "cd\r\n",
+                 {},
+                 255,
+                 {{"ab", 4}}},
+        ReadCase{"CtrlZAsLastByte", "abc\x1a", {}, 255, {{"abc", 4}}},
         ReadCase{"LongLineLosesItsEnd",
                  k300 + "\r\nnext\r\n",
                  {},
@@ -212,7 +219,11 @@ Line referenceRead(const std::string& bytes, std::size_t offset, const LineSetti
     }
   }
   if (!ended) {
-    while (at(offset + in) != kCtrlZ) {
+    while (true) {
+      if (at(offset + in) == kCtrlZ) {
+        if (offset + in < bytes.size()) ++in;
+        break;
+      }
       if (lineEndAt(offset + in)) {
         in += settings.endOfRecord.size();
         break;
