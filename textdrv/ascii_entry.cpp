@@ -215,8 +215,9 @@ std::int32_t createFile(const std::string& name) {
       name,
       platform::OpenMode::kCreate | platform::OpenMode::kReadWrite | platform::OpenMode::kDenyAll,
       &error);
-  if (!file)
+  if (!file) {
     return error == platform::FileError::kSharingViolation || error == 0 ? kAccessDenied : error;
+  }
   if (int cut = file->truncate(0)) return cut;
   return file->flush();
 }
