@@ -1,3 +1,17 @@
+// One call of the entry, in this order:
+//   1. code 0x4A: answer 0, touch nothing;
+//   2. per-thread declarations: show the calling thread's own state;
+//   3. (texts arrive in the call, in argument order);
+//   4. no state yet: parse the declaration into one; a failure is the error;
+//   5. codes outside 0x01..0x50: 80; else check the rule row;
+//   6. run the operation (Open/Share refuse an empty name with 45 and take
+//      Writable and Exclusive from the mode; Create without 0x04 is 54);
+//   7. commit after the operation, if the table is open;
+//   8. (the text result is left in the call);
+//   9. apply the row: flags on success or failure, R resets the error state,
+//      D (on success, on 37, or on a failure of a D row other than a refusal
+//      of an open table) discards the state;
+//  10. post the error unless it is 0 or -1; a failed Bof or Eof answers 1.
 #include "store/store_entry.h"
 
 #include <cstring>
