@@ -102,6 +102,24 @@ class RowDelegate : public QStyledItemDelegate {
   }
 };
 
+// A list whose focus arrives without a selected entry keeps it so: the view
+// would otherwise make its first entry current by itself, which the user
+// did not choose.
+class ListView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    bool had_current = currentIndex().isValid();
+    {
+      QSignalBlocker quiet(selectionModel());
+      QTreeView::focusInEvent(event);
+      if (!had_current) selectionModel()->clearCurrentIndex();
+    }
+  }
+};
+
 std::vector<Window::Impl*>& openWindows() {
   static std::vector<Window::Impl*> windows;
   return windows;
@@ -355,7 +373,7 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
       case ControlKind::List:
       case ControlKind::Tree: {
         bool as_tree = control_spec.kind == ControlKind::Tree;
-        auto* view = new QTreeView(area_);
+        auto* view = new ListView(area_);
         auto* model = new TreeListModel(control_spec.list, as_tree, control_spec.show_chars, view);
         view->setModel(model);
         view->setHeaderHidden(true);
