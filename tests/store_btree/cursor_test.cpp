@@ -128,30 +128,37 @@ TEST(Cursor, RemoveCurrentMovesToThePreviousRecord) {
 }
 
 TEST(Cursor, AnotherCursorOnARemovedRecordNeverSeesTheFreedRecord) {
-  CursorFixture f(10);
+  CursorFixture f(60);
+  CachedPage* root = f.tree.fetchRoot();
+  ASSERT_GE(root->level, 1);
+  const std::string secondLeafFirst = textOf(root->records.next(root->records.first())->key());
   struct Case {
     const char* name;
-    int removed;  // key 0 is the first of its leaf: general path
-  } cases[] = {{"short path", 6}, {"general path", 0}};
+    std::string removed;
+    std::string neighbour;
+  } cases[] = {
+      {"short path", keyOf(6), keyOf(7)},
+      {"general path", secondLeafFirst, keyOf(std::stoi(secondLeafFirst) + 1)},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cursor remover;
     Cursor bystander;
     Cursor neighbour;
-    f.positionOn(remover, keyOf(c.removed));
-    f.positionOn(bystander, keyOf(c.removed));
-    f.positionOn(neighbour, keyOf(c.removed + 1));
-    ASSERT_EQ(currentKey(bystander), keyOf(c.removed));
-    ASSERT_EQ(currentKey(neighbour), keyOf(c.removed + 1));
-    ASSERT_EQ(currentKey(remover), keyOf(c.removed));
+    f.positionOn(remover, c.removed);
+    f.positionOn(bystander, c.removed);
+    f.positionOn(neighbour, c.neighbour);
+    ASSERT_EQ(currentKey(bystander), c.removed);
+    ASSERT_EQ(currentKey(neighbour), c.neighbour);
+    ASSERT_EQ(currentKey(remover), c.removed);
     remover.removeCurrent();
     // The bystander keeps the removed key as its position and finds nothing there.
     EXPECT_EQ(bystander.current(), nullptr);
-    EXPECT_EQ(textOf(bystander.positionKey()), keyOf(c.removed));
-    EXPECT_EQ(currentKey(neighbour), keyOf(c.removed + 1));
+    EXPECT_EQ(textOf(bystander.positionKey()), c.removed);
+    EXPECT_EQ(currentKey(neighbour), c.neighbour);
     // The record coming back is seen again.
-    f.tree.insert(recordOf(keyOf(c.removed), "again"));
-    EXPECT_EQ(currentKey(bystander), keyOf(c.removed));
+    f.tree.insert(recordOf(c.removed, "again"));
+    EXPECT_EQ(currentKey(bystander), c.removed);
     EXPECT_EQ(textOf(bystander.current()->data()), "again");
   }
 }
@@ -251,7 +258,8 @@ TEST(Cursor, ManyCursorsSurviveRandomSplitsRemovalsCommitsAndDrops) {
       positions[which] = std::prev(it)->first;
       model.erase(it);
     } else if (action < 9) {
-      auto it = model.lower_bound(randomKey());
+      // Often the record under some cursor, which must not be left dangling.
+      auto it = model.lower_bound(random() % 2 == 0 ? positions[which] : randomKey());
       if (it == model.end() || it->first.empty()) continue;
       tree.remove(tree.find(bytesOf(it->first)));
       model.erase(it);
