@@ -22,7 +22,8 @@ RecordNode* entryFor(const CachedPage& page, std::span<const std::uint8_t> key) 
 
 std::int32_t recomputeSizeBound(const CachedPage& page) {
   std::int32_t bound = kPageHeaderSize;
-  page.records.forEach([&](const RecordNode& record) { bound += sizeBoundCost(record, page.level); });
+  page.records.forEach(
+      [&](const RecordNode& record) { bound += sizeBoundCost(record, page.level); });
   return bound;
 }
 

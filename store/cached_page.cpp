@@ -8,6 +8,8 @@ namespace vellico::store {
 CachedPage::CachedPage(PageSource& owner, std::int32_t number)
     : records(owner.nilNode()), file(&owner), pageNumber(number) {}
 
-CachedPage::~CachedPage() { Cursor::detachAll(*this); }
+CachedPage::~CachedPage() {
+  Cursor::detachAll(*this);
+}
 
 }  // namespace vellico::store

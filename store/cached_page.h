@@ -30,18 +30,18 @@ struct CachedPage {
 
   RecordTree records;
   PageSource* file;
-  std::int32_t pageNumber;            // below 0: temporary, no slot in the file yet
-  std::vector<std::uint8_t> image;    // serialized image, kept between the commit's phases
-  CachedPage* hashNext = nullptr;     // next page of the same hash chain
-  CachedPage* listPrevious = nullptr; // clean list (least recently used first) or changed list
+  std::int32_t pageNumber;             // below 0: temporary, no slot in the file yet
+  std::vector<std::uint8_t> image;     // serialized image, kept between the commit's phases
+  CachedPage* hashNext = nullptr;      // next page of the same hash chain
+  CachedPage* listPrevious = nullptr;  // clean list (least recently used first) or changed list
   CachedPage* listNext = nullptr;
-  std::uint32_t lastUse = 0;          // access clock at the last fetch
-  std::uint32_t loadClock = 0;        // access clock when the entry was made
+  std::uint32_t lastUse = 0;                 // access clock at the last fetch
+  std::uint32_t loadClock = 0;               // access clock when the entry was made
   std::int32_t sizeBound = kPageHeaderSize;  // upper bound of the expanded image length
   bool changed = false;
-  bool recordsLoaded = false;         // the records are in memory
-  std::uint8_t level = 0;             // 0 for a leaf, height above the leaves otherwise
-  Cursor* cursors = nullptr;          // first cursor attached to this page
+  bool recordsLoaded = false;  // the records are in memory
+  std::uint8_t level = 0;      // 0 for a leaf, height above the leaves otherwise
+  Cursor* cursors = nullptr;   // first cursor attached to this page
 };
 
 }  // namespace vellico::store

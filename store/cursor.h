@@ -63,11 +63,11 @@ class Cursor {
   void unlinkFromPage();
 
   PageSource* file_ = nullptr;
-  CachedPage* page_ = nullptr;          // attached leaf, or none
-  Cursor* previousInPage_ = nullptr;    // links in the page's cursor list
+  CachedPage* page_ = nullptr;        // attached leaf, or none
+  Cursor* previousInPage_ = nullptr;  // links in the page's cursor list
   Cursor* nextInPage_ = nullptr;
-  RecordNode* record_ = nullptr;        // attached: the live record, or none when it is gone
-  RecordPtr keyCopy_;                   // the key of the position when there is no live record
+  RecordNode* record_ = nullptr;  // attached: the live record, or none when it is gone
+  RecordPtr keyCopy_;             // the key of the position when there is no live record
 };
 
 }  // namespace vellico::store

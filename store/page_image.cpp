@@ -60,8 +60,8 @@ std::size_t headerAndChildren(std::uint8_t level, std::size_t count) {
 }
 
 std::size_t sharedPrefix(const RecordNode& previous, const RecordNode& record) {
-  const std::size_t limit =
-      std::min({kLongestShare, std::size_t{previous.recordLength()}, std::size_t{record.recordLength()}});
+  const std::size_t limit = std::min(
+      {kLongestShare, std::size_t{previous.recordLength()}, std::size_t{record.recordLength()}});
   std::size_t shared = 0;
   while (shared < limit && previous.bytes()[shared] == record.bytes()[shared]) ++shared;
   return shared;
@@ -70,7 +70,8 @@ std::size_t sharedPrefix(const RecordNode& previous, const RecordNode& record) {
 void encodeRecords(const RecordTree& records, std::vector<std::uint8_t>& out) {
   const RecordNode* previous = nullptr;
   records.forEach([&](const RecordNode& record) {
-    const bool lengthFollows = previous == nullptr || previous->recordLength() != record.recordLength();
+    const bool lengthFollows =
+        previous == nullptr || previous->recordLength() != record.recordLength();
     const bool keyFollows = previous == nullptr || previous->keyLength() != record.keyLength();
     const std::size_t shared = previous == nullptr ? 0 : sharedPrefix(*previous, record);
     out.push_back(static_cast<std::uint8_t>(shared | (lengthFollows ? kRecordLengthFollows : 0) |
@@ -163,8 +164,7 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
 
 void completeImage(CachedPage& page) {
   std::vector<std::uint8_t>& image = page.image;
-  put32(image, kHomeOffsetAt,
-        static_cast<std::uint32_t>(page.pageNumber) * kSlotUnit + 512u);
+  put32(image, kHomeOffsetAt, static_cast<std::uint32_t>(page.pageNumber) * kSlotUnit + 512u);
   if (page.level == 0) return;
   std::size_t at = kHeaderEnd;
   page.records.forEach([&](const RecordNode& entry) {
@@ -177,8 +177,8 @@ int imageClass(std::span<const std::uint8_t> image) {
   return static_cast<int>(image.size() / kSlotUnit);
 }
 
-void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records,
-                     std::uint8_t& level, std::int32_t& sizeBound) {
+void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
+                     std::int32_t& sizeBound) {
   if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0) internalError(kSlotMismatch);
   const std::size_t storedLength = get16(slot, kStoredLengthAt);
   if (roundUpToSlot(storedLength) != slot.size()) internalError(kSlotMismatch);

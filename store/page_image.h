@@ -55,8 +55,8 @@ int imageClass(std::span<const std::uint8_t> image);
 // into `records`, `level` and `sizeBound`. A stored length that does not fill
 // this slot is internal error 1482, records that do not decode to exactly
 // the expanded length (or any other damage inside) 1607.
-void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records,
-                     std::uint8_t& level, std::int32_t& sizeBound);
+void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
+                     std::int32_t& sizeBound);
 
 // decodePageImage into a resident page; marks its records loaded.
 void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot);

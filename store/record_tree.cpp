@@ -249,9 +249,13 @@ RecordNode* RecordTree::rightmostOf(RecordNode* node, const RecordNode* nil) {
   return node;
 }
 
-RecordNode* RecordTree::first() const { return root_ == nil_ ? nullptr : leftmost(root_); }
+RecordNode* RecordTree::first() const {
+  return root_ == nil_ ? nullptr : leftmost(root_);
+}
 
-RecordNode* RecordTree::last() const { return root_ == nil_ ? nullptr : rightmost(root_); }
+RecordNode* RecordTree::last() const {
+  return root_ == nil_ ? nullptr : rightmost(root_);
+}
 
 RecordNode* RecordTree::successor(const RecordNode* node, const RecordNode* nil) {
   if (node->right != nil) return leftmostOf(node->right, nil);

@@ -118,7 +118,8 @@ TEST(BTree, SplitRuleThresholds) {
     SCOPED_TRACE(c.name);
     MemoryPageSource file;
     BTree tree(file);
-    for (int i = 0; i < c.records; ++i) tree.insert(recordOf(keyOf(i, 4), std::string(c.dataLength, 'd')));
+    for (int i = 0; i < c.records; ++i)
+      tree.insert(recordOf(keyOf(i, 4), std::string(c.dataLength, 'd')));
     EXPECT_EQ(treeHeight(file), c.rootLevel);
     EXPECT_EQ(leafKeys(file).size(), static_cast<std::size_t>(c.records) + 1);
   }
@@ -211,8 +212,9 @@ TEST(BTree, RemovalsRenewSeparatorsAndFreeEmptyPages) {
   const std::size_t entries = root->records.count();
   const int freedBefore = file.freedPages;
   std::vector<std::string> inLeaf;
-  file.fetchPage(leafNumber)->records.forEach(
-      [&](const RecordNode& r) { inLeaf.push_back(textOf(r.key())); });
+  file.fetchPage(leafNumber)->records.forEach([&](const RecordNode& r) {
+    inLeaf.push_back(textOf(r.key()));
+  });
   for (const std::string& key : inLeaf) tree.remove(tree.find(bytesOf(key)));
   EXPECT_EQ(file.freedPages, freedBefore + 1);
   EXPECT_EQ(tree.fetchRoot()->records.count(), entries - 1);

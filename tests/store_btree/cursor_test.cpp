@@ -110,9 +110,9 @@ TEST(Cursor, RemoveCurrentMovesToThePreviousRecord) {
     std::string removed;
     std::string after;
   } cases[] = {
-      {keyOf(5), keyOf(4)},                           // inside a leaf
-      {secondLeafFirst, keyOf(firstOfSecond - 1)},    // first of a later leaf
-      {keyOf(0), "<none>"},                           // first real record: the empty key
+      {keyOf(5), keyOf(4)},                         // inside a leaf
+      {secondLeafFirst, keyOf(firstOfSecond - 1)},  // first of a later leaf
+      {keyOf(0), "<none>"},                         // first real record: the empty key
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removed);
@@ -210,7 +210,9 @@ TEST(Cursor, ManyCursorsSurviveRandomSplitsRemovalsCommitsAndDrops) {
   BTree tree(file);
   std::map<std::string, std::string> model{{"", ""}};  // the empty record is always there
   auto randomKey = [&] { return keyOf(static_cast<int>(random() % 3000)); };
-  auto dataFor = [&] { return std::string(random() % 400, static_cast<char>('a' + random() % 26)); };
+  auto dataFor = [&] {
+    return std::string(random() % 400, static_cast<char>('a' + random() % 26));
+  };
   for (int i = 0; i < 300; ++i) {
     const std::string key = randomKey();
     if (model.count(key) != 0) continue;
@@ -223,7 +225,8 @@ TEST(Cursor, ManyCursorsSurviveRandomSplitsRemovalsCommitsAndDrops) {
   for (int i = 0; i < kCursors; ++i) {
     cursors.push_back(std::make_unique<Cursor>());
     cursors.back()->init(file);
-    positions.push_back(std::next(model.begin(), static_cast<long>(random() % model.size()))->first);
+    positions.push_back(
+        std::next(model.begin(), static_cast<long>(random() % model.size()))->first);
     cursors.back()->setPosition(recordOf(positions.back()), false);
   }
   auto expectAll = [&](int step) {

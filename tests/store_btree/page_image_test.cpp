@@ -39,8 +39,12 @@ struct PageFixture {
   }
 };
 
-std::size_t stored(const Bytes& image) { return image[4] | image[5] << 8; }
-std::size_t expanded(const Bytes& image) { return image[6] | image[7] << 8; }
+std::size_t stored(const Bytes& image) {
+  return image[4] | image[5] << 8;
+}
+std::size_t expanded(const Bytes& image) {
+  return image[6] | image[7] << 8;
+}
 
 Bytes fill(Bytes head, std::size_t slot) {
   head.resize(slot, kImageFill);
@@ -50,13 +54,12 @@ Bytes fill(Bytes head, std::size_t slot) {
 TEST(PageImage, NewRootWithTheEmptyRecordIsOneUnitExactly) {
   PageFixture f;
   f.add(RecordNode::create(0, 0));
-  const Bytes expected = fill(
-      {0x00, 0x02, 0x00, 0x00,  // home offset 512: page 0
-       0x12, 0x00, 0x12, 0x00,  // stored 18, expanded 18
-       0x12, 0x00, 0x01, 0x00,  // size bound 18, one record
-       0x00,                    // leaf
-       0xC0, 0x00, 0x00, 0x00, 0x00},  // both lengths follow: 0 and 0
-      256);
+  const Bytes expected = fill({0x00, 0x02, 0x00, 0x00,         // home offset 512: page 0
+                               0x12, 0x00, 0x12, 0x00,         // stored 18, expanded 18
+                               0x12, 0x00, 0x01, 0x00,         // size bound 18, one record
+                               0x00,                           // leaf
+                               0xC0, 0x00, 0x00, 0x00, 0x00},  // both lengths follow: 0 and 0
+                              256);
   EXPECT_EQ(f.image(), expected);
 }
 
@@ -64,16 +67,15 @@ TEST(PageImage, RecordsSharePrefixesWithTheirPredecessor) {
   PageFixture f;
   f.page.pageNumber = 3;
   f.add(recordOf("abc", "X"));
-  f.add(recordOf("abd", "X"));   // same lengths, shares "ab"
-  f.add(recordOf("abde", ""));   // same total length, longer key, shares "abd"
-  f.add(recordOf("b", "12345")); // new length, new key length, shares nothing
-  const Bytes expected = fill(
-      {0x00, 0x05, 0x00, 0x00, 40, 0, 40, 0, 51, 0, 4, 0, 0,  //
-       0xC0, 4, 0, 3, 0, 'a', 'b', 'c', 'X',                                //
-       0x02, 'd', 'X',                                                      //
-       0x43, 4, 0, 'e',                                                     //
-       0xC0, 6, 0, 1, 0, 'b', '1', '2', '3', '4', '5'},
-      256);
+  f.add(recordOf("abd", "X"));    // same lengths, shares "ab"
+  f.add(recordOf("abde", ""));    // same total length, longer key, shares "abd"
+  f.add(recordOf("b", "12345"));  // new length, new key length, shares nothing
+  const Bytes expected = fill({0x00, 0x05, 0x00, 0x00, 40, 0,   40,  0,   51,  0,   4,  0, 0,  //
+                               0xC0, 4,    0,    3,    0,  'a', 'b', 'c', 'X',                 //
+                               0x02, 'd',  'X',                                                //
+                               0x43, 4,    0,    'e',                                          //
+                               0xC0, 6,    0,    1,    0,  'b', '1', '2', '3', '4', '5'},
+                              256);
   EXPECT_EQ(f.image(), expected);
 }
 
@@ -101,11 +103,13 @@ TEST(PageImage, CompressionIsKeptOnlyWhenItSavesAUnit) {
   } cases[] = {
       {"long run", std::string(1000, '\0'), true, 256},
       // 250 varied bytes and a run of 30: compressing saves bytes but not a unit.
-      {"run too short to save a unit", [] {
+      {"run too short to save a unit",
+       [] {
          std::string data;
          for (int i = 0; i < 250; ++i) data.push_back(static_cast<char>('!' + i % 90));
          return data + std::string(30, '=');
-       }(), false, 512},
+       }(),
+       false, 512},
       {"no run at all", "abcdefgh", false, 256},
   };
   for (const Case& c : cases) {
@@ -261,7 +265,8 @@ TEST(PageImage, DamagedRecordAreasNeverReadBeyondTheSlot) {
       std::uint8_t level = 0;
       std::int32_t bound = 0;
       const int error = internalErrorOf([&] { decodePageImage(damaged, records, level, bound); });
-      EXPECT_TRUE(error == 0 || error == 1482 || error == 1607) << at << " " << value << " " << error;
+      EXPECT_TRUE(error == 0 || error == 1482 || error == 1607)
+          << at << " " << value << " " << error;
     }
   }
 }

@@ -27,7 +27,9 @@ std::string shape(const RecordTree& tree, const RecordNode* node) {
   return key + "(" + shape(tree, node->left) + "," + shape(tree, node->right) + ")";
 }
 
-std::string shape(const RecordTree& tree) { return shape(tree, tree.root()); }
+std::string shape(const RecordTree& tree) {
+  return shape(tree, tree.root());
+}
 
 void insertAll(RecordTree& tree, const std::string& keys) {
   for (char key : keys) tree.insert(recordOf(std::string(1, key)));
@@ -35,7 +37,8 @@ void insertAll(RecordTree& tree, const std::string& keys) {
 
 std::vector<RecordPtr> sortedRecords(int count) {
   std::vector<RecordPtr> records;
-  for (int i = 0; i < count; ++i) records.push_back(recordOf(std::string(1, static_cast<char>('A' + i))));
+  for (int i = 0; i < count; ++i)
+    records.push_back(recordOf(std::string(1, static_cast<char>('A' + i))));
   return records;
 }
 
@@ -44,8 +47,9 @@ TEST(KeyOrder, ComparesBytesUnsignedAndShorterPrefixFirst) {
     std::vector<std::uint8_t> a, b;
     int expected;
   } cases[] = {
-      {{}, {}, 0},           {{}, {0}, -1},          {{1, 2}, {1, 2}, 0},
-      {{1, 2}, {1, 2, 0}, -1}, {{0x7F}, {0x80}, -1}, {{0xFF}, {0x01, 0xFF}, 1},
+      {{}, {}, 0},          {{}, {0}, -1},
+      {{1, 2}, {1, 2}, 0},  {{1, 2}, {1, 2, 0}, -1},
+      {{0x7F}, {0x80}, -1}, {{0xFF}, {0x01, 0xFF}, 1},
   };
   for (const Case& c : cases) {
     const int order = compareKeys(c.a, c.b);

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes repeated(std::size_t count, std::uint8_t byte) { return Bytes(count, byte); }
+Bytes repeated(std::size_t count, std::uint8_t byte) {
+  return Bytes(count, byte);
+}
 
 Bytes joined(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -34,7 +36,9 @@ TEST(RunLength, CompressesExactlyAndExpandsBack) {
       {"two runs with literals between",
        joined({Bytes{'p'}, repeated(5, 'q'), Bytes{'r', 's'}, repeated(4, 't')}),
        {2, 'p', 'q', 4, 3, 'r', 's', 't', 3, 0}},
-      {"run at the very end", Bytes{'a', 'b', 'c', 'd', 'd', 'd', 'd'}, {4, 'a', 'b', 'c', 'd', 3, 0}},
+      {"run at the very end",
+       Bytes{'a', 'b', 'c', 'd', 'd', 'd', 'd'},
+       {4, 'a', 'b', 'c', 'd', 3, 0}},
       {"empty input", Bytes{}, {}},
   };
   for (const CompressCase& c : cases) {
@@ -56,7 +60,8 @@ TEST(RunLength, CompressesExactlyAndExpandsBack) {
 
 TEST(RunLength, LiteralCountsOfMoreThan127TakeTwoBytes) {
   Bytes input;
-  for (int i = 0; i < 200; ++i) input.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? i : 255 - i));
+  for (int i = 0; i < 200; ++i)
+    input.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? i : 255 - i));
   input.resize(input.size() + 6, 'z');
   Bytes compressed;
   compressRuns(input, compressed);
@@ -80,7 +85,8 @@ TEST(RunLength, RandomAreasWithRunsSurviveTheRoundTrip) {
       if (random() % 2 == 0) {
         input.resize(input.size() + length, byte);
       } else {
-        for (std::size_t i = 0; i < length; ++i) input.push_back(static_cast<std::uint8_t>(random()));
+        for (std::size_t i = 0; i < length; ++i)
+          input.push_back(static_cast<std::uint8_t>(random()));
       }
     }
     Bytes compressed;

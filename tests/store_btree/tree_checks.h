@@ -33,9 +33,10 @@ inline std::uint32_t checkSubtree(const RecordTree& tree, const RecordNode* node
   if (node == tree.nil()) return 0;
   if (node->parent != parent) fault = "parent link";
   if (node->left != tree.nil() && compareKeys(node->left->key(), node->key()) >= 0) fault = "order";
-  if (node->right != tree.nil() && compareKeys(node->right->key(), node->key()) <= 0) fault = "order";
-  const std::uint32_t size =
-      checkSubtree(tree, node->left, node, fault) + checkSubtree(tree, node->right, node, fault) + 1;
+  if (node->right != tree.nil() && compareKeys(node->right->key(), node->key()) <= 0)
+    fault = "order";
+  const std::uint32_t size = checkSubtree(tree, node->left, node, fault) +
+                             checkSubtree(tree, node->right, node, fault) + 1;
   if (node->size != size) fault = "subtree size";
   return size;
 }
@@ -53,9 +54,11 @@ inline std::string treeFault(const RecordTree& tree) {
 inline void checkPage(MemoryPageSource& file, std::int32_t number, int expectedLevel,
                       std::vector<std::string>& keys, std::string& fault) {
   CachedPage* page = file.fetchPage(number);
-  if (expectedLevel >= 0 && page->level != expectedLevel) fault = "level of page " + std::to_string(number);
+  if (expectedLevel >= 0 && page->level != expectedLevel)
+    fault = "level of page " + std::to_string(number);
   if (std::string inner = treeFault(page->records); !inner.empty()) fault = inner;
-  if (page->sizeBound != recomputeSizeBound(*page)) fault = "size bound of page " + std::to_string(number);
+  if (page->sizeBound != recomputeSizeBound(*page))
+    fault = "size bound of page " + std::to_string(number);
   if (page->records.empty()) fault = "empty page " + std::to_string(number);
   const std::size_t count = page->records.count();
   if (count >= 2 && (page->sizeBound > kSplitSizeBound ||
@@ -80,7 +83,8 @@ inline void checkPage(MemoryPageSource& file, std::int32_t number, int expectedL
   }
 }
 
-inline std::string btreeFault(MemoryPageSource& file, std::vector<std::string>* leafKeys = nullptr) {
+inline std::string btreeFault(MemoryPageSource& file,
+                              std::vector<std::string>* leafKeys = nullptr) {
   std::vector<std::string> keys;
   std::string fault;
   CachedPage* root = BTree(file).fetchRoot();
@@ -93,6 +97,8 @@ inline std::string btreeFault(MemoryPageSource& file, std::vector<std::string>* 
   return fault;
 }
 
-inline int treeHeight(MemoryPageSource& file) { return BTree(file).fetchRoot()->level; }
+inline int treeHeight(MemoryPageSource& file) {
+  return BTree(file).fetchRoot()->level;
+}
 
 }  // namespace vellico::store::testing
