@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace vellico::textdrv {
 namespace {
@@ -128,6 +130,27 @@ TEST(LineSettings, OptionListIsAppliedInOrder) {
   EXPECT_EQ(settings.tab, 2);
   EXPECT_FALSE(settings.clip);
   EXPECT_EQ(settings.endOfRecord, "\n");
+}
+
+TEST(LineSettings, RandomOptionTextsKeepTheSettingsUsable) {
+  const std::vector<std::string> words = {"TAB", "CLIP", "ENDOFRECORD", "FILEBUFFERS", "QUICKSCAN",
+                                          "=",   ",",    "/",           "-",           "ON",
+                                          "OFF", "0",    "1",           "3",           "13",
+                                          "255", "256",  "99999999999", " ",           "x"};
+  std::mt19937 random(5118);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n)
+      text += words[random() % words.size()];
+    LineSettings settings = LineSettings::forOpen(0x42, 255);
+    applyLineOptions(settings, text, 255);
+    std::string answer;
+    applyLineOption(settings, text, 255, &answer);
+    EXPECT_FALSE(settings.endOfRecord.empty()) << text;
+    EXPECT_LE(settings.endOfRecord.size(), kMaxEndOfRecord) << text;
+    EXPECT_GE(settings.bufferSize, 512u) << text;
+    EXPECT_LE(settings.bufferSize, kMaxFileBuffers * kBufferUnit) << text;
+  }
 }
 
 }  // namespace
