@@ -43,6 +43,10 @@ ScriptedUser& ScriptedUser::add(Waiting where, std::string description,
 
 void ScriptedUser::onWaiting(const WaitingPoint& point) {
   if (point.kind != Waiting::Window) record(point);
+  scheduleNext(point);
+}
+
+void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   if (scheduled_) return;
   if (steps_.empty() || steps_.front().where != point.kind) {
     if (point.kind != Waiting::Window) dismissUnexpected(point);
@@ -58,12 +62,13 @@ void ScriptedUser::onWaiting(const WaitingPoint& point) {
     steps_.pop_front();
     stall_.start();
     step.perform(point);
-    // A step that gave the window nothing to do lets the next one act at once.
-    if (point.kind == Waiting::Window && Window::waiting() == point.window &&
-        point.window->isOpen() &&
-        !point.window->hasPendingEvents()) {
-      onWaiting(point);
-    }
+    // A step that gave the window nothing to do, or left the box or menu
+    // open, lets the next one act at once.
+    bool still_waiting = point.kind == Waiting::Window
+                             ? Window::waiting() == point.window && point.window->isOpen() &&
+                                   !point.window->hasPendingEvents()
+                             : !widget.isNull() && widget->isVisible();
+    if (still_waiting) scheduleNext(point);
   });
 }
 
@@ -75,6 +80,7 @@ void ScriptedUser::record(const WaitingPoint& point) {
     seen.text = toAnsi(box->text());
     for (QAbstractButton* button : box->buttons()) {
       seen.buttons.push_back(button->property("vellicoButtonCode").toInt());
+      seen.labels.push_back(toAnsi(button->text()));
     }
     if (box->defaultButton() != nullptr) {
       seen.default_button = box->defaultButton()->property("vellicoButtonCode").toInt();

@@ -29,6 +29,7 @@ class ScriptedUser {
     std::string caption;
     std::string text;
     std::vector<int> buttons;  // codes, in the order shown
+    std::vector<std::string> labels;
     int default_button = 0;
   };
 
@@ -80,6 +81,7 @@ class ScriptedUser {
   ScriptedUser& add(Waiting where, std::string description,
                     std::function<void(const WaitingPoint&)> perform);
   void onWaiting(const WaitingPoint& point);
+  void scheduleNext(const WaitingPoint& point);
   void record(const WaitingPoint& point);
   void dismissUnexpected(const WaitingPoint& point);
   void onStall();

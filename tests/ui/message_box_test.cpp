@@ -1,1 +1,125 @@
 #include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/message_box.h"
+#include "ui/scripted_user.h"
+
+namespace vellico::ui {
+namespace {
+
+TEST(MessageBox, ShowsTheButtonsOfTheSetInOrderWithTheirLabels) {
+  struct Case {
+    int buttons;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {1, {kButtonOk}},
+      {6, {kButtonYes, kButtonNo}},
+      {65, {kButtonOk, kButtonCancel}},
+      {70, {kButtonYes, kButtonNo, kButtonCancel}},
+      {80, {kButtonRetry, kButtonCancel}},
+      {40, {kButtonAbort, kButtonIgnore}},
+      {255, {1, 2, 4, 8, 16, 32, 64, 128}},
+      {0, {kButtonOk}},  // no button at all would leave no way out
+  };
+  for (const Case& c : cases) {
+    ScriptedUser user;
+    user.answer(c.shown.front());
+    EXPECT_EQ(message("text", "caption", MessageIcon::Exclamation, c.buttons, 0), c.shown.front());
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].buttons, c.shown) << c.buttons;
+    EXPECT_TRUE(user.errors().empty());
+  }
+}
+
+TEST(MessageBox, ButtonsCarryTheirLabels) {
+  ScriptedUser user;
+  user.answer(kButtonOk);
+  message("t", "c", MessageIcon::None, 255, 0);
+  EXPECT_EQ(user.messages().at(0).labels,
+            (std::vector<std::string>{"OK", "&Yes", "&No", "&Abort", "&Retry", "&Ignore", "Cancel",
+                                      "&Help"}));
+}
+
+TEST(MessageBox, ReturnsThePressedButtonsCode) {
+  for (int code : {kButtonYes, kButtonNo, kButtonCancel}) {
+    ScriptedUser user;
+    user.answer(code);
+    EXPECT_EQ(message("Do you want to try to save again?", "Record Update Error",
+                      MessageIcon::Exclamation, 70, kButtonCancel),
+              code);
+  }
+}
+
+TEST(MessageBox, ReturnPressesTheDefaultButton) {
+  struct Case {
+    int buttons;
+    int default_button;
+  };
+  for (const Case& c : {Case{65, kButtonCancel}, Case{65, kButtonOk}, Case{6, kButtonNo},
+                        Case{40, kButtonAbort}}) {
+    ScriptedUser user;
+    user.pressReturn();
+    EXPECT_EQ(message("t", "c", MessageIcon::Question, c.buttons, c.default_button),
+              c.default_button);
+    EXPECT_EQ(user.messages().at(0).default_button, c.default_button);
+  }
+}
+
+TEST(MessageBox, EscapeAnswersCancelOrTheOnlyButton) {
+  struct Case {
+    int buttons;
+    int expected;
+  };
+  for (const Case& c : {Case{65, kButtonCancel}, Case{70, kButtonCancel}, Case{1, kButtonOk}}) {
+    ScriptedUser user;
+    user.pressEscape();
+    EXPECT_EQ(message("t", "c", MessageIcon::Question, c.buttons, 0), c.expected) << c.buttons;
+  }
+}
+
+TEST(MessageBox, EscapeDoesNotAnswerABoxWithoutCancel) {
+  // Yes and No: Escape does nothing, a button must be pressed.
+  ScriptedUser user;
+  user.pressEscape().answer(kButtonNo);
+  EXPECT_EQ(message("t", "c", MessageIcon::Question, 6, kButtonYes), kButtonNo);
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+}
+
+TEST(MessageBox, CaptionTextNewLinesAndIcon) {
+  ScriptedUser user;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::WindowModality modality = Qt::NonModal;
+  user.answer(kButtonOk);
+  setWaitingHook({});
+  // Look at the real box, then let the script answer it.
+  setWaitingHook([&](const WaitingPoint& point) {
+    auto* box = static_cast<QMessageBox*>(point.widget);
+    icon = box->icon();
+    modality = box->windowModality();
+    QTimer::singleShot(0, box, [box] { box->buttons().front()->click(); });
+  });
+  message("first|second", "Halt", MessageIcon::Stop, 1, 1);
+  setWaitingHook({});
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(modality, Qt::ApplicationModal);
+
+  ScriptedUser reader;
+  reader.answer(kButtonOk);
+  message("first|second", "Halt", MessageIcon::Stop, 1, 1);
+  EXPECT_EQ(reader.messages().at(0).caption, "Halt");
+  EXPECT_EQ(reader.messages().at(0).text, "first\nsecond");
+}
+
+TEST(MessageBox, AnUnexpectedBoxIsRecordedAndAnswered) {
+  ScriptedUser user;
+  int answer = message("Surprise", "Oops", MessageIcon::Exclamation, 65, 1);
+  EXPECT_EQ(answer, kButtonCancel);  // the last, safest button
+  ASSERT_EQ(user.errors().size(), 1u);
+  EXPECT_NE(user.errors()[0].find("Oops: Surprise"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellico::ui
