@@ -9,6 +9,7 @@ endif()
 # The table store's driver entry: rules, registration, the table states and
 # the operation handlers; the store's operations add their sources here.
 add_library(vellico_store STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/commit_after_operation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_and_send.cpp
   ${CMAKE_CURRENT_LIST_DIR}/open_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation_rules.cpp

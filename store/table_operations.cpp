@@ -1,5 +1,6 @@
 #include "store/table_operations.h"
 
+#include "store/commit_after_operation.h"
 #include "store/name_and_send.h"
 
 namespace vellico::store {
@@ -11,6 +12,7 @@ TableOperations makeTableOperations() {
   TableOperations operations;
   operations.handlers[static_cast<int>(Op::Name)] = nameOperation;
   operations.handlers[static_cast<int>(Op::Send)] = sendOperation;
+  operations.commitAfterOperation = commitAfterOperation;
   return operations;
 }
 

@@ -1,0 +1,21 @@
+#include "store/commit_after_operation.h"
+
+#include "store/page_cache.h"
+#include "store/store_file.h"
+
+namespace vellico::store {
+
+std::int32_t commitAfterOperation(TableState& state) {
+  StoreFile* file = state.file;
+  if (file == nullptr) return 0;
+  if (state.has(StateFlag::kStreaming) && file->cache().changedCount() < kStreamingPageLimit) {
+    return 0;
+  }
+  if (state.has(StateFlag::kInTransaction)) return 0;
+  // endWriting commits as well but keeps no error: commit first to have it.
+  const std::int32_t error = file->endOperation();
+  file->endWriting();
+  return error;
+}
+
+}  // namespace vellico::store
