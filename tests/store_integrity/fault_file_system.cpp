@@ -108,7 +108,10 @@ class FaultFile : public platform::File {
     const int verdict = layer_.admit(false);
     if (verdict > 0) return verdict;
     if (verdict == 0 && named()) {
-      node_->durable = node_->visible;
+      // Replaying the pending writes costs far less than copying a large file.
+      for (const auto& w : layer_.pending_) {
+        if (w.path == path_) applyWrite(node_->durable, w, w.bytes.size());
+      }
       std::erase_if(layer_.pending_, [this](const auto& w) { return w.path == path_; });
     }
     return kNone;
