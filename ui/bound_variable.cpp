@@ -26,9 +26,12 @@ void TextVariable::write(std::string_view text) const {
 std::int32_t NumberVariable::read() const {
   if (!bound()) return 0;
   switch (kind) {
-    case Kind::U8: return *static_cast<std::uint8_t*>(data);
-    case Kind::I16: return *static_cast<std::int16_t*>(data);
-    case Kind::I32: return *static_cast<std::int32_t*>(data);
+    case Kind::U8:
+      return *static_cast<std::uint8_t*>(data);
+    case Kind::I16:
+      return *static_cast<std::int16_t*>(data);
+    case Kind::I32:
+      return *static_cast<std::int32_t*>(data);
   }
   return 0;
 }
@@ -36,9 +39,15 @@ std::int32_t NumberVariable::read() const {
 void NumberVariable::write(std::int32_t value) const {
   if (!bound()) return;
   switch (kind) {
-    case Kind::U8: *static_cast<std::uint8_t*>(data) = static_cast<std::uint8_t>(value); break;
-    case Kind::I16: *static_cast<std::int16_t*>(data) = static_cast<std::int16_t>(value); break;
-    case Kind::I32: *static_cast<std::int32_t*>(data) = value; break;
+    case Kind::U8:
+      *static_cast<std::uint8_t*>(data) = static_cast<std::uint8_t>(value);
+      break;
+    case Kind::I16:
+      *static_cast<std::int16_t*>(data) = static_cast<std::int16_t>(value);
+      break;
+    case Kind::I32:
+      *static_cast<std::int32_t*>(data) = value;
+      break;
   }
 }
 

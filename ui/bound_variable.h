@@ -24,11 +24,17 @@ struct TextVariable {
     return {data, size, Kind::Terminated};
   }
   template <std::size_t N>
-  static TextVariable fixed(char (&area)[N]) { return fixed(area, N); }
+  static TextVariable fixed(char (&area)[N]) {
+    return fixed(area, N);
+  }
   template <std::size_t N>
-  static TextVariable terminated(char (&area)[N]) { return terminated(area, N); }
+  static TextVariable terminated(char (&area)[N]) {
+    return terminated(area, N);
+  }
   template <std::size_t N>
-  static TextVariable fixed(std::array<char, N>& area) { return fixed(area.data(), N); }
+  static TextVariable fixed(std::array<char, N>& area) {
+    return fixed(area.data(), N);
+  }
   template <std::size_t N>
   static TextVariable terminated(std::array<char, N>& area) {
     return terminated(area.data(), N);

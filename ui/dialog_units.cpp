@@ -12,7 +12,11 @@ DialogUnits::DialogUnits(const QFont& font) {
 }
 
 // Rounded to the nearest pixel, as the units are fractions of a character.
-int DialogUnits::x(int units) const { return (units * char_width_ + 2) / 4; }
-int DialogUnits::y(int units) const { return (units * char_height_ + 4) / 8; }
+int DialogUnits::x(int units) const {
+  return (units * char_width_ + 2) / 4;
+}
+int DialogUnits::y(int units) const {
+  return (units * char_height_ + 4) / 8;
+}
 
 }  // namespace vellico::ui

@@ -7,15 +7,15 @@ namespace vellico::ui {
 enum class Event {
   None,
   // Window events.
-  OpenWindow,    // first event after the window was opened
-  GainFocus,     // the window became the active window
-  LoseFocus,     // another window became active
-  Timer,         // the window's timer fired (at most one pending at a time)
-  Iconized,      // the window has become minimised
-  Restored,      // the window was restored (posted, or by the user)
-  Sized,         // the window changed its size after it was shown
-  CloseWindow,   // close request: the next accept() ends the loop
-  Completed,     // an accept-all pass found no control rejected
+  OpenWindow,   // first event after the window was opened
+  GainFocus,    // the window became the active window
+  LoseFocus,    // another window became active
+  Timer,        // the window's timer fired (at most one pending at a time)
+  Iconized,     // the window has become minimised
+  Restored,     // the window was restored (posted, or by the user)
+  Sized,        // the window changed its size after it was shown
+  CloseWindow,  // close request: the next accept() ends the loop
+  Completed,    // an accept-all pass found no control rejected
   // Control events.
   Accepted,      // button pressed, menu item chosen, entry or list accepted
   Rejected,      // a control's text does not fit its display format

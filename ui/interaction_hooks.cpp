@@ -12,7 +12,9 @@ WaitingHook& hook() {
 
 }  // namespace
 
-void setWaitingHook(WaitingHook new_hook) { hook() = std::move(new_hook); }
+void setWaitingHook(WaitingHook new_hook) {
+  hook() = std::move(new_hook);
+}
 
 void notifyWaiting(const WaitingPoint& point) {
   if (hook()) hook()(point);

@@ -15,8 +15,8 @@ enum class Waiting { Window, MessageBox, PopupMenu };
 
 struct WaitingPoint {
   Waiting kind;
-  Window* window;  // the waiting window (Waiting::Window), else null
-  QWidget* widget; // the window's, message box's or menu's widget
+  Window* window;   // the waiting window (Waiting::Window), else null
+  QWidget* widget;  // the window's, message box's or menu's widget
 };
 
 using WaitingHook = std::function<void(const WaitingPoint&)>;

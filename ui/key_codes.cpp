@@ -33,16 +33,24 @@ class InputWatcher : public QObject {
 }  // namespace
 
 KeyCode keyCode(int qtKey, int qtModifiers) {
-  constexpr int kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                Qt::MetaModifier;
+  constexpr int kModifierMask =
+      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
   return static_cast<KeyCode>(qtKey) | static_cast<KeyCode>(qtModifiers & kModifierMask);
 }
 
-KeyCode ctrlRight() { return keyCode(Qt::Key_Right, Qt::ControlModifier); }
-KeyCode ctrlLeft() { return keyCode(Qt::Key_Left, Qt::ControlModifier); }
+KeyCode ctrlRight() {
+  return keyCode(Qt::Key_Right, Qt::ControlModifier);
+}
+KeyCode ctrlLeft() {
+  return keyCode(Qt::Key_Left, Qt::ControlModifier);
+}
 
-KeyCode lastKeyCode() { return last_key; }
-void setKeyCode(KeyCode code) { last_key = code; }
+KeyCode lastKeyCode() {
+  return last_key;
+}
+void setKeyCode(KeyCode code) {
+  last_key = code;
+}
 
 KeyCode keyCodeOf(const QEvent& event) {
   switch (event.type()) {
@@ -56,10 +64,14 @@ KeyCode keyCodeOf(const QEvent& event) {
       const auto& mouse = static_cast<const QMouseEvent&>(event);
       bool twice = event.type() == QEvent::MouseButtonDblClick;
       switch (mouse.button()) {
-        case Qt::LeftButton: return twice ? kMouseLeft2 : kMouseLeft;
-        case Qt::RightButton: return twice ? kMouseRight2 : kMouseRight;
-        case Qt::MiddleButton: return twice ? kMouseCenter2 : kMouseCenter;
-        default: return kNoKey;
+        case Qt::LeftButton:
+          return twice ? kMouseLeft2 : kMouseLeft;
+        case Qt::RightButton:
+          return twice ? kMouseRight2 : kMouseRight;
+        case Qt::MiddleButton:
+          return twice ? kMouseCenter2 : kMouseCenter;
+        default:
+          return kNoKey;
       }
     }
     default:

@@ -98,7 +98,10 @@ class MemoryList : public ListBase {
     std::size_t low = 0, high = entries_.size();
     while (low < high) {
       std::size_t mid = (low + high) / 2;
-      if (less(entry, entries_[mid])) high = mid; else low = mid + 1;
+      if (less(entry, entries_[mid]))
+        high = mid;
+      else
+        low = mid + 1;
     }
     insert(low + 1, entry);
     return low + 1;
@@ -110,7 +113,10 @@ class MemoryList : public ListBase {
     std::size_t low = 0, high = entries_.size();
     while (low < high) {
       std::size_t mid = (low + high) / 2;
-      if (less(entries_[mid], key)) low = mid + 1; else high = mid;
+      if (less(entries_[mid], key))
+        low = mid + 1;
+      else
+        high = mid;
     }
     if (low < entries_.size() && !less(key, entries_[low])) {
       pointer_ = low + 1;
@@ -120,9 +126,7 @@ class MemoryList : public ListBase {
   }
 
  private:
-  bool valid(std::size_t position) const {
-    return position >= 1 && position <= entries_.size();
-  }
+  bool valid(std::size_t position) const { return position >= 1 && position <= entries_.size(); }
 
   std::vector<Entry> entries_;
   std::size_t pointer_ = 0;

@@ -33,7 +33,9 @@ ScriptedUser::ScriptedUser(int stall_ms) {
   setWaitingHook([this](const WaitingPoint& point) { onWaiting(point); });
 }
 
-ScriptedUser::~ScriptedUser() { setWaitingHook({}); }
+ScriptedUser::~ScriptedUser() {
+  setWaitingHook({});
+}
 
 ScriptedUser& ScriptedUser::add(Waiting where, std::string description,
                                 std::function<void(const WaitingPoint&)> perform) {
@@ -54,6 +56,19 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   }
   scheduled_ = true;
   QPointer<QWidget> widget = point.widget;
+  // A person acts on a window once it is shown and active; the platform
+  // activates a new window a moment after showing it.
+  QWidget* top = point.widget;
+  if (point.kind == Waiting::Window && top->isVisible() && !top->isMinimized() &&
+      !top->isActiveWindow() && activation_waits_ < 50) {
+    ++activation_waits_;
+    QTimer::singleShot(2, [this, point, widget] {
+      scheduled_ = false;
+      if (!widget.isNull() && Window::waiting() == point.window) scheduleNext(point);
+    });
+    return;
+  }
+  activation_waits_ = 0;
   // Performed from inside the loop that is about to run, as a user would.
   QTimer::singleShot(0, [this, point, widget] {
     scheduled_ = false;
@@ -96,10 +111,10 @@ void ScriptedUser::record(const WaitingPoint& point) {
 }
 
 void ScriptedUser::dismissUnexpected(const WaitingPoint& point) {
-  std::string what = point.kind == Waiting::MessageBox
-                         ? "message box \"" + messages_.back().caption + ": " +
-                               messages_.back().text + "\""
-                         : std::string("popup menu");
+  std::string what =
+      point.kind == Waiting::MessageBox
+          ? "message box \"" + messages_.back().caption + ": " + messages_.back().text + "\""
+          : std::string("popup menu");
   std::string expected = steps_.empty() ? "the end of the script" : steps_.front().description;
   errors_.push_back("unexpected " + what + " while waiting for " + expected);
   QPointer<QWidget> widget = point.widget;

@@ -42,7 +42,7 @@ class ScriptedUser {
 
   // Steps on the waiting window.
   ScriptedUser& click(int control);
-  ScriptedUser& type(int control, std::string_view text);  // focuses it, then types
+  ScriptedUser& type(int control, std::string_view text);            // focuses it, then types
   ScriptedUser& key(int control, int qt_key, int qt_modifiers = 0);  // control 0: the focus
   ScriptedUser& clickEntry(int control, std::size_t entry);
   ScriptedUser& rightClickEntry(int control, std::size_t entry);
@@ -88,6 +88,7 @@ class ScriptedUser {
 
   std::deque<Step> steps_;
   bool scheduled_ = false;
+  int activation_waits_ = 0;
   std::vector<SeenMessage> messages_;
   std::vector<std::vector<std::string>> popups_;
   std::vector<std::string> errors_;

@@ -16,7 +16,9 @@ void beep() {
   QApplication::beep();
 }
 
-int beepCount() { return beeps; }
+int beepCount() {
+  return beeps;
+}
 
 void setWaitCursor(bool on) {
   if (on == wait_cursor) return;
@@ -28,6 +30,8 @@ void setWaitCursor(bool on) {
   }
 }
 
-bool waitCursorShown() { return wait_cursor; }
+bool waitCursorShown() {
+  return wait_cursor;
+}
 
 }  // namespace vellico::ui

@@ -17,7 +17,9 @@ QVariant colourOf(std::int32_t value) {
 }
 
 // Level 0 lines sit at the top like folders do.
-std::int32_t depthOf(std::int32_t level) { return std::max<std::int32_t>(1, std::abs(level)); }
+std::int32_t depthOf(std::int32_t level) {
+  return std::max<std::int32_t>(1, std::abs(level));
+}
 
 }  // namespace
 
@@ -92,7 +94,9 @@ int TreeListModel::rowCount(const QModelIndex& parent) const {
   return static_cast<int>(childrenOf(position).size());
 }
 
-int TreeListModel::columnCount(const QModelIndex&) const { return 1; }
+int TreeListModel::columnCount(const QModelIndex&) const {
+  return 1;
+}
 
 bool TreeListModel::hasChildren(const QModelIndex& parent) const {
   std::size_t position = positionOf(parent);
@@ -111,16 +115,21 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
       if (show_chars_ != 0 && text.size() > show_chars_) text = text.substr(0, show_chars_);
       return fromAnsi(text);
     }
-    case Qt::ForegroundRole: return colourOf(row.normalFg);
-    case Qt::BackgroundRole: return colourOf(row.normalBg);
-    case kSelectedFgRole: return colourOf(row.selectedFg);
-    case kSelectedBgRole: return colourOf(row.selectedBg);
+    case Qt::ForegroundRole:
+      return colourOf(row.normalFg);
+    case Qt::BackgroundRole:
+      return colourOf(row.normalBg);
+    case kSelectedFgRole:
+      return colourOf(row.selectedFg);
+    case kSelectedBgRole:
+      return colourOf(row.selectedBg);
     case Qt::DecorationRole: {
       auto found = icons_.find(row.icon);
       if (row.icon == 0 || found == icons_.end()) return {};
       return found->second;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -349,8 +349,9 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
       case ControlKind::Button: {
         auto* push_button = new QPushButton(fromAnsi(control_spec.text), area_);
         push_button->setAutoDefault(false);
-        connect(push_button, &QPushButton::clicked, this,
-                [this, index] { push({Event::Accepted, controls_[index].spec.id}); });
+        connect(push_button, &QPushButton::clicked, this, [this, index] {
+          push({Event::Accepted, controls_[index].spec.id});
+        });
         widget = push_button;
         break;
       }
@@ -547,7 +548,13 @@ void Window::Impl::close() {
   queue_.clear();
   auto& windows = openWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  bool was_active = form_->isActiveWindow();
   form_->hide();
+  // The window beneath a closed dialog becomes the active one again.
+  if (was_active && !windows.empty()) {
+    QWidget* beneath = windows.back()->form_;
+    if (beneath->isVisible() && !beneath->isMinimized()) beneath->activateWindow();
+  }
   if (loop_ != nullptr) loop_->quit();
 }
 
@@ -657,7 +664,8 @@ void Window::Impl::displayControl(Control& control) {
   switch (control.spec.kind) {
     case ControlKind::Entry:
       if (control.spec.text_variable.bound()) {
-        static_cast<QLineEdit*>(control.widget)->setText(fromAnsi(control.spec.text_variable.read()));
+        static_cast<QLineEdit*>(control.widget)
+            ->setText(fromAnsi(control.spec.text_variable.read()));
       }
       control.modified = false;
       break;
@@ -752,30 +760,50 @@ void Window::Impl::onResize(const QSize& size) {
 Window::Window(const WindowSpec& spec) : impl_(std::make_unique<Impl>(this, spec)) {}
 Window::~Window() = default;
 
-void Window::open() { impl_->open(); }
-void Window::close() { impl_->close(); }
-bool Window::isOpen() const { return impl_->opened_ && !impl_->closed_; }
+void Window::open() {
+  impl_->open();
+}
+void Window::close() {
+  impl_->close();
+}
+bool Window::isOpen() const {
+  return impl_->opened_ && !impl_->closed_;
+}
 
-bool Window::accept() { return impl_->accept(); }
-Event Window::event() const { return impl_->current_.kind; }
-int Window::field() const { return impl_->current_.field; }
+bool Window::accept() {
+  return impl_->accept();
+}
+Event Window::event() const {
+  return impl_->current_.kind;
+}
+int Window::field() const {
+  return impl_->current_.field;
+}
 int Window::accepted() const {
   return impl_->current_.kind == Event::Accepted ? impl_->current_.field : 0;
 }
-std::size_t Window::entry() const { return impl_->current_.entry; }
-KeyCode Window::keyCode() const { return impl_->current_.key; }
+std::size_t Window::entry() const {
+  return impl_->current_.entry;
+}
+KeyCode Window::keyCode() const {
+  return impl_->current_.key;
+}
 
 void Window::post(Event event, int field, std::size_t entry) {
   impl_->push({event, field, entry});
 }
 
-bool Window::hasPendingEvents() const { return !impl_->queue_.empty(); }
+bool Window::hasPendingEvents() const {
+  return !impl_->queue_.empty();
+}
 
 void Window::acceptAll() {
   impl_->accept_all_ = true;
   impl_->accept_all_next_ = 0;
 }
-bool Window::inAcceptAll() const { return impl_->accept_all_; }
+bool Window::inAcceptAll() const {
+  return impl_->accept_all_;
+}
 
 void Window::display(int id) {
   if (id == 0) {
@@ -883,8 +911,12 @@ std::string Window::text(int id) const {
   return control->spec.text;
 }
 
-void Window::setTitle(std::string_view title) { impl_->form_->setWindowTitle(fromAnsi(title)); }
-std::string Window::title() const { return toAnsi(impl_->form_->windowTitle()); }
+void Window::setTitle(std::string_view title) {
+  impl_->form_->setWindowTitle(fromAnsi(title));
+}
+std::string Window::title() const {
+  return toAnsi(impl_->form_->windowTitle());
+}
 
 void Window::setIcon(int id, int number, const std::string& file) {
   Control* control = impl_->find(id);
@@ -904,7 +936,9 @@ void Window::alert(int id, KeyCode key) {
   if (Control* control = impl_->find(id)) control->alerted.insert(key);
 }
 
-void Window::minimize() { impl_->form_->showMinimized(); }
+void Window::minimize() {
+  impl_->form_->showMinimized();
+}
 
 void Window::restore() {
   impl_->restoring_ = true;
@@ -914,16 +948,26 @@ void Window::restore() {
   impl_->restoring_ = false;
 }
 
-void Window::hideWindow() { impl_->form_->hide(); }
-void Window::showWindow() { impl_->form_->show(); }
+void Window::hideWindow() {
+  impl_->form_->hide();
+}
+void Window::showWindow() {
+  impl_->form_->show();
+}
 void Window::bringToFront() {
   impl_->form_->raise();
   impl_->form_->activateWindow();
 }
-bool Window::isMinimized() const { return impl_->form_->isMinimized(); }
-bool Window::isVisible() const { return impl_->form_->isVisible(); }
+bool Window::isMinimized() const {
+  return impl_->form_->isMinimized();
+}
+bool Window::isVisible() const {
+  return impl_->form_->isVisible();
+}
 
-QWidget* Window::handle() const { return impl_->form_; }
+QWidget* Window::handle() const {
+  return impl_->form_;
+}
 
 QWidget* Window::widget(int id) const {
   const Control* control = impl_->find(id);
@@ -960,7 +1004,9 @@ QAction* Window::menuAction(int id) const {
   return nullptr;
 }
 
-const DialogUnits& Window::units() const { return impl_->units_; }
+const DialogUnits& Window::units() const {
+  return impl_->units_;
+}
 
 Window* Window::waiting() {
   auto& windows = waitingWindows();

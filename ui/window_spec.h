@@ -57,13 +57,13 @@ enum class ControlKind {
   Entry,      // single-line entry bound to a text variable
   TextBox,    // multi-line text bound to a text variable
   Button,
-  Image,      // a picture file at its natural size
-  Box,        // a rectangle drawn in a colour
-  List,       // a list of an in-memory list's entries
-  Tree,       // a list shown as a tree, with levels and expand/collapse boxes
-  DropList,   // a drop-down list of an in-memory list's entries
-  TabSheet,   // tabs; other controls belong to one of its pages
-  Progress,   // a progress bar bound to a number variable
+  Image,     // a picture file at its natural size
+  Box,       // a rectangle drawn in a colour
+  List,      // a list of an in-memory list's entries
+  Tree,      // a list shown as a tree, with levels and expand/collapse boxes
+  DropList,  // a drop-down list of an in-memory list's entries
+  TabSheet,  // tabs; other controls belong to one of its pages
+  Progress,  // a progress bar bound to a number variable
 };
 
 struct ControlSpec {
@@ -75,10 +75,10 @@ struct ControlSpec {
   TextVariable text_variable;
   NumberVariable number_variable;
   ListBinding list;
-  std::size_t chars = 0;        // entry: most characters that can be typed (0: the variable's)
-  std::size_t show_chars = 0;   // lists: characters shown per entry (0: all)
-  int drop_rows = 0;            // drop list: entries shown when opened
-  std::int32_t colour = -1;     // box: frame colour 0x00BBGGRR
+  std::size_t chars = 0;       // entry: most characters that can be typed (0: the variable's)
+  std::size_t show_chars = 0;  // lists: characters shown per entry (0: all)
+  int drop_rows = 0;           // drop list: entries shown when opened
+  std::int32_t colour = -1;    // box: frame colour 0x00BBGGRR
   int range_low = 0, range_high = 100;  // progress bar
   std::vector<std::string> pages;       // tab sheet: page titles
   int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
@@ -87,15 +87,27 @@ struct ControlSpec {
   // Entry: the display format; text for which it returns false is rejected.
   std::function<bool(const std::string&)> accepts;
 
-  ControlSpec& hide() { hidden = true; return *this; }
-  ControlSpec& disable() { disabled = true; return *this; }
-  ControlSpec& withFont(FontSpec f) { font = std::move(f); return *this; }
+  ControlSpec& hide() {
+    hidden = true;
+    return *this;
+  }
+  ControlSpec& disable() {
+    disabled = true;
+    return *this;
+  }
+  ControlSpec& withFont(FontSpec f) {
+    font = std::move(f);
+    return *this;
+  }
   ControlSpec& onPage(int tab_id, int page_index) {
     tab = tab_id;
     page = page_index;
     return *this;
   }
-  ControlSpec& showing(std::size_t characters) { show_chars = characters; return *this; }
+  ControlSpec& showing(std::size_t characters) {
+    show_chars = characters;
+    return *this;
+  }
   ControlSpec& validatedBy(std::function<bool(const std::string&)> f) {
     accepts = std::move(f);
     return *this;
@@ -126,7 +138,9 @@ struct MenuItemSpec {
   std::string text;
   NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
 
-  static MenuItemSpec item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
+  static MenuItemSpec item(int id, std::string text) {
+    return {Kind::Item, id, std::move(text), {}};
+  }
   static MenuItemSpec check(int id, std::string text, NumberVariable flag) {
     return {Kind::Check, id, std::move(text), flag};
   }
@@ -147,7 +161,7 @@ struct FrameSpec {
 
 struct WindowSpec {
   std::string title;
-  std::string icon;  // icon file or Qt resource; empty: none
+  std::string icon;         // icon file or Qt resource; empty: none
   std::optional<int> x, y;  // absent: placed by the platform
   int width = 0, height = 0;
   FrameSpec frame;

@@ -1,10 +1,11 @@
+#include "ui/bound_variable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "ui/ansi_text.h"
-#include "ui/bound_variable.h"
 
 namespace vellico::ui {
 namespace {
@@ -31,17 +32,17 @@ TEST_P(TextVariableTest, AssignmentCutsPadsAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TextVariableTest,
-    ::testing::Values(
-        TextCase{"FixedPads", TextVariable::Kind::Fixed, 6, "ab", "ab    ", "ab"},
-        TextCase{"FixedCuts", TextVariable::Kind::Fixed, 3, "abcdef", "abc", "abc"},
-        TextCase{"FixedEmptyIsBlank", TextVariable::Kind::Fixed, 3, "", "   ", ""},
-        TextCase{"FixedKeepsLeadingBlanks", TextVariable::Kind::Fixed, 5, " a", " a   ", " a"},
-        TextCase{"TerminatedEndsWithZeros", TextVariable::Kind::Terminated, 5, "ab",
-                 std::string("ab\0\0\0", 5), "ab"},
-        TextCase{"TerminatedCutsToSizeLessOne", TextVariable::Kind::Terminated, 4, "abcdef",
-                 std::string("abc\0", 4), "abc"},
-        TextCase{"TerminatedKeepsTrailingBlanks", TextVariable::Kind::Terminated, 5, "a ",
-                 std::string("a \0\0\0", 5), "a "}),
+    ::testing::Values(TextCase{"FixedPads", TextVariable::Kind::Fixed, 6, "ab", "ab    ", "ab"},
+                      TextCase{"FixedCuts", TextVariable::Kind::Fixed, 3, "abcdef", "abc", "abc"},
+                      TextCase{"FixedEmptyIsBlank", TextVariable::Kind::Fixed, 3, "", "   ", ""},
+                      TextCase{"FixedKeepsLeadingBlanks", TextVariable::Kind::Fixed, 5, " a",
+                               " a   ", " a"},
+                      TextCase{"TerminatedEndsWithZeros", TextVariable::Kind::Terminated, 5, "ab",
+                               std::string("ab\0\0\0", 5), "ab"},
+                      TextCase{"TerminatedCutsToSizeLessOne", TextVariable::Kind::Terminated, 4,
+                               "abcdef", std::string("abc\0", 4), "abc"},
+                      TextCase{"TerminatedKeepsTrailingBlanks", TextVariable::Kind::Terminated, 5,
+                               "a ", std::string("a \0\0\0", 5), "a "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextVariable, ATerminatedAreaWithoutZeroReadsWhole) {

@@ -22,8 +22,22 @@ using testing::isFocusEvent;
 using testing::Seen;
 
 enum Id {
-  kTab = 1, kHeading, kTitlePrompt, kTitle, kNotesPrompt, kNotes, kCodePrompt, kCode,
-  kFolders, kNewFolder, kPicture, kFrame, kProgress, kOk, kCancel, kMoreText
+  kTab = 1,
+  kHeading,
+  kTitlePrompt,
+  kTitle,
+  kNotesPrompt,
+  kNotes,
+  kCodePrompt,
+  kCode,
+  kFolders,
+  kNewFolder,
+  kPicture,
+  kFrame,
+  kProgress,
+  kOk,
+  kCancel,
+  kMoreText
 };
 
 // The record a form edits in place: fixed-width fields and one terminated.
@@ -138,10 +152,10 @@ TEST(Controls, CharacterLimitsStopTypingAtTheVariablesWidth) {
     if (c.control == kNewFolder) user.act([](Window& w) { w.unhide(kNewFolder); });
     user.type(c.control, c.typed).click(kCancel);
     form.run();
-    const char* area = c.control == kTitle       ? form.record.title
-                       : c.control == kCode      ? form.record.code
-                       : c.control == kNotes     ? form.record.notes
-                                                 : form.record.new_folder;
+    const char* area = c.control == kTitle   ? form.record.title
+                       : c.control == kCode  ? form.record.code
+                       : c.control == kNotes ? form.record.notes
+                                             : form.record.new_folder;
     EXPECT_EQ(std::string(area, c.stored.size()), c.stored) << c.control;
     EXPECT_TRUE(user.errors().empty());
   }
@@ -176,9 +190,12 @@ TEST(Controls, PromptAccessLettersMoveTheFocusToTheNextControl) {
   std::vector<int> focus;
   auto note = [&](Window& w) { focus.push_back(w.focused()); };
   user.act([](Window& w) { w.select(kOk); })
-      .key(0, Qt::Key_N, Qt::AltModifier).act(note)
-      .key(0, Qt::Key_T, Qt::AltModifier).act(note)
-      .key(0, Qt::Key_C, Qt::AltModifier).act(note)
+      .key(0, Qt::Key_N, Qt::AltModifier)
+      .act(note)
+      .key(0, Qt::Key_T, Qt::AltModifier)
+      .act(note)
+      .key(0, Qt::Key_C, Qt::AltModifier)
+      .act(note)
       .click(kCancel);
   form.run();
   EXPECT_EQ(focus, (std::vector<int>{kNotes, kTitle, kCode}));
@@ -204,14 +221,15 @@ TEST(Controls, AcceptAllValidatesEveryControlThenCompletes) {
   user.click(kOk).pause().click(kCancel);
   std::vector<Seen> seen = form.run([&](Window& w) {
     if (w.accepted() == kOk) w.acceptAll();
-    if (w.event() == Event::Accepted && w.field() != kOk && w.field() != kCancel) in_pass.push_back(w.inAcceptAll());
+    if (w.event() == Event::Accepted && w.field() != kOk && w.field() != kCancel)
+      in_pass.push_back(w.inAcceptAll());
     if (w.event() == Event::Completed) in_pass.push_back(w.inAcceptAll());
   });
-  std::vector<Seen> expected = {{Event::OpenWindow},        {Event::Accepted, kOk},
-                                {Event::Accepted, kTitle},  {Event::Accepted, kNotes},
-                                {Event::Accepted, kCode},   {Event::Accepted, kFolders},
+  std::vector<Seen> expected = {{Event::OpenWindow},           {Event::Accepted, kOk},
+                                {Event::Accepted, kTitle},     {Event::Accepted, kNotes},
+                                {Event::Accepted, kCode},      {Event::Accepted, kFolders},
                                 {Event::Accepted, kNewFolder}, {Event::Completed},
-                                {Event::Accepted, kCancel}, {Event::CloseWindow}};
+                                {Event::Accepted, kCancel},    {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   // Redisplay is skipped while the pass runs; the pass is over at Completed.
   EXPECT_EQ(in_pass, (std::vector<bool>{true, true, true, true, true, false}));
@@ -244,8 +262,8 @@ TEST(Controls, LeavingAnEntryAcceptsOrRejectsItsText) {
     ScriptedUser user;
     user.type(kCode, c.typed).key(kCode, Qt::Key_Return).click(kCancel);
     std::vector<Seen> seen = form.run();
-    std::vector<Seen> expected = {{Event::OpenWindow}, {c.expected, kCode},
-                                  {Event::Accepted, kCancel}, {Event::CloseWindow}};
+    std::vector<Seen> expected = {
+        {Event::OpenWindow}, {c.expected, kCode}, {Event::Accepted, kCancel}, {Event::CloseWindow}};
     EXPECT_EQ(seen, expected) << describe(seen);
   }
 }
@@ -271,8 +289,10 @@ TEST(Controls, HideShowEnableDisable) {
       .click(kOk)
       .click(kCancel);
   std::vector<Seen> seen = form.run();
-  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::Accepted, kOk},
-                                {Event::Accepted, kCancel}, {Event::CloseWindow}};
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::Accepted, kOk},
+                                {Event::Accepted, kCancel},
+                                {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   EXPECT_FALSE(form.window->widget(kTitle)->isVisible());
 }
@@ -289,8 +309,10 @@ TEST(Controls, ADropListReportsTheChosenEntryAndSetsItsVariable) {
       .chooseDropEntry(kFolders, 2)
       .click(kCancel);
   std::vector<Seen> seen = form.run();
-  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::Accepted, kFolders, 2},
-                                {Event::Accepted, kCancel}, {Event::CloseWindow}};
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::Accepted, kFolders, 2},
+                                {Event::Accepted, kCancel},
+                                {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   EXPECT_EQ(highlighted, 3u);
   EXPECT_EQ(form.window->choice(kFolders), 2u);
@@ -302,10 +324,12 @@ TEST(Controls, ADropListFollowsItsList) {
   DemoForm form;
   ScriptedUser user;
   int shown = 0;
-  user.act([&](Window&) { form.folders.add({"Zeta"}); })
+  user.click(kOk)
       .act([&](Window& w) { shown = static_cast<QComboBox*>(w.widget(kFolders))->count(); })
       .click(kCancel);
-  form.run();
+  form.run([&](Window& w) {
+    if (w.accepted() == kOk) form.folders.add({"Zeta"});
+  });
   EXPECT_EQ(shown, 4);
 }
 
@@ -320,8 +344,10 @@ TEST(Controls, TabPagesShowTheirOwnControls) {
       })
       .click(kCancel);
   std::vector<Seen> seen = form.run();
-  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::TabChanging, kTab, 2},
-                                {Event::NewSelection, kTab, 2}, {Event::Accepted, kCancel},
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::TabChanging, kTab, 2},
+                                {Event::NewSelection, kTab, 2},
+                                {Event::Accepted, kCancel},
                                 {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   EXPECT_FALSE(title_visible);

@@ -1,8 +1,8 @@
+#include "ui/memory_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "ui/memory_list.h"
 
 namespace vellico::ui {
 namespace {
@@ -93,7 +93,7 @@ TEST(MemoryList, SortedInsertAndLookup) {
     std::size_t position;
   };
   // Each insert with the position it must land at.
-  const Case inserts[] = {{{1, "m"}, 1}, {{2, "a"}, 2}, {{1, "b"}, 1},
+  const Case inserts[] = {{{1, "m"}, 1}, {{2, "a"}, 2},    {{1, "b"}, 1},
                           {{1, "z"}, 3}, {{1, "m", 2}, 3}, {{0, ""}, 1}};
   for (const Case& c : inserts) {
     EXPECT_EQ(list.addSorted(c.entry, byLevelAndPosition), c.position) << c.entry.position;

@@ -1,9 +1,10 @@
+#include "ui/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "ui/message_box.h"
 #include "ui/scripted_user.h"
 
 namespace vellico::ui {
@@ -58,8 +59,8 @@ TEST(MessageBox, ReturnPressesTheDefaultButton) {
     int buttons;
     int default_button;
   };
-  for (const Case& c : {Case{65, kButtonCancel}, Case{65, kButtonOk}, Case{6, kButtonNo},
-                        Case{40, kButtonAbort}}) {
+  for (const Case& c :
+       {Case{65, kButtonCancel}, Case{65, kButtonOk}, Case{6, kButtonNo}, Case{40, kButtonAbort}}) {
     ScriptedUser user;
     user.pressReturn();
     EXPECT_EQ(message("t", "c", MessageIcon::Question, c.buttons, c.default_button),

@@ -1,9 +1,10 @@
+#include "ui/popup_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ui/popup_menu.h"
 #include "ui/scripted_user.h"
 
 namespace vellico::ui {

@@ -165,11 +165,10 @@ TEST(Tree, AlertedKeysReachTheLoopInsteadOfTheControl) {
     if (w.keyCode() == ctrlRight()) w.post(Event::Expanded, kTree, w.choice(kTree));
     if (w.keyCode() == ctrlLeft()) w.post(Event::Contracted, kTree, w.choice(kTree));
   });
-  std::vector<Seen> expected = {{Event::OpenWindow},        {Event::AlertKey, kTree, 2},
-                                {Event::Expanded, kTree, 2}, {Event::AlertKey, kTree, 2},
-                                {Event::Contracted, kTree, 2}, {Event::NewSelection, kTree, 3},
-                                {Event::AlertKey, kTree, 3}, {Event::Accepted, kClose},
-                                {Event::CloseWindow}};
+  std::vector<Seen> expected = {
+      {Event::OpenWindow},         {Event::AlertKey, kTree, 2},   {Event::Expanded, kTree, 2},
+      {Event::AlertKey, kTree, 2}, {Event::Contracted, kTree, 2}, {Event::NewSelection, kTree, 3},
+      {Event::AlertKey, kTree, 3}, {Event::Accepted, kClose},     {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   EXPECT_EQ(keys, (std::vector<KeyCode>{ctrlRight(), ctrlLeft(), kMouseLeft2}));
   EXPECT_EQ(t.lines.count(), 6u);  // expanded, then collapsed again
@@ -180,8 +179,10 @@ TEST(Tree, ADoubleClickThatIsNotAlertedAcceptsTheEntry) {
   ScriptedUser user;
   user.doubleClickEntry(kTree, 4).click(kClose);
   std::vector<Seen> seen = t.run();
-  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::NewSelection, kTree, 4},
-                                {Event::Accepted, kTree, 4}, {Event::Accepted, kClose},
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::NewSelection, kTree, 4},
+                                {Event::Accepted, kTree, 4},
+                                {Event::Accepted, kClose},
                                 {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   // The control did not toggle the folder by itself.
@@ -196,8 +197,10 @@ TEST(Tree, ARightClickSelectsTheEntryWithTheRightButtonsKeyCode) {
   std::vector<Seen> seen = t.run([&](Window& w) {
     if (w.event() == Event::NewSelection) codes.push_back(lastKeyCode());
   });
-  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::NewSelection, kTree, 3},
-                                {Event::NewSelection, kTree, 5}, {Event::Accepted, kClose},
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::NewSelection, kTree, 3},
+                                {Event::NewSelection, kTree, 5},
+                                {Event::Accepted, kClose},
                                 {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
   EXPECT_EQ(codes, (std::vector<KeyCode>{kMouseRight, kMouseLeft}));

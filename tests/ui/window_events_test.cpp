@@ -80,10 +80,8 @@ TEST(WindowEvents, PostedEventsFollowWaitingOnesInPostedOrder) {
       seen.push_back({window.event(), window.field(), window.entry()});
     }
   }
-  std::vector<Seen> expected = {{Event::OpenWindow},
-                                {Event::Restored},
-                                {Event::Expanded, kOk, 3},
-                                {Event::CloseWindow}};
+  std::vector<Seen> expected = {
+      {Event::OpenWindow}, {Event::Restored}, {Event::Expanded, kOk, 3}, {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
 }
 
@@ -235,6 +233,64 @@ TEST(WindowEvents, DialogUnitsFollowTheFont) {
   // Four horizontal units are one average character, eight vertical one line.
   EXPECT_EQ(a.x(4), a.averageCharWidth());
   EXPECT_EQ(a.y(8), a.charHeight());
+}
+
+}  // namespace
+}  // namespace vellico::ui
+
+namespace vellico::ui {
+namespace {
+
+TEST(WindowFocus, AWindowGainsTheFocusAfterOpeningAndAgainAfterItsChild) {
+  ScriptedUser user;
+  user.click(kOk).click(kCancel).click(kCancel);
+  Window caller(plainWindow("Caller"));
+  caller.open();
+  std::vector<Event> kinds;
+  while (caller.accept()) {
+    kinds.push_back(caller.event());
+    if (caller.accepted() == kOk) {
+      Window child(plainWindow("Child"));
+      runLoop(child);
+    }
+    if (caller.accepted() == kCancel) caller.postClose();
+  }
+  std::vector<Event> focus_free;
+  for (Event e : kinds) {
+    if (e != Event::LoseFocus && e != Event::Selected) focus_free.push_back(e);
+  }
+  std::vector<Event> expected = {Event::OpenWindow, Event::GainFocus, Event::Accepted,
+                                 Event::GainFocus,  Event::Accepted,  Event::CloseWindow};
+  EXPECT_EQ(focus_free, expected);
+}
+
+TEST(WindowFocus, AResizableWindowReportsItsNewSize) {
+  WindowSpec spec = plainWindow("Sizable");
+  spec.frame.maximize = true;
+  spec.frame.resizable = true;
+  ScriptedUser user;
+  user.act([](Window& w) { w.handle()->resize(w.handle()->size() + QSize(40, 30)); })
+      .click(kCancel);
+  Window window(spec);
+  std::vector<Seen> seen = runLoop(window);
+  std::vector<Seen> expected = {
+      {Event::OpenWindow}, {Event::Sized}, {Event::Accepted, kCancel}, {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+}
+
+TEST(WindowFocus, RestoringByTheUserIsReported) {
+  ScriptedUser user;
+  user.minimizeWindow()
+      .act([](Window& w) { w.handle()->showNormal(); })  // as the task bar would
+      .click(kCancel);
+  Window window(plainWindow("Demo"));
+  std::vector<Seen> seen = runLoop(window);
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::Iconized},
+                                {Event::Restored},
+                                {Event::Accepted, kCancel},
+                                {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
 }
 
 }  // namespace
