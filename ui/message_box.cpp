@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <array>
 
-#include "ui/ansi_text.h"
+#include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
 
 namespace vellico::ui {
@@ -53,8 +53,8 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
 
   QMessageBox box;
   box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowTitle(fromAnsi(caption));
-  box.setText(fromAnsi(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+  box.setWindowTitle(platform::ansiToQString(caption));
+  box.setText(platform::ansiToQString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
   box.setIcon(qtIcon(icon));
 
   QPushButton* only = nullptr;

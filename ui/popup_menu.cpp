@@ -4,7 +4,7 @@
 #include <QCursor>
 #include <QMenu>
 
-#include "ui/ansi_text.h"
+#include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
 
 namespace vellico::ui {
@@ -12,7 +12,7 @@ namespace vellico::ui {
 int popup(std::string_view items) {
   QMenu menu;
   int number = 0;
-  const QStringList texts = fromAnsi(items).split(QLatin1Char('|'));
+  const QStringList texts = platform::ansiToQString(items).split(QLatin1Char('|'));
   for (const QString& text : texts) {
     if (text == QLatin1String("-")) {
       menu.addSeparator();

@@ -12,7 +12,7 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "ui/ansi_text.h"
+#include "platform/desktop/ansi_text.h"
 #include "ui/window.h"
 
 namespace vellico::ui {
@@ -91,11 +91,11 @@ void ScriptedUser::record(const WaitingPoint& point) {
   if (point.kind == Waiting::MessageBox) {
     auto* box = static_cast<QMessageBox*>(point.widget);
     SeenMessage seen;
-    seen.caption = toAnsi(box->windowTitle());
-    seen.text = toAnsi(box->text());
+    seen.caption = platform::qStringToAnsi(box->windowTitle());
+    seen.text = platform::qStringToAnsi(box->text());
     for (QAbstractButton* button : box->buttons()) {
       seen.buttons.push_back(button->property("vellicoButtonCode").toInt());
-      seen.labels.push_back(toAnsi(button->text()));
+      seen.labels.push_back(platform::qStringToAnsi(button->text()));
     }
     if (box->defaultButton() != nullptr) {
       seen.default_button = box->defaultButton()->property("vellicoButtonCode").toInt();
@@ -104,7 +104,7 @@ void ScriptedUser::record(const WaitingPoint& point) {
   } else if (point.kind == Waiting::PopupMenu) {
     std::vector<std::string> items;
     for (QAction* action : static_cast<QMenu*>(point.widget)->actions()) {
-      items.push_back(action->isSeparator() ? "-" : toAnsi(action->text()));
+      items.push_back(action->isSeparator() ? "-" : platform::qStringToAnsi(action->text()));
     }
     popups_.push_back(std::move(items));
   }
@@ -153,7 +153,7 @@ ScriptedUser& ScriptedUser::click(int control) {
 }
 
 ScriptedUser& ScriptedUser::type(int control, std::string_view text) {
-  QString typed = fromAnsi(text);
+  QString typed = platform::ansiToQString(text);
   return add(Waiting::Window, "type into " + std::to_string(control),
              [control, typed](const WaitingPoint& p) {
                QWidget* widget = controlWidget(*p.window, control);
@@ -162,7 +162,15 @@ ScriptedUser& ScriptedUser::type(int control, std::string_view text) {
                const QStringList lines = typed.split(QLatin1Char('\n'));
                for (qsizetype i = 0; i < lines.size(); ++i) {
                  if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
-                 QTest::keyClicks(widget, lines[i]);
+                 for (QChar ch : lines[i]) {
+                   if (ch.unicode() < 0x80) {
+                     QTest::keyClick(widget, static_cast<char>(ch.unicode()));
+                   } else {
+                     // Letters beyond ASCII come as text, as from a keyboard layout.
+                     QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch),
+                                         Qt::NoModifier);
+                   }
+                 }
                }
              });
 }

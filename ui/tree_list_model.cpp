@@ -4,7 +4,7 @@
 #include <QColor>
 #include <cstdlib>
 
-#include "ui/ansi_text.h"
+#include "platform/desktop/ansi_text.h"
 
 namespace vellico::ui {
 namespace {
@@ -113,7 +113,7 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
       std::string_view text = row.text;
       if (show_chars_ != 0 && text.size() > show_chars_) text = text.substr(0, show_chars_);
-      return fromAnsi(text);
+      return platform::ansiToQString(text);
     }
     case Qt::ForegroundRole:
       return colourOf(row.normalFg);

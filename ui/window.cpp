@@ -26,7 +26,7 @@
 #include <set>
 #include <vector>
 
-#include "ui/ansi_text.h"
+#include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
 #include "ui/tree_list_model.h"
 
@@ -75,11 +75,11 @@ QColor colourFrom(std::int32_t value) {
 std::string toStoredLines(const QString& text) {
   QString stored = text;
   stored.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-  return toAnsi(stored);
+  return platform::qStringToAnsi(stored);
 }
 
 QString fromStoredLines(std::string_view bytes) {
-  QString text = fromAnsi(bytes);
+  QString text = platform::ansiToQString(bytes);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return text;
 }
@@ -228,7 +228,7 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
   watchInput();
   form_ = new FormWidget(this);
   form_->setAttribute(Qt::WA_DeleteOnClose, false);
-  form_->setWindowTitle(fromAnsi(spec.title));
+  form_->setWindowTitle(platform::ansiToQString(spec.title));
   if (!spec.icon.empty() && QFile::exists(QString::fromStdString(spec.icon))) {
     form_->setWindowIcon(QIcon(QString::fromStdString(spec.icon)));
   }
@@ -242,13 +242,13 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
   units_ = DialogUnits(form_->font());
 
   for (const MenuSpec& menu_spec : spec.menus) {
-    QMenu* menu = form_->menuBar()->addMenu(fromAnsi(menu_spec.text));
+    QMenu* menu = form_->menuBar()->addMenu(platform::ansiToQString(menu_spec.text));
     for (const MenuItemSpec& item : menu_spec.items) {
       if (item.kind == MenuItemSpec::Kind::Separator) {
         menu->addSeparator();
         continue;
       }
-      QAction* action = menu->addAction(fromAnsi(item.text));
+      QAction* action = menu->addAction(platform::ansiToQString(item.text));
       if (item.kind == MenuItemSpec::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);
@@ -294,7 +294,7 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
     switch (control_spec.kind) {
       case ControlKind::FixedText:
       case ControlKind::Prompt: {
-        auto* label = new QLabel(fromAnsi(control_spec.text), area_);
+        auto* label = new QLabel(platform::ansiToQString(control_spec.text), area_);
         if (control_spec.kind == ControlKind::FixedText) label->setTextFormat(Qt::PlainText);
         widget = label;
         break;
@@ -309,13 +309,13 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
         connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
           Control& c = controls_[index];
           c.modified = true;
-          c.spec.text_variable.write(toAnsi(text));
+          c.spec.text_variable.write(platform::qStringToAnsi(text));
         });
         connect(edit, &QLineEdit::editingFinished, this, [this, index, edit] {
           Control& c = controls_[index];
           if (!c.modified || applying_) return;
           c.modified = false;
-          bool ok = !c.spec.accepts || c.spec.accepts(toAnsi(edit->text()));
+          bool ok = !c.spec.accepts || c.spec.accepts(platform::qStringToAnsi(edit->text()));
           push({ok ? Event::Accepted : Event::Rejected, c.spec.id});
         });
         widget = edit;
@@ -347,7 +347,7 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
         break;
       }
       case ControlKind::Button: {
-        auto* push_button = new QPushButton(fromAnsi(control_spec.text), area_);
+        auto* push_button = new QPushButton(platform::ansiToQString(control_spec.text), area_);
         push_button->setAutoDefault(false);
         connect(push_button, &QPushButton::clicked, this, [this, index] {
           push({Event::Accepted, controls_[index].spec.id});
@@ -415,7 +415,7 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
         connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
           Control& c = controls_[index];
           c.choice = static_cast<std::size_t>(row + 1);
-          c.spec.text_variable.write(toAnsi(c.combo->itemText(row)));
+          c.spec.text_variable.write(platform::qStringToAnsi(c.combo->itemText(row)));
           push({Event::Accepted, c.spec.id, c.choice});
         });
         widget = combo;
@@ -424,7 +424,7 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
       case ControlKind::TabSheet: {
         auto* tabs = new QTabWidget(area_);
         for (const std::string& page : control_spec.pages) {
-          tabs->addTab(new QWidget(tabs), fromAnsi(page));
+          tabs->addTab(new QWidget(tabs), platform::ansiToQString(page));
         }
         if (control_spec.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
         connect(tabs, &QTabWidget::currentChanged, this, [this, index](int page) {
@@ -587,7 +587,8 @@ bool Window::Impl::stepAcceptAll() {
     if (!takesInput(control.spec.kind)) continue;
     bool ok = true;
     if (control.spec.accepts && control.spec.kind == ControlKind::Entry) {
-      ok = control.spec.accepts(toAnsi(static_cast<QLineEdit*>(control.widget)->text()));
+      ok = control.spec.accepts(
+          platform::qStringToAnsi(static_cast<QLineEdit*>(control.widget)->text()));
     }
     if (!ok) {
       accept_all_ = false;
@@ -652,7 +653,7 @@ void Window::Impl::syncList(Control& control, bool force) {
       if (control.spec.show_chars != 0 && text.size() > control.spec.show_chars) {
         text.resize(control.spec.show_chars);
       }
-      control.combo->addItem(fromAnsi(text));
+      control.combo->addItem(platform::ansiToQString(text));
     }
     applying_ = false;
     setListChoice(control, control.choice);
@@ -665,7 +666,7 @@ void Window::Impl::displayControl(Control& control) {
     case ControlKind::Entry:
       if (control.spec.text_variable.bound()) {
         static_cast<QLineEdit*>(control.widget)
-            ->setText(fromAnsi(control.spec.text_variable.read()));
+            ->setText(platform::ansiToQString(control.spec.text_variable.read()));
       }
       control.modified = false;
       break;
@@ -891,7 +892,7 @@ int Window::focused() const {
 void Window::setText(int id, std::string_view text) {
   Control* control = impl_->find(id);
   if (control == nullptr) return;
-  QString shown = fromAnsi(text);
+  QString shown = platform::ansiToQString(text);
   if (auto* label = qobject_cast<QLabel*>(control->widget)) {
     label->setText(shown);
   } else if (auto* button = qobject_cast<QPushButton*>(control->widget)) {
@@ -903,19 +904,21 @@ void Window::setText(int id, std::string_view text) {
 std::string Window::text(int id) const {
   const Control* control = impl_->find(id);
   if (control == nullptr) return {};
-  if (auto* edit = qobject_cast<QLineEdit*>(control->widget)) return toAnsi(edit->text());
+  if (auto* edit = qobject_cast<QLineEdit*>(control->widget))
+    return platform::qStringToAnsi(edit->text());
   if (auto* edit = qobject_cast<QPlainTextEdit*>(control->widget)) {
     return toStoredLines(edit->toPlainText());
   }
-  if (auto* combo = qobject_cast<QComboBox*>(control->widget)) return toAnsi(combo->currentText());
+  if (auto* combo = qobject_cast<QComboBox*>(control->widget))
+    return platform::qStringToAnsi(combo->currentText());
   return control->spec.text;
 }
 
 void Window::setTitle(std::string_view title) {
-  impl_->form_->setWindowTitle(fromAnsi(title));
+  impl_->form_->setWindowTitle(platform::ansiToQString(title));
 }
 std::string Window::title() const {
-  return toAnsi(impl_->form_->windowTitle());
+  return platform::qStringToAnsi(impl_->form_->windowTitle());
 }
 
 void Window::setIcon(int id, int number, const std::string& file) {

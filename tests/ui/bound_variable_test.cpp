@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "ui/ansi_text.h"
-
 namespace vellico::ui {
 namespace {
 
@@ -67,20 +65,6 @@ TEST(NumberVariable, ReadsAndWritesEachWidth) {
   EXPECT_EQ(NumberVariable::of(icon).read(), -2);
   EXPECT_EQ(NumberVariable::of(level).read(), -70000);
   EXPECT_EQ(NumberVariable{}.read(), 0);
-}
-
-TEST(AnsiText, RoundTripsEveryByte) {
-  std::string all;
-  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
-  EXPECT_EQ(toAnsi(fromAnsi(all)), all);
-}
-
-TEST(AnsiText, MapsTheCodePageSpecials) {
-  EXPECT_EQ(fromAnsi("\x80"), QString(QChar(0x20AC)));  // euro sign
-  EXPECT_EQ(fromAnsi("\xE9"), QString(QChar(0x00E9)));
-  EXPECT_EQ(toAnsi(QString(QChar(0x2019))), "\x92");
-  // A character that the code page cannot hold.
-  EXPECT_EQ(toAnsi(QString(QChar(0x4E2D))), "?");
 }
 
 }  // namespace

@@ -134,6 +134,15 @@ TEST(Controls, EntriesWriteIntoTheirVariablesAsTheUserTypes) {
   EXPECT_TRUE(user.errors().empty());
 }
 
+TEST(Controls, TypedTextIsStoredInTheAnsiCodePage) {
+  DemoForm form;
+  ScriptedUser user;
+  user.type(kTitle, "Caf\xE9 \x80 5").click(kCancel);
+  form.run();
+  EXPECT_EQ(form.field(form.record.title, 8), "Caf\xE9 \x80 5");
+  EXPECT_EQ(form.window->text(kTitle), "Caf\xE9 \x80 5");
+}
+
 TEST(Controls, CharacterLimitsStopTypingAtTheVariablesWidth) {
   struct Case {
     int control;
