@@ -53,9 +53,11 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
     releaseOperationLock();
     osFile_.close();
     resetToClosed();
-    return StoreError::kInvalidDataFile;
+    return headerError_;
   }
   isOpen_ = true;
+  // The open is an operation of its own: no lock outlives it.
+  endOperation();
   return 0;
 }
 
@@ -113,7 +115,8 @@ void StoreFile::dropPages() {
 bool StoreFile::checkHeader() {
   if (operationLocked_ && header_.known()) return true;
   if (!operationLocked_ && othersMayWrite_) {
-    if (osFile_.lock(0, readerMode_, true) != 0) return false;
+    headerError_ = osFile_.lock(0, readerMode_, true);
+    if (headerError_ != 0) return false;
     holdsOperationLock_ = true;
     lockedAsReader_ = readerMode_;
   }
@@ -124,7 +127,10 @@ bool StoreFile::checkHeader() {
   const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
   FileHeader disk = FileHeader::newFile();  // zero bytes: a new, empty file
   if (got != 0) {
-    if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) return false;
+    if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
+      headerError_ = StoreError::kInvalidDataFile;
+      return false;
+    }
     disk = FileHeader::decode(bytes.data());
   }
   if (header_.known() && disk.changeCount <= header_.changeCount) return true;
@@ -133,7 +139,12 @@ bool StoreFile::checkHeader() {
   dropPages();
   header_ = disk;
   unfinishedLogError_ = 0;
-  return !header_.logPending() || CommitLog::checkPendingLog(*this);
+  if (header_.logPending() && !CommitLog::checkPendingLog(*this)) {
+    // The control file of the log's transaction could not be read.
+    headerError_ = StoreError::kAccessDenied;
+    return false;
+  }
+  return true;
 }
 
 std::array<std::uint8_t, 4> StoreFile::nextRecordNumber() {

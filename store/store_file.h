@@ -61,9 +61,9 @@ class StoreFile final : public PageSource, private SlotHost {
 
   // Opens `name` with the runtime's open `mode`; a non-empty `owner` turns
   // the cipher on. 5 also for sharing violations, 36 for a short header or a
-  // wrong magic (the file is then left closed). The header check of the open
-  // leaves the operation running: the caller ends it (`endOperation`,
-  // `endWriting`) like any other.
+  // wrong magic, 5 for a pending log whose transaction's control file another
+  // process holds past the wait (the file is then left closed). The open ends
+  // its own operation, so it holds no lock afterwards.
   int open(const std::string& name, std::uint32_t mode, std::string_view owner = {});
   // Ends the operation (which commits), drops the cache, closes the file.
   // Returns the commit's error.
@@ -145,6 +145,8 @@ class StoreFile final : public PageSource, private SlotHost {
   SizeClassSlots slots_;
   // Home offset -> log offset of the images of a pending log read through.
   std::map<std::uint32_t, std::uint32_t> logMap_;
+  // Why the last header check failed: 36 bad header, 5 undecidable log, or a lock error.
+  int headerError_ = 0;
   // A pending log this opening could not finish: no commit until it is.
   int unfinishedLogError_ = 0;
   // Transaction membership.
