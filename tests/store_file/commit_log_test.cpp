@@ -1,0 +1,149 @@
+#include "store/commit_log.h"
+
+#include <gtest/gtest.h>
+
+#include "store/integrity_check.h"
+#include "store/store_file.h"
+#include "tests/store_file/store_test_support.h"
+
+namespace vellico::store {
+namespace {
+
+using testing::Bytes;
+using testing::get;
+using testing::keys;
+using testing::put;
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+constexpr std::uint32_t kShared = 0x42;
+constexpr std::uint32_t kSharedRead = 0x40;
+
+// A file with committed records, and the same file as a crash after the
+// first phase of the next commit would leave it, and as that commit done.
+class PendingLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = folder_.file("BASE.VDB");
+    crashed_ = folder_.file("CRASHED.VDB");
+    committed_ = folder_.file("COMMITTED.VDB");
+    writeBytes(base_, {});
+    StoreFile file;
+    ASSERT_EQ(file.open(base_, kShared), 0);
+    file.beginWriting();
+    for (int i = 0; i < 300; ++i) put(file, "old" + std::to_string(1000 + i), std::string(40, 'o'));
+    ASSERT_EQ(file.close(), 0);
+    baseBytes_ = readBytes(base_);
+    writeBytes(crashed_, baseBytes_);
+    writeBytes(committed_, baseBytes_);
+
+    change(crashed_, /*finish=*/false);
+    change(committed_, /*finish=*/true);
+    crashedBytes_ = readBytes(crashed_);
+    ASSERT_TRUE(FileHeader::decode(crashedBytes_.data()).logPending());
+  }
+
+  // Changes pages inside the old data (so they are logged) and adds pages.
+  void change(const std::string& path, bool finish) {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kShared), 0);
+    file.beginWriting();
+    for (int i = 0; i < 300; i += 2) {
+      BTree tree(file);
+      tree.remove(tree.find(testing::keyOf("old" + std::to_string(1000 + i))));
+    }
+    for (int i = 0; i < 200; ++i) put(file, "new" + std::to_string(1000 + i), std::string(60, 'n'));
+    ASSERT_EQ(CommitLog::commitPrepare(file), 0);
+    if (finish) {
+      ASSERT_EQ(CommitLog::commitFinish(file), 0);
+    } else {
+      file.discardChanges();  // the process dies: nothing more reaches the disk
+    }
+    file.close();
+  }
+
+  static std::vector<std::string> oldKeys(bool afterCommit) {
+    std::vector<std::string> result;
+    for (int i = 0; i < 300; ++i) {
+      if (!afterCommit || i % 2 == 1) result.push_back("old" + std::to_string(1000 + i));
+    }
+    return result;
+  }
+  static std::vector<std::string> newKeys() {
+    std::vector<std::string> result;
+    for (int i = 0; i < 200; ++i) result.push_back("new" + std::to_string(1000 + i));
+    std::vector<std::string> all = oldKeys(true);
+    result.insert(result.begin(), all.begin(), all.end());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  TempFolder folder_;
+  std::string base_, crashed_, committed_;
+  Bytes baseBytes_, crashedBytes_;
+};
+
+TEST_F(PendingLog, TheNextWriterRedoesItIntoExactlyTheCommittedFile) {
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(crashed_, kShared), 0);
+    EXPECT_EQ(keys(file), newKeys());
+    file.close();
+  }
+  const Bytes redone = readBytes(crashed_);
+  EXPECT_FALSE(FileHeader::decode(redone.data()).logPending());
+  EXPECT_EQ(redone, readBytes(committed_));
+  const IntegrityReport report = checkIntegrity(crashed_);
+  EXPECT_TRUE(report.ok()) << report.describe();
+}
+
+TEST_F(PendingLog, AReaderReadsTheCommittedStateThroughItAndWritesNothing) {
+  {
+    StoreFile reader;
+    ASSERT_EQ(reader.open(crashed_, kSharedRead), 0);
+    EXPECT_EQ(keys(reader), newKeys());
+    EXPECT_EQ(get(reader, "new1005"), std::string(60, 'n'));
+    EXPECT_EQ(get(reader, "old1000"), "<none>");
+    reader.endOperation();
+    // Later operations go on reading through the log.
+    EXPECT_EQ(get(reader, "old1001"), std::string(40, 'o'));
+    reader.close();
+  }
+  EXPECT_EQ(readBytes(crashed_), crashedBytes_);
+
+  // The next writer finishes it.
+  StoreFile writer;
+  ASSERT_EQ(writer.open(crashed_, kShared), 0);
+  writer.close();
+  EXPECT_EQ(readBytes(crashed_), readBytes(committed_));
+}
+
+TEST_F(PendingLog, AReaderOpenWhileAnotherOpeningRedoesSeesTheSameRecords) {
+  StoreFile reader(100);
+  ASSERT_EQ(reader.open(crashed_, kSharedRead), 0);
+  EXPECT_EQ(keys(reader), newKeys());
+  reader.endOperation();
+  StoreFile writer(200);
+  ASSERT_EQ(writer.open(crashed_, kShared), 0);  // redoes the log
+  writer.close();
+  EXPECT_EQ(keys(reader), newKeys());
+  reader.close();
+}
+
+TEST_F(PendingLog, ASingleFileCommitFlushesExactlyFourTimes) {
+  StoreFile file;
+  ASSERT_EQ(file.open(base_, kShared), 0);
+  file.beginWriting();
+  const std::uint64_t before = file.osFile().flushCount();
+  for (int i = 0; i < 100; ++i) put(file, "x" + std::to_string(i), std::string(200, 'x'));
+  ASSERT_EQ(file.endOperation(), 0);
+  EXPECT_EQ(file.osFile().flushCount() - before, 4u);
+  // An operation that changed nothing flushes nothing.
+  EXPECT_EQ(get(file, "x1"), std::string(200, 'x'));
+  ASSERT_EQ(file.endOperation(), 0);
+  EXPECT_EQ(file.osFile().flushCount() - before, 4u);
+}
+
+}  // namespace
+}  // namespace vellico::store
