@@ -28,6 +28,7 @@
 
 #include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
+#include "ui/screenshot_on_open.h"
 #include "ui/tree_list_model.h"
 
 namespace vellico::ui {
@@ -385,6 +386,12 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
         view->setUniformRowHeights(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (control_spec.column_width > 0) {
+          // A column wider than the control scrolls sideways instead of cutting texts.
+          view->header()->setStretchLastSection(false);
+          view->setColumnWidth(0, units_.x(control_spec.column_width));
+          view->setTextElideMode(Qt::ElideNone);
+        }
         control.view = view;
         control.model = model;
         connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -539,6 +546,7 @@ void Window::Impl::open() {
   last_size_ = form_->size();
   form_->show();
   if (spec_.timer > 0) timer_.start();
+  screenshotOnOpen(form_);
 }
 
 void Window::Impl::close() {
@@ -989,7 +997,8 @@ QRect Window::entryRect(int id, std::size_t entry) const {
   QModelIndex index = control->model->indexOf(entry);
   if (!index.isValid()) return {};
   control->view->scrollTo(index);
-  return control->view->visualRect(index);
+  // Only the part that can be seen can be clicked.
+  return control->view->visualRect(index).intersected(control->view->viewport()->rect());
 }
 
 QRect Window::expandBoxRect(int id, std::size_t entry) const {

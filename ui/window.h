@@ -110,8 +110,8 @@ class Window {
   QWidget* handle() const;
   // The widget of a control, for the platform layer and for tests.
   QWidget* widget(int id) const;
-  // Where a list's entry is drawn, in the coordinates of its viewport, after
-  // scrolling it into view (empty when the entry is not shown).
+  // The visible part of a list's entry, in the coordinates of its viewport,
+  // after scrolling it into view (empty when the entry is not shown).
   QRect entryRect(int id, std::size_t entry) const;
   // Where the expand box of a tree entry is, in viewport coordinates.
   QRect expandBoxRect(int id, std::size_t entry) const;

@@ -77,6 +77,7 @@ struct ControlSpec {
   ListBinding list;
   std::size_t chars = 0;       // entry: most characters that can be typed (0: the variable's)
   std::size_t show_chars = 0;  // lists: characters shown per entry (0: all)
+  int column_width = 0;        // lists: width of the column in units (0: the control's width)
   int drop_rows = 0;           // drop list: entries shown when opened
   std::int32_t colour = -1;    // box: frame colour 0x00BBGGRR
   int range_low = 0, range_high = 100;  // progress bar
@@ -102,6 +103,10 @@ struct ControlSpec {
   ControlSpec& onPage(int tab_id, int page_index) {
     tab = tab_id;
     page = page_index;
+    return *this;
+  }
+  ControlSpec& column(int width_units) {
+    column_width = width_units;
     return *this;
   }
   ControlSpec& showing(std::size_t characters) {

@@ -50,7 +50,7 @@ class TreeWindow {
     spec.title = "Tree";
     spec.width = 157;
     spec.height = 201;
-    spec.controls = {tree(kTree, bindList(lines, rowOf), 3, 28, 150, 150).showing(200),
+    spec.controls = {tree(kTree, bindList(lines, rowOf), 3, 28, 150, 150).column(800).showing(200),
                      button(kClose, "Close", 3, 182, 40, 14)};
     window = std::make_unique<Window>(spec);
   }
@@ -246,6 +246,8 @@ TEST(Tree, ColoursIconsAndTextWidth) {
   EXPECT_FALSE(model->data(t.at(2), Qt::DecorationRole).value<QIcon>().isNull());
   EXPECT_FALSE(model->data(t.at(1), Qt::DecorationRole).isValid());
   EXPECT_EQ(model->data(t.at(1), Qt::DisplayRole).toString().size(), 200);
+  // The column is as wide as described, wider than the control.
+  EXPECT_EQ(t.view()->columnWidth(0), t.window->units().x(800));
 }
 
 TEST(Tree, SelectedColoursComeFromTheirOwnFields) {
