@@ -95,6 +95,7 @@ class FaultFile : public platform::File {
       return {length, kNone};
     }
     ++layer_.counts_.writes;
+    layer_.journal_.push_back({true, path_, offset, length});
     const int verdict = layer_.admit(true);
     if (verdict > 0) return {0, verdict};
     applyWrite(node_->visible, change, length);
@@ -105,6 +106,7 @@ class FaultFile : public platform::File {
   int flush() override {
     if (!live()) return kNone;
     ++layer_.counts_.flushes;
+    layer_.journal_.push_back({false, path_, 0, 0});
     const int verdict = layer_.admit(false);
     if (verdict > 0) return verdict;
     if (verdict == 0 && named()) {
@@ -240,6 +242,7 @@ std::vector<std::string> FaultFileSystem::paths() const {
 void FaultFileSystem::arm(const FaultPlan& plan) {
   plan_ = plan;
   counted_ = 0;
+  journal_.clear();
   failingAlways_ = false;
 }
 
@@ -292,6 +295,7 @@ void FaultFileSystem::restart(
   for (auto& [name, file] : rebooted) file->visible = file->durable;
   files_ = std::move(rebooted);
   pending_.clear();
+  journal_.clear();
   crashed_ = false;
   failingAlways_ = false;
   plan_ = FaultPlan{};

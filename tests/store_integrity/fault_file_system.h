@@ -96,10 +96,24 @@ class FaultFileSystem : public platform::FileSystem {
 
   // Arms a plan; counting starts at zero.
   void arm(const FaultPlan& plan);
-  void disarm() { plan_ = FaultPlan{}; }
+  // Ends the plan and any failures it started (the disk works again).
+  void disarm() {
+    plan_ = FaultPlan{};
+    failingAlways_ = false;
+  }
   bool crashed() const { return crashed_; }
   // Number of counted operations since the last arm (or reset).
   std::uint64_t countedSinceArm() const { return counted_; }
+
+  // Every write and flush since the last arm, in order, whether it went
+  // ahead or not.
+  struct Operation {
+    bool isWrite = false;
+    std::string path;
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+  };
+  const std::vector<Operation>& journal() const { return journal_; }
 
   // Writes since the last completed flush of each file, oldest first.
   const std::vector<PendingWrite>& pendingWrites() const { return pending_; }
@@ -138,6 +152,7 @@ class FaultFileSystem : public platform::FileSystem {
 
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::vector<PendingWrite> pending_;
+  std::vector<Operation> journal_;
   FaultPlan plan_;
   std::uint64_t counted_ = 0;
   bool crashed_ = false;
@@ -152,10 +167,16 @@ void applyWrite(Bytes& image, const PendingWrite& write, std::size_t length);
 // Installs a layer for the lifetime of a scope and puts the standard one back.
 class ScopedFileSystem {
  public:
-  explicit ScopedFileSystem(platform::FileSystem& layer) { platform::FileSystem::install(&layer); }
-  ~ScopedFileSystem() { platform::FileSystem::install(nullptr); }
+  explicit ScopedFileSystem(platform::FileSystem& layer)
+      : previous_(&platform::FileSystem::current()) {
+    platform::FileSystem::install(&layer);
+  }
+  ~ScopedFileSystem() { platform::FileSystem::install(previous_); }
   ScopedFileSystem(const ScopedFileSystem&) = delete;
   ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  platform::FileSystem* previous_;
 };
 
 }  // namespace vellico::testing
