@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Under a private Xvfb server with openbox and the trayer tray host: the probe
+# window, once minimised, shows its icon in the tray and hides; a click on the
+# icon brings it back; a text that xclip puts on the clipboard reaches the
+# probe's clipboard check. Skips (exit 77) when a tool is missing.
+# Usage: tray_under_x.sh <path of desktop_tray_probe>
+set -u
+probe=${1:?usage: tray_under_x.sh <desktop_tray_probe>}
+
+for tool in Xvfb openbox trayer xclip xdotool xwininfo xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do
+    echo "--- $(basename "$log")"
+    tail -n 20 "$log"
+  done
+  exit 1
+}
+
+# Waits up to 20 s for a command to succeed.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for $what"
+}
+
+probe_said() { grep -q -- "$1" "$work/probe.log"; }
+map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
+is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
+is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
+
+# A display number nobody uses, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_until "the X server" test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_until "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+
+trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+  --SetDockType true >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_until "the tray host" xdotool search --class trayer
+
+"$probe" >"$work/probe.log" 2>"$work/probe-errors.log" &
+probe_pid=$!
+pids+=($probe_pid)
+wait_until "the probe window" probe_said '^shown'
+window=$(xdotool search --name 'Vellico tray probe' | head -n1)
+[ -n "$window" ] || fail "no probe window on the display"
+wait_until "the probe window to be mapped" is_viewable "$window"
+
+# Minimising puts the icon in the tray and hides the window.
+xdotool windowminimize "$window"
+wait_until "the tray icon" probe_said '^in-tray'
+probe_said tray-add-failed && fail "the tray refused the icon"
+wait_until "the window to be hidden" is_not_viewable "$window"
+# The icon is the probe's one window still shown, embedded in the tray; its
+# place comes from the X server, which knows where the tray host put it.
+icon=""
+find_icon() {
+  icon=$(xdotool search --all --pid "$probe_pid" --onlyvisible '' 2>/dev/null | grep -vx "$window" | head -n1)
+  [ -n "$icon" ]
+}
+wait_until "the icon window in the tray" find_icon
+x=$(xwininfo -id "$icon" | sed -n 's/.*Absolute upper-left X: *//p')
+y=$(xwininfo -id "$icon" | sed -n 's/.*Absolute upper-left Y: *//p')
+width=$(xwininfo -id "$icon" | sed -n 's/.*Width: *//p')
+height=$(xwininfo -id "$icon" | sed -n 's/.*Height: *//p')
+[ -n "$x" ] && [ -n "$width" ] || fail "cannot place the icon window $icon"
+# trayer sits at the top right of the 1024-pixel-wide screen, 32 pixels high.
+[ "$y" -lt 32 ] && [ "$x" -ge $((1024 - 120)) ] || fail "the icon at $x,$y is not in the tray"
+
+# A left click on the icon restores the window.
+xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
+wait_until "the restore" probe_said '^restored'
+wait_until "the window to be shown again" is_viewable "$window"
+
+# A text copied by another program reaches the clipboard check.
+address='http://example.org/copied by xclip?q="x"&r=$(y)'
+printf '%s' "$address" | xclip -quiet -selection clipboard -i >"$work/xclip.log" 2>&1 &
+pids+=($!)
+wait_until "the copied address" grep -qxF "clipboard $address" "$work/probe.log"
+
+echo "PASS: tray icon on minimise, restore on click, clipboard text from xclip"
