@@ -42,12 +42,20 @@ CachedPage* BTree::fetchRoot() {
   return root;
 }
 
+CachedPage* BTree::fetchChild(const RecordNode& entry, std::uint8_t parentLevel) {
+  CachedPage* child = file_.fetchPage(entry.child);
+  // Levels fall by exactly one; anything else is a damaged page, and
+  // following it could walk in circles.
+  if (child->level + 1 != parentLevel) internalError(1607);
+  return child;
+}
+
 CachedPage* BTree::descend(std::span<const std::uint8_t> key, std::uint8_t level) {
   CachedPage* page = fetchRoot();
   while (page != nullptr && page->level > level) {
     RecordNode* entry = entryFor(*page, key);
     if (entry == nullptr) return nullptr;
-    page = file_.fetchPage(entry->child);
+    page = fetchChild(*entry, page->level);
   }
   return page;
 }
@@ -64,7 +72,7 @@ RecordNode* BTree::findBefore(std::span<const std::uint8_t> key) {
   while (page != nullptr && page->level > 0) {
     RecordNode* entry = page->records.before(key);
     if (entry == nullptr) return nullptr;
-    page = file_.fetchPage(entry->child);
+    page = fetchChild(*entry, page->level);
   }
   if (page == nullptr) return nullptr;
   RecordNode* record = page->records.before(key);
@@ -80,19 +88,20 @@ RecordNode* BTree::findAfter(const RecordNode& record) {
   const RecordPtr key = record.copyKey();
   CachedPage* root = fetchRoot();
   if (root == nullptr) return nullptr;
-  return searchAfter(root->pageNumber, key->key());
+  return searchAfter(root, key->key());
 }
 
-RecordNode* BTree::searchAfter(std::int32_t pageNumber, std::span<const std::uint8_t> key) {
-  CachedPage* page = file_.fetchPage(pageNumber);
+RecordNode* BTree::searchAfter(CachedPage* page, std::span<const std::uint8_t> key) {
   if (page->level == 0) return page->records.after(key);
+  const std::int32_t number = page->pageNumber;
+  const std::uint8_t level = page->level;
   if (RecordNode* entry = page->records.floor(key)) {
-    if (RecordNode* found = searchAfter(entry->child, key)) return found;
-    page = file_.fetchPage(pageNumber);
+    if (RecordNode* found = searchAfter(fetchChild(*entry, level), key)) return found;
+    page = file_.fetchPage(number);
   }
   RecordNode* entry = page->records.after(key);
   if (entry == nullptr) return nullptr;
-  return searchAfter(entry->child, key);
+  return searchAfter(fetchChild(*entry, level), key);
 }
 
 void BTree::insert(RecordPtr record) {
@@ -160,14 +169,12 @@ void BTree::remove(RecordNode* record) {
   removeFromPage(*leaf, record);
   // Fix the index levels bottom up: drop entries of emptied children, and
   // renew separators whose child now starts with a higher key.
-  for (std::uint8_t level = 1;; ++level) {
-    CachedPage* root = fetchRoot();
-    if (root->level < level) break;
-    CachedPage* parent = descend(key->key(), level);
+  for (int level = 1; level <= fetchRoot()->level; ++level) {
+    CachedPage* parent = descend(key->key(), static_cast<std::uint8_t>(level));
     RecordNode* entry = entryFor(*parent, key->key());
     if (entry == nullptr) break;
     // A fetch cannot drop the parent just fetched (see PageSource::fetchPage).
-    CachedPage* child = file_.fetchPage(entry->child);
+    CachedPage* child = fetchChild(*entry, parent->level);
     if (child->records.empty()) {
       file_.freePage(*child);
       removeFromPage(*parent, entry);
@@ -175,7 +182,9 @@ void BTree::remove(RecordNode* record) {
       RecordPtr separator = child->records.first()->copyKey();
       separator->child = child->pageNumber;
       removeFromPage(*parent, entry);
-      insertAt(std::move(separator), level);
+      insertAt(std::move(separator), static_cast<std::uint8_t>(level));
+    } else {
+      break;  // this level is unchanged, so the ones above are too
     }
   }
 }

@@ -62,7 +62,10 @@ class BTree {
   // The page at `level` on the path of `key`; nullptr only where fetchRoot gives none.
   CachedPage* descend(std::span<const std::uint8_t> key, std::uint8_t level);
   void removeFromPage(CachedPage& page, RecordNode* node);
-  RecordNode* searchAfter(std::int32_t pageNumber, std::span<const std::uint8_t> key);
+  RecordNode* searchAfter(CachedPage* page, std::span<const std::uint8_t> key);
+  // The child an index entry names; one that is not one level below its
+  // parent is internal error 1607.
+  CachedPage* fetchChild(const RecordNode& entry, std::uint8_t parentLevel);
 
   PageSource& file_;
 };

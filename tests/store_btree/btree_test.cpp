@@ -228,6 +228,20 @@ TEST(BTree, RemovalsRenewSeparatorsAndFreeEmptyPages) {
   EXPECT_EQ(treeHeight(file), 1);
 }
 
+TEST(BTree, AChildNotOneLevelBelowItsParentIsPageDamage) {
+  MemoryPageSource file;
+  BTree tree(file);
+  for (int i = 0; i < 60; ++i) tree.insert(recordOf(keyOf(i), std::string(196, 'd')));
+  file.commit();
+  CachedPage* root = tree.fetchRoot();
+  ASSERT_EQ(root->level, 1);
+  // An entry naming the root itself would send every search round in circles.
+  root->records.last()->child = root->pageNumber;
+  EXPECT_EQ(internalErrorOf([&] { tree.find(bytesOf(keyOf(59))); }), 1607);
+  EXPECT_EQ(internalErrorOf([&] { tree.findBefore(bytesOf(keyOf(60))); }), 1607);
+  EXPECT_EQ(internalErrorOf([&] { tree.findAfter(*recordOf(keyOf(59))); }), 1607);
+}
+
 std::string randomKey(std::mt19937& random) {
   const std::size_t length = random() % 10 < 6 ? 1 + random() % 40 : 1000 + random() % 1500;
   std::string key(length, 'a');
