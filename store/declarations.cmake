@@ -19,6 +19,7 @@ add_library(vellico_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/table_state.cpp
 )
 target_link_libraries(vellico_store PUBLIC vellico_declarations vellico_runtime)
+include(${CMAKE_CURRENT_LIST_DIR}/upper_tables.cmake OPTIONAL)
 
 # The engine is defined after this file is read, so its link is made once the
 # folder has been processed.
@@ -26,3 +27,6 @@ function(vellico_link_store_engine)
   target_link_libraries(vellico_store PUBLIC vellico_store_engine)
 endfunction()
 cmake_language(DEFER CALL vellico_link_store_engine)
+
+# Keys: images, entries, rebuilds, temporary indexes and the table view.
+include(${CMAKE_CURRENT_LIST_DIR}/upper_keys.cmake OPTIONAL)

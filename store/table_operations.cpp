@@ -2,6 +2,7 @@
 
 #include "store/commit_after_operation.h"
 #include "store/name_and_send.h"
+#include "store/table_handlers.h"
 
 namespace vellico::store {
 namespace {
@@ -13,6 +14,7 @@ TableOperations makeTableOperations() {
   operations.handlers[static_cast<int>(Op::Name)] = nameOperation;
   operations.handlers[static_cast<int>(Op::Send)] = sendOperation;
   operations.commitAfterOperation = commitAfterOperation;
+  registerTableHandlers(operations);
   return operations;
 }
 

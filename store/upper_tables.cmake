@@ -1,0 +1,10 @@
+# The store's upper layer: tables in their files, records, sequences, holds
+# and locks, and the transaction frame.
+target_sources(vellico_store PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/definition_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/open_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_open.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_records.cpp
+)
