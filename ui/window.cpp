@@ -185,6 +185,8 @@ class Window::Impl : public QObject {
   QTimer timer_;
   std::deque<Pending> queue_;
   Pending current_;
+  // One loop, run again for every wait: a window's accept() never nests in itself.
+  QEventLoop wait_loop_;
   QEventLoop* loop_ = nullptr;
   bool opened_ = false;
   bool closed_ = false;
@@ -572,12 +574,11 @@ bool Window::Impl::accept() {
   syncLists(false);
   while (queue_.empty()) {
     if (accept_all_ && stepAcceptAll()) break;
-    QEventLoop loop;
-    loop_ = &loop;
+    loop_ = &wait_loop_;
     waitingWindows().push_back(owner_);
     notifyWaiting({Waiting::Window, owner_, form_});
     // The hook may already have made an event or closed the window.
-    if (queue_.empty() && !closed_) loop.exec();
+    if (queue_.empty() && !closed_) wait_loop_.exec();
     waitingWindows().pop_back();
     loop_ = nullptr;
     if (closed_) return false;

@@ -1,0 +1,126 @@
+// CPU seconds per minute of wall time that an idle window costs while its
+// 10 ms timer runs, as the main window's does. The loop must sleep between
+// ticks: the goal is well under 0.6 s per minute (1% of a core).
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/ui_idle/ui_idle_bench
+//   VELLICO_IDLE_SECONDS=60 ... for a full minute (default 5 s).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/desktop/clipboard_text.h"
+#include "ui/window.h"
+
+namespace {
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+int idleSeconds() {
+  const char* text = std::getenv("VELLICO_IDLE_SECONDS");
+  int seconds = text != nullptr ? std::atoi(text) : 0;
+  return seconds > 0 ? seconds : 5;
+}
+
+// Runs a window like the main one (a tree, a menu, a 10 ms timer) for the
+// idle time; with `read_clipboard` every tick reads the clipboard text and
+// compares it as the clipboard check does.
+void idleWindow(benchmark::State& state, bool read_clipboard) {
+  using namespace vellico::ui;
+  MemoryList<std::string> lines;
+  lines.add("           Right Click to Edit or Delete");
+  WindowSpec spec;
+  spec.title = "Vellico";
+  spec.width = 157;
+  spec.height = 201;
+  spec.timer = 1;
+  spec.menus = {{"Setup", {MenuItemSpec::item(1, "Exit")}}};
+  spec.controls = {
+      tree(2, bindList(lines, [](const std::string& l) { return ListRow{l}; }), 3, 28, 150, 170)};
+  const auto wall = std::chrono::seconds(idleSeconds());
+  for (auto _ : state) {
+    Window window(spec);
+    window.open();
+    std::string last_skipped;
+    long ticks = 0, offers = 0;
+    // Measured from the first tick on: opening the window is not idling.
+    while (window.accept() && window.event() != Event::Timer) {
+    }
+    double cpu_start = processCpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    while (window.accept()) {
+      if (window.event() != Event::Timer) continue;
+      ++ticks;
+      if (read_clipboard) {
+        std::string text = vellico::platform::readClipboardText();
+        if (!text.empty() && text != last_skipped && text.rfind("http", 0) == 0) ++offers;
+      }
+      if (std::chrono::steady_clock::now() - start >= wall) window.postClose();
+    }
+    double cpu = processCpuSeconds() - cpu_start;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    window.close();
+    state.counters["cpu_s_per_min"] = cpu / seconds * 60.0;
+    state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
+    benchmark::DoNotOptimize(offers);
+  }
+}
+
+void BM_IdleWindowWithTimer(benchmark::State& state) {
+  idleWindow(state, false);
+}
+void BM_IdleWindowWithTimerAndClipboardCheck(benchmark::State& state) {
+  idleWindow(state, true);
+}
+
+// The floor: a bare Qt timer of 10 ms in a Qt event loop, nothing else.
+void BM_BareQtTimer(benchmark::State& state) {
+  for (auto _ : state) {
+    QEventLoop loop;
+    QTimer timer;
+    long ticks = 0;
+    auto start = std::chrono::steady_clock::now();
+    const auto wall = std::chrono::seconds(idleSeconds());
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      if (std::chrono::steady_clock::now() - start >= wall) loop.quit();
+    });
+    timer.start(10);
+    double cpu_start = processCpuSeconds();
+    loop.exec();
+    double cpu = processCpuSeconds() - cpu_start;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["cpu_s_per_min"] = cpu / seconds * 60.0;
+    state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
+  }
+}
+
+BENCHMARK(BM_BareQtTimer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleWindowWithTimer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleWindowWithTimerAndClipboardCheck)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
