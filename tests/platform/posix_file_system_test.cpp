@@ -320,7 +320,7 @@ TEST_F(PosixFileSystemTest, LocksConflictBetweenOpensAndAreNotReentrant) {
   EXPECT_EQ(second->lock(0x80000000, 0x3FF, false), 0);
 }
 
-TEST_F(PosixFileSystemTest, ReaderAndWriterRangesUseSharedReadLocks) {
+TEST_F(PosixFileSystemTest, LocksOfAnotherProcessHoldUntilItEnds) {
   auto writer = create();
   { ASSERT_NE(writer, nullptr); }
   // Two opens, one in a child: a lock held by the child keeps the parent out.
@@ -370,29 +370,33 @@ TEST_F(PosixFileSystemTest, WaitBlocksUntilTheHolderUnlocks) {
 TEST_F(PosixFileSystemTest, WaitAcrossProcesses) {
   { ASSERT_NE(create(), nullptr); }
   const std::string path = path_;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  Child holder([path] {
     PosixFileSystem layer;
     int error = -1;
     auto file = layer.open(path, kReadWrite | kDenyNone, &error);
-    const char byte = file && file->lock(0x80000000, 0x3FF, false) == 0 ? 0 : 1;
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::_exit(file->unlock(0x80000000, 0x3FF));
-  }
-  ::close(ready[1]);
-  char byte = 1;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 0);
+    if (error != 0) return 100 + error;
+    const int code = file->lock(0x80000000, 0x3FF, false);
+    file.release();  // held until the child exits
+    return code;
+  });
+  ASSERT_EQ(holder.result(), 0);
   auto file = create();
   EXPECT_EQ(file->lock(0x80000000, 1, false), FileError::kLockViolation);
-  EXPECT_EQ(file->lock(0x80000000, 1, true), 0);
-  int status = -1;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::close(ready[0]);
+
+  std::atomic<bool> released{false};
+  std::atomic<bool> grantedAfterRelease{false};
+  std::atomic<int> result{-1};
+  std::thread waiter([&] {
+    result = file->lock(0x80000000, 1, true);
+    grantedAfterRelease = released.load();
+  });
+  // Gives the waiter time to block; correctness does not depend on it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  released = true;
+  holder.release();  // the child's exit drops its lock
+  waiter.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_TRUE(grantedAfterRelease.load());
 }
 
 struct SharingCase {
