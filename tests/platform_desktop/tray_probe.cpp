@@ -1,7 +1,7 @@
 // A small window for the test under a real X server, tray host and window
 // manager: minimising it puts its icon in the tray, a left click on the icon
-// brings it back, and clipboard texts that look like web addresses are
-// reported. It says what happens, one line each, on standard output:
+// brings it back, and what the clipboard check reads is reported (each change, the empty text too).
+// It says what happens, one line each, on standard output:
 //   shown | in-tray | tray-add-failed | restored | clipboard <text>
 #include <QApplication>
 #include <QEvent>
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   QTimer clipboardCheck;
   QObject::connect(&clipboardCheck, &QTimer::timeout, [&lastReported] {
     const std::string text = vp::readClipboardText();
-    if (text.rfind("http", 0) == 0 && text != lastReported) {
+    if (text != lastReported) {
       lastReported = text;
       say("clipboard " + text);
     }

@@ -3,9 +3,12 @@
 # window, once minimised, shows its icon in the tray and hides; a click on the
 # icon brings it back; a text that xclip puts on the clipboard reaches the
 # probe's clipboard check. Skips (exit 77) when a tool is missing.
-# Usage: tray_under_x.sh <path of desktop_tray_probe>
+# A clipboard owner that stops answering gives the empty text, and the check
+# goes on working afterwards.
+# Usage: tray_under_x.sh <desktop_tray_probe> <desktop_silent_clipboard_owner>
 set -u
-probe=${1:?usage: tray_under_x.sh <desktop_tray_probe>}
+probe=${1:?usage: tray_under_x.sh <desktop_tray_probe> <desktop_silent_clipboard_owner>}
+silent_owner=${2:?usage: tray_under_x.sh <desktop_tray_probe> <desktop_silent_clipboard_owner>}
 
 for tool in Xvfb openbox trayer xclip xdotool xwininfo xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -105,4 +108,18 @@ printf '%s' "$address" | xclip -quiet -selection clipboard -i >"$work/xclip.log"
 pids+=($!)
 wait_until "the copied address" grep -qxF "clipboard $address" "$work/probe.log"
 
-echo "PASS: tray icon on minimise, restore on click, clipboard text from xclip"
+# An owner that never answers: the check reads the empty text instead of
+# freezing, and a later copy is seen again.
+"$silent_owner" 'http://silent.example/never-answered' >"$work/silent-owner.log" 2>&1 &
+pids+=($!)
+wait_until "the silent owner" grep -qx owner "$work/silent-owner.log"
+last_read() { grep '^clipboard' "$work/probe.log" | tail -n1; }
+read_is_empty() { [ "$(last_read)" = "clipboard " ]; }
+wait_until "the unanswered read to give the empty text" read_is_empty
+grep -q 'never-answered' "$work/probe.log" && fail "the unanswered text was read"
+later='http://example.org/after the silence'
+printf '%s' "$later" | xclip -quiet -selection clipboard -i >"$work/xclip-later.log" 2>&1 &
+pids+=($!)
+wait_until "a copy after the silence" grep -qxF "clipboard $later" "$work/probe.log"
+
+echo "PASS: tray icon on minimise, restore on click, clipboard from xclip, silent owner"
