@@ -1,0 +1,6 @@
+# Key images, key entries, key rebuilds and the table view of the store's
+# upper layer.
+target_sources(vellico_store PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/key_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_entries.cpp
+)
