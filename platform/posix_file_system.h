@@ -16,6 +16,13 @@
 // on a conflict (32). Doing both under the guard makes the outcome exact;
 // announcing before testing keeps it safe even where the guard can only be
 // shared (a read-only descriptor): two incompatible openers never both succeed.
+// Ordinary locks may not touch 0x7FFFFF00..0x7FFFFFFF (error 87).
+//
+// Every open is read-write underneath when the file allows it, so that its
+// byte-range locks can be exclusive; the access mode is enforced here (5).
+// A file that can only be opened read-only (its permissions, a read-only
+// mount) takes shared locks instead: they still keep every writer out, but
+// not another read-only opener of such a file.
 #pragma once
 
 #include <cstdint>
