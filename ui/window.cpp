@@ -1,5 +1,6 @@
 #include "ui/window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -229,6 +230,9 @@ class FormWidget : public QMainWindow {
 
 Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_(spec) {
   watchInput();
+  // The windows' own loops decide when the program ends; a main window hidden
+  // in the tray must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
   form_ = new FormWidget(this);
   form_->setAttribute(Qt::WA_DeleteOnClose, false);
   form_->setWindowTitle(platform::ansiToQString(spec.title));
@@ -1019,6 +1023,13 @@ QAction* Window::menuAction(int id) const {
 
 const DialogUnits& Window::units() const {
   return impl_->units_;
+}
+
+Window* Window::of(const QWidget* handle) {
+  for (Window::Impl* impl : openWindows()) {
+    if (impl->form_ == handle) return impl->owner_;
+  }
+  return nullptr;
 }
 
 Window* Window::waiting() {

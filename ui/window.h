@@ -123,6 +123,8 @@ class Window {
 
   // The innermost window whose loop is waiting in accept(), or null.
   static Window* waiting();
+  // The open window whose handle() is `handle`, or null.
+  static Window* of(const QWidget* handle);
 
   class Impl;
 

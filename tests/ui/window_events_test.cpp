@@ -58,6 +58,16 @@ TEST(WindowEvents, OpenButtonsAndCloseArriveInOrder) {
   EXPECT_TRUE(user.errors().empty());
 }
 
+TEST(WindowEvents, ClosingTheWindowsWidgetIsACloseRequest) {
+  // How the platform layer asks a window to close, given its handle.
+  ScriptedUser user;
+  user.act([](Window& w) { Window::of(w.handle())->handle()->close(); });
+  Window window(plainWindow("Demo"));
+  std::vector<Seen> seen = runLoop(window);
+  std::vector<Seen> expected = {{Event::OpenWindow}, {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+}
+
 TEST(WindowEvents, TheCloseBoxEndsTheLoopAfterOneCloseEvent) {
   ScriptedUser user;
   user.closeWindow();
@@ -150,9 +160,12 @@ TEST(WindowEvents, AModalWindowRunsNestedAndTheCallersEventsWait) {
 
 TEST(WindowEvents, AChildOpenedWhileAnotherWindowIsOpenIsModal) {
   Window caller(plainWindow("Caller"));
+  EXPECT_EQ(Window::of(caller.handle()), nullptr);  // built, not yet open
   caller.open();
   Window child(plainWindow("Child"));
   child.open();
+  EXPECT_EQ(Window::of(caller.handle()), &caller);
+  EXPECT_EQ(Window::of(child.handle()), &child);
   EXPECT_EQ(child.handle()->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(caller.handle()->windowModality(), Qt::NonModal);
 }
