@@ -228,6 +228,24 @@ TEST(BTree, RemovalsRenewSeparatorsAndFreeEmptyPages) {
   EXPECT_EQ(treeHeight(file), 1);
 }
 
+TEST(BTree, ReadingForwardSearchesFromTheRootOnlyAtTheEndOfALeaf) {
+  MemoryPageSource file;
+  BTree tree(file);
+  for (int i = 0; i < 500; ++i) tree.insert(recordOf(keyOf(i), std::string(196, 'd')));
+  file.commit();
+  ASSERT_EQ(treeHeight(file), 1);
+  const std::size_t leaves = tree.fetchRoot()->records.count();
+  const int before = file.fetches;
+  int records = 0;
+  for (RecordNode* r = tree.findAfter(*tree.find({})); r != nullptr; r = tree.findAfter(*r)) {
+    ++records;
+  }
+  EXPECT_EQ(records, 500);
+  // Per leaf: the root and the leaf, the failed look into the leaf just
+  // read and the next one; nothing per record.
+  EXPECT_LE(file.fetches - before, static_cast<int>(4 * leaves + 4));
+}
+
 TEST(BTree, AChildNotOneLevelBelowItsParentIsPageDamage) {
   MemoryPageSource file;
   BTree tree(file);

@@ -177,6 +177,18 @@ TEST(Cursor, APageLeavingTheCacheDetachesItsCursors) {
   EXPECT_GT(f.file.loads, loads);
 }
 
+TEST(Cursor, AnAttachedCursorFetchesNoPage) {
+  CursorFixture f(200);
+  Cursor cursor;
+  f.positionOn(cursor, keyOf(120));
+  ASSERT_EQ(currentKey(cursor), keyOf(120));
+  const int fetches = f.file.fetches;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(currentKey(cursor), keyOf(120));
+  cursor.markChanged();
+  EXPECT_EQ(f.file.fetches, fetches);
+  EXPECT_EQ(f.file.headerChecks > 0, true);
+}
+
 TEST(Cursor, MisuseAndFailedHeaderChecksAreInternalErrors) {
   CursorFixture f(40);
   CachedPage* root = f.tree.fetchRoot();
