@@ -183,10 +183,12 @@ TEST(Cursor, AnAttachedCursorFetchesNoPage) {
   f.positionOn(cursor, keyOf(120));
   ASSERT_EQ(currentKey(cursor), keyOf(120));
   const int fetches = f.file.fetches;
+  const int checks = f.file.headerChecks;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(currentKey(cursor), keyOf(120));
   cursor.markChanged();
   EXPECT_EQ(f.file.fetches, fetches);
-  EXPECT_EQ(f.file.headerChecks > 0, true);
+  // Each fetch of the record still checks the header, to see other processes' commits.
+  EXPECT_EQ(f.file.headerChecks, checks + 5);
 }
 
 TEST(Cursor, MisuseAndFailedHeaderChecksAreInternalErrors) {
