@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -39,6 +38,13 @@ bool installSignalPipe() {
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     drainSignalPipe();
+    if (windowsWithProcedures().empty()) {
+      // Nothing in the program listens for the end of the session: the
+      // signal does what it would have done without this handler.
+      ::signal(SIGTERM, SIG_DFL);
+      ::raise(SIGTERM);
+      return;
+    }
     deliverSessionEnd();
   });
   struct sigaction action = {};
@@ -52,10 +58,6 @@ bool installSignalPipe() {
 
 bool deliverSessionEnd() {
   const std::vector<HWND> windows = windowsWithProcedures();
-  if (windows.empty()) {
-    QCoreApplication::quit();
-    return true;
-  }
   bool mayEnd = true;
   for (HWND window : windows) {
     if (sendWindowMessage(window, kWmQueryEndSession, 0, 0) == 0) mayEnd = false;

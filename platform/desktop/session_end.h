@@ -6,8 +6,9 @@
 // window procedure expects: kWmQueryEndSession (17) to every window with a
 // procedure installed, then, unless one of them answered 0, kWmEndSession
 // (22, wParam 1) to each of them. The procedures close the program from
-// there. When no window has a procedure of its own, nothing would react, so
-// the application is asked to quit instead.
+// there. When no window has a procedure of its own, nothing in the program
+// would react: the session manager's request is left to Qt, and SIGTERM
+// ends the process as it would without a handler.
 //
 // SIGTERM is caught through a self-pipe: the handler only writes one byte;
 // the messages go out later from the event loop, on the GUI thread.

@@ -1,6 +1,7 @@
 // A stand-in program for launch tests: records where it ran and what it was
 // given. Writes <$VELLICO_TEST_RECORD_DIR>/run-<pid> holding its current
-// directory and then each argument after argv[0], each ended by a NUL byte.
+// directory, the QT_QPA_PLATFORM it inherited ("(unset)" when none) and then
+// each argument after argv[0], each ended by a NUL byte.
 // The record appears at once (written aside, then renamed).
 #include <unistd.h>
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) return 3;
   record += cwd;
+  record += '\0';
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  record += platform != nullptr ? platform : "(unset)";
   record += '\0';
   for (int i = 1; i < argc; ++i) {
     record += argv[i];

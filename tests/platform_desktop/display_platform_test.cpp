@@ -7,7 +7,11 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "platform/desktop/shell_launch.h"
+#include "tests/platform_desktop/launch_record.h"
 
 namespace vellico::platform {
 namespace {
@@ -45,19 +49,28 @@ TEST(DisplayPlatformTest, ChoosesXcbUnderXWaylandUnlessTheUserChose) {
   }
 }
 
-TEST(DisplayPlatformTest, AnXServerIsFoundByItsLocalSocket) {
-  // A listening abstract socket under a display number nobody uses.
+// A listening abstract socket where an X server with an unused display
+// number would listen; returns the descriptor and sets `number`.
+int fakeXServer(std::string& number) {
   const std::string path = "/tmp/.X11-unix/X" + std::to_string(60000 + (::getpid() % 5000));
+  number = path.substr(path.rfind('X') + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
+  if (fd < 0) return -1;
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path + 1, path.c_str(), path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
-            0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  const std::string number = path.substr(path.rfind('X') + 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(DisplayPlatformTest, AnXServerIsFoundByItsLocalSocket) {
+  std::string number;
+  const int fd = fakeXServer(number);
+  ASSERT_GE(fd, 0);
   EXPECT_TRUE(xServerReachable(":" + number));
   EXPECT_TRUE(xServerReachable(":" + number + ".0"));
   EXPECT_TRUE(xServerReachable("unix:" + number));
@@ -65,6 +78,68 @@ TEST(DisplayPlatformTest, AnXServerIsFoundByItsLocalSocket) {
   EXPECT_FALSE(xServerReachable(":" + number));
   EXPECT_FALSE(xServerReachable(""));
   EXPECT_FALSE(xServerReachable(":abc"));
+}
+
+// Restores the variables a test changes.
+class SavedVariables {
+ public:
+  SavedVariables() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+  }
+  ~SavedVariables() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY",
+                                           "VELLICO_TEST_RECORD_DIR"};
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(DisplayPlatformTest, WaylandWithoutXSaysOnceThatCaptureNeedsXWayland) {
+  const SavedVariables saved;
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::unsetenv("DISPLAY");
+  ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(prepareDisplayPlatform(), DisplayPlatformChoice::kWaylandOnly);
+  EXPECT_EQ(prepareDisplayPlatform(), DisplayPlatformChoice::kWaylandOnly);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, std::string(clipboardCaptureNotice()) + "\n");
+  EXPECT_TRUE(clipboardCaptureUnavailable());
+  EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+}
+
+TEST(DisplayPlatformTest, XWaylandIsChosenButNotPassedToStartedPrograms) {
+  const SavedVariables saved;
+  std::string number;
+  const int fd = fakeXServer(number);
+  ASSERT_GE(fd, 0);
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  EXPECT_EQ(prepareDisplayPlatform(), DisplayPlatformChoice::kXWayland);
+  ::close(fd);
+  EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+  EXPECT_TRUE(displayPlatformForced());
+  EXPECT_FALSE(clipboardCaptureUnavailable());
+
+  QTemporaryDir records;
+  ::setenv("VELLICO_TEST_RECORD_DIR", records.path().toLocal8Bit().constData(), 1);
+  ASSERT_GT(WinExec(ARGV_RECORDER_PATH " started", 5), 31u);
+  const std::vector<test::LaunchRecord> got = test::waitForRecords(records.path());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].displayPlatform, "(unset)");
+  EXPECT_EQ(got[0].arguments, std::vector<std::string>{"started"});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace vellico::platform::test {
 
 struct LaunchRecord {
   std::string directory;
+  std::string displayPlatform;  // the child's QT_QPA_PLATFORM, "(unset)" when none
   std::vector<std::string> arguments;
 };
 
@@ -35,18 +36,20 @@ inline std::vector<LaunchRecord> waitForRecords(const QString& folder) {
       content << in.rdbuf();
       LaunchRecord record;
       std::string item;
-      bool first = true;
+      int field = 0;
       for (const char c : content.str()) {
         if (c != '\0') {
           item += c;
           continue;
         }
-        if (first) {
+        if (field == 0) {
           record.directory = item;
+        } else if (field == 1) {
+          record.displayPlatform = item;
         } else {
           record.arguments.push_back(item);
         }
-        first = false;
+        ++field;
         item.clear();
       }
       records.push_back(record);

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_procedure.h"
+
+extern char** environ;
 
 namespace vellico::platform {
 namespace {
@@ -81,6 +87,32 @@ TEST_F(SessionEndTest, SigtermIsDeliveredFromTheEventLoop) {
   }
   const std::vector<std::string> expected = {"A:17", "B:17", "A:22/1", "B:22/1"};
   EXPECT_EQ(seen, expected);
+}
+
+// Runs the child in `mode` and returns its wait status.
+int runChild(const char* mode) {
+  std::string path = SESSION_END_CHILD_PATH;
+  std::string argument = mode;
+  char* argv[] = {path.data(), argument.data(), nullptr};
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  pid_t child = 0;
+  if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+// In a program of its own, since without a procedure SIGTERM must end it.
+TEST(SessionEndProcessTest, SigtermReachesTheProcedureOrEndsTheProgram) {
+  const int told = runChild("procedure");
+  ASSERT_TRUE(WIFEXITED(told)) << told;
+  EXPECT_EQ(WEXITSTATUS(told), 22);
+
+  const int unheard = runChild("none");
+  ASSERT_TRUE(WIFSIGNALED(unheard)) << unheard;
+  EXPECT_EQ(WTERMSIG(unheard), SIGTERM);
 }
 
 }  // namespace
