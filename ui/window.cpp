@@ -145,6 +145,7 @@ struct Control {
   std::set<KeyCode> alerted;
   bool modified = false;
   bool hidden = false;
+  bool view_expanded_by_user = false;  // the view opened or closed an entry itself
 };
 
 class FormWidget;
@@ -409,10 +410,12 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
                 });
         connect(view, &QTreeView::expanded, this, [this, index](const QModelIndex& at) {
           if (applying_) return;
+          controls_[index].view_expanded_by_user = true;
           push({Event::Expanded, controls_[index].spec.id, TreeListModel::positionOf(at)});
         });
         connect(view, &QTreeView::collapsed, this, [this, index](const QModelIndex& at) {
           if (applying_) return;
+          controls_[index].view_expanded_by_user = true;
           push({Event::Contracted, controls_[index].spec.id, TreeListModel::positionOf(at)});
         });
         view->viewport()->installEventFilter(this);
@@ -644,9 +647,13 @@ void Window::Impl::syncList(Control& control, bool force) {
   const ListBase* list = control.spec.list.list;
   if (list == nullptr) return;
   if (control.model != nullptr) {
-    if (!force && control.model->loadedRevision() == list->revision()) return;
+    bool changed = force || control.model->loadedRevision() != list->revision();
+    // The list, not the view, says what is expanded: an expansion that the
+    // program did not carry out into the list is taken back.
+    if (!changed && !control.view_expanded_by_user) return;
+    control.view_expanded_by_user = false;
     applying_ = true;
-    control.model->reload();
+    if (changed) control.model->reload();
     // Expanded entries are those whose children are in the list.
     for (std::size_t p = 1; p <= control.model->entryCount(); ++p) {
       QModelIndex index = control.model->indexOf(p);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QTreeView>
+#include <algorithm>
 #include <string>
 
 #include "tests/ui/ui_test_support.h"
@@ -143,6 +144,26 @@ TEST(Tree, ExpandAndCollapseBoxesReportTheEntryAndTheListDrivesTheView) {
   EXPECT_EQ(shown_rows, (std::vector<int>{2, 0}));
   EXPECT_EQ(t.lines.count(), 6u);
   EXPECT_TRUE(user.errors().empty());
+}
+
+TEST(Tree, AnExpansionTheProgramDoesNotCarryOutIsTakenBack) {
+  TreeWindow t;
+  ScriptedUser user;
+  bool expanded_after = true;
+  user.clickExpandBox(kTree, 2)
+      .pause()
+      .act([&](Window&) { expanded_after = t.view()->isExpanded(t.at(2)); })
+      .click(kClose);
+  std::vector<Seen> seen;
+  t.window->open();
+  while (t.window->accept()) {
+    // Sees the expansion but leaves the list as it was.
+    seen.push_back({t.window->event(), t.window->field(), t.window->entry()});
+    if (t.window->accepted() == kClose) t.window->postClose();
+  }
+  EXPECT_FALSE(expanded_after);
+  EXPECT_TRUE(t.model()->hasChildren(t.at(2)));  // the box is still there
+  EXPECT_NE(std::find(seen.begin(), seen.end(), Seen{Event::Expanded, kTree, 2}), seen.end());
 }
 
 TEST(Tree, AlertedKeysReachTheLoopInsteadOfTheControl) {
