@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/scripted_user.h"
+#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::ui {
@@ -304,6 +307,46 @@ TEST(WindowFocus, RestoringByTheUserIsReported) {
                                 {Event::Accepted, kCancel},
                                 {Event::CloseWindow}};
   EXPECT_EQ(seen, expected) << describe(seen);
+}
+
+}  // namespace
+}  // namespace vellico::ui
+
+namespace vellico::ui {
+namespace {
+
+TEST(SystemFeedback, BeepAndWaitCursor) {
+  int before = beepCount();
+  beep();
+  EXPECT_EQ(beepCount(), before + 1);
+
+  setWaitCursor(true);
+  setWaitCursor(true);  // calls do not nest: one restore ends it
+  EXPECT_TRUE(waitCursorShown());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  setWaitCursor(false);
+  EXPECT_FALSE(waitCursorShown());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(SystemFeedback, TheLastInputsKeyCodeAndItsClearing) {
+  ScriptedUser user;
+  std::vector<KeyCode> codes;
+  user.key(kOk, Qt::Key_A)
+      .act([&](Window&) { codes.push_back(lastKeyCode()); })
+      .key(kOk, Qt::Key_Right, Qt::ControlModifier)
+      .act([&](Window&) {
+        codes.push_back(lastKeyCode());
+        setKeyCode(kNoKey);
+        codes.push_back(lastKeyCode());
+      })
+      .click(kOk)
+      .act([&](Window&) { codes.push_back(lastKeyCode()); })
+      .click(kCancel);
+  Window window(plainWindow("Keys"));
+  runLoop(window);
+  EXPECT_EQ(codes, (std::vector<KeyCode>{keyCode(Qt::Key_A, 0), ctrlRight(), kNoKey, kMouseLeft}));
 }
 
 }  // namespace
