@@ -184,7 +184,8 @@ std::int32_t keyDuplicate(TableState& table, const KeyInfo& key) {
   BTree tree(*key.file);
   RecordNode* existing = tree.find(entry->key());
   if (existing == nullptr) return 0;
-  if (table.has(StateFlag::kHasCurrent) && entryRecordNumber(key, *existing) == table.currentRecord) {
+  if (table.has(StateFlag::kHasCurrent) &&
+      entryRecordNumber(key, *existing) == table.currentRecord) {
     return 0;
   }
   return 1;

@@ -38,7 +38,8 @@ RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* reco
 // The B-tree key of an entry: prefix, `image` and, for a key with
 // duplicates, `recordNumber`. Used to start or restore a sequence.
 std::vector<std::uint8_t> keyEntryKey(const TableState& table, const KeyInfo& key,
-                     std::span<const std::uint8_t> image, std::uint32_t recordNumber);
+                                      std::span<const std::uint8_t> image,
+                                      std::uint32_t recordNumber);
 
 // True when `entry` (a B-tree key) is an entry of `key` (right prefix and
 // length).
@@ -73,15 +74,17 @@ std::int32_t updateKeys(TableState& table, const char* newRecord, const char* ol
                         std::uint32_t recordNumber, bool append = false);
 
 // The three uses of updateKeys, named so that old and new cannot be swapped.
-inline std::int32_t addKeyEntries(TableState& table, const char* record, std::uint32_t recordNumber) {
+inline std::int32_t addKeyEntries(TableState& table, const char* record,
+                                  std::uint32_t recordNumber) {
   return updateKeys(table, record, nullptr, recordNumber);
 }
-inline std::int32_t changeKeyEntries(TableState& table, const char* oldRecord, const char* newRecord,
-                                     std::uint32_t recordNumber) {
+inline std::int32_t changeKeyEntries(TableState& table, const char* oldRecord,
+                                     const char* newRecord, std::uint32_t recordNumber) {
   return updateKeys(table, newRecord, oldRecord, recordNumber);
 }
 // Removing never meets a duplicate; the result is always 0.
-inline std::int32_t removeKeyEntries(TableState& table, const char* record, std::uint32_t recordNumber) {
+inline std::int32_t removeKeyEntries(TableState& table, const char* record,
+                                     std::uint32_t recordNumber) {
   return updateKeys(table, nullptr, record, recordNumber);
 }
 // What Append does instead of writing entries: marks each key incomplete

@@ -127,12 +127,18 @@ TEST(KeyImageTest, ExactPiecesOfEachKind) {
   const std::vector<Case> cases = {
       {"signed -1", FieldType::kSigned32, 4, Bytes(4, 0xFF), {0x7F, 0xFF, 0xFF, 0xFF}},
       {"unsigned 16", FieldType::kUnsigned16, 2, {0x34, 0x12}, {0x12, 0x34}},
-      {"-0.0", FieldType::kFloat8, 8, {0, 0, 0, 0, 0, 0, 0, 0x80},
+      {"-0.0",
+       FieldType::kFloat8,
+       8,
+       {0, 0, 0, 0, 0, 0, 0, 0x80},
        {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"+0.0", FieldType::kFloat8, 8, Bytes(8, 0x00), {0x80, 0, 0, 0, 0, 0, 0, 0}},
       {"zero text", FieldType::kZeroText, 6, {'a', 'b', 0, 'z', 'z', 'z'}, {'a', 'b', 0, 0, 0, 0}},
       {"length text", FieldType::kLengthText, 5, {2, 'x', 'y', 'z', 'z'}, {'x', 'y', 0, 0, 0}},
-      {"length text, length too big", FieldType::kLengthText, 4, {9, 'x', 'y', 'z'},
+      {"length text, length too big",
+       FieldType::kLengthText,
+       4,
+       {9, 'x', 'y', 'z'},
        {'x', 'y', 'z', 0}},
       {"unsigned 8 as is", FieldType::kUnsigned8, 1, {0xC3}, {0xC3}},
       {"group as is", FieldType::kGroup, 3, {'A', 'b', 'C'}, {'A', 'b', 'C'}},
@@ -216,7 +222,7 @@ TEST(KeyImageTest, ComponentsConcatenateInSignificanceOrder) {
   table.fields = {name, code};
   table.recordLength = 5;
   KeyInfo key;
-  key.components = {{1, true}, {0, false}};  // code descending, then name
+  key.components = {{1, true}, {0, false}};            // code descending, then name
   const char record[5] = {'a', 'b', 'c', 0x01, 0x00};  // code = 1
   Bytes image(keyImageLength(table, key));
   ASSERT_EQ(image.size(), 5u);
