@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -246,11 +247,30 @@ ScriptedUser& ScriptedUser::chooseTab(int control, int page) {
 }
 
 ScriptedUser& ScriptedUser::chooseMenu(int item) {
-  return add(Waiting::Window, "choose menu item " + std::to_string(item),
-             [item](const WaitingPoint& p) {
-               // The item's own action, as a click on it in its open menu triggers it.
-               if (QAction* action = p.window->menuAction(item)) action->trigger();
-             });
+  return add(
+      Waiting::Window, "choose menu item " + std::to_string(item),
+      [this, item](const WaitingPoint& p) {
+        QAction* action = p.window->menuAction(item);
+        QMenu* menu = nullptr;
+        for (QObject* owner : action != nullptr ? action->associatedObjects() : QList<QObject*>()) {
+          if ((menu = qobject_cast<QMenu*>(owner)) != nullptr) break;
+        }
+        auto* bar = p.window->handle()->findChild<QMenuBar*>();
+        if (action == nullptr || menu == nullptr || bar == nullptr) {
+          errors_.push_back("the window has no menu item " + std::to_string(item));
+          return;
+        }
+        // Opens the menu from the menu bar and clicks the item in it.
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
+        if (!menu->isVisible()) {
+          errors_.push_back("the menu of item " + std::to_string(item) + " did not open");
+          return;
+        }
+        QPoint at = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+      });
 }
 
 ScriptedUser& ScriptedUser::closeWindow() {

@@ -828,6 +828,9 @@ bool Window::inAcceptAll() const {
 
 void Window::display(int id) {
   if (id == 0) {
+    for (auto& [action, item] : impl_->menu_items_) {
+      if (item.kind == MenuItemSpec::Kind::Check) action->setChecked(item.flag.read() != 0);
+    }
     for (Control& control : impl_->controls_) impl_->displayControl(control);
     impl_->syncLists(false);
     return;

@@ -214,6 +214,11 @@ TEST(WindowEvents, MenuItemsAndCheckItemsBoundToAFlag) {
   EXPECT_EQ(flags, (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(chosen, (std::vector<int>{kCheck, kCheck, kCheck, kItemA}));
   EXPECT_FALSE(window.menuAction(kCheck)->isChecked());
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+  // Another path flips the flag: redisplay shows it.
+  monitor = 1;
+  window.display();
+  EXPECT_TRUE(window.menuAction(kCheck)->isChecked());
 }
 
 TEST(WindowEvents, TheWindowIsBuiltFromItsDescription) {
