@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -17,6 +18,9 @@ namespace vellico::platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Both go with the application object they were made for.
+QPointer<QSocketNotifier> signalNotifier;
+QPointer<QGuiApplication> connectedApplication;
 
 void onTerminateSignal(int) {
   const int savedErrno = errno;
@@ -33,9 +37,10 @@ void drainSignalPipe() {
 }
 
 bool installSignalPipe() {
-  if (signalPipe[0] >= 0) return true;
-  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (signalNotifier) return true;
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  signalNotifier = notifier;
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     drainSignalPipe();
     if (windowsWithProcedures().empty()) {
@@ -71,10 +76,13 @@ bool deliverSessionEnd() {
 bool installSessionEndHandling() {
   auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (application == nullptr) return false;
-  QObject::connect(application, &QGuiApplication::commitDataRequest, application,
-                   [](QSessionManager& manager) {
-                     if (!deliverSessionEnd() && manager.allowsInteraction()) manager.cancel();
-                   });
+  if (connectedApplication != application) {
+    connectedApplication = application;
+    QObject::connect(application, &QGuiApplication::commitDataRequest, application,
+                     [](QSessionManager& manager) {
+                       if (!deliverSessionEnd() && manager.allowsInteraction()) manager.cancel();
+                     });
+  }
   return installSignalPipe();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/tray_icon.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <cstring>
@@ -16,14 +17,17 @@ namespace vellico::platform {
 namespace {
 
 struct TrayEntry {
-  QSystemTrayIcon* icon = nullptr;
+  QPointer<QSystemTrayIcon> icon;    // owned by the application
   std::int32_t callbackMessage = 0;  // 0: none, no messages are sent
 };
 
 using TrayKey = std::pair<HWND, std::int32_t>;
 
+// Icons go with the application object; entries whose icon went with it
+// are dropped on the next look.
 std::map<TrayKey, TrayEntry>& trayEntries() {
   static std::map<TrayKey, TrayEntry> instance;
+  std::erase_if(instance, [](const auto& entry) { return entry.second.icon.isNull(); });
   return instance;
 }
 

@@ -69,6 +69,14 @@ TEST(IconsTest, IconsComeFromFilesAndResourcesByHandle) {
   EXPECT_EQ(ExtractIconA(0, file.toLocal8Bit().constData(), 5), 0);  // only one image
   QFile::remove(file);
 
+  // The program's resource names ignore case and need no extension.
+  for (const char* name : {"vellic_ico", "VELLIC_ICO"}) {
+    const HICON resource = LoadIconA(0, name);
+    EXPECT_NE(resource, 0) << name;
+    EXPECT_EQ(iconOfHandle(resource).pixmap(16).toImage().pixel(8, 8), qRgb(0x33, 0x66, 0xcc))
+        << name;
+  }
+
   const HICON made = iconHandle(QIcon(QPixmap::fromImage(image)));
   EXPECT_NE(made, fromFile);
   EXPECT_EQ(iconOfHandle(made).pixmap(16).toImage().pixel(3, 3), image.pixel(3, 3));
