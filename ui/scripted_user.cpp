@@ -63,7 +63,7 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   if (point.kind == Waiting::Window && top->isVisible() && !top->isMinimized() &&
       !top->isActiveWindow() && activation_waits_ < 50) {
     ++activation_waits_;
-    QTimer::singleShot(2, [this, point, widget] {
+    QTimer::singleShot(2, &context_, [this, point, widget] {
       scheduled_ = false;
       if (!widget.isNull() && Window::waiting() == point.window) scheduleNext(point);
     });
@@ -71,7 +71,7 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   }
   activation_waits_ = 0;
   // Performed from inside the loop that is about to run, as a user would.
-  QTimer::singleShot(0, [this, point, widget] {
+  QTimer::singleShot(0, &context_, [this, point, widget] {
     scheduled_ = false;
     if (widget.isNull() || steps_.empty()) return;
     Step step = std::move(steps_.front());
@@ -119,7 +119,7 @@ void ScriptedUser::dismissUnexpected(const WaitingPoint& point) {
   std::string expected = steps_.empty() ? "the end of the script" : steps_.front().description;
   errors_.push_back("unexpected " + what + " while waiting for " + expected);
   QPointer<QWidget> widget = point.widget;
-  QTimer::singleShot(0, [widget] {
+  QTimer::singleShot(0, &context_, [widget] {
     if (widget.isNull()) return;
     if (auto* box = qobject_cast<QMessageBox*>(widget.data())) {
       // The last button is the safest answer the catalogue offers (Cancel, No).

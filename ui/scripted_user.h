@@ -93,6 +93,8 @@ class ScriptedUser {
   std::vector<std::vector<std::string>> popups_;
   std::vector<std::string> errors_;
   QTimer stall_;
+  // Owns the pending actions, so none runs after the user is gone.
+  QObject context_;
 };
 
 }  // namespace vellico::ui
