@@ -59,6 +59,12 @@ void createInFile(StoreFile& file, TableState& state, const std::string& tableNa
   for (int i = 0; i < 4; ++i)
     number[i] = static_cast<std::uint8_t>(state.tableNumber >> (24 - 8 * i));
   BTree(file).insert(RecordNode::make(nameRecordKey(tableName), number));
+  writeTableRecords(file, state);
+}
+
+}  // namespace
+
+void writeTableRecords(StoreFile& file, TableState& state) {
   writeDefinition(file, state);
   state.countCursor->setPosition(makeCountRecord(state.tableNumber, RecordKind::kData, {}), true);
   for (KeyInfo& key : state.keys) {
@@ -67,7 +73,11 @@ void createInFile(StoreFile& file, TableState& state, const std::string& tableNa
   }
 }
 
-}  // namespace
+void discardTemporaryIndexChanges(TableState& state) {
+  for (KeyInfo& key : state.keys) {
+    if (key.file != nullptr && key.file != state.file) key.file->discardChanges();
+  }
+}
 
 std::int32_t tableNameOf(const TableState& state, TableName& name) {
   std::string declared;

@@ -38,6 +38,13 @@ std::int32_t closeTable(TableState& state);
 // REQUIRES: writer mode.
 void purgeTable(StoreFile& file, std::uint32_t tableNumber);
 
+// Writes the table's definition and its count records (count 0), as a
+// new table has them. REQUIRES: writer mode; no such records exist.
+void writeTableRecords(StoreFile& file, TableState& state);
+
+// Forgets every entry of the table's temporary indexes.
+void discardTemporaryIndexChanges(TableState& state);
+
 // The full path and table name the state's declared name gives.
 std::int32_t tableNameOf(const TableState& state, TableName& name);
 

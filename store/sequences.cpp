@@ -1,0 +1,359 @@
+#include "store/sequences.h"
+
+#include <cstring>
+
+#include "store/btree.h"
+#include "store/key_entries.h"
+#include "store/key_image.h"
+#include "store/record_conversion.h"
+#include "store/record_operations.h"
+#include "store/record_requests.h"
+#include "store/store_file.h"
+#include "store/table_operations.h"
+#include "store/table_records.h"
+
+namespace vellico::store {
+namespace {
+
+constexpr std::int32_t kRecordNotAvailable = 33;
+constexpr std::int32_t kRecordNotFound = 35;
+constexpr std::int32_t kInvalidRecordDeclaration = 47;
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool recordOrder(std::int32_t mode) {
+  return mode == kFileFirst || mode == kFileAt || mode == kFileFromKey || mode == kFileAfter;
+}
+
+void start(TableState& state, std::int32_t mode, KeyInfo* key, Bytes position) {
+  state.sequenceMode = mode;
+  state.sequenceKey = key;
+  state.sequencePosition.assign(position.begin(), position.end());
+}
+
+Bytes positionBytes(const TableState& state) {
+  return Bytes(state.sequencePosition.begin(), state.sequencePosition.end());
+}
+
+Bytes imageOf(const TableState& state, const KeyInfo& key, const char* record) {
+  Bytes image(keyImageLength(state, key));
+  keyImage(state, key, record, image);
+  return image;
+}
+
+// --- finding one step -------------------------------------------------------
+
+struct Found {
+  const RecordNode* node = nullptr;
+  bool keyEntry = false;  // else a data record
+};
+
+bool isDataRecordOf(const TableState& state, std::span<const std::uint8_t> key) {
+  return key.size() == 9 && hasPrefix(key, kindPrefix(state.tableNumber, RecordKind::kData));
+}
+
+const RecordNode* dataAtOrAfter(TableState& state, const Bytes& from) {
+  BTree tree(*state.file);
+  const RecordNode* found = tree.find(from);
+  if (found == nullptr) found = tree.findAfter(*RecordNode::make(from, {}));
+  return found != nullptr && isDataRecordOf(state, found->key()) ? found : nullptr;
+}
+
+const RecordNode* dataBefore(TableState& state, const Bytes& before) {
+  const RecordNode* found = BTree(*state.file).findBefore(before);
+  return found != nullptr && isDataRecordOf(state, found->key()) ? found : nullptr;
+}
+
+const RecordNode* firstData(TableState& state) {
+  return dataAtOrAfter(state, kindPrefix(state.tableNumber, RecordKind::kData));
+}
+
+const RecordNode* lastData(TableState& state) {
+  return dataBefore(state, kindPrefix(state.tableNumber, RecordKind::kData + 1));
+}
+
+Bytes justAfter(Bytes key) {
+  key.push_back(0);
+  return key;
+}
+
+// The entry with exactly `key`, else the one after (before) it.
+const RecordNode* entryAtOrNext(TableState& state, const KeyInfo& key, const Bytes& at,
+                                bool forward) {
+  if (forward) return firstEntryAtOrAfter(state, key, at);
+  if (const RecordNode* exact = BTree(*key.file).find(at);
+      exact != nullptr && isEntryOf(state, key, exact->key())) {
+    return exact;
+  }
+  return lastEntryBefore(state, key, at);
+}
+
+const RecordNode* lastEntry(TableState& state, const KeyInfo& key) {
+  Bytes end = keyEntryPrefix(state, key);
+  ++end.back();  // the next key number: every entry of this key lies below it
+  return lastEntryBefore(state, key, end);
+}
+
+// A value position: for a key with duplicates the record number part is
+// made the smallest (forward) or largest (backward) number.
+Bytes valuePosition(const TableState& state, const KeyInfo& key, const Bytes& position,
+                    bool forward) {
+  Bytes at = position;
+  if ((key.flags & KeyFlag::kDuplicates) && at.size() >= 4) {
+    std::memset(at.data() + at.size() - 4, forward ? 0x00 : 0xFF, 4);
+  }
+  (void)state;
+  return at;
+}
+
+Found findStep(TableState& state, bool forward) {
+  const Bytes position = positionBytes(state);
+  KeyInfo* key = state.sequenceKey;
+  switch (state.sequenceMode) {
+    case kFileFirst:
+      return {forward ? firstData(state) : lastData(state), false};
+    case kFileAfter:
+      return {forward ? dataAtOrAfter(state, justAfter(position)) : dataBefore(state, position),
+              false};
+    case kFileAt: {
+      if (const RecordNode* exact = dataAtOrAfter(state, position);
+          exact != nullptr && compareKeys(exact->key(), position) == 0) {
+        return {exact, false};
+      }
+      const RecordNode* next =
+          forward ? dataAtOrAfter(state, position) : dataBefore(state, position);
+      return {next != nullptr ? next : lastData(state), false};
+    }
+    case kFileFromKey:
+    case kKeyAtValue:
+      return {entryAtOrNext(state, *key, valuePosition(state, *key, position, forward), forward),
+              true};
+    case kKeyFirst:
+      return {forward ? firstEntryAtOrAfter(state, *key, keyEntryPrefix(state, *key))
+                      : lastEntry(state, *key),
+              true};
+    case kKeyAfter:
+      return {forward ? firstEntryAtOrAfter(state, *key, justAfter(position))
+                      : lastEntryBefore(state, *key, position),
+              true};
+    case kKeyAtValueAndPointer:
+      return {entryAtOrNext(state, *key, position, forward), true};
+    case kKeyAt: {
+      if (const RecordNode* record =
+              findDataRecord(state, readNumber(std::span(position).subspan(5, 4)))) {
+        return {record, false};
+      }
+      return {lastEntry(state, *key), true};
+    }
+    default:
+      return {};
+  }
+}
+
+// Moves the position onto what a step found. `record` is the found data
+// record's content as the program sees it (KeyAt only).
+void movePosition(TableState& state, const Bytes& foundKey, std::uint32_t recordNumber,
+                  bool wasKeyEntry, const char* record) {
+  switch (state.sequenceMode) {
+    case kFileFromKey: {
+      const Bytes at = dataRecordKey(state.tableNumber, recordNumber);
+      state.sequencePosition.assign(at.begin(), at.end());
+      state.sequenceMode = kFileAfter;
+      return;
+    }
+    case kKeyAt:
+      if (!wasKeyEntry) {
+        const Bytes at = keyEntryKey(state, *state.sequenceKey,
+                                     imageOf(state, *state.sequenceKey, record), recordNumber);
+        state.sequencePosition.assign(at.begin(), at.end());
+        state.sequenceMode = kKeyAfter;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  state.sequencePosition.assign(foundKey.begin(), foundKey.end());
+  state.sequenceMode = recordOrder(state.sequenceMode) ? kFileAfter : kKeyAfter;
+}
+
+std::uint32_t recordNumberOf(const TableState& state, const Found& found) {
+  (void)state;
+  return found.keyEntry ? entryRecordNumber(*state.sequenceKey, *found.node)
+                        : readNumber(found.node->key().subspan(5, 4));
+}
+
+void clearRequests(TableState& state) {
+  state.requestFlags &= ~(Request::kHold | Request::kWatch | Request::kSkipLargeFields);
+}
+
+// One step of Next/Previous (load) or Skip (no load).
+std::int32_t step(TableState& state, bool forward, bool load) {
+  for (;;) {
+    const Found found = findStep(state, forward);
+    if (found.node == nullptr) {
+      clearRequests(state);
+      return kRecordNotAvailable;
+    }
+    const Bytes foundKey(found.node->key().begin(), found.node->key().end());
+    const std::uint32_t recordNumber = recordNumberOf(state, found);
+    if (load) {
+      const std::int32_t error =
+          loadRecord(state, found.node, found.keyEntry ? state.sequenceKey : nullptr);
+      if (error == kRecordNotFound && found.keyEntry) {
+        // An entry whose record another process removed is stepped over.
+        movePosition(state, foundKey, recordNumber, true, nullptr);
+        continue;
+      }
+      if (error != 0) return error;
+      movePosition(state, foundKey, recordNumber, found.keyEntry, state.recordBuffer);
+      return 0;
+    }
+    if (state.sequenceMode == kKeyAt && !found.keyEntry) {
+      std::vector<char> record(state.recordLength, '\0');
+      const std::size_t length =
+          std::min<std::size_t>(found.node->data().size(), state.recordLength);
+      std::memcpy(record.data(), found.node->data().data(), length);
+      fromStoredRecord(state, record.data(), record.data());
+      movePosition(state, foundKey, recordNumber, false, record.data());
+    } else {
+      movePosition(state, foundKey, recordNumber, found.keyEntry, nullptr);
+    }
+    return 0;
+  }
+}
+
+std::int32_t readStep(TableState& state, bool forward) {
+  return holdingRead(state, [forward](TableState& s) { return step(s, forward, true); });
+}
+
+std::int32_t keyStart(TableState& state, DriverCall& call, std::int32_t mode, KeyInfo*& key) {
+  key = callKey(state, call);
+  if (key == nullptr) return kInvalidRecordDeclaration;
+  (void)mode;
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t setFileOperation(TableState& state, DriverCall&, std::int32_t&) {
+  start(state, kFileFirst, nullptr, {});
+  return 0;
+}
+
+std::int32_t setFileAtOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  if (call.number <= 0) {
+    start(state, kFileFirst, nullptr, {});
+  } else {
+    start(state, kFileAt, nullptr,
+          dataRecordKey(state.tableNumber, static_cast<std::uint32_t>(call.number)));
+  }
+  return 0;
+}
+
+std::int32_t resetFileOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  const std::string_view position = textArgument(call, 0);
+  if (position.size() < 4) return kRecordNotAvailable;
+  const std::uint32_t recordNumber =
+      readNumber(std::span(reinterpret_cast<const std::uint8_t*>(position.data()), 4));
+  start(state, kFileAt, nullptr, dataRecordKey(state.tableNumber, recordNumber));
+  return 0;
+}
+
+std::int32_t setFileByKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  KeyInfo* key = nullptr;
+  if (const std::int32_t error = keyStart(state, call, kFileFromKey, key); error != 0) return error;
+  start(state, kFileFromKey, key,
+        keyEntryKey(state, *key, imageOf(state, *key, state.recordBuffer), 0));
+  return 0;
+}
+
+std::int32_t setKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  KeyInfo* key = nullptr;
+  if (const std::int32_t error = keyStart(state, call, kKeyFirst, key); error != 0) return error;
+  start(state, kKeyFirst, key, {});
+  return 0;
+}
+
+std::int32_t setKeyAtValueOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  KeyInfo* key = nullptr;
+  if (const std::int32_t error = keyStart(state, call, kKeyAtValue, key); error != 0) return error;
+  start(state, kKeyAtValue, key,
+        keyEntryKey(state, *key, imageOf(state, *key, state.recordBuffer), 0));
+  return 0;
+}
+
+std::int32_t setKeyAtOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  KeyInfo* key = nullptr;
+  if (const std::int32_t error = keyStart(state, call, kKeyAt, key); error != 0) return error;
+  if (call.number <= 0) {
+    start(state, kKeyFirst, key, {});
+  } else {
+    start(state, kKeyAt, key,
+          dataRecordKey(state.tableNumber, static_cast<std::uint32_t>(call.number)));
+  }
+  return 0;
+}
+
+std::int32_t setKeyAtValueAndPointerOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  KeyInfo* key = nullptr;
+  if (const std::int32_t error = keyStart(state, call, kKeyAtValueAndPointer, key); error != 0)
+    return error;
+  start(state, kKeyAtValueAndPointer, key,
+        keyEntryKey(state, *key, imageOf(state, *key, state.recordBuffer),
+                    static_cast<std::uint32_t>(call.number)));
+  return 0;
+}
+
+std::int32_t resetKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
+  KeyInfo* key = nullptr;
+  if (const std::int32_t error = keyStart(state, call, kKeyAtValueAndPointer, key); error != 0)
+    return error;
+  const std::string_view position = textArgument(call, 0);
+  const std::size_t length = keyImageLength(state, *key);
+  if (position.size() < 4 + length) return kRecordNotAvailable;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(position.data());
+  // Positions are kept in blank-padded text fields: only their own bytes count.
+  start(state, kKeyAtValueAndPointer, key,
+        keyEntryKey(state, *key, std::span(bytes + 4, length), readNumber(std::span(bytes, 4))));
+  return 0;
+}
+
+std::int32_t nextOperation(TableState& state, DriverCall&, std::int32_t&) {
+  return readStep(state, true);
+}
+
+std::int32_t previousOperation(TableState& state, DriverCall&, std::int32_t&) {
+  return readStep(state, false);
+}
+
+std::int32_t skipOperation(TableState& state, DriverCall& call, std::int32_t& result) {
+  clearCurrent(state);
+  const bool forward = call.number > 0;
+  const std::int64_t steps = forward ? call.number : -static_cast<std::int64_t>(call.number);
+  for (std::int64_t i = 0; i < steps; ++i) {
+    if (step(state, forward, false) != 0) break;
+  }
+  result = 0;
+  return 0;
+}
+
+std::int32_t eofOperation(TableState& state, DriverCall&, std::int32_t& result) {
+  result = findStep(state, true).node == nullptr ? 1 : 0;
+  return 0;
+}
+
+std::int32_t bofOperation(TableState& state, DriverCall&, std::int32_t& result) {
+  result = findStep(state, false).node == nullptr ? 1 : 0;
+  return 0;
+}
+
+std::int32_t currentKeyOperation(TableState& state, DriverCall&, std::int32_t& result) {
+  result = 0;
+  if (state.sequenceKey != nullptr && !recordOrder(state.sequenceMode)) {
+    result = static_cast<std::int32_t>(state.sequenceKey->number) + 1;
+  }
+  return 0;
+}
+
+}  // namespace vellico::store
