@@ -1,6 +1,7 @@
 #include "store/table_operations.h"
 
 #include "store/commit_after_operation.h"
+#include "store/key_rebuild.h"
 #include "store/name_and_send.h"
 #include "store/table_handlers.h"
 
@@ -15,6 +16,7 @@ TableOperations makeTableOperations() {
   operations.handlers[static_cast<int>(Op::Send)] = sendOperation;
   operations.commitAfterOperation = commitAfterOperation;
   registerTableHandlers(operations);
+  registerKeyHandlers(operations);
   return operations;
 }
 
