@@ -19,9 +19,12 @@ struct Seen {
 inline std::string describe(const std::vector<Seen>& seen) {
   std::string out;
   for (const Seen& s : seen) {
-    out += eventName(s.event);
-    if (s.field != 0) out += "(" + std::to_string(s.field) + ":" + std::to_string(s.entry) + ")";
-    out += " ";
+    out.append(eventName(s.event));
+    if (s.field != 0) {
+      out.append("(").append(std::to_string(s.field)).append(":");
+      out.append(std::to_string(s.entry)).append(")");
+    }
+    out.append(" ");
   }
   return out;
 }
