@@ -3,6 +3,7 @@
 #include "store/large_fields.h"
 #include "store/record_operations.h"
 #include "store/sequences.h"
+#include "store/table_files.h"
 #include "store/table_locks.h"
 #include "store/table_open.h"
 
@@ -25,6 +26,8 @@ void registerTableHandlers(TableOperations& operations) {
       {Op::Create, createOperation},
       {Op::Close, closeOperation},
       {Op::Remove, removeOperation},
+      {Op::Copy, copyOperation},
+      {Op::Rename, renameOperation},
       {Op::Add, addOperation},
       {Op::Append, appendOperation},
       {Op::Put, putOperation},

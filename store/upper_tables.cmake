@@ -7,6 +7,7 @@ target_sources(vellico_store PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/record_conversion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sequences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_locks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_names.cpp
