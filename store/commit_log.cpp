@@ -85,8 +85,26 @@ int CommitLog::commitPrepare(StoreFile& file) {
     return error;
   }
   FileHeader& header = file.header_;
-  const FileHeader snapshot = header;
+  FileHeader snapshot = header;
   file.commitDataEnd_ = header.dataEnd();
+  os.clearWriteError();
+  if (file.commitDataEnd_ == kHeaderSize) {
+    // Nothing committed yet: the old state is an empty file, not the root
+    // made in memory since, which has no slot on the disk.
+    snapshot.changeCount = 0;
+    snapshot.rootPage = 0;
+    snapshot.logStart = snapshot.logEnd = kHeaderSize;
+    // The pages go in behind the header; without a header on the disk first,
+    // an interrupted commit would leave zeros where it belongs and the file
+    // could never be opened again.
+    writeHeader(os, snapshot, 0);
+    os.flush();
+    if (os.writeError() != 0) {
+      const int error = os.writeError();
+      file.discardChanges();
+      return error;
+    }
+  }
 
   for (CachedPage* page : file.cache_.changedPages()) {
     page->image = serializePage(*page);
@@ -97,7 +115,6 @@ int CommitLog::commitPrepare(StoreFile& file) {
   header.logStart = std::max(header.dataEnd(), file.commitDataEnd_);
   header.logEnd = header.logStart;
   header.changeCount += 1;
-  os.clearWriteError();
 
   // Pages moved or renumbered during the pass are serialized now; their
   // images keep the size of their slot.
@@ -133,7 +150,10 @@ int CommitLog::commitPrepare(StoreFile& file) {
     // one back so the failed commit does not come true later.
     const int error = os.writeError();
     os.clearWriteError();
+    // The copy may still carry the bounds of an earlier log, whose bytes
+    // this commit has overwritten.
     FileHeader old = snapshot;
+    old.logStart = old.logEnd = file.commitDataEnd_;
     writeHeader(os, old, 0);
     os.flush();
     file.discardChanges();

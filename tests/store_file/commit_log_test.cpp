@@ -4,6 +4,7 @@
 
 #include "store/integrity_check.h"
 #include "store/store_file.h"
+#include "tests/store_file/failing_file_system.h"
 #include "tests/store_file/store_test_support.h"
 
 namespace vellico::store {
@@ -143,6 +144,92 @@ TEST_F(PendingLog, ASingleFileCommitFlushesExactlyFourTimes) {
   EXPECT_EQ(get(file, "x1"), std::string(200, 'x'));
   ASSERT_EQ(file.endOperation(), 0);
   EXPECT_EQ(file.osFile().flushCount() - before, 4u);
+}
+
+}  // namespace
+}  // namespace vellico::store
+
+namespace vellico::store {
+namespace {
+
+// The flush that makes the pending header durable (counted from 1): the one
+// after the header write at offset 0 that comes behind the log's flush.
+std::uint64_t commitPointOf(const std::vector<std::int64_t>& journal) {
+  bool logFlushed = false;
+  for (std::size_t i = 0; i + 1 < journal.size(); ++i) {
+    if (journal[i] == -1 && i > 0 && journal[i - 1] != 0) logFlushed = true;
+    if (logFlushed && journal[i] == 0 && journal[i + 1] == -1) return i + 2;
+  }
+  return 0;
+}
+
+// A failure at every write and flush of a commit, once and from then on: a
+// reported failure leaves the old state, a success the new one, and a later
+// opening finds the file intact either way. The one exception: when the disk
+// fails for good at the flush of the pending header, that header is written
+// and cannot be taken back, so the commit comes true though it failed.
+TEST(CommitWriteFailures, EachFailureLeavesExactlyTheOldOrTheNewState) {
+  for (const bool secondCommit : {false, true}) {
+    std::uint64_t commitPoint = 0;
+    std::uint64_t total = 0;
+    for (const bool always : {false, true}) {
+      // Round 0 fails nothing: it finds the commit point and the count.
+      for (std::uint64_t at = 0;; ++at) {
+        SCOPED_TRACE(std::string(secondCommit ? "second" : "first") + " commit, failure " +
+                     (always ? "from " : "at ") + std::to_string(at));
+        TempFolder folder;
+        const std::string path = folder.file("F.VDB");
+        writeBytes(path, {});
+        std::uint64_t counted = 0;
+        int result = 0;
+        {
+          testing::FailingFileSystem layer;
+          StoreFile file;
+          ASSERT_EQ(file.open(path, kShared), 0);
+          file.beginWriting();
+          put(file, "id", "");
+          if (secondCommit) {
+            ASSERT_EQ(file.endOperation(), 0);
+            BTree tree(file);
+            tree.remove(tree.find(testing::keyOf("id")));
+            put(file, "other", "x");
+          }
+          layer.failAt(at, always);
+          result = file.endOperation();
+          counted = layer.counted();
+          if (at == 0) {
+            commitPoint = commitPointOf(layer.journal());
+            total = counted;
+          }
+          ASSERT_GT(commitPoint, 0u);
+          layer.failAt(0, false);
+          // The same opening goes on with what the disk holds.
+          const std::vector<std::string> seen = keys(file);
+          const bool stuck = always && at == commitPoint;
+          if (result != 0 && !stuck) {
+            EXPECT_EQ(seen,
+                      secondCommit ? std::vector<std::string>{"id"} : std::vector<std::string>{});
+          }
+          file.close();
+        }
+        std::vector<std::string> expectedOld, expectedNew = {"id"};
+        if (secondCommit) {
+          expectedOld = {"id"};
+          expectedNew = {"other"};
+        }
+        StoreFile reopened;
+        ASSERT_EQ(reopened.open(path, kShared), 0);
+        const bool stuck = always && at == commitPoint;
+        EXPECT_EQ(keys(reopened), result != 0 && !stuck ? expectedOld : expectedNew)
+            << "result " << result;
+        reopened.close();
+        const IntegrityReport report = checkIntegrity(path);
+        EXPECT_TRUE(report.ok()) << report.describe();
+        if (::testing::Test::HasFailure() || at >= total) break;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

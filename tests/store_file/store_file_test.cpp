@@ -38,7 +38,8 @@ TEST(StoreFile, NewFileAfterItsFirstCommitHoldsHeaderRootAndLoggedHeader) {
     ASSERT_NE(BTree(file).fetchRoot(), nullptr);
     EXPECT_EQ(file.header().rootPage, -1);
     EXPECT_EQ(file.endOperation(), 0);
-    EXPECT_EQ(file.osFile().flushCount(), 4u);
+    // Four for the commit, one for the empty header put down before it.
+    EXPECT_EQ(file.osFile().flushCount(), 5u);
   }
   const Bytes bytes = readBytes(path);
   ASSERT_EQ(bytes.size(), 1280u);
