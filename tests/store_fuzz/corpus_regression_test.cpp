@@ -76,6 +76,33 @@ TEST(FuzzCorpus, DamagedFilesGiveOrderlyFindings) {
   EXPECT_GE(files, kExpected.size());
 }
 
+// What the store itself makes of some of them, opened read-only.
+TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
+  struct Case {
+    const char* name;
+    int openError;
+    int internalError;
+    long records;
+  };
+  const Case cases[] = {
+      {"empty.vdb", 0, 0, 0},
+      {"sound-leaf.vdb", 0, 0, 3},
+      {"sound-two-level.vdb", 0, 0, 5},
+      {"one-byte.vdb", 36, 0, 0},
+      {"short-header.vdb", 36, 0, 0},
+      {"wrong-magic.vdb", 36, 0, 0},
+      {"slot-class-mismatch.vdb", 0, 1482, 0},
+      {"record-count-overrun.vdb", 0, 1607, 0},
+      {"bad-runs.vdb", 0, 1607, 0},
+  };
+  for (const auto& c : cases) {
+    const DataFileOutcome outcome = exerciseDataFile(readFile(kCorpus / c.name));
+    EXPECT_EQ(outcome.openError, c.openError) << c.name;
+    EXPECT_EQ(outcome.storeInternalError, c.internalError) << c.name;
+    EXPECT_EQ(outcome.recordsRead, c.records) << c.name;
+  }
+}
+
 TEST(FuzzCorpus, SlotDecodingReportsDamageAsInternalErrors) {
   struct Case {
     std::vector<std::uint8_t> slot;

@@ -1,12 +1,16 @@
 #include "tests/store_fuzz/data_file_input.h"
 
+#include <memory>
 #include <vector>
 
+#include "store/btree.h"
 #include "store/integrity_check.h"
 #include "store/internal_error.h"
 #include "store/page_image.h"
 #include "store/record_node.h"
 #include "store/record_tree.h"
+#include "store/store_file.h"
+#include "tests/store_integrity/fault_file_system.h"
 
 namespace vellico::testing {
 
@@ -15,6 +19,50 @@ namespace {
 struct ReportedInternalError {
   int line;
 };
+
+// Bounds the walk, so that a damaged file whose records loop cannot hang the run.
+constexpr long kMostSteps = 200000;
+
+// Opens the input as a reader: nothing is written, so closing cannot raise
+// anything of its own after an internal error.
+void readThroughTheStore(std::span<const std::uint8_t> input, DataFileOutcome& outcome) {
+  FaultFileSystem disk;
+  ScopedFileSystem installed(disk);
+  disk.setFile("FUZZ.VDB", Bytes(input.begin(), input.end()));
+  auto file = std::make_unique<store::StoreFile>(0);
+  try {
+    outcome.openError = file->open("FUZZ.VDB", 0x40);
+    if (outcome.openError != 0) return;
+    file->endOperation();
+    store::BTree tree(*file);
+    const store::RecordNode* first = tree.find({});
+    if (first != nullptr) {
+      store::RecordPtr position = first->copyKey();
+      while (outcome.recordsRead < kMostSteps) {
+        const store::RecordNode* next = tree.findAfter(*position);
+        if (next == nullptr) break;
+        position = next->copyKey();
+        ++outcome.recordsRead;
+      }
+      // A few steps back from the last key reached.
+      for (int i = 0; i < 8 && position->keyLength() > 0; ++i) {
+        const store::RecordNode* before = tree.findBefore(position->key());
+        if (before == nullptr) break;
+        position = before->copyKey();
+      }
+    }
+    file->endOperation();
+    file->close();
+  } catch (const ReportedInternalError& reported) {
+    outcome.storeInternalError = reported.line;
+    try {
+      file->close();
+    } catch (const ReportedInternalError&) {
+      // Its state is past saving; destroying it could raise again.
+      (void)file.release();
+    }
+  }
+}
 
 }  // namespace
 
@@ -30,14 +78,14 @@ DataFileOutcome exerciseDataFile(std::span<const std::uint8_t> input) {
     (void)store::checkIntegrityOfImage(input, readThrough);
   }
 
+  const auto previous = store::setInternalErrorHook(
+      [](int line, const std::string&, const std::string&) { throw ReportedInternalError{line}; });
+  readThroughTheStore(input, outcome);
+
   // The input as one slot: whole 256-byte units, at most the largest slot.
   const std::size_t slotSize =
       std::min(input.size() / store::kSlotUnit * store::kSlotUnit, store::kLargestSlot);
   if (slotSize > 0) {
-    const auto previous =
-        store::setInternalErrorHook([](int line, const std::string&, const std::string&) {
-          throw ReportedInternalError{line};
-        });
     store::RecordNode nil;
     store::RecordTree records(&nil);
     std::uint8_t level = 0;
@@ -48,8 +96,8 @@ DataFileOutcome exerciseDataFile(std::span<const std::uint8_t> input) {
     } catch (const ReportedInternalError& reported) {
       outcome.slotInternalError = reported.line;
     }
-    store::setInternalErrorHook(previous);
   }
+  store::setInternalErrorHook(previous);
   return outcome;
 }
 

@@ -1,9 +1,12 @@
 // The fuzz target's work on one input, shared with the regression test that
 // runs the committed corpus in every test run.
 //
-// The input is taken as a whole data file: its header is checked and every
-// page reachable from it is read and decoded, directly and through a pending
-// log. The input is also decoded as the image of a single page slot.
+// The input is taken as a whole data file, twice: by the invariant check,
+// which reads and decodes every page reachable from the header, directly and
+// through a pending log; and by the store itself, opened read-only on an
+// in-memory disk (its header check, pending-log walk, page loads through the
+// cache) and read from end to end and backwards in steps. The input is also
+// decoded as the image of a single page slot.
 // Damage must come out as findings or internal-error reports, never as a
 // crash, a hang, a leak or undefined behaviour.
 #pragma once
@@ -20,6 +23,9 @@ struct DataFileOutcome {
   std::string findings;       // the check's findings, one per line
   int slotInternalError = 0;  // store line raised when decoding the input as one slot, or 0
   bool slotDecoded = false;   // the input decoded as one page slot
+  int openError = 0;           // the store's open: 0, 36 for a bad header, ...
+  int storeInternalError = 0;  // store line raised while reading the file, or 0
+  long recordsRead = 0;        // records the store read, the empty record not counted
 };
 
 DataFileOutcome exerciseDataFile(std::span<const std::uint8_t> input);

@@ -275,16 +275,22 @@ FaultFileSystem::Node* FaultFileSystem::node(const std::string& path) {
   return it == files_.end() ? nullptr : it->second.get();
 }
 
-void FaultFileSystem::restart(
-    const std::function<WriteFate(std::size_t index, const PendingWrite&)>& fate) {
+FaultFileSystem::PowerLossState FaultFileSystem::powerLossState() const {
+  PowerLossState state;
+  for (const auto& [name, file] : files_) state.durable[name] = file->durable;
+  state.pending = pending_;
+  return state;
+}
+
+void FaultFileSystem::restart(const PowerLossState& state, const Fate& fate) {
   std::map<std::string, std::shared_ptr<Node>> rebooted;
-  for (const auto& [name, file] : files_) {
+  for (const auto& [name, durable] : state.durable) {
     auto fresh = std::make_shared<Node>();
-    fresh->durable = file->durable;
+    fresh->durable = durable;
     rebooted[name] = std::move(fresh);
   }
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    const PendingWrite& write = pending_[i];
+  for (std::size_t i = 0; i < state.pending.size(); ++i) {
+    const PendingWrite& write = state.pending[i];
     const WriteFate outcome = fate ? fate(i, write) : WriteFate::kLost;
     const auto it = rebooted.find(write.path);
     if (outcome == WriteFate::kLost || it == rebooted.end()) continue;

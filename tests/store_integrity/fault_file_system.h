@@ -118,11 +118,23 @@ class FaultFileSystem : public platform::FileSystem {
   // Writes since the last completed flush of each file, oldest first.
   const std::vector<PendingWrite>& pendingWrites() const { return pending_; }
 
+  using Fate = std::function<WriteFate(std::size_t index, const PendingWrite&)>;
+
+  // What a power loss would start from: the durable images and the writes
+  // still pending. Kept, it lets one crash be replayed with several fates.
+  struct PowerLossState {
+    std::map<std::string, Bytes> durable;
+    std::vector<PendingWrite> pending;
+  };
+  PowerLossState powerLossState() const;
+
   // Power comes back: every file becomes its durable image with the pending
   // writes applied as `fate` decides (all lost when no function is given).
   // Locks and sharing of every File opened so far are forgotten; those Files
   // go on working on a copy of their file that nobody else sees.
-  void restart(const std::function<WriteFate(std::size_t index, const PendingWrite&)>& fate = {});
+  void restart(const Fate& fate = {}) { restart(powerLossState(), fate); }
+  // The same from a kept state (of this layer or another).
+  void restart(const PowerLossState& state, const Fate& fate);
 
   const IoCounts& counts() const { return counts_; }
   void resetCounts() { counts_ = IoCounts{}; }

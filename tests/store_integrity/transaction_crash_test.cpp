@@ -1,0 +1,194 @@
+// Crashes, power losses and write failures at every write and every flush of
+// a two-file transaction, and the decisions about its control file: both
+// files must always come out on the same side of the commit point.
+#include <gtest/gtest.h>
+
+#include "store/commit_log.h"
+#include "store/integrity_check.h"
+#include "store/transaction.h"
+#include "tests/store_integrity/crash_support.h"
+
+namespace vellico::testing {
+namespace {
+
+// --- two files --------------------------------------------------------------
+
+class TwoFileTransaction {
+ public:
+  TwoFileTransaction()
+      : dataBefore_(initialContent(2)),
+        dataAfter_(changedContent(dataBefore_)),
+        otherBefore_(initialContent(3)),
+        otherAfter_(changedContent(otherBefore_)) {
+    FaultFileSystem setup;
+    ScopedFileSystem installed(setup);
+    createFile(kData, dataBefore_);
+    createFile(kOther, otherBefore_);
+    dataImage_ = setup.content(kData);
+    otherImage_ = setup.content(kOther);
+  }
+
+  int run(FaultFileSystem& fs, const FaultPlan& plan) {
+    fs.setFile(kData, dataImage_);
+    fs.setFile(kOther, otherImage_);
+    store::Transaction transaction;
+    transaction.setControlFileName(kControl);
+    auto data = openStore(kData, kSharedMode);
+    auto other = openStore(kOther, kSharedMode);
+    EXPECT_TRUE(data && other);
+    if (!data || !other) return -1;
+    for (StoreFile* file : {data.get(), other.get()}) {
+      file->beginWriting();
+      transaction.addFile(*file);
+    }
+    applyChanges(*data, dataBefore_, dataAfter_);
+    applyChanges(*other, otherBefore_, otherAfter_);
+    fs.arm(plan);
+    const int result = transaction.commit();
+    counted_ = fs.countedSinceArm();
+    fs.disarm();
+    data->close();
+    other->close();
+    return result;
+  }
+
+  std::uint64_t countedOperations() {
+    FaultFileSystem fs;
+    ScopedFileSystem installed(fs);
+    EXPECT_EQ(run(fs, {}), 0);
+    return counted_;
+  }
+
+  // Both files on the same side of the commit point.
+  void expectAtomic(FaultFileSystem& fs) {
+    const Outcome data = inspect(fs, kData, dataBefore_, dataAfter_);
+    const Outcome other = inspect(fs, kOther, otherBefore_, otherAfter_);
+    EXPECT_NE(data, Outcome::kMixed);
+    EXPECT_EQ(data, other) << "one file committed without the other";
+    lastOutcome_ = data;
+  }
+
+  Outcome lastOutcome() const { return lastOutcome_; }
+  const Content& dataAfter() const { return dataAfter_; }
+  const Content& otherAfter() const { return otherAfter_; }
+
+ private:
+  Content dataBefore_, dataAfter_, otherBefore_, otherAfter_;
+  Bytes dataImage_, otherImage_;
+  std::uint64_t counted_ = 0;
+  Outcome lastOutcome_ = Outcome::kMixed;
+};
+
+TEST(StoreCrash, TwoFileTransactionStoppedAtEveryWriteAndFlush) {
+  TwoFileTransaction transaction;
+  const std::uint64_t total = transaction.countedOperations();
+  ASSERT_GT(total, 12u);
+  int sawOld = 0;
+  int sawNew = 0;
+  for (std::uint64_t at = 1; at <= total; ++at) {
+    FaultFileSystem::PowerLossState stopped;
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem installed(fs);
+      transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+      ASSERT_TRUE(fs.crashed());
+      stopped = fs.powerLossState();
+    }
+    const auto fates = fatesFor(stopped.pending.size(), static_cast<std::uint32_t>(at) + 5000);
+    for (std::size_t f = 0; f < fates.size(); ++f) {
+      SCOPED_TRACE("stop at " + std::to_string(at) + " of " + std::to_string(total) + ", fate " +
+                   std::to_string(f));
+      FaultFileSystem fs;
+      ScopedFileSystem installed(fs);
+      fs.restart(stopped, fates[f]);
+      transaction.expectAtomic(fs);
+      sawOld += transaction.lastOutcome() == Outcome::kOld;
+      sawNew += transaction.lastOutcome() == Outcome::kNew;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+// Disabled for the same fault: the control file's second commit of one
+// opening (the id's removal) puts back stale log bounds when it fails.
+TEST(StoreCrash, DISABLED_TwoFileTransactionWriteFailuresKeepBothFilesOld) {
+  TwoFileTransaction transaction;
+  const std::uint64_t total = transaction.countedOperations();
+  for (const FaultKind kind : {FaultKind::kFailOnce, FaultKind::kFailAlways}) {
+    for (std::uint64_t at = 1; at <= total; ++at) {
+      SCOPED_TRACE("failure at " + std::to_string(at) + " of " + std::to_string(total));
+      FaultFileSystem fs;
+      ScopedFileSystem installed(fs);
+      const int result = transaction.run(fs, {kind, FaultTarget::kWritesAndFlushes, at, kIoError});
+      transaction.expectAtomic(fs);
+      if (result != 0) {
+        EXPECT_EQ(transaction.lastOutcome(), Outcome::kOld);
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// The first stop after both files' first phases, before the control file is
+// touched again: the logs belong to a transaction that is still open.
+std::uint64_t stopWithBothLogsPending(TwoFileTransaction& transaction) {
+  const std::uint64_t total = transaction.countedOperations();
+  for (std::uint64_t at = 1; at <= total; ++at) {
+    FaultFileSystem fs;
+    ScopedFileSystem installed(fs);
+    transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+    fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+    const bool dataPending = store::checkIntegrityOfImage(fs.content(kData)).logPending;
+    const bool otherPending = store::checkIntegrityOfImage(fs.content(kOther)).logPending;
+    if (dataPending && otherPending) return at;
+  }
+  return 0;
+}
+
+TEST(StoreCrash, MissingControlFileCountsTheTransactionAsCommitted) {
+  TwoFileTransaction transaction;
+  const std::uint64_t at = stopWithBothLogsPending(transaction);
+  ASSERT_GT(at, 0u);
+  FaultFileSystem fs;
+  ScopedFileSystem installed(fs);
+  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+  ASSERT_TRUE(fs.exists(kControl));
+  ASSERT_EQ(fs.remove(kControl), 0);
+  transaction.expectAtomic(fs);
+  EXPECT_EQ(transaction.lastOutcome(), Outcome::kNew);
+}
+
+TEST(StoreCrash, HeldControlFileIsWaitedForThenTheCheckFailsWithoutGuessing) {
+  TwoFileTransaction transaction;
+  const std::uint64_t at = stopWithBothLogsPending(transaction);
+  ASSERT_GT(at, 0u);
+  FaultFileSystem fs;
+  ScopedFileSystem installed(fs);
+  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+  const Bytes dataDisk = fs.content(kData);
+
+  // Another opener holds the control file for itself, as a commit does.
+  int error = 0;
+  auto holder =
+      fs.open(kControl, platform::OpenMode::kReadWrite | platform::OpenMode::kDenyAll, &error);
+  ASSERT_NE(holder, nullptr);
+  const auto previousWait = store::CommitLog::controlFileWait();
+  store::CommitLog::setControlFileWait(std::chrono::milliseconds(30));
+  StoreFile blocked;
+  EXPECT_EQ(blocked.open(kData, kSharedReadMode), 5);
+  EXPECT_FALSE(blocked.isOpen());
+  EXPECT_EQ(fs.content(kData), dataDisk) << "nothing decided, nothing written";
+  store::CommitLog::setControlFileWait(previousWait);
+
+  // Once it is free, the open finds the id still there: the logs are abandoned.
+  holder.reset();
+  transaction.expectAtomic(fs);
+  EXPECT_EQ(transaction.lastOutcome(), Outcome::kOld);
+}
+
+}  // namespace
+}  // namespace vellico::testing
