@@ -1,0 +1,166 @@
+// Two processes sharing a table: holds, watches, deletions and table locks.
+#include <gtest/gtest.h>
+
+#include "runtime/elapsed_clock.h"
+#include "runtime/message_pump.h"
+#include "store/transaction_frame.h"
+#include "tests/store_tables/other_process.h"
+#include "tests/store_tables/table_fixture.h"
+
+namespace vellico::store::testing {
+namespace {
+
+class TwoProcesses : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    mine_ = &plainTable("SHARED");
+    theirs_ = &plainTable("SHARED");
+    Create(mine_->table);
+    Open(mine_->table, 0x42);
+    for (const char* name : {"first", "second"}) {
+      fillPlain(*mine_, name, 1);
+      Add(mine_->table);
+      numbers_.push_back(Pointer(mine_->table));
+    }
+    Close(mine_->table);
+    ASSERT_EQ(lastError(), 0);
+  }
+
+  // The other process's copy of the declaration, opened in its script.
+  TableDeclaration& theirs() { return theirs_->table; }
+  TableDeclaration& mine() { return mine_->table; }
+  void openMine() {
+    Open(mine(), 0x42);
+    ASSERT_EQ(lastError(), 0);
+  }
+
+  TestTable* mine_ = nullptr;
+  TestTable* theirs_ = nullptr;
+  std::vector<std::int32_t> numbers_;
+};
+
+TEST_F(TwoProcesses, ARecordHeldByTheOtherIsRefusedToReadsPutsAndDeletes) {
+  const std::int32_t record = numbers_[0];
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    Open(theirs(), 0x42);
+    Hold(theirs());
+    GetByPointer(theirs(), record);
+    channel.report(lastError());
+    channel.wait();
+    Release(theirs());
+    Close(theirs());
+  });
+  ASSERT_EQ(other.next(), 0);
+  openMine();
+
+  const std::int64_t start = runtime::elapsedHundredths();
+  HoldFor(mine(), 1);
+  GetByPointer(mine(), record);
+  EXPECT_EQ(lastError(), 43);
+  EXPECT_GE(runtime::elapsedHundredths() - start, 100);  // it waited its second
+
+  GetByPointer(mine(), record);  // without a hold the read goes through
+  ASSERT_EQ(lastError(), 0);
+  fillPlain(*mine_, "changed", 2);
+  Put(mine());
+  EXPECT_EQ(lastError(), 5);
+  Delete(mine());
+  EXPECT_EQ(lastError(), 33);
+  EXPECT_EQ(Records(mine()), 2);
+
+  other.signal();
+  other.next();  // the other has released and closed
+  Put(mine());
+  EXPECT_EQ(lastError(), 0);
+}
+
+TEST_F(TwoProcesses, AWatchedRecordChangedByTheOtherIsNotOverwritten) {
+  const std::int32_t record = numbers_[1];
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    Open(theirs(), 0x42);
+    channel.wait();
+    GetByPointer(theirs(), record);
+    fillPlain(*theirs_, "theirs", 7);
+    Put(theirs());
+    channel.report(lastError());
+    Close(theirs());
+  });
+  openMine();
+  Watch(mine());
+  GetByPointer(mine(), record);
+  ASSERT_EQ(lastError(), 0);
+  other.signal();
+  ASSERT_EQ(other.next(), 0);
+  fillPlain(*mine_, "mine", 8);
+  Put(mine());
+  EXPECT_EQ(lastError(), 89);
+  GetByPointer(mine(), record);
+  EXPECT_EQ(plainName(*mine_), "theirs");
+
+  // Unwatched, the same Put goes through.
+  fillPlain(*mine_, "mine", 8);
+  Put(mine());
+  EXPECT_EQ(lastError(), 0);
+}
+
+TEST_F(TwoProcesses, ARecordDeletedByTheOtherCannotBePut) {
+  const std::int32_t record = numbers_[0];
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    Open(theirs(), 0x42);
+    channel.wait();
+    GetByPointer(theirs(), record);
+    Delete(theirs());
+    channel.report(lastError());
+    Close(theirs());
+  });
+  openMine();
+  GetByPointer(mine(), record);
+  ASSERT_EQ(lastError(), 0);
+  other.signal();
+  ASSERT_EQ(other.next(), 0);
+  fillPlain(*mine_, "late", 3);
+  Put(mine());
+  EXPECT_EQ(lastError(), 33);
+  EXPECT_EQ(Records(mine()), 1);
+  SetFile(mine());
+  Next(mine());
+  EXPECT_EQ(plainName(*mine_), "second");
+}
+
+TEST_F(TwoProcesses, ATransactionWaitsForTheOthersTableLockAndGivesUp) {
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    Open(theirs(), 0x42);
+    Lock(theirs());
+    channel.report(lastError());
+    channel.wait();
+    Unlock(theirs());
+    Close(theirs());
+  });
+  ASSERT_EQ(other.next(), 0);
+  openMine();
+  int peeks = 0;
+  runtime::setMessagePeekHook([&] { ++peeks; });
+
+  TableDeclaration* tables[] = {&mine()};
+  const std::int64_t start = runtime::elapsedHundredths();
+  EXPECT_EQ(beginTransaction(2, tables), 48);
+  EXPECT_EQ(lastError(), 48);
+  EXPECT_GE(runtime::elapsedHundredths() - start, 200);
+  EXPECT_GT(peeks, 0);
+  runtime::setMessagePeekHook({});
+  EXPECT_FALSE(transactionActive());
+  EXPECT_FALSE(tableStateOf(mine())->has(StateFlag::kInTransaction));
+  EXPECT_FALSE(tableStateOf(mine())->has(StateFlag::kTableLocked));
+
+  other.signal();
+  other.next();
+  EXPECT_EQ(beginTransaction(2, tables), 0);
+  fillPlain(*mine_, "third", 3);
+  Add(mine());
+  EXPECT_EQ(commitTransaction(), 0);
+  EXPECT_EQ(Records(mine()), 3);
+}
+
+}  // namespace
+}  // namespace vellico::store::testing
