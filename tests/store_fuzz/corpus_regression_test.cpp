@@ -15,6 +15,9 @@ namespace vellico::testing {
 namespace {
 
 const std::filesystem::path kCorpus = VELLICO_FUZZ_CORPUS;
+// Inputs the fuzzer found that still end the process; they join the corpus
+// once they give orderly results.
+const std::filesystem::path kKnownCrashes = VELLICO_FUZZ_KNOWN_CRASHES;
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -100,6 +103,16 @@ TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
     EXPECT_EQ(outcome.openError, c.openError) << c.name;
     EXPECT_EQ(outcome.storeInternalError, c.internalError) << c.name;
     EXPECT_EQ(outcome.recordsRead, c.records) << c.name;
+  }
+}
+
+// Disabled while the store's open recurses without end on a pending log
+// whose last logged header is damaged: the header check of the marker
+// lookup meets the same pending log again (stack overflow).
+TEST(FuzzCorpus, DISABLED_KnownCrashesGiveOrderlyResults) {
+  for (const auto& entry : std::filesystem::directory_iterator(kKnownCrashes)) {
+    const DataFileOutcome outcome = exerciseDataFile(readFile(entry.path()));
+    EXPECT_FALSE(outcome.sound) << entry.path().filename();
   }
 }
 
