@@ -1,5 +1,6 @@
 #include "store/table_handlers.h"
 
+#include "store/key_rebuild.h"
 #include "store/large_fields.h"
 #include "store/record_operations.h"
 #include "store/sequences.h"
@@ -82,6 +83,7 @@ void registerTableHandlers(TableOperations& operations) {
   };
   for (const auto& row : table) set(operations, row.op, row.handler);
   operations.tableNameAfter = tableNameAfter;
+  registerKeyHandlers(operations);
 }
 
 }  // namespace vellico::store
