@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cstring>
 #include <string>
 
@@ -361,6 +363,25 @@ TEST(Controls, TabPagesShowTheirOwnControls) {
   EXPECT_EQ(seen, expected) << describe(seen);
   EXPECT_FALSE(title_visible);
   EXPECT_TRUE(more_visible);
+}
+
+TEST(Controls, PicturesShowAtTheirNaturalSize) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString file = dir.filePath("TITLE.BMP");
+  QImage picture(37, 21, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  ASSERT_TRUE(picture.save(file, "BMP"));
+  WindowSpec spec;
+  spec.title = "Pictures";
+  spec.icon = file.toStdString();
+  spec.width = 100;
+  spec.height = 60;
+  spec.controls = {image(kPicture, file.toStdString(), 7, 8)};
+  Window window(spec);
+  EXPECT_EQ(window.widget(kPicture)->size(), QSize(37, 21));
+  EXPECT_EQ(window.widget(kPicture)->pos(), window.units().point(7, 8));
+  EXPECT_FALSE(window.handle()->windowIcon().isNull());
 }
 
 TEST(Controls, TextsTitlesAndAMissingPicture) {
