@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QPointer>
@@ -35,28 +37,76 @@ void stopBackgroundSound() {
   backgroundSound = nullptr;
 }
 
-// Runs events, except user input, until `done` holds or the wait is too long.
+// Runs events, except user input, until `done` holds or `limitMs` passed.
 template <typename Done>
-void waitUntil(QSoundEffect& effect, Done done) {
+void waitUntil(QSoundEffect& effect, Done done, int limitMs) {
+  if (done()) return;
   QEventLoop loop;
   QTimer limit;
   limit.setSingleShot(true);
   QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, [&] {
+  const auto check = [&] {
     if (done()) loop.quit();
-  });
-  QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  if (done()) return;
-  limit.start(kLongestWaitMs);
+  };
+  QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, check);
+  QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, check);
+  limit.start(limitMs);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+quint32 littleEndian32(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (quint32{b[3]} << 24);
+}
+
+// Qt's sound effect stays "loading" for good on data it cannot decode, so a
+// file is checked first: a RIFF/WAVE file with a PCM or float "fmt " chunk
+// and a non-empty "data" chunk. Layout:
+//   "RIFF" size:u32 "WAVE" { id:4 size:u32 body[size] pad-to-even }...
+//   "fmt " body: format tag:u16, channels:u16, sample rate:u32,
+//                bytes per second:u32, ...
+// Returns the sound's length in milliseconds, or -1 when it will not play.
+qint64 playableWaveLength(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray head = file.read(12);
+  if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return -1;
+  quint32 bytesPerSecond = 0;
+  for (int chunks = 0; chunks < 64; ++chunks) {
+    const QByteArray header = file.read(8);
+    if (header.size() != 8) return -1;
+    const quint32 size = littleEndian32(header.constData() + 4);
+    const QByteArray id = header.left(4);
+    if (id == "data") {
+      if (bytesPerSecond == 0 || size == 0) return -1;
+      return static_cast<qint64>(size) * 1000 / bytesPerSecond;
+    }
+    if (id == "fmt ") {
+      if (size < 16 || size > 1024) return -1;
+      const QByteArray body = file.read(size);
+      if (body.size() != static_cast<qsizetype>(size)) return -1;
+      const int tag =
+          static_cast<unsigned char>(body[0]) | (static_cast<unsigned char>(body[1]) << 8);
+      if (tag != 1 && tag != 3 && tag != 0xFFFE) return -1;
+      bytesPerSecond = littleEndian32(body.constData() + 8);
+      if (size % 2 != 0) file.read(1);
+    } else if (!file.seek(file.pos() + size + size % 2)) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// Loading a checked local file takes moments; longer means it never will.
+constexpr int kLongestLoadMs = 5000;
+
 bool loaded(QSoundEffect& effect) {
-  waitUntil(effect, [&] {
-    return effect.status() == QSoundEffect::Ready || effect.status() == QSoundEffect::Error;
-  });
+  waitUntil(
+      effect,
+      [&] {
+        return effect.status() == QSoundEffect::Ready || effect.status() == QSoundEffect::Error;
+      },
+      kLongestLoadMs);
   return effect.status() == QSoundEffect::Ready;
 }
 
@@ -67,7 +117,8 @@ BOOL sndPlaySoundA(const char* file, UINT flags) {
   if (file == nullptr) return kTrue;
   const bool withDefault = (flags & SND_NODEFAULT) == 0;
   const QFileInfo info(ansiToQString(file));
-  if (!info.isFile() || !info.isReadable() || QMediaDevices::audioOutputs().isEmpty()) {
+  const qint64 length = info.isFile() ? playableWaveLength(info.absoluteFilePath()) : -1;
+  if (length < 0 || QMediaDevices::audioOutputs().isEmpty()) {
     if (withDefault) defaultSound();
     return kFalse;
   }
@@ -88,12 +139,24 @@ BOOL sndPlaySoundA(const char* file, UINT flags) {
     effect->play();
     return kTrue;
   }
+  QElapsedTimer playing;
+  playing.start();
   effect->play();
   bool started = false;
-  waitUntil(*effect, [&] {
-    started = started || effect->isPlaying();
-    return (started && !effect->isPlaying()) || effect->status() == QSoundEffect::Error;
-  });
+  waitUntil(
+      *effect,
+      [&] {
+        started = started || effect->isPlaying();
+        return (started && !effect->isPlaying()) || effect->status() == QSoundEffect::Error;
+      },
+      kLongestWaitMs);
+  // Qt may call a short sound finished once it is handed to the output;
+  // the call still lasts as long as the sound.
+  if (started && effect->status() != QSoundEffect::Error && playing.elapsed() < length) {
+    QEventLoop rest;
+    QTimer::singleShot(length - playing.elapsed(), &rest, &QEventLoop::quit);
+    rest.exec(QEventLoop::ExcludeUserInputEvents);
+  }
   const bool played = started && effect->status() != QSoundEffect::Error;
   delete effect;
   if (!played && withDefault) defaultSound();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace vellico::platform {
@@ -66,8 +68,13 @@ TEST_F(SoundTest, WhatCannotPlayGivesTheDefaultSound) {
   const std::string missing = folder.path().toStdString() + "/drop.wav";
   const std::string garbage = write("garbage.wav", "this is not a sound at all");
   const std::string truncated = write("truncated.wav", silentWave(800).substr(0, 30));
+  const std::string silentNothing = write("empty-data.wav", silentWave(0));
+  std::string compressed = silentWave(800);
+  compressed[20] = 0x55;  // a compressed format tag instead of PCM
+  const std::string notPcm = write("compressed.wav", compressed);
   const std::string aFolder = folder.path().toStdString();
-  for (const std::string& file : {missing, garbage, truncated, aFolder, std::string()}) {
+  for (const std::string& file :
+       {missing, garbage, truncated, silentNothing, notPcm, aFolder, std::string()}) {
     beeps = 0;
     EXPECT_EQ(sndPlaySoundA(file.c_str(), 0), kFalse) << file;
     EXPECT_EQ(beeps, 1) << file;
@@ -82,14 +89,27 @@ TEST_F(SoundTest, NoDefaultFlagKeepsQuiet) {
 }
 
 TEST_F(SoundTest, AGoodFilePlaysToItsEndWhereThereIsAnOutput) {
-  const std::string wave = write("drop.wav", silentWave(800));  // 0.1 s
+  const std::string wave = write("drop.wav", silentWave(2400));  // 0.3 s
+  QElapsedTimer took;
+  took.start();
   const BOOL played = sndPlaySoundA(wave.c_str(), 0);
+  const qint64 elapsed = took.elapsed();
+  // Set by the run with a private sound server, which must take the other way.
+  if (std::getenv("VELLICO_TEST_EXPECT_AUDIO") != nullptr) {
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+  }
   if (QMediaDevices::audioOutputs().isEmpty()) {
     // Nothing can play here: the beep stands in.
     EXPECT_EQ(played, kFalse);
     EXPECT_EQ(beeps, 1);
   } else {
     EXPECT_EQ(played, kTrue);
+    EXPECT_EQ(beeps, 0);
+    // The call returns once the sound is over, not when it starts.
+    EXPECT_GE(elapsed, 300);
+    // Started without waiting, then stopped.
+    EXPECT_EQ(sndPlaySoundA(wave.c_str(), SND_ASYNC), kTrue);
+    EXPECT_EQ(sndPlaySoundA(nullptr, 0), kTrue);
     EXPECT_EQ(beeps, 0);
   }
 }
