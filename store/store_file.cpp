@@ -121,7 +121,9 @@ bool StoreFile::checkHeader() {
     lockedAsReader_ = readerMode_;
   }
   operationLocked_ = true;
-  if (!othersMayWrite_ && header_.known()) return true;
+  // A log this opening could not finish is tried again at every operation.
+  const bool retryLog = unfinishedLogError_ != 0;
+  if (!othersMayWrite_ && header_.known() && !retryLog) return true;
 
   FileHeader::Bytes bytes{};
   const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
@@ -133,7 +135,7 @@ bool StoreFile::checkHeader() {
     }
     disk = FileHeader::decode(bytes.data());
   }
-  if (header_.known() && disk.changeCount <= header_.changeCount) return true;
+  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog) return true;
 
   // Another process committed, or the copy was forgotten.
   dropPages();

@@ -234,3 +234,39 @@ TEST(CommitWriteFailures, EachFailureLeavesExactlyTheOldOrTheNewState) {
 
 }  // namespace
 }  // namespace vellico::store
+
+namespace vellico::store {
+namespace {
+
+TEST_F(PendingLog, ARedoThatCannotWriteReadsThroughAndRefusesCommitsUntilItIsDone) {
+  testing::FailingFileSystem layer;
+  StoreFile file;
+  layer.failAt(1, /*always=*/true);
+  ASSERT_EQ(file.open(crashed_, kShared), 0);
+  // The committed state, read through the log that could not be finished.
+  EXPECT_EQ(keys(file), newKeys());
+  file.beginWriting();
+  put(file, "later", "x");
+  // A new log would overwrite the unfinished one.
+  EXPECT_EQ(file.endOperation(), testing::FailingFileSystem::kIoError);
+  EXPECT_EQ(get(file, "later"), "<none>");
+  file.endOperation();
+  EXPECT_EQ(readBytes(crashed_), crashedBytes_);
+
+  // With a working disk the next operation finishes the log, then commits.
+  layer.failAt(0, false);
+  EXPECT_EQ(keys(file), newKeys());
+  put(file, "later", "x");
+  EXPECT_EQ(file.endOperation(), 0);
+  file.close();
+  StoreFile reopened;
+  ASSERT_EQ(reopened.open(crashed_, kSharedRead), 0);
+  EXPECT_EQ(get(reopened, "later"), "x");
+  EXPECT_EQ(keys(reopened).size(), newKeys().size() + 1);
+  reopened.close();
+  const IntegrityReport report = checkIntegrity(crashed_);
+  EXPECT_TRUE(report.ok()) << report.describe();
+}
+
+}  // namespace
+}  // namespace vellico::store

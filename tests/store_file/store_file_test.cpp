@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "store/commit_log.h"
 #include "store/integrity_check.h"
 #include "tests/store_file/internal_error_probe.h"
@@ -328,6 +331,120 @@ TEST(StoreFile, TruncateCutsWhatOldLogsLeftBehindAndRemoveFileDeletes) {
   EXPECT_EQ(file.removeFile(), 0);
   EXPECT_FALSE(file.changed());
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace vellico::store
+
+namespace vellico::store {
+namespace {
+
+TEST(StoreFile, EveryOpenModeCommitsAndReopens) {
+  // Deny-write takes the writer lock only around the writes at home.
+  const std::uint32_t modes[] = {0x42, 0x02, 0x12, 0x22, 0x32};
+  TempFolder folder;
+  for (const std::uint32_t mode : modes) {
+    const std::string path = folder.file("M" + std::to_string(mode) + ".VDB");
+    writeBytes(path, {});
+    for (int round = 0; round < 3; ++round) {
+      StoreFile file;
+      ASSERT_EQ(file.open(path, mode), 0) << std::hex << mode;
+      file.beginWriting();
+      for (int i = 0; i < 50; ++i)
+        put(file, std::to_string(round * 100 + i), std::string(300, 'v'));
+      EXPECT_EQ(file.close(), 0) << std::hex << mode;
+    }
+    StoreFile reader;
+    ASSERT_EQ(reader.open(path, 0x40), 0);
+    EXPECT_EQ(keys(reader).size(), 150u) << std::hex << mode;
+    reader.close();
+    const IntegrityReport report = checkIntegrity(path);
+    EXPECT_TRUE(report.ok()) << std::hex << mode << "\n" << report.describe();
+  }
+}
+
+TEST(StoreFile, AReaderWaitsForAWritersOperationAndThenSeesItsCommit) {
+  TempFolder folder;
+  const std::string path = folder.file("DATA.VDB");
+  writeBytes(path, {});
+  StoreFile writer(1);
+  StoreFile reader(2);
+  ASSERT_EQ(writer.open(path, kShared), 0);
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+  writer.beginWriting();
+  put(writer, "a", "1");  // the writer range is held from here to endOperation
+  EXPECT_EQ(reader.osFile().lock(0, true, false), platform::FileError::kLockViolation);
+  std::atomic<bool> committed{false};
+  std::string seen;
+  bool sawCommit = false;
+  std::thread reading([&] {
+    seen = get(reader, "a");
+    sawCommit = committed.load();
+    reader.endOperation();
+  });
+  committed = true;
+  ASSERT_EQ(writer.endOperation(), 0);
+  reading.join();
+  EXPECT_TRUE(sawCommit);
+  EXPECT_EQ(seen, "1");
+  // Readers share: two readers hold their slots at once, and keep a writer out.
+  StoreFile second(3);
+  ASSERT_EQ(second.open(path, kSharedRead), 0);
+  EXPECT_EQ(get(reader, "a"), "1");
+  EXPECT_EQ(get(second, "a"), "1");
+  EXPECT_EQ(writer.osFile().lock(0, false, false), platform::FileError::kLockViolation);
+  reader.endOperation();
+  second.endOperation();
+  EXPECT_EQ(writer.osFile().lock(0, false, false), 0);
+  writer.osFile().unlock(0, false);
+}
+
+TEST(StoreFile, MovingPagesFixesTheRootOrTheParentEntry) {
+  TempFolder folder;
+  const std::string path = folder.file("MOVE.VDB");
+  writeBytes(path, {});
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kShared), 0);
+  file.beginWriting();
+  for (int i = 0; i < 400; ++i) put(file, "key" + std::to_string(1000 + i), std::string(100, 'm'));
+  ASSERT_EQ(file.endOperation(), 0);
+  const std::vector<std::string> before = keys(file);
+
+  // The root moves: the header follows it.
+  const std::int32_t root = file.header().rootPage;
+  file.movePage(root, -50);
+  EXPECT_EQ(file.header().rootPage, -50);
+  // A child moves: its parent entry follows it.
+  CachedPage* rootPage = file.fetchPage(-50);
+  ASSERT_GT(rootPage->level, 0);
+  RecordNode* entry = rootPage->records.last();
+  const std::int32_t child = entry->child;
+  file.movePage(child, -51);
+  EXPECT_EQ(entry->child, -51);
+  EXPECT_TRUE(file.fetchPage(-51)->changed);
+  EXPECT_EQ(keys(file), before);
+  // Renumbering alone leaves the slots behind: only a commit's relocation
+  // may use it, so give the changes up.
+  file.setChanged();
+  file.discardChanges();
+  EXPECT_EQ(keys(file), before);
+  EXPECT_EQ(file.header().rootPage, root);
+}
+
+TEST(StoreFile, MovingAnEmptyPageOrOneWithoutAParentIsAnInternalError) {
+  TempFolder folder;
+  const std::string path = folder.file("MOVE.VDB");
+  writeBytes(path, {});
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kShared), 0);
+  file.beginWriting();
+  for (int i = 0; i < 400; ++i) put(file, "key" + std::to_string(1000 + i), std::string(100, 'm'));
+  CachedPage* empty = file.newPage(0);
+  EXPECT_EQ(testing::internalErrorOf([&] { file.movePage(empty->pageNumber, -90); }), 1896);
+  CachedPage* orphan = file.newPage(0);
+  orphan->records.insert(RecordNode::make(testing::keyOf("key1200x"), {}));
+  EXPECT_EQ(testing::internalErrorOf([&] { file.movePage(orphan->pageNumber, -91); }), 1899);
+  file.discardChanges();
 }
 
 }  // namespace
