@@ -1,0 +1,51 @@
+// The program's numbered warnings: for each number its caption, text, icon,
+// buttons and default button, and what follows the box (returning the
+// pressed button, or ending the program with a "Halt" text).
+//
+// Every data error reaches the user through one of these, so the wording of
+// all of them stays in this one table. Nothing here shows anything; see
+// data/standard_warning.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellico::data {
+
+enum class WarningIcon { Question, Exclamation };
+
+// What follows the box when it closes.
+enum class AfterBox {
+  ReturnButton,  // the pressed button's code is the result
+  Halt,          // the program ends with `haltText`
+  HaltOnNo,      // No (4) ends it with `haltText`; any other button returns 2
+};
+
+struct Warning {
+  std::string caption;
+  std::string text;
+  WarningIcon icon = WarningIcon::Exclamation;
+  int buttons = 1;
+  int defaultButton = 1;
+  AfterBox after = AfterBox::ReturnButton;
+  std::string haltText;
+};
+
+inline constexpr int kFirstWarning = 1;
+inline constexpr int kLastWarning = 36;
+inline constexpr std::size_t kErrorTextLimit = 150;
+
+// ERRORTEXT from the program's current error state: "message (code)", or
+// for a driver's own error (90) "driver message (driver code)"; cut to 150
+// characters.
+std::string errorText();
+
+// The warning `id` with its texts filled in. The texts are used without
+// their trailing blanks; `errorText` is ERRORTEXT. A number outside the
+// catalogue gives nothing.
+std::optional<Warning> warningFor(int id, std::string_view t1, std::string_view t2,
+                                  std::string_view t3, std::string_view errorText);
+
+}  // namespace vellico::data
