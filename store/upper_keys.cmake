@@ -5,4 +5,5 @@ target_sources(vellico_store PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/key_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_rebuild.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_field_value.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_view.cpp
 )
