@@ -1,0 +1,71 @@
+#include "store/page_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "store/store_file.h"
+
+namespace vellico::store {
+namespace {
+
+// The cache only needs the owner's nil node; an unopened file serves.
+class PageCacheTest : public ::testing::Test {
+ protected:
+  StoreFile owner_;
+  PageCache cache_{owner_};
+};
+
+TEST_F(PageCacheTest, FindsPagesByNumberAcrossSharedChainsAndRenames) {
+  const std::int32_t numbers[] = {0, 100, 200, -100, -1, 99, 7};
+  for (const std::int32_t n : numbers) cache_.access(n);
+  for (const std::int32_t n : numbers) {
+    ASSERT_NE(cache_.lookup(n), nullptr) << n;
+    EXPECT_EQ(cache_.lookup(n)->pageNumber, n);
+  }
+  EXPECT_EQ(cache_.lookup(300), nullptr);
+  CachedPage& page = *cache_.lookup(100);
+  cache_.rename(page, 300);
+  EXPECT_EQ(cache_.lookup(100), nullptr);
+  EXPECT_EQ(cache_.lookup(300), &page);
+  EXPECT_EQ(cache_.lookup(200)->pageNumber, 200);  // its chain neighbour is still found
+  EXPECT_EQ(&cache_.access(300), &page);           // no second entry
+  EXPECT_EQ(cache_.residentCount(), 7u);
+}
+
+TEST_F(PageCacheTest, AScanKeepsTheCacheBoundedAndAPageInUseResident) {
+  cache_.access(-1);
+  CachedPage* hot = cache_.lookup(-1);
+  for (std::int32_t n = 0; n < 2000; ++n) {
+    cache_.access(n);
+    EXPECT_EQ(&cache_.access(-1), hot) << "at " << n;  // used all along: never dropped
+    ASSERT_LE(cache_.cleanCount(), PageCache::kMostClean) << "at " << n;
+  }
+  EXPECT_GE(cache_.cleanCount(), PageCache::kKeepClean - 1);
+  EXPECT_EQ(cache_.lookup(0), nullptr);  // long unused: gone
+}
+
+TEST_F(PageCacheTest, FewerThanTwentyCleanPagesAreNeverTrimmed) {
+  for (std::int32_t n = 0; n < 19; ++n) cache_.access(n);
+  for (int i = 0; i < 500; ++i) cache_.access(18);  // the others age and idle
+  for (std::int32_t n = 0; n < 19; ++n) EXPECT_NE(cache_.lookup(n), nullptr) << n;
+}
+
+TEST_F(PageCacheTest, ChangedPagesStayAtTheirAddressUntilDropped) {
+  std::vector<CachedPage*> changed;
+  for (std::int32_t n = 0; n < 30; ++n) {
+    CachedPage& page = cache_.access(1000 + n);
+    cache_.markChanged(page);
+    cache_.markChanged(page);  // once only
+    changed.push_back(&page);
+  }
+  EXPECT_EQ(cache_.changedCount(), 30u);
+  for (std::int32_t n = 0; n < 1000; ++n) cache_.access(n);
+  for (std::int32_t n = 0; n < 30; ++n) EXPECT_EQ(cache_.lookup(1000 + n), changed[n]) << n;
+  EXPECT_EQ(cache_.changedPages(), changed);  // in the order they were marked
+  cache_.drop(*changed[5]);
+  EXPECT_EQ(cache_.changedCount(), 29u);
+  cache_.dropAll();
+  EXPECT_EQ(cache_.residentCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vellico::store
