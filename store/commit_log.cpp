@@ -179,7 +179,6 @@ int CommitLog::commitFinish(StoreFile& file) {
   closeLog(file);
   if (file.denyWriteMode_) os.unlock(0, false);
   file.changed_ = false;
-  file.nextTempPage_ = 0;
   if (os.writeError() != 0) {
     // The disk keeps the pending log; read it again so this opening does not
     // use pages that never reached their homes.
