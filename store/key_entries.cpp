@@ -49,7 +49,8 @@ std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord
   if ((key.flags & KeyFlag::kDeferred) != 0 || append) {
     CountRecord count = countOf(key);
     if (count.firstUnindexed != 0 && count.firstUnindexed <= recordNumber) return 0;
-    if (!(newEntry && oldEntry && sameKey(newEntry, oldEntry)) && (newEntry || oldEntry)) {
+    // A record in the key neither before nor after needs no rebuild.
+    if (!sameKey(newEntry, oldEntry) && (newEntry || oldEntry)) {
       count.firstUnindexed = recordNumber;
       setCount(key, count);
     }

@@ -233,6 +233,18 @@ TEST_F(TemporaryIndex, BuildIndexOrdersByTheComponentText) {
     EXPECT_EQ(namesThrough(*t_, 1), c.names) << c.components;
   }
   EXPECT_EQ(Records(t_->table), 4);
+
+  // The index lives in memory: a table open for reading only can have one,
+  // and the data file is not written.
+  Close(t_->table);
+  const std::uintmax_t size = std::filesystem::file_size(path("TEMP.VDB"));
+  Open(t_->table, 0x40);
+  ASSERT_EQ(lastError(), 0);
+  BuildIndex(key(*t_, 1), "-NAME");
+  ASSERT_EQ(lastError(), 0);
+  EXPECT_EQ(namesThrough(*t_, 1), (std::vector<std::string>{"d", "c", "b", "a"}));
+  Close(t_->table);
+  EXPECT_EQ(std::filesystem::file_size(path("TEMP.VDB")), size);
 }
 
 TEST_F(TemporaryIndex, BuildIndexFilteredTakesOnlyTheRecordsTheFilterAccepts) {
