@@ -43,9 +43,11 @@ inline constexpr std::size_t kErrorTextLimit = 150;
 std::string errorText();
 
 // The warning `id` with its texts filled in. The texts are used without
-// their trailing blanks; `errorText` is ERRORTEXT. A number outside the
+// their trailing blanks; `errorText` is ERRORTEXT and `errorCode` the
+// current error code (warning 15 words itself by it). A number outside the
 // catalogue gives nothing.
 std::optional<Warning> warningFor(int id, std::string_view t1, std::string_view t2,
-                                  std::string_view t3, std::string_view errorText);
+                                  std::string_view t3, std::string_view errorText,
+                                  int errorCode);
 
 }  // namespace vellico::data
