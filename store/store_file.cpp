@@ -254,7 +254,10 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
       cache_.markChanged(*parent);
       return;
     }
-    parent = fetchPage(entry->child);
+    CachedPage* child = fetchPage(entry->child);
+    // Levels step down by one; anything else is a damaged tree, not a path.
+    if (child->level + 1 != parent->level) internalError(1899);
+    parent = child;
   }
 }
 
