@@ -306,15 +306,30 @@ void shadowedText(QPainter& painter, double x, double y, const QString& text, co
   painter.drawPath(path);
 }
 
-// The product's name beside its ribbon mark, filling `width` by `height`.
+// The product's name beside its ribbon mark, centred in `width` by `height`.
 QImage titlePicture(int width, int height) {
   QImage image = canvas(width, height);
   QPainter painter(&image);
   prepare(painter);
   const double markWidth = std::round(height * 0.46);
   const double markHeight = height - 2.0;
+  const double gap = std::round(height * 0.25);
+
+  // The largest bold face whose "Vellico" fits beside the mark.
+  const QString name = QStringLiteral("Vellico");
+  double pixels = height;
+  QFont face = font(pixels, QFont::Bold);
+  while (pixels > 6) {
+    face = font(pixels, QFont::Bold);
+    const QRectF bounds = QFontMetricsF(face).tightBoundingRect(name);
+    if (markWidth + gap + bounds.width() <= width - 4 && bounds.height() <= height - 3) break;
+    pixels -= 1;
+  }
+  const QRectF bounds = QFontMetricsF(face).tightBoundingRect(name);
+  const double left = std::round((width - (markWidth + gap + bounds.width())) / 2);
+
   painter.save();
-  painter.translate(1, 0);
+  painter.translate(left, 0);
   painter.setPen(Qt::NoPen);
   QLinearGradient markFill(0, 0, 0, markHeight);
   markFill.setColorAt(0, kBlue);
@@ -325,23 +340,11 @@ QImage titlePicture(int width, int height) {
   painter.drawRect(QRectF(0, 0, markWidth, std::round(markHeight * 0.18)));
   painter.restore();
 
-  // The largest bold face whose "Vellico" fits beside the mark.
-  const QString name = QStringLiteral("Vellico");
-  const double textLeft = markWidth + std::round(height * 0.25);
-  double pixels = height;
-  QFont face = font(pixels, QFont::Bold);
-  while (pixels > 6) {
-    face = font(pixels, QFont::Bold);
-    const QRectF bounds = QFontMetricsF(face).tightBoundingRect(name);
-    if (bounds.width() <= width - textLeft - 3 && bounds.height() <= height - 3) break;
-    pixels -= 1;
-  }
-  const QRectF bounds = QFontMetricsF(face).tightBoundingRect(name);
   const double baseline = std::round((height - bounds.height()) / 2 - bounds.top()) - 1;
   QLinearGradient textFill(0, baseline + bounds.top(), 0, baseline);
   textFill.setColorAt(0, kBlue);
   textFill.setColorAt(1, kNavy);
-  shadowedText(painter, textLeft - bounds.left(), baseline, name, face, textFill,
+  shadowedText(painter, left + markWidth + gap - bounds.left(), baseline, name, face, textFill,
                std::max(1.0, height / 28.0));
   return image;
 }
