@@ -17,6 +17,26 @@ namespace {
 using test::LaunchRecord;
 using test::waitForRecords;
 
+// Children of this process that ended and were never collected.
+int zombieChildren() {
+  int zombies = 0;
+  for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat("/proc/" + name + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() > 1 && rest[0] == "Z" && rest[1].toInt() == ::getpid()) ++zombies;
+  }
+  return zombies;
+}
+
+// Waits up to 20 s for started programs that ended to be collected.
+bool noZombiesLeft() {
+  for (int i = 0; i < 2000 && zombieChildren() > 0; ++i) ::usleep(10000);
+  return zombieChildren() == 0;
+}
+
 const std::string kRecorder = ARGV_RECORDER_PATH;
 
 // Each case records into a fresh folder and runs in a fresh working folder,
@@ -62,6 +82,7 @@ TEST_F(LaunchTest, WinExecStartsOneProgramWithShellCharactersAsPlainArguments) {
     EXPECT_EQ(got[0].arguments, c.arguments) << c.line;
     EXPECT_TRUE(leftInWorkFolder().isEmpty()) << c.line;
   }
+  EXPECT_TRUE(noZombiesLeft());
 }
 
 TEST_F(LaunchTest, WinExecReportsWhatCannotStartBelow32) {
@@ -87,6 +108,7 @@ TEST_F(LaunchTest, ShellExecuteHandsTheAddressToTheOpenerAsOneArgument) {
   EXPECT_EQ(QDir(QString::fromStdString(got[0].directory)).canonicalPath(),
             QDir(work.path()).canonicalPath());
   EXPECT_TRUE(leftInWorkFolder().isEmpty());
+  EXPECT_TRUE(noZombiesLeft());
 }
 
 TEST_F(LaunchTest, ShellExecuteTakesAnsiTextAndADefaultVerb) {
