@@ -15,7 +15,10 @@
 // (everything written lies beyond the old data end); from then until
 // closeLog the next header check finishes the commit; after it the new state
 // stands. A single-file commit flushes exactly four times: twice in
-// commitPrepare, twice in closeLog.
+// commitPrepare, twice in closeLog. The first commit of a file that has no
+// pages yet flushes once more, to put an empty header on the disk before
+// anything lies behind it. A commit whose pending header cannot be flushed
+// puts the old header back, with its log closed.
 //
 // A log whose file carries a marker record (key 0xFF: transaction id, then
 // the control file's name) belongs to a multi-file commit: it is redone only
