@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <array>
 
@@ -83,8 +84,11 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
     box.setEscapeButton(only);
   }
 
+  // The window that was active gets the focus back when the box closes.
+  QPointer<QWidget> active = QApplication::activeWindow();
   notifyWaiting({Waiting::MessageBox, nullptr, &box});
   box.exec();
+  if (!active.isNull() && active->isVisible()) active->activateWindow();
   QAbstractButton* clicked = box.clickedButton();
   return clicked != nullptr ? clicked->property("vellicoButtonCode").toInt() : 0;
 }

@@ -1,8 +1,10 @@
 #include "ui/popup_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 
 #include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
@@ -21,8 +23,12 @@ int popup(std::string_view items) {
     QAction* action = menu.addAction(text);
     action->setData(++number);
   }
+  QPointer<QWidget> active = QApplication::activeWindow();
   notifyWaiting({Waiting::PopupMenu, nullptr, &menu});
   QAction* chosen = menu.exec(QCursor::pos());
+  if (!active.isNull() && active->isVisible() && !active->isActiveWindow()) {
+    active->activateWindow();
+  }
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 

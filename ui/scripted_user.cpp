@@ -12,12 +12,29 @@
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/desktop/ansi_text.h"
 #include "ui/window.h"
 
 namespace vellico::ui {
 namespace {
+
+// Mouse input goes in where the platform's does, at the top-level window,
+// so that a window blocked by a modal one ignores it as it would a person's.
+void mouseAt(QWidget* widget, Qt::MouseButton button, QPoint local, bool twice = false) {
+  QWidget* top = widget->window();
+  QWindow* handle = top->windowHandle();
+  if (local.isNull()) local = widget->rect().center();
+  if (handle == nullptr) {
+    twice ? QTest::mouseDClick(widget, button, {}, local)
+          : QTest::mouseClick(widget, button, {}, local);
+    return;
+  }
+  QPoint at = widget->mapTo(top, local);
+  QTest::mouseMove(handle, at);
+  twice ? QTest::mouseDClick(handle, button, {}, at) : QTest::mouseClick(handle, button, {}, at);
+}
 
 QWidget* controlWidget(Window& window, int control) {
   QWidget* widget = window.widget(control);
@@ -149,7 +166,7 @@ void ScriptedUser::onStall() {
 
 ScriptedUser& ScriptedUser::click(int control) {
   return add(Waiting::Window, "click " + std::to_string(control), [control](const WaitingPoint& p) {
-    QTest::mouseClick(controlWidget(*p.window, control), Qt::LeftButton);
+    mouseAt(controlWidget(*p.window, control), Qt::LeftButton, {});
   });
 }
 
@@ -189,7 +206,7 @@ ScriptedUser& ScriptedUser::clickEntry(int control, std::size_t entry) {
   return add(Waiting::Window, "click entry " + std::to_string(entry),
              [control, entry](const WaitingPoint& p) {
                QRect rect = p.window->entryRect(control, entry);
-               QTest::mouseClick(p.window->viewport(control), Qt::LeftButton, {}, rect.center());
+               mouseAt(p.window->viewport(control), Qt::LeftButton, rect.center());
              });
 }
 
@@ -197,7 +214,7 @@ ScriptedUser& ScriptedUser::rightClickEntry(int control, std::size_t entry) {
   return add(Waiting::Window, "right-click entry " + std::to_string(entry),
              [control, entry](const WaitingPoint& p) {
                QRect rect = p.window->entryRect(control, entry);
-               QTest::mouseClick(p.window->viewport(control), Qt::RightButton, {}, rect.center());
+               mouseAt(p.window->viewport(control), Qt::RightButton, rect.center());
              });
 }
 
@@ -207,8 +224,8 @@ ScriptedUser& ScriptedUser::doubleClickEntry(int control, std::size_t entry) {
                QRect rect = p.window->entryRect(control, entry);
                QWidget* viewport = p.window->viewport(control);
                // A double click is a click and then a second press reported as such.
-               QTest::mouseClick(viewport, Qt::LeftButton, {}, rect.center());
-               QTest::mouseDClick(viewport, Qt::LeftButton, {}, rect.center());
+               mouseAt(viewport, Qt::LeftButton, rect.center());
+               mouseAt(viewport, Qt::LeftButton, rect.center(), true);
              });
 }
 
@@ -216,7 +233,7 @@ ScriptedUser& ScriptedUser::clickExpandBox(int control, std::size_t entry) {
   return add(Waiting::Window, "click the expand box of entry " + std::to_string(entry),
              [control, entry](const WaitingPoint& p) {
                QRect box = p.window->expandBoxRect(control, entry);
-               QTest::mouseClick(p.window->viewport(control), Qt::LeftButton, {}, box.center());
+               mouseAt(p.window->viewport(control), Qt::LeftButton, box.center());
              });
 }
 
@@ -242,7 +259,7 @@ ScriptedUser& ScriptedUser::chooseTab(int control, int page) {
                QWidget* tabs = p.window->widget(control);
                auto* bar = tabs != nullptr ? tabs->findChild<QTabBar*>() : nullptr;
                if (bar == nullptr) return;
-               QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+               mouseAt(bar, Qt::LeftButton, bar->tabRect(page).center());
              });
 }
 
@@ -261,15 +278,13 @@ ScriptedUser& ScriptedUser::chooseMenu(int item) {
           return;
         }
         // Opens the menu from the menu bar and clicks the item in it.
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(menu->menuAction()).center());
+        mouseAt(bar, Qt::LeftButton, bar->actionGeometry(menu->menuAction()).center());
         if (!menu->isVisible()) {
           errors_.push_back("the menu of item " + std::to_string(item) + " did not open");
           return;
         }
         QPoint at = menu->actionGeometry(action).center();
-        QTest::mouseMove(menu, at);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        mouseAt(menu, Qt::LeftButton, at);
       });
 }
 
@@ -310,7 +325,7 @@ ScriptedUser& ScriptedUser::answer(int button_code) {
                auto* box = static_cast<QMessageBox*>(p.widget);
                for (QAbstractButton* button : box->buttons()) {
                  if (button->property("vellicoButtonCode").toInt() == button_code) {
-                   QTest::mouseClick(button, Qt::LeftButton);
+                   mouseAt(button, Qt::LeftButton, {});
                    return;
                  }
                }
@@ -338,8 +353,7 @@ ScriptedUser& ScriptedUser::choosePopup(int number) {
                for (QAction* action : menu->actions()) {
                  if (!action->isSeparator() && action->data().toInt() == number) {
                    QPoint at = menu->actionGeometry(action).center();
-                   QTest::mouseMove(menu, at);
-                   QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                   mouseAt(menu, Qt::LeftButton, at);
                    return;
                  }
                }

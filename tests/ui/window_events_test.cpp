@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/scripted_user.h"
@@ -171,6 +173,37 @@ TEST(WindowEvents, AChildOpenedWhileAnotherWindowIsOpenIsModal) {
   EXPECT_EQ(Window::of(child.handle()), &child);
   EXPECT_EQ(child.handle()->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(caller.handle()->windowModality(), Qt::NonModal);
+}
+
+TEST(WindowEvents, TheCallerTakesNoInputWhileItsChildIsOpen) {
+  ScriptedUser user;
+  Window* caller_window = nullptr;
+  user.click(kOk)
+      .act([&](Window&) {
+        // A click on the caller's button while the child is open, made where
+        // the platform makes it: at the caller's window.
+        QWidget* button = caller_window->widget(kCancel);
+        QPoint at = button->mapTo(caller_window->handle(), button->rect().center());
+        QTest::mouseClick(caller_window->handle()->windowHandle(), Qt::LeftButton, {}, at);
+      })
+      .click(kCancel)   // closes the child
+      .click(kCancel);  // closes the caller
+  Window caller(plainWindow("Caller"));
+  caller_window = &caller;
+  caller.open();
+  int cancels = 0;
+  while (caller.accept()) {
+    if (caller.accepted() == kOk) {
+      Window child(plainWindow("Child"));
+      runLoop(child);
+    }
+    if (caller.accepted() == kCancel) {
+      ++cancels;
+      caller.postClose();
+    }
+  }
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(user.finished());
 }
 
 TEST(WindowEvents, MinimiseAndRestoreAreReported) {
