@@ -22,4 +22,11 @@ inline constexpr char kClosedFolderIcon[] = "closed.ico";
 inline constexpr char kOpenedFolderIcon[] = "opened.ico";
 inline constexpr char kDropSound[] = "drop.wav";
 
+// Copies of those four files in the resources, under this folder
+// (":/program-folder/help.txt"), from which a new program folder is filled;
+// the program itself reads only the files in its folder.
+inline constexpr char kProgramFolderSeed[] = ":/program-folder/";
+inline constexpr const char* kProgramFolderFiles[] = {kHelpFile, kClosedFolderIcon,
+                                                      kOpenedFolderIcon, kDropSound};
+
 }  // namespace vellico::resources

@@ -98,8 +98,21 @@ TEST(Icons, TrayFindsTheProgramIconByResourceName) {
   const QList<QSize> sizes = platform::iconOfHandle(handle).availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(16, 16)));
   EXPECT_TRUE(sizes.contains(QSize(32, 32)));
-  // The tree's icons are files of the program folder, not resources.
+  // The tree's icons are files of the program folder, not icon resources.
   EXPECT_FALSE(QFile::exists(QStringLiteral(":/icons/closed.ico")));
+}
+
+TEST(ProgramFolderSeed, HoldsExactCopiesOfTheProgramFolderFiles) {
+  for (const char* name : kProgramFolderFiles) {
+    SCOPED_TRACE(name);
+    QFile seed(QLatin1String(kProgramFolderSeed) + QLatin1String(name));
+    QFile original(kFolder + "/" + QLatin1String(name));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = seed.readAll();
+    EXPECT_GT(bytes.size(), 1000);
+    EXPECT_EQ(bytes, original.readAll());
+  }
 }
 
 // The places the windows give the pictures, in dialog units of the default
