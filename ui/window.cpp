@@ -199,10 +199,15 @@ bool Window::Impl::accept() {
     waitingWindows().push_back(owner_);
     notifyWaiting({Waiting::Window, owner_, form_});
     // The hook may already have made an event or closed the window.
-    if (queue_.empty() && !closed_) wait_loop_.exec();
+    int ended = 0;
+    if (queue_.empty() && !closed_) ended = wait_loop_.exec();
     waitingWindows().pop_back();
     loop_ = nullptr;
     if (closed_) return false;
+    // After QCoreApplication::exit() every Qt loop returns at once with -1:
+    // the program is being asked to end, so the window is asked to close
+    // instead of waiting in a loop that no longer waits.
+    if (ended == -1 && queue_.empty()) queue_.push_back({Event::CloseWindow});
   }
   current_ = queue_.front();
   queue_.pop_front();
