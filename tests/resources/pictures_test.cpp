@@ -115,10 +115,14 @@ TEST(ProgramFolderSeed, HoldsExactCopiesOfTheProgramFolderFiles) {
   }
 }
 
-// The places the windows give the pictures, in dialog units of the default
-// interface font: each picture stays inside its room.
-TEST(Pictures, FitTheirPlacesInTheWindows) {
-  const ui::DialogUnits units{QFont()};
+// The places the windows give the pictures, in dialog units of the interface
+// font at 9 and 10 points: each picture stays inside its room.
+class PicturePlaces : public ::testing::TestWithParam<int> {};
+
+TEST_P(PicturePlaces, FitTheirPlacesInTheWindows) {
+  QFont interfaceFont;
+  interfaceFont.setPointSize(GetParam());
+  const ui::DialogUnits units{interfaceFont};
   auto at = [&](const char* path, int x, int y) {
     return QRect(units.point(x, y), load(QString::fromLatin1(path)).size());
   };
@@ -154,6 +158,8 @@ TEST(Pictures, FitTheirPlacesInTheWindows) {
   EXPECT_TRUE(QRect(units.point(0, 0), units.size(253, 109)).contains(captureLogo));
   EXPECT_LT(captureLogo.bottom(), units.y(91));
 }
+
+INSTANTIATE_TEST_SUITE_P(InterfaceFonts, PicturePlaces, ::testing::Values(9, 10));
 
 }  // namespace
 }  // namespace vellico::resources
