@@ -6,6 +6,18 @@
 
 namespace vellico::app {
 
+// The controls, by the numbers the windows give them.
+namespace HelpControl {
+inline constexpr int kAsciiBox = 1;  // ?ASCIIBOX
+inline constexpr int kClose = 2;     // ?CLOSE
+}  // namespace HelpControl
+namespace ProgressControl {
+inline constexpr int kThermometer = 1;  // ?PROGRESS:THERMOMETER
+inline constexpr int kUserString = 2;   // ?PROGRESS:USERSTRING
+inline constexpr int kPctText = 3;      // ?PROGRESS:PCTTEXT
+inline constexpr int kCancel = 4;       // ?PROGRESS:CANCEL
+}  // namespace ProgressControl
+
 // Called without a request; returns when the viewer is closed.
 void helpTxt();
 

@@ -1,0 +1,217 @@
+#include "app/help_viewer.h"
+
+#include "app/global_state.h"
+#include "app/help_viewer_reading.h"
+#include "data/standard_warning.h"
+#include "resources/resource_names.h"
+#include "runtime/fixed_text.h"
+#include "ui/key_codes.h"
+#include "ui/message_box.h"
+#include "ui/system_feedback.h"
+#include "ui/window.h"
+
+namespace vellico::app {
+namespace {
+
+using ui::Event;
+
+constexpr int kHelpWarningLoadError = 26;
+constexpr int kHelpWarningCancel = 27;
+constexpr int kHelpWarningNoText = 28;
+
+ui::WindowSpec viewWindowSpec(const HelpLines& lines) {
+  ui::WindowSpec spec;
+  spec.title = "Vellico";
+  spec.icon = resources::kProgramIcon;
+  spec.x = 3;
+  spec.width = 245;
+  spec.height = 136;
+  spec.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = false};
+  spec.controls = {
+      ui::list(HelpControl::kAsciiBox,
+               ui::bindList(lines, [](const HelpLine& line) {
+                 return ui::ListRow{.text = std::string(line.text())};
+               }),
+               4, 5, 236, 110)
+          .withFont({.family = "FixedSys", .points = 9, .fixedPitch = true}),
+      ui::button(HelpControl::kClose, "&Close", 105, 120, 35, 10),
+  };
+  return spec;
+}
+
+ui::WindowSpec progressWindowSpec(std::uint8_t& thermometer) {
+  ui::WindowSpec spec;
+  spec.title = "Progress...";
+  spec.width = 142;
+  spec.height = 59;
+  spec.frame = {.system_menu = false, .minimize = false, .maximize = false, .resizable = false};
+  spec.timer = 1;  // every 10 milliseconds
+  spec.controls = {
+      ui::progressBar(ProgressControl::kThermometer, ui::NumberVariable::of(thermometer), 0, 100,
+                      15, 15, 111, 12),
+      ui::fixedText(ProgressControl::kUserString, "", 0, 3, 141, 10),
+      ui::fixedText(ProgressControl::kPctText, "0% Completed", 0, 30, 141, 10),
+      ui::button(ProgressControl::kCancel, "Cancel", 45, 42, 50, 15),
+  };
+  return spec;
+}
+
+// The procedure's locals and routines.
+class HelpViewer {
+ public:
+  HelpViewer() : reading_(globals().asciiFileName.c_str()) {}
+
+  void run();
+
+ private:
+  void initializeWindow() { refreshWindow(); }
+  void refreshWindow();
+  void syncWindow() {}
+  void fillQueue();
+  void readWithProgress();
+  void procedureReturn();
+
+  HelpLines queueAscii_;                 // QUEUE:ASCII
+  runtime::String<80> fileName_;         // ASC1:FILENAME
+  runtime::String<80> currentFileName_;  // ASC1:CURRENTFILENAME
+  HelpFileReading reading_;
+  std::int32_t localRequest_ = 0;
+  std::int32_t originalRequest_ = 0;
+  std::int32_t localResponse_ = Response::kCancelled;
+  std::int32_t windowOpened_ = 0;
+  bool windowInitialized_ = false;
+  ui::Window* viewWindow_ = nullptr;
+};
+
+void HelpViewer::run() {
+  GlobalState& g = globals();
+  ui::Window viewWindow(viewWindowSpec(queueAscii_));
+  viewWindow_ = &viewWindow;
+
+  localRequest_ = g.globalRequest;
+  originalRequest_ = g.globalRequest;
+  localResponse_ = Response::kCancelled;
+  g.globalRequest = Request::kNone;
+  g.globalResponse = Response::kNone;
+  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
+
+  viewWindow.open();
+  windowOpened_ = 1;
+  while (viewWindow.accept()) {
+    switch (viewWindow.event()) {
+      case Event::OpenWindow:
+        if (!windowInitialized_) {
+          windowInitialized_ = true;
+          initializeWindow();
+        }
+        viewWindow.select(HelpControl::kAsciiBox);
+        break;
+      case Event::GainFocus:
+        if (!windowInitialized_) {
+          windowInitialized_ = true;
+          initializeWindow();
+        } else {
+          refreshWindow();
+        }
+        break;
+      case Event::Rejected:
+        ui::beep();
+        viewWindow.display(viewWindow.field());
+        break;
+      default:
+        break;
+    }
+    if (viewWindow.accepted() == HelpControl::kClose) {
+      syncWindow();
+      localResponse_ = Response::kCancelled;
+      viewWindow.postClose();
+    }
+  }
+  procedureReturn();
+}
+
+void HelpViewer::refreshWindow() {
+  if (viewWindow_->inAcceptAll()) return;
+  fileName_ = resources::kHelpFile;
+  // Loaded on the first refresh only; focus changes do not read it again.
+  if (runtime::compareText(fileName_.text(), currentFileName_.text()) != 0) {
+    globals().asciiFileName = fileName_.trimmed();
+    fillQueue();
+    currentFileName_ = fileName_;
+  }
+  viewWindow_->display();
+}
+
+void HelpViewer::fillQueue() {
+  queueAscii_.clear();
+  if (globals().asciiFileName.text().empty()) {
+    viewWindow_->disable(HelpControl::kAsciiBox);
+    return;
+  }
+  viewWindow_->enable(HelpControl::kAsciiBox);
+  if (reading_.open() != 0) {
+    viewWindow_->disable(HelpControl::kAsciiBox);
+    data::standardWarning(kHelpWarningLoadError, fileName_);
+    return;
+  }
+  viewWindow_->enable(HelpControl::kAsciiBox);
+  if (reading_.fileSize() == 0) {
+    reading_.close();
+    viewWindow_->disable(HelpControl::kAsciiBox);
+    data::standardWarning(kHelpWarningNoText, fileName_);
+    return;
+  }
+  readWithProgress();
+  reading_.close();
+}
+
+void HelpViewer::readWithProgress() {
+  ui::Window progressWindow(progressWindowSpec(reading_.thermometer()));
+  progressWindow.open();
+  reading_.resetProgress();
+  progressWindow.setTitle("Reading File");
+  progressWindow.setText(ProgressControl::kPctText, "0% Completed");
+  progressWindow.setText(ProgressControl::kUserString, "");
+  progressWindow.display(ProgressControl::kThermometer);
+
+  while (progressWindow.accept()) {
+    switch (progressWindow.event()) {
+      case Event::OpenWindow:
+        reading_.start();
+        break;
+      case Event::Timer:
+        if (reading_.readSlice(queueAscii_)) localResponse_ = Response::kCompleted;
+        if (reading_.updateProgress()) {
+          progressWindow.setText(ProgressControl::kPctText, reading_.percentText());
+          progressWindow.display(ProgressControl::kThermometer);
+          progressWindow.display(ProgressControl::kPctText);
+        }
+        if (localResponse_ == Response::kCompleted) {
+          localResponse_ = Response::kCancelled;
+          progressWindow.postClose();
+        }
+        break;
+      default:
+        break;
+    }
+    if (progressWindow.accepted() == ProgressControl::kCancel &&
+        data::standardWarning(kHelpWarningCancel, fileName_) == ui::kButtonOk) {
+      progressWindow.postClose();
+    }
+  }
+  progressWindow.close();
+}
+
+void HelpViewer::procedureReturn() {
+  if (windowOpened_ != 0) viewWindow_->close();
+  globals().globalResponse = Response::kCancelled;
+}
+
+}  // namespace
+
+void helpTxt() {
+  HelpViewer viewer;
+  viewer.run();
+}
+
+}  // namespace vellico::app
