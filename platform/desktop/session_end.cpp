@@ -59,17 +59,43 @@ bool installSignalPipe() {
   return ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-}  // namespace
-
-bool deliverSessionEnd() {
-  const std::vector<HWND> windows = windowsWithProcedures();
+// Asks every window; true when none refused.
+bool querySessionEnd(const std::vector<HWND>& windows) {
   bool mayEnd = true;
   for (HWND window : windows) {
     if (sendWindowMessage(window, kWmQueryEndSession, 0, 0) == 0) mayEnd = false;
   }
-  for (HWND window : windows) {
-    sendWindowMessage(window, kWmEndSession, mayEnd ? 1 : 0, 0);
+  return mayEnd;
+}
+
+void announceSessionEnd(const std::vector<HWND>& windows, bool ending) {
+  for (HWND window : windows) sendWindowMessage(window, kWmEndSession, ending ? 1 : 0, 0);
+}
+
+// True between a commit request that every window agreed to and the end.
+bool sessionEndAgreed = false;
+
+// Sees the session manager's quit order before Qt acts on it.
+class QuitWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+      const std::vector<HWND> windows = windowsWithProcedures();
+      if (!sessionEndAgreed) querySessionEnd(windows);
+      sessionEndAgreed = false;
+      announceSessionEnd(windows, true);
+    }
+    return false;
   }
+};
+
+}  // namespace
+
+bool deliverSessionEnd() {
+  const std::vector<HWND> windows = windowsWithProcedures();
+  const bool mayEnd = querySessionEnd(windows);
+  announceSessionEnd(windows, mayEnd);
   return mayEnd;
 }
 
@@ -80,8 +106,12 @@ bool installSessionEndHandling() {
     connectedApplication = application;
     QObject::connect(application, &QGuiApplication::commitDataRequest, application,
                      [](QSessionManager& manager) {
-                       if (!deliverSessionEnd() && manager.allowsInteraction()) manager.cancel();
+                       const std::vector<HWND> windows = windowsWithProcedures();
+                       if (windows.empty()) return;
+                       sessionEndAgreed = querySessionEnd(windows);
+                       if (!sessionEndAgreed && manager.allowsInteraction()) manager.cancel();
                      });
+    application->installEventFilter(new QuitWatcher(application));
   }
   return installSignalPipe();
 }

@@ -1,7 +1,8 @@
-// A program that receives SIGTERM with or without a window procedure of its
-// own, for the session-end tests. Exit codes: 22 when its procedure saw 17
-// and then 22, 1 when it was never told, 2 on misuse.
-// Usage: session_end_child procedure|none
+// A program whose session ends, for the session-end tests: by SIGTERM with or
+// without a window procedure of its own, or by the session manager's quit
+// order (Qt's Quit event). Exit codes: 22 when its procedure saw 17 and then
+// 22, 1 when it was never told, 2 on misuse.
+// Usage: session_end_child procedure|none|quit
 #include <signal.h>
 
 #include <QApplication>
@@ -35,12 +36,18 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   QApplication application(argc, argv);
   QWidget window;
-  if (std::strcmp(argv[1], "procedure") == 0) {
+  const bool byQuit = std::strcmp(argv[1], "quit") == 0;
+  if (byQuit || std::strcmp(argv[1], "procedure") == 0) {
     vp::SetWindowLongA(vp::windowHandle(&window), vp::GWL_WNDPROC, &procedure);
   } else if (std::strcmp(argv[1], "none") != 0) {
     return 2;
   }
   if (!vp::installSessionEndHandling()) return 2;
+  if (byQuit) {
+    QEvent quit(QEvent::Quit);
+    QApplication::sendEvent(&application, &quit);
+    return exitCode == 0 ? 1 : exitCode;  // told at once, inside the order
+  }
   ::raise(SIGTERM);
   QElapsedTimer waited;
   waited.start();

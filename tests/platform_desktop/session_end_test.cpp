@@ -105,10 +105,14 @@ int runChild(const char* mode) {
 }
 
 // In a program of its own, since without a procedure SIGTERM must end it.
-TEST(SessionEndProcessTest, SigtermReachesTheProcedureOrEndsTheProgram) {
+TEST(SessionEndProcessTest, SigtermOrAQuitOrderReachesTheProcedureElseSigtermEndsTheProgram) {
   const int told = runChild("procedure");
   ASSERT_TRUE(WIFEXITED(told)) << told;
   EXPECT_EQ(WEXITSTATUS(told), 22);
+
+  const int ordered = runChild("quit");
+  ASSERT_TRUE(WIFEXITED(ordered)) << ordered;
+  EXPECT_EQ(WEXITSTATUS(ordered), 22);
 
   const int unheard = runChild("none");
   ASSERT_TRUE(WIFSIGNALED(unheard)) << unheard;
