@@ -59,6 +59,26 @@ class TwoFileTransaction {
     return counted_;
   }
 
+  // The number of the flush that commits the transaction: the control
+  // file's first flush after its pending header write that follows the data
+  // files' first phases (the id's removal).
+  std::uint64_t commitPointFlush() {
+    FaultFileSystem fs;
+    ScopedFileSystem installed(fs);
+    run(fs, {});
+    bool dataWritten = false;
+    bool controlHeaderWritten = false;
+    for (std::size_t i = 0; i < fs.journal().size(); ++i) {
+      const auto& op = fs.journal()[i];
+      if (op.isWrite && op.path != kControl) dataWritten = true;
+      if (dataWritten && op.isWrite && op.path == kControl && op.offset == 0) {
+        controlHeaderWritten = true;
+      }
+      if (controlHeaderWritten && !op.isWrite && op.path == kControl) return i + 1;
+    }
+    return 0;
+  }
+
   // Both files on the same side of the commit point.
   void expectAtomic(FaultFileSystem& fs) {
     const Outcome data = inspect(fs, kData, dataBefore_, dataAfter_);
@@ -111,11 +131,11 @@ TEST(StoreCrash, TwoFileTransactionStoppedAtEveryWriteAndFlush) {
   EXPECT_GT(sawNew, 0);
 }
 
-// Disabled for the same fault: the control file's second commit of one
-// opening (the id's removal) puts back stale log bounds when it fails.
-TEST(StoreCrash, DISABLED_TwoFileTransactionWriteFailuresKeepBothFilesOld) {
+TEST(StoreCrash, TwoFileTransactionWriteFailuresKeepBothFilesOld) {
   TwoFileTransaction transaction;
   const std::uint64_t total = transaction.countedOperations();
+  const std::uint64_t commitPoint = transaction.commitPointFlush();
+  ASSERT_GT(commitPoint, 0u);
   for (const FaultKind kind : {FaultKind::kFailOnce, FaultKind::kFailAlways}) {
     for (std::uint64_t at = 1; at <= total; ++at) {
       SCOPED_TRACE("failure at " + std::to_string(at) + " of " + std::to_string(total));
@@ -123,8 +143,11 @@ TEST(StoreCrash, DISABLED_TwoFileTransactionWriteFailuresKeepBothFilesOld) {
       ScopedFileSystem installed(fs);
       const int result = transaction.run(fs, {kind, FaultTarget::kWritesAndFlushes, at, kIoError});
       transaction.expectAtomic(fs);
+      // As with one file: a disk that fails for good at the flush of the
+      // control file's pending header can no longer take that header back.
+      const bool pendingHeaderStuck = kind == FaultKind::kFailAlways && at == commitPoint;
       if (result != 0) {
-        EXPECT_EQ(transaction.lastOutcome(), Outcome::kOld);
+        EXPECT_EQ(transaction.lastOutcome(), pendingHeaderStuck ? Outcome::kNew : Outcome::kOld);
       }
       if (::testing::Test::HasFailure()) return;
     }
