@@ -51,6 +51,8 @@ const std::map<std::string, std::string> kExpected = {
     {"log-entry-too-long.vdb", "bad length"},
     {"log-beyond-file.vdb", "log ends beyond"},
     {"truncated-page.vdb", "beyond the end of the file"},
+    {"store-written.vdb", ""},
+    {"store-pending-log.vdb", "a log is pending"},
 };
 
 TEST(FuzzCorpus, EveryExpectedFileIsInTheCorpus) {
@@ -97,6 +99,9 @@ TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
       {"slot-class-mismatch.vdb", 0, 1482, 0},
       {"record-count-overrun.vdb", 0, 1607, 0},
       {"bad-runs.vdb", 0, 1607, 0},
+      {"store-written.vdb", 0, 0, 300},
+      // Read through the log: the commit that was cut short is there.
+      {"store-pending-log.vdb", 0, 0, 300},
   };
   for (const auto& c : cases) {
     const DataFileOutcome outcome = exerciseDataFile(readFile(kCorpus / c.name));

@@ -5,7 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "store/btree.h"
 #include "store/file_header.h"
+#include "store/store_file.h"
+#include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/file_image_builder.h"
 
 namespace {
@@ -56,6 +59,39 @@ Bytes pendingLogWithEntry(std::uint16_t stored) {
   h.logEnd = dataEnd + 512;
   h.encode(file.data());
   return file;
+}
+
+// Files written by the store itself on an in-memory disk: a tree of several
+// levels with records of mixed sizes, and the same file with a commit cut
+// short after its first phase (log pending).
+Bytes storeWritten(bool leavePending) {
+  FaultFileSystem disk;
+  ScopedFileSystem installed(disk);
+  {
+    vellico::store::StoreFile file;
+    file.open("CORPUS.VDB", 0x142);
+    file.beginWriting();
+    vellico::store::BTree tree(file);
+    for (int i = 0; i < 300; ++i) {
+      const std::string key = "key" + std::to_string(i * 7919 % 1000);
+      if (tree.find(bytesOf(key)) != nullptr) continue;
+      tree.insert(
+          vellico::store::RecordNode::make(bytesOf(key), Bytes(20 + i % 200, 'a' + i % 26)));
+    }
+    file.close();
+  }
+  if (leavePending) {
+    vellico::store::StoreFile file;
+    file.open("CORPUS.VDB", 0x42);
+    file.beginWriting();
+    vellico::store::BTree tree(file);
+    tree.insert(vellico::store::RecordNode::make(bytesOf("added"), Bytes(500, 'z')));
+    tree.remove(tree.find(bytesOf("key0")));
+    disk.arm({FaultKind::kCrash, FaultTarget::kFlushes, 3});
+    file.close();
+    disk.restart();
+  }
+  return disk.content("CORPUS.VDB");
 }
 
 void write(const std::string& folder, const std::string& name, const Bytes& bytes) {
@@ -119,6 +155,8 @@ int main(int argc, char** argv) {
           h.logStart = h.dataEnd();
           h.logEnd = 0xFFFFFF00;
         }));
+  write(folder, "store-written.vdb", storeWritten(false));
+  write(folder, "store-pending-log.vdb", storeWritten(true));
   write(folder, "truncated-page.vdb", [] {
     Bytes file = twoLevelTree().build();
     file.resize(file.size() - 100);
