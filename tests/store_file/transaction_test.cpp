@@ -335,3 +335,36 @@ TEST(TransactionDefaults, ControlFileLivesInTheUsersStateFolder) {
 
 }  // namespace
 }  // namespace vellico::store
+
+namespace vellico::store {
+namespace {
+
+TEST(TransactionDefaults, TheDefaultControlFilesFolderIsMadeOnFirstUse) {
+  TempFolder folder;
+  const char* saved = std::getenv("XDG_STATE_HOME");
+  const std::string keep = saved != nullptr ? saved : "";
+  const std::string state = folder.file("state");
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  {
+    Transaction transaction;
+    StoreFile a(1), b(2);
+    for (const char* name : {"A.VDB", "B.VDB"}) writeBytes(folder.file(name), {});
+    ASSERT_EQ(a.open(folder.file("A.VDB"), kShared), 0);
+    ASSERT_EQ(b.open(folder.file("B.VDB"), kShared), 0);
+    for (StoreFile* file : {&a, &b}) {
+      transaction.addFile(*file);
+      file->beginWriting();
+      put(*file, "k", "v");
+    }
+    EXPECT_EQ(transaction.commit(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(state + "/vellico/vstore.tcf"));
+  if (saved != nullptr) {
+    ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_STATE_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace vellico::store
