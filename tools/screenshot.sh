@@ -1,62 +1,82 @@
 #!/usr/bin/env bash
-# Shows a window of a Vellico program under Xvfb with the openbox window
-# manager and saves it as a PNG.
+# Shows a window of a program under Xvfb with the openbox window manager and
+# saves it, with its frame, as a PNG.
 #
-#   tools/screenshot.sh [-w TITLE] [-d DELAY_MS] OUTPUT.png PROGRAM [ARGUMENTS...]
+#   tools/screenshot.sh [-w TITLE] [-d DELAY_MS] [-t WAIT_S] OUTPUT.png PROGRAM [ARGUMENTS...]
 #
-# The program runs on a virtual screen; the first window it opens whose
-# title is TITLE (any window without -w) is saved to OUTPUT.png a moment
-# (DELAY_MS, default 700) after it appears, and the program then ends.
-# The program's arguments are passed on as they are, never through a shell.
+# The program runs on a virtual screen with its own arguments and the
+# caller's environment; the first window of it whose title is exactly TITLE
+# (any window of it without -w) is saved to OUTPUT.png DELAY_MS (default 700)
+# after it appears, and the program is then ended. A window that has not
+# appeared within WAIT_S seconds (default 30) is not waited for any longer. Nothing passes through a
+# shell: the program and its arguments are run as they are.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 [-w TITLE] [-d DELAY_MS] OUTPUT.png PROGRAM [ARGUMENTS...]" >&2
+  echo "usage: $0 [-w TITLE] [-d DELAY_MS] [-t WAIT_S] OUTPUT.png PROGRAM [ARGUMENTS...]" >&2
   exit 2
 }
 
-title="*"
+title=""
 delay=700
-while getopts "w:d:h" option; do
+wait_s=30
+while getopts "w:d:t:h" option; do
   case $option in
     w) title=$OPTARG ;;
     d) delay=$OPTARG ;;
+    t) wait_s=$OPTARG ;;
     *) usage ;;
   esac
 done
 shift $((OPTIND - 1))
 [ $# -ge 2 ] || usage
 case $delay in '' | *[!0-9]*) echo "$0: the delay must be a number of milliseconds" >&2; exit 2 ;; esac
+case $wait_s in '' | *[!0-9]*) echo "$0: the wait must be a number of seconds" >&2; exit 2 ;; esac
 
 output=$1
 shift
-for tool in xvfb-run openbox xprop; do
+for tool in xvfb-run openbox xprop xdotool import; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is not installed (tools/install-deps.sh)" >&2; exit 3; }
 done
 case $output in /*) ;; *) output=$PWD/$output ;; esac
 mkdir -p "$(dirname "$output")"
 rm -f "$output"
 
-# Inside the virtual screen: start the window manager, wait until it has
-# taken the screen, then run the program with the screenshot settings.
+# xdotool matches titles as regular expressions: match this one literally.
+pattern=".*"
+[ -n "$title" ] && pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$(){}?+|/]/\\&/g')\$"
+seconds=$(awk -v ms="$delay" 'BEGIN { printf "%.3f", ms / 1000 }')
+
+# Inside the virtual screen: start the window manager and wait until it has
+# taken the screen, start the program, wait for its window, take the picture.
 inside='
+  output=$1 pattern=$2 seconds=$3 wait_s=$4
+  shift 4
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
   for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.1
   done
-  status=0
-  QT_QPA_PLATFORM=xcb timeout 60 "$@" || status=$?
-  kill "$wm" 2>/dev/null || true
+  QT_QPA_PLATFORM=xcb "$@" &
+  program=$!
+  window=$(timeout "$wait_s" xdotool search --all --sync --onlyvisible --pid "$program" --name "$pattern" 2>/dev/null | head -n 1 || true)
+  status=1
+  if [ -n "$window" ]; then
+    sleep "$seconds"
+    import -window "$window" -frame "$output" && status=0
+  fi
+  kill "$program" "$wm" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
   exit $status
 '
 status=0
-VELLICO_SCREENSHOT_PNG=$output VELLICO_SCREENSHOT_WINDOW=$title VELLICO_SCREENSHOT_DELAY_MS=$delay \
-  xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" screenshot "$@" || status=$?
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" screenshot "$output" "$pattern" "$seconds" "$wait_s" "$@" ||
+  status=$?
 
-if [ ! -s "$output" ]; then
-  echo "$0: no picture was taken (the program ended with $status; did it open a window titled \"$title\"?)" >&2
+if [ "$status" -ne 0 ] || [ ! -s "$output" ]; then
+  rm -f "$output"
+  echo "$0: no picture was taken: no window${title:+ titled \"$title\"} of the program appeared" >&2
   exit 1
 fi
 echo "$output"

@@ -22,7 +22,6 @@
 
 #include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
-#include "ui/screenshot_on_open.h"
 #include "ui/tree_list_model.h"
 #include "ui/window_impl.h"
 
@@ -169,7 +168,6 @@ void Window::Impl::open() {
   last_size_ = form_->size();
   form_->show();
   if (spec_.timer > 0) timer_.start();
-  screenshotOnOpen(form_);
 }
 
 void Window::Impl::close() {
