@@ -1,0 +1,70 @@
+// A private current directory and state directory for each test, the
+// program's two tables closed and forgotten afterwards, and the store's
+// whole-file check of every data file left behind. A halt raises
+// `Halted` instead of ending the test program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "data/standard_warning.h"
+#include "data/table_declarations.h"
+#include "runtime/error_state.h"
+#include "store/integrity_check.h"
+#include "store/operations.h"
+#include "store/table_state.h"
+#include "store/transaction_frame.h"
+
+namespace vellico::data::testing {
+
+struct Halted {
+  std::string text;
+};
+
+class DataAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "data-access-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    std::filesystem::create_directory(folder_ / "state");
+    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    runtime::errorState().clear();
+    setHaltHook([](std::string_view text) { throw Halted{std::string(text)}; });
+  }
+
+  void TearDown() override {
+    setHaltHook({});
+    if (store::transactionActive()) store::rollbackTransaction();
+    forget(folderTable);
+    forget(bookmarkTable);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      if (entry.path().extension() != ".VDB") continue;
+      const store::IntegrityReport report = store::checkIntegrity(entry.path().string());
+      EXPECT_TRUE(report.ok()) << entry.path() << ":\n" << report.describe();
+    }
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  static void forget(store::TableDeclaration& table) {
+    if (store::tableStateOf(table) == nullptr) return;
+    if (store::tableStateOf(table)->has(store::StateFlag::kIsOpen)) store::Close(table);
+    store::discardTableState(table);
+  }
+
+  bool fileExists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+
+  std::filesystem::path folder_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace vellico::data::testing

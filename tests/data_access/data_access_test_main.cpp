@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+// One application for all tests, headless. Death tests start the test
+// program afresh rather than forking a process that runs Qt.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
