@@ -40,18 +40,22 @@ class ModelRun {
     int untilCommit = nextCommitDistance();
     for (int step = 0; step < operations && !::testing::Test::HasFailure(); ++step) {
       const int pick = uniform(0, 99);
-      if (pick < 40) {
+      if (pick < 36) {
         insert();
-      } else if (pick < 65) {
+      } else if (pick < 60) {
         removeOne();
-      } else if (pick < 75) {
+      } else if (pick < 70) {
         lookup();
-      } else if (pick < 85) {
+      } else if (pick < 80) {
         walkForward();
-      } else if (pick < 90) {
+      } else if (pick < 85) {
         walkBackward();
-      } else if (pick < 95) {
+      } else if (pick < 90) {
         cursorRemove();
+      } else if (pick < 94) {
+        cursorInsertAfter();
+      } else if (pick < 97) {
+        cursorChangeInPlace();
       } else {
         cursorCheck();
       }
@@ -196,6 +200,44 @@ class ModelRun {
       ASSERT_NE(after, nullptr);
       EXPECT_EQ(Bytes(after->key().begin(), after->key().end()), previous);
     }
+  }
+
+  // Adds the key right after the cursor's record through the cursor, as the
+  // upper layer adds a record next to where it stands: the smallest key above
+  // k is k followed by a zero byte, so the attached leaf takes it.
+  void cursorInsertAfter() {
+    const Bytes* key = someKey();
+    if (!key || model_.size() > 3000) return;
+    Bytes next = *key;
+    next.push_back(0);
+    if (next.size() >= kLargestRecord || model_.count(next)) return;
+    Cursor cursor;
+    cursor.init(*file_);
+    cursor.setPosition(RecordNode::make(*key, {}), false);
+    ASSERT_NE(cursor.current(), nullptr);
+    Bytes data = randomData(next.size());
+    file_->setChanged();
+    cursor.insert(RecordNode::make(next, data));
+    const RecordNode* current = cursor.current();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(Bytes(current->key().begin(), current->key().end()), next);
+    model_.emplace(std::move(next), std::move(data));
+  }
+
+  // Overwrites the data of the cursor's record in place, same length.
+  void cursorChangeInPlace() {
+    const Bytes* key = someKey();
+    if (!key) return;
+    const Bytes target = *key;
+    Cursor cursor;
+    cursor.init(*file_);
+    cursor.setPosition(RecordNode::make(target, {}), false);
+    RecordNode* current = cursor.current();
+    ASSERT_NE(current, nullptr);
+    file_->setChanged();
+    for (auto& b : current->mutableData()) b = static_cast<std::uint8_t>(b + 1);
+    cursor.markChanged();
+    for (auto& b : model_[target]) b = static_cast<std::uint8_t>(b + 1);
   }
 
   // Two cursors on neighbouring records survive inserts and removals made
