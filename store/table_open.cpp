@@ -153,8 +153,15 @@ std::int32_t closeTable(TableState& state) {
   std::int32_t error = 0;
   if (file->isOpen()) {
     error = file->endOperation();
-    if ((state.openMode & kAccessBits) != 0 && !file->readerMode()) file->truncate();
-    file->endOperation();
+    if ((state.openMode & kAccessBits) != 0) {
+      // As a writer: its header check finishes a pending log of a crashed
+      // process first, which a reader would only read through, and the cut
+      // would destroy.
+      file->beginWriting();
+      file->truncate();
+      file->endOperation();
+      file->endWriting();
+    }
   }
   delete state.countCursor;
   delete state.insertCursor;
