@@ -14,6 +14,10 @@ echo "$format ${width}x$height"
 # The gallery is 330 by 170 dialog units: several hundred pixels each way.
 [ "$width" -ge 300 ] && [ "$height" -ge 150 ] || { echo "too small: ${width}x$height"; exit 1; }
 
+# Any window, a message box too.
+"$tool" -w "Record Update Error" "$picture.box.png" "$program" --message
+[ -s "$picture.box.png" ] || { echo "no picture of the message box"; exit 1; }
+
 # A title that no window has takes no picture and says so.
 if "$tool" -w "No such window" -d 0 -t 3 "$picture.none.png" "$program" 2>/dev/null; then
   echo "a picture of a window that never opened"; exit 1

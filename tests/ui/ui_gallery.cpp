@@ -1,9 +1,11 @@
 // A window with every kind of control the form runtime offers, to look at:
 // tools/screenshot.sh gallery.png build/tests/ui/ui_gallery
+// With --message it first shows a message box.
 #include <QApplication>
 #include <cstring>
 
 #include "ui/memory_list.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 using namespace vellico::ui;
@@ -22,6 +24,10 @@ struct Line {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--message") == 0) {
+    message("An error was experienced changing this record.  Do you want to try to save again?",
+            "Record Update Error", MessageIcon::Exclamation, 70, kButtonCancel);
+  }
   char title[35], notes[200], folder[20];
   std::memset(title, ' ', sizeof title);
   std::memset(notes, ' ', sizeof notes);
