@@ -5,6 +5,8 @@
 // passes the invariant check.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "store/file_header.h"
 #include "store/integrity_check.h"
 #include "store/store_file.h"
@@ -160,10 +162,12 @@ void expectWriteFailuresKeepTheOldState(bool afterEarlierCommit) {
     int error;
   };
   const Case cases[] = {{FaultKind::kFailOnce, platform::FileError::kDiskFull},
-                        {FaultKind::kFailAlways, platform::FileError::kDiskFull},
+                        {FaultKind::kFailAlways, kIoError},
                         {FaultKind::kFailOnce, kIoError},
-                        {FaultKind::kFailAlways, kIoError}};
-  for (const auto& c : cases) {
+                        {FaultKind::kFailAlways, platform::FileError::kDiskFull}};
+  // Under sanitizers each kind of failure is tried with one error number.
+  const std::size_t tried = kFewFates ? 2 : std::size(cases);
+  for (const auto& c : std::span(cases, tried)) {
     for (std::uint64_t at = 1; at <= total; ++at) {
       SCOPED_TRACE("failure at " + std::to_string(at) + " of " + std::to_string(total) +
                    (c.kind == FaultKind::kFailOnce ? ", once" : ", from then on") + ", error " +
