@@ -368,3 +368,59 @@ TEST(TransactionDefaults, TheDefaultControlFilesFolderIsMadeOnFirstUse) {
 
 }  // namespace
 }  // namespace vellico::store
+
+namespace vellico::store {
+namespace {
+
+// A brand-new file whose first commit belongs to an abandoned transaction
+// goes back to being an empty file that works like any other.
+TEST(InterruptedFirstCommit, AnAbandonedFirstCommitLeavesAWorkingEmptyFile) {
+  TempFolder folder;
+  const std::string path = folder.file("NEW.VDB");
+  const std::string control = folder.file("vstore.tcf");
+  const std::uint32_t id = 77;
+  {
+    writeBytes(control, {});
+    StoreFile file;
+    ASSERT_EQ(file.open(control, 0x142), 0);
+    BTree(file).insert(RecordNode::make(idKey(id), {}));
+    ASSERT_EQ(file.close(), 0);
+  }
+  writeBytes(path, {});
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kShared), 0);
+    file.beginWriting();
+    put(file, "during", "1");
+    Bytes data = idKey(id);
+    data.insert(data.end(), control.begin(), control.end());
+    data.push_back(0);
+    BTree(file).insert(RecordNode::make(kMarkerKey, data));
+    ASSERT_EQ(CommitLog::commitPrepare(file), 0);
+    file.discardChanges();
+    file.close();
+  }
+  ASSERT_TRUE(FileHeader::decode(readBytes(path).data()).logPending());
+
+  StoreFile file;
+  ASSERT_EQ(file.open(path, kShared), 0);
+  // On the disk: an empty file's header, the log closed.
+  const FileHeader abandoned = FileHeader::decode(readBytes(path).data());
+  EXPECT_EQ(abandoned.changeCount, 0);
+  EXPECT_FALSE(abandoned.logPending());
+  EXPECT_EQ(abandoned.dataEnd(), 512u);
+  EXPECT_EQ(keys(file), std::vector<std::string>{});
+  file.beginWriting();
+  put(file, "after", "2");
+  ASSERT_EQ(file.endOperation(), 0);
+  file.close();
+  StoreFile reader;
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+  EXPECT_EQ(keys(reader), std::vector<std::string>{"after"});
+  reader.close();
+  const IntegrityReport report = checkIntegrity(path);
+  EXPECT_TRUE(report.ok()) << report.describe();
+}
+
+}  // namespace
+}  // namespace vellico::store
