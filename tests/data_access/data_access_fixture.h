@@ -24,6 +24,13 @@ struct Halted {
   std::string text;
 };
 
+// Closes `table` if open and drops the store's state of it.
+inline void forgetTable(store::TableDeclaration& table) {
+  if (store::tableStateOf(table) == nullptr) return;
+  if (store::tableStateOf(table)->has(store::StateFlag::kIsOpen)) store::Close(table);
+  store::discardTableState(table);
+}
+
 class DataAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,8 +48,8 @@ class DataAccessTest : public ::testing::Test {
   void TearDown() override {
     setHaltHook({});
     if (store::transactionActive()) store::rollbackTransaction();
-    forget(folderTable);
-    forget(bookmarkTable);
+    forgetTable(folderTable);
+    forgetTable(bookmarkTable);
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
       if (entry.path().extension() != ".VDB") continue;
       const store::IntegrityReport report = store::checkIntegrity(entry.path().string());
@@ -51,12 +58,6 @@ class DataAccessTest : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
-  }
-
-  static void forget(store::TableDeclaration& table) {
-    if (store::tableStateOf(table) == nullptr) return;
-    if (store::tableStateOf(table)->has(store::StateFlag::kIsOpen)) store::Close(table);
-    store::discardTableState(table);
   }
 
   bool fileExists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
