@@ -350,7 +350,7 @@ void Window::Impl::setListChoice(Control& control, std::size_t entry) {
     control.choice = std::min(entry, count);
     QModelIndex index = control.model->indexOf(control.choice);
     if (index.isValid()) {
-      control.view->setCurrentIndex(index);
+      control.view->setCurrentIndex(index);  // and scrolls it into sight
     } else {
       control.view->selectionModel()->clear();
     }

@@ -253,6 +253,28 @@ TEST(Tree, TheSelectionSurvivesARebuildOfTheList) {
   EXPECT_EQ(TreeListModel::positionOf(current), 5u);
 }
 
+TEST(Tree, ARebuiltLongListKeepsItsSelectedEntryInSight) {
+  TreeWindow t;
+  for (int i = 0; i < 200; ++i) t.lines.add({"line " + std::to_string(i), -1, 0, 1});
+  ScriptedUser user;
+  bool in_sight = false;
+  user.act([&](Window& w) {
+        w.select(kTree, 150);
+        std::vector<Line> copy;
+        for (std::size_t p = 1; p <= t.lines.count(); ++p) copy.push_back(t.lines.at(p));
+        t.lines.clear();
+        for (const Line& line : copy) t.lines.add(line);
+      })
+      .pause()
+      .act([&](Window&) {
+        QRect shown = t.view()->visualRect(t.at(150));
+        in_sight = shown.top() >= 0 && shown.bottom() < t.view()->viewport()->height();
+      })
+      .click(kClose);
+  t.run();
+  EXPECT_TRUE(in_sight);
+}
+
 TEST(Tree, ColoursIconsAndTextWidth) {
   TreeWindow t;
   t.lines.put(1, {std::string(250, 'x'), -1, 0, 0});
