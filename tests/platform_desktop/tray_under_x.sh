@@ -3,12 +3,13 @@
 # window, once minimised, shows its icon in the tray and hides; a click on the
 # icon brings it back; a text that xclip puts on the clipboard reaches the
 # probe's clipboard check. Skips (exit 77) when a tool is missing.
-# A clipboard owner that stops answering gives the empty text, and the check
-# goes on working afterwards.
-# Usage: tray_under_x.sh <desktop_tray_probe> <desktop_silent_clipboard_owner>
+# A text another program marks as a secret, and a clipboard owner that stops
+# answering, both read as empty, and the check goes on working afterwards.
+# Usage: tray_under_x.sh <desktop_tray_probe> <desktop_clipboard_owner>
 set -u
-probe=${1:?usage: tray_under_x.sh <desktop_tray_probe> <desktop_silent_clipboard_owner>}
-silent_owner=${2:?usage: tray_under_x.sh <desktop_tray_probe> <desktop_silent_clipboard_owner>}
+usage="usage: tray_under_x.sh <desktop_tray_probe> <desktop_clipboard_owner>"
+probe=${1:?$usage}
+owner=${2:?$usage}
 
 for tool in Xvfb openbox trayer xclip xdotool xwininfo xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -108,13 +109,27 @@ printf '%s' "$address" | xclip -quiet -selection clipboard -i >"$work/xclip.log"
 pids+=($!)
 wait_until "the copied address" grep -qxF "clipboard $address" "$work/probe.log"
 
-# An owner that never answers: the check reads the empty text instead of
-# freezing, and a later copy is seen again.
-"$silent_owner" 'http://silent.example/never-answered' >"$work/silent-owner.log" 2>&1 &
-pids+=($!)
-wait_until "the silent owner" grep -qx owner "$work/silent-owner.log"
 last_read() { grep '^clipboard' "$work/probe.log" | tail -n1; }
 read_is_empty() { [ "$(last_read)" = "clipboard " ]; }
+
+# A password manager's secret: never read.
+"$owner" secret 'http://pass.example/hunter2' >"$work/secret-owner.log" 2>&1 &
+secret_owner=$!
+pids+=($secret_owner)
+wait_until "the secret's owner" grep -qx owner "$work/secret-owner.log"
+wait_until "the secret to read as empty" read_is_empty
+grep -q 'hunter2' "$work/probe.log" && fail "the secret was read"
+kill "$secret_owner"
+
+# An owner that never answers: the check reads the empty text instead of
+# freezing, and a later copy is seen again.
+printf '%s' 'http://example.org/before the silence' | xclip -quiet -selection clipboard -i \
+  >"$work/xclip-before.log" 2>&1 &
+pids+=($!)
+wait_until "a copy before the silence" grep -qxF "clipboard http://example.org/before the silence" "$work/probe.log"
+"$owner" silent 'http://silent.example/never-answered' >"$work/silent-owner.log" 2>&1 &
+pids+=($!)
+wait_until "the silent owner" grep -qx owner "$work/silent-owner.log"
 wait_until "the unanswered read to give the empty text" read_is_empty
 grep -q 'never-answered' "$work/probe.log" && fail "the unanswered text was read"
 later='http://example.org/after the silence'
@@ -122,4 +137,4 @@ printf '%s' "$later" | xclip -quiet -selection clipboard -i >"$work/xclip-later.
 pids+=($!)
 wait_until "a copy after the silence" grep -qxF "clipboard $later" "$work/probe.log"
 
-echo "PASS: tray icon on minimise, restore on click, clipboard from xclip, silent owner"
+echo "PASS: tray icon on minimise, restore on click, clipboard from xclip, secret and silent owners"
