@@ -71,6 +71,7 @@ void StoreFile::resetToClosed() {
   holdsOperationLock_ = false;
   nextTempPage_ = 0;
   unfinishedLogError_ = 0;
+  pendingSeen_ = false;
   osFile_.clearWriteError();
 }
 
@@ -135,10 +136,22 @@ bool StoreFile::checkHeader() {
     }
     disk = FileHeader::decode(bytes.data());
   }
-  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog) return true;
+  // A pending log keeps the old changeCount in the header at 0, so a copy
+  // that is up to date does not show it; a writer that died after writing
+  // some pages home would otherwise be read half old, half new.
+  const bool unseenLog =
+      disk.logPending() && !(pendingSeen_ && disk.logStart == seenLogStart_ &&
+                             disk.logEnd == seenLogEnd_ && disk.changeCount == seenChangeCount_);
+  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog && !unseenLog) {
+    return true;
+  }
 
   // Another process committed, or the copy was forgotten.
   dropPages();
+  pendingSeen_ = disk.logPending();
+  seenLogStart_ = disk.logStart;
+  seenLogEnd_ = disk.logEnd;
+  seenChangeCount_ = disk.changeCount;
   header_ = disk;
   unfinishedLogError_ = 0;
   if (header_.logPending() && !CommitLog::checkPendingLog(*this)) {

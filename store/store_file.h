@@ -147,6 +147,11 @@ class StoreFile final : public PageSource, private SlotHost {
   std::map<std::uint32_t, std::uint32_t> logMap_;
   // Why the last header check failed: 36 bad header, 5 undecidable log, or a lock error.
   int headerError_ = 0;
+  // The pending log on the disk that the last header check dealt with.
+  bool pendingSeen_ = false;
+  std::uint32_t seenLogStart_ = 0;
+  std::uint32_t seenLogEnd_ = 0;
+  std::int32_t seenChangeCount_ = 0;
   // A pending log this opening could not finish: no commit until it is.
   int unfinishedLogError_ = 0;
   // Transaction membership.

@@ -270,3 +270,33 @@ TEST_F(PendingLog, ARedoThatCannotWriteReadsThroughAndRefusesCommitsUntilItIsDon
 
 }  // namespace
 }  // namespace vellico::store
+
+namespace vellico::store {
+namespace {
+
+// A writer that died while writing pages home leaves some new pages at home
+// and the old header at 0, with the log pending and the old changeCount. A
+// reader whose copy of the header is up to date must still read the
+// committed state through the log, not a mix of old and new pages.
+TEST_F(PendingLog, AReaderWithACurrentCopyNoticesALogLeftMidwayHome) {
+  writeBytes(crashed_, baseBytes_);
+  StoreFile reader(7);
+  ASSERT_EQ(reader.open(crashed_, kSharedRead), 0);  // copy taken, no page cached
+
+  Bytes midway = crashedBytes_;
+  const Bytes done = readBytes(committed_);
+  const std::uint32_t dataEnd = FileHeader::decode(baseBytes_.data()).dataEnd();
+  const std::size_t half = 512 + (dataEnd - 512) / 2 / 256 * 256;
+  std::copy(done.begin() + 512, done.begin() + static_cast<long>(half), midway.begin() + 512);
+  ASSERT_NE(midway, crashedBytes_);
+  writeBytes(crashed_, midway);
+
+  EXPECT_EQ(keys(reader), newKeys());
+  reader.endOperation();
+  EXPECT_EQ(keys(reader), newKeys());  // decided once, then read through
+  reader.close();
+  EXPECT_EQ(readBytes(crashed_), midway);
+}
+
+}  // namespace
+}  // namespace vellico::store
