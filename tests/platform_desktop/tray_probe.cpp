@@ -2,7 +2,8 @@
 // manager: minimising it puts its icon in the tray, a left click on the icon
 // brings it back, and what the clipboard check reads is reported (each change, the empty text too).
 // It says what happens, one line each, on standard output:
-//   shown | in-tray | tray-add-failed | restored | clipboard <text>
+//   shown | in-tray | tray-add-failed | tray-message <lParam> | restored |
+//   clipboard <text>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -35,6 +36,7 @@ void say(const std::string& line) {
 
 vp::LRESULT probeProcedure(vp::HWND window, vp::UINT message, vp::WPARAM wParam,
                            vp::LPARAM lParam) {
+  if (message == 1088) say("tray-message " + std::to_string(lParam & 0xFFFF));
   if (message == 1088 && (lParam & 0xFFFF) == vp::kWmLButtonUp && inTray) {
     QWidget* widget = vp::windowOfHandle(window);
     widget->showNormal();
