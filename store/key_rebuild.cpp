@@ -38,6 +38,13 @@ bool hasDuplicates(const KeyInfo& key) {
   return (key.flags & KeyFlag::kDuplicates) != 0;
 }
 
+// The B-tree's own order of keys, for the sort file of a batch.
+struct TreeKeyOrder {
+  bool operator()(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) const {
+    return compareKeys(a, b) < 0;
+  }
+};
+
 bool isDataRecordOf(std::uint32_t table, const RecordNode& record) {
   return record.keyLength() == 9 && hasPrefix(record.key(), kindPrefix(table, RecordKind::kData));
 }
@@ -228,7 +235,7 @@ std::int32_t buildKey(TableState& state, KeyInfo& key, const runtime::FilterExpr
   while (record != nullptr) {
     const std::uint32_t batchStart = dataRecordNumber(*record);
     // The sort file of one batch; for a unique key one entry per value.
-    std::map<std::vector<std::uint8_t>, RecordPtr> sorted;
+    std::map<std::vector<std::uint8_t>, RecordPtr, TreeKeyOrder> sorted;
     for (std::size_t taken = 0; record != nullptr && taken < batchRecords;
          ++taken, record = dataRecordAfter(data, state.tableNumber, *record)) {
       const std::uint32_t number = dataRecordNumber(*record);
