@@ -1,9 +1,10 @@
 // Playing a sound file (WAV), over Qt Multimedia.
 //
-// Without SND_ASYNC the call returns when the sound has played to its end;
-// meanwhile timers and posted events go on, but no user input is handled,
-// so the window that plays it cannot be used twice. A file that is missing
-// or cannot be played here (bad data, no audio output) gives the default
+// Without SND_ASYNC the call returns when the sound has played to its end,
+// and never before the sound's own length has passed; meanwhile timers and
+// posted events go on, but no user input is handled, so the window that
+// plays it cannot be used twice. A file that is missing or cannot be played
+// here (not a PCM or float WAV file, no audio output) gives the default
 // sound, the system beep, unless SND_NODEFAULT is given.
 #pragma once
 
