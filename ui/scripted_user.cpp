@@ -78,8 +78,11 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   // activates a new window a moment after showing it.
   QWidget* top = point.widget;
   if (point.kind == Waiting::Window && top->isVisible() && !top->isMinimized() &&
-      !top->isActiveWindow() && activation_waits_ < 50) {
+      !top->isActiveWindow() && activation_waits_ < 250) {
     ++activation_waits_;
+    // A window manager gives the focus back when a popup that had it is gone.
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || !active->isVisible()) top->activateWindow();
     QTimer::singleShot(2, &context_, [this, point, widget] {
       scheduled_ = false;
       if (!widget.isNull() && Window::waiting() == point.window) scheduleNext(point);
