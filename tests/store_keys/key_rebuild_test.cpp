@@ -63,6 +63,37 @@ TEST_F(KeyRebuild, AppendThenBuildGivesTheEntriesAddGives) {
   EXPECT_EQ(entriesOf(appended, 0), before);
 }
 
+TEST_F(KeyRebuild, OemTablesBuildTheEntriesAddWrites) {
+  // Images of a table that stores OEM text are made from the OEM form.
+  auto oemTable = [&](const std::string& name) -> TestTable& {
+    TestTable& t = plainTable(name, {{1}, {3}}, {KeyAttribute::kNoCase, KeyAttribute::kDuplicates});
+    t.table.attributes |= TableAttribute::kConvertOem;
+    Create(t.table);
+    Open(t.table, 0x12);
+    EXPECT_EQ(lastError(), 0);
+    return t;
+  };
+  TestTable& added = oemTable("OEMADD");
+  TestTable& appended = oemTable("OEMAPP");
+  const std::vector<std::string> names = {"\xC9t\xE9", "caf\xE9", "Zu", "\xE0 la"};
+  for (const std::string& name : names) {
+    ASSERT_EQ(add(added, name, 1, "\xFC"), 0);
+    ASSERT_EQ(append(appended, name, 1, "\xFC"), 0);
+  }
+  Build(appended.table);
+  ASSERT_EQ(lastError(), 0);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(entriesOf(appended, k), entriesOf(added, k)) << "key " << k;
+  }
+  // Folded and converted: the first name's image starts with OEM e-acute
+  // (0x82), and NOTE's u-umlaut is OEM 0x81.
+  const Entries byName = entriesOf(added, 0);
+  bool found = false;
+  for (const auto& [entryKey, data] : byName) found = found || entryKey[5] == 0x82;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(entriesOf(added, 1).front().first[5], 0x81);
+}
+
 TEST_F(KeyRebuild, AUniqueKeyOverADuplicateKeepsTheLowerRecordAndStaysIncomplete) {
   TestTable& t = keyed("DUPS");
   ASSERT_EQ(append(t, "same", 1), 0);
