@@ -30,7 +30,7 @@ ui::WindowSpec viewWindowSpec(const HelpLines& lines) {
   spec.controls = {
       ui::list(HelpControl::kAsciiBox,
                ui::bindList(lines, [](const HelpLine& line) {
-                 return ui::ListRow{.text = std::string(line.text())};
+                 return ui::ListRow{.text = std::string(line.trimmed())};
                }),
                4, 5, 236, 110)
           .withFont({.family = "FixedSys", .points = 9, .fixedPitch = true}),
