@@ -121,6 +121,21 @@ TEST_F(TrayIconTest, ATipFillingAllSixtyFourBytesIsReadWithoutATerminator) {
   EXPECT_EQ(testing::trayIconOf(handle, 100)->toolTip(), QString(64, 'x'));
 }
 
+TEST_F(TrayIconTest, ModifyChangesOnlyTheFlaggedFields) {
+  testing::assumeTrayAvailable(true);
+  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  NOTIFYICONDATA change = data;
+  std::strcpy(change.szTip, "changed");
+  change.uCallbackMessage = 1099;
+  change.uFlags = NIF_TIP;  // the message stays 1088
+  ASSERT_EQ(Shell_NotifyIconA(NIM_MODIFY, &change), kTrue);
+  QSystemTrayIcon* icon = testing::trayIconOf(handle, 100);
+  EXPECT_EQ(icon->toolTip(), "changed");
+  emit icon->activated(QSystemTrayIcon::Trigger);
+  const std::vector<Message> expected = {{1088, 100, 514}};
+  EXPECT_EQ(received, expected);
+}
+
 TEST_F(TrayIconTest, WithoutTheMessageFlagNoMessagesAreSent) {
   testing::assumeTrayAvailable(true);
   data.uFlags = NIF_TIP;
