@@ -24,6 +24,10 @@ inline constexpr bool kFewFates = true;
 inline constexpr bool kFewFates = false;
 #endif
 
+// Records of each file before the commit: several pages on two levels
+// either way, fewer (so fewer writes to stop at) under sanitizers.
+inline constexpr int kRecords = kFewFates ? 200 : 400;
+
 using store::StoreFile;
 
 inline const std::string kData = "DATA.VDB";
@@ -41,7 +45,7 @@ inline std::string keyName(int i) {
 inline Content initialContent(std::uint32_t seed) {
   std::mt19937 random(seed);
   Content content;
-  for (int i = 0; i < 400; i += 1) {
+  for (int i = 0; i < kRecords; i += 1) {
     const std::size_t length = std::uniform_int_distribution<std::size_t>(10, 600)(random);
     content[bytes(keyName(i))] = Bytes(length, static_cast<std::uint8_t>('a' + i % 26));
   }
@@ -52,9 +56,10 @@ inline Content initialContent(std::uint32_t seed) {
 // (also past the last page, so pages are split and new slots taken).
 inline Content changedContent(const Content& before) {
   Content after = before;
-  for (int i = 0; i < 400; i += 7) after.erase(bytes(keyName(i)));
-  for (int i = 3; i < 400; i += 50) after[bytes(keyName(i))] = Bytes(3000, 'G');
-  for (int i = 400; i < 460; ++i) after[bytes(keyName(i))] = Bytes(90, 'N');
+  for (int i = 0; i < kRecords; i += 7) after.erase(bytes(keyName(i)));
+  for (int i = 3; i < kRecords; i += 50) after[bytes(keyName(i))] = Bytes(3000, 'G');
+  for (int i = kRecords; i < kRecords + kRecords / 7; ++i)
+    after[bytes(keyName(i))] = Bytes(90, 'N');
   return after;
 }
 

@@ -138,6 +138,8 @@ TEST(StoreCrash, TwoFileTransactionWriteFailuresKeepBothFilesOld) {
   ASSERT_GT(commitPoint, 0u);
   for (const FaultKind kind : {FaultKind::kFailOnce, FaultKind::kFailAlways}) {
     for (std::uint64_t at = 1; at <= total; ++at) {
+      // Under sanitizers the two kinds take turns, so every stop still fails once.
+      if (kFewFates && (at % 2 == 0) != (kind == FaultKind::kFailAlways)) continue;
       SCOPED_TRACE("failure at " + std::to_string(at) + " of " + std::to_string(total));
       FaultFileSystem fs;
       ScopedFileSystem installed(fs);
