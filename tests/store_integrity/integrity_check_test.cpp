@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "store/btree.h"
 #include "store/file_header.h"
+#include "store/store_file.h"
 #include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/file_image_builder.h"
 
@@ -220,6 +222,35 @@ TEST(IntegrityCheck, ChecksAFileThroughTheFileLayer) {
 
   const IntegrityReport missing = store::checkIntegrity("NONE.VDB");
   EXPECT_NE(missing.describe().find("cannot open"), std::string::npos);
+}
+
+// A file the store wrote with an owner string is checked through the same
+// cipher; without it, or with another one, its header does not read.
+TEST(IntegrityCheck, ChecksAnEncipheredFileWithItsOwnerString) {
+  FaultFileSystem fs;
+  ScopedFileSystem installed(fs);
+  {
+    store::StoreFile file;
+    ASSERT_EQ(file.open("OWNED.VDB", 0x142, "s3cret"), 0);
+    file.beginWriting();
+    store::BTree tree(file);
+    for (int i = 0; i < 200; ++i) {
+      const std::string key = "owned" + std::to_string(i);
+      tree.insert(store::RecordNode::make(bytesOf(key), Bytes(40, static_cast<std::uint8_t>(i))));
+    }
+    ASSERT_EQ(file.close(), 0);
+  }
+  IntegrityOptions owned;
+  owned.owner = "s3cret";
+  const IntegrityReport report = store::checkIntegrity("OWNED.VDB", owned);
+  EXPECT_TRUE(report.ok()) << report.describe();
+  EXPECT_EQ(report.records, 200u);
+
+  EXPECT_NE(store::checkIntegrity("OWNED.VDB").describe().find("wrong magic"), std::string::npos);
+  IntegrityOptions other;
+  other.owner = "s3cres";
+  EXPECT_NE(store::checkIntegrity("OWNED.VDB", other).describe().find("wrong magic"),
+            std::string::npos);
 }
 
 }  // namespace

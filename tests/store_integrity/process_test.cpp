@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -315,9 +316,16 @@ TEST(StoreProcesses, WriterKilledAtRandomPointsLeavesWholeCommits) {
     peer->kill(SIGKILL);
     EXPECT_EQ(peer->wait(), 128 + SIGKILL);
 
+    // A reader meeting what the killed writer left reads it and writes nothing.
+    const auto diskBytes = [&] {
+      std::ifstream in(path, std::ios::binary);
+      return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const Bytes left = diskBytes();
     int error = 0;
     const Content content = readContent(path, &error);
     ASSERT_EQ(error, 0);
+    EXPECT_EQ(diskBytes(), left) << "a reader changed the file";
     const long count = static_cast<long>(content.size());
     EXPECT_GE(count, acknowledged) << "a commit the writer finished was lost";
     EXPECT_EQ(count % 4, 0) << "a commit was torn";
