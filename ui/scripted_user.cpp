@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -74,18 +76,25 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   }
   scheduled_ = true;
   QPointer<QWidget> widget = point.widget;
-  // A person acts on a window once it is shown and active; the platform
-  // activates a new window a moment after showing it.
+  // A person acts on a window or message box once it is shown and active;
+  // the platform activates a new window a moment after showing it.
   QWidget* top = point.widget;
-  if (point.kind == Waiting::Window && top->isVisible() && !top->isMinimized() &&
-      !top->isActiveWindow() && activation_waits_ < 250) {
+  // A message box is told about before it shows; a window may wait hidden.
+  bool needs_activation = point.kind == Waiting::MessageBox
+                              ? !top->isVisible() || !top->isActiveWindow()
+                              : point.kind == Waiting::Window && top->isVisible() &&
+                                    !top->isMinimized() && !top->isActiveWindow();
+  if (needs_activation && activation_waits_ < 250) {
     ++activation_waits_;
     // A window manager gives the focus back when a popup that had it is gone.
     QWidget* active = QApplication::activeWindow();
     if (active == nullptr || !active->isVisible()) top->activateWindow();
     QTimer::singleShot(2, &context_, [this, point, widget] {
       scheduled_ = false;
-      if (!widget.isNull() && Window::waiting() == point.window) scheduleNext(point);
+      if (widget.isNull()) return;
+      bool still_there =
+          point.kind == Waiting::Window ? Window::waiting() == point.window : widget->isVisible();
+      if (still_there) scheduleNext(point);
     });
     return;
   }
@@ -297,8 +306,18 @@ ScriptedUser& ScriptedUser::closeWindow() {
 }
 
 ScriptedUser& ScriptedUser::minimizeWindow() {
-  return add(Waiting::Window, "minimise the window",
-             [](const WaitingPoint& p) { p.window->handle()->showMinimized(); });
+  return add(Waiting::Window, "minimise the window", [](const WaitingPoint& p) {
+    QWidget* top = p.window->handle();
+    top->showMinimized();
+    // A window manager minimises a moment later; a person's next action
+    // comes after that, not before it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QDeadlineTimer deadline(1000);
+    while (top->windowHandle() != nullptr && top->windowHandle()->isExposed() &&
+           !deadline.hasExpired()) {
+      QTest::qWait(5);
+    }
+  });
 }
 
 ScriptedUser& ScriptedUser::pause() {

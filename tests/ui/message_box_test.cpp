@@ -31,7 +31,7 @@ TEST(MessageBox, ShowsTheButtonsOfTheSetInOrderWithTheirLabels) {
     EXPECT_EQ(message("text", "caption", MessageIcon::Exclamation, c.buttons, 0), c.shown.front());
     ASSERT_EQ(user.messages().size(), 1u);
     EXPECT_EQ(user.messages()[0].buttons, c.shown) << c.buttons;
-    EXPECT_TRUE(user.errors().empty());
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
   }
 }
 
