@@ -49,6 +49,16 @@ class HelpUser {
     cancel_ = true;
     return *this;
   }
+  // Gives the viewer the focus again once before leaving it.
+  HelpUser& refocusViewer() {
+    refocus_ = true;
+    return *this;
+  }
+  // Leaves the viewer by its close box instead of "&Close".
+  HelpUser& closeByCloseBox() {
+    closeBox_ = true;
+    return *this;
+  }
   HelpUser& answer(int code) {
     answers_.push_back(code);
     return *this;
@@ -80,6 +90,9 @@ class HelpUser {
     } else if (title == "Vellico" && (viewer_.isNull() || viewer_ != window->handle())) {
       viewer_ = window->handle();
       onViewer(*window);
+    } else if (title == "Vellico" && refocused_) {
+      refocused_ = false;
+      onViewer(*window);
     }
   }
 
@@ -109,7 +122,18 @@ class HelpUser {
     }
     shownLines.push_back(std::move(lines));
     listEnabled.push_back(window.isEnabled(HelpControl::kAsciiBox));
-    press(window, HelpControl::kClose);
+    if (refocus_) {
+      refocus_ = false;
+      refocused_ = true;
+      window.post(ui::Event::GainFocus);
+    } else if (closeBox_) {
+      QPointer<QWidget> handle = window.handle();
+      QTimer::singleShot(0, handle, [handle] {
+        if (!handle.isNull()) handle->close();
+      });
+    } else {
+      press(window, HelpControl::kClose);
+    }
   }
 
   static void press(ui::Window& window, int control) {
@@ -150,6 +174,9 @@ class HelpUser {
   }
 
   bool cancel_ = false;
+  bool refocus_ = false;
+  bool refocused_ = false;
+  bool closeBox_ = false;
   std::deque<int> answers_;
   // Guarded, so a later window at the same address counts as new.
   QPointer<QWidget> lastWindow_;

@@ -144,6 +144,26 @@ TEST_F(HelpViewerTest, AFileStartingWithCtrlZShowsAnEmptyListWithoutAMessage) {
   EXPECT_TRUE(user.listEnabled[0]);
 }
 
+TEST_F(HelpViewerTest, AFocusChangeDoesNotReadTheFileAgain) {
+  writeHelp("first\r\n");
+  HelpUser user;
+  user.refocusViewer();
+  helpTxt();
+  EXPECT_FALSE(user.timedOut());
+  EXPECT_EQ(user.titles, (std::vector<std::string>{"Reading File", "Vellico"}));
+  ASSERT_EQ(user.shownLines.size(), 2u);
+  EXPECT_EQ(user.shownLines[1], std::vector<std::string>{"first"});
+}
+
+TEST_F(HelpViewerTest, TheCloseBoxLeavesTheViewerLikeClose) {
+  writeHelp("first\r\n");
+  HelpUser user;
+  user.closeByCloseBox();
+  helpTxt();
+  EXPECT_FALSE(user.timedOut());
+  EXPECT_EQ(globals().globalResponse, Response::kCancelled);
+}
+
 TEST_F(HelpViewerTest, ReopeningTheViewerReadsTheFileAgain) {
   writeHelp("first\r\n");
   HelpUser user;
