@@ -235,3 +235,26 @@ TEST_F(RecordOperations, WritesNeedAWritableOpenAndACurrentRecord) {
 
 }  // namespace
 }  // namespace vellico::store::testing
+
+namespace vellico::store::testing {
+namespace {
+
+TEST_F(RecordOperations, ATemporaryIndexKeepsItsEntriesOutOfTheFile) {
+  TestTable& t = plainTable("TEMPIDX", {{1}, {}}, {0, KeyAttribute::kTemporary});
+  Create(t.table);
+  ASSERT_EQ(lastError(), 0);
+  Open(t.table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  ASSERT_EQ(add(t, "a", 1), 0);
+  ASSERT_EQ(add(t, "b", 2), 0);
+  EXPECT_EQ(Records(t.table), 2);
+  EXPECT_NE(tableStateOf(t.table)->keys[1].file, tableStateOf(t.table)->file);
+  Close(t.table);
+  EXPECT_EQ(lastError(), 0);
+  Open(t.table, 0x42);
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(Records(t.table), 2);
+}
+
+}  // namespace
+}  // namespace vellico::store::testing
