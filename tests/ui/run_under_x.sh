@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a test program on a real X server (Xvfb) with the openbox window
+# manager, where windows are placed, activated and minimised by the window
+# manager as on a desktop. Exits 77 (skipped) without Xvfb or openbox.
+set -euo pipefail
+for needed in xvfb-run openbox xprop; do
+  command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
+done
+inside='
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  status=0
+  QT_QPA_PLATFORM=xcb "$@" || status=$?
+  kill "$wm" 2>/dev/null || true
+  exit $status
+'
+exec xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" under-x "$@"
