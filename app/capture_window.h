@@ -13,6 +13,23 @@
 
 namespace vellico::app {
 
+// The controls, by the numbers the window gives them.
+namespace CaptureControl {
+enum : int {
+  kString1 = 1,  // ?STRING1
+  kString3,      // ?STRING3
+  kTitle,        // ?VEL:TITLE
+  kFolderList,   // ?FOL:FOLDER
+  kString2,      // ?STRING2
+  kNewFolder,    // ?BUTTON3
+  kNotes,        // ?VEL:NOTES
+  kPutInFolder,  // ?PUTINFOLDER
+  kLogo,         // ?IMAGE1
+  kAdd,          // ?BUTTON1
+  kSkip,         // ?BUTTON2
+};
+}  // namespace CaptureControl
+
 // Called by the clipboard check while the clipboard holds the accepted
 // text. Opens both tables when their use counters are 0 and gives the uses
 // back on return.

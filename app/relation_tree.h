@@ -30,21 +30,21 @@ namespace vellico::app {
 
 // One line of QUEUE:RELTREE.
 struct RelTreeEntry {
-  runtime::String<200> display;        // REL3::DISPLAY
-  std::int32_t normalFg = -1;          // REL3::NORMALFG
-  std::int32_t normalBg = -1;          // REL3::NORMALBG
-  std::int32_t selectedFg = -1;        // REL3::SELECTEDFG
-  std::int32_t selectedBg = -1;        // REL3::SELECTEDBG
-  std::int16_t icon = 0;               // REL3::ICON: 1 "closed.ico", 2 "opened.ico"
-  std::int32_t level = 0;              // REL3::LEVEL: 0 hint, 1 folder, 2 bookmark; -n collapsed
-  std::int16_t loaded = 0;             // REL3::LOADED: 1 while expanded
-  runtime::String<512> position;       // REL3::POSITION, blank for the hint line
+  runtime::String<200> display;   // REL3::DISPLAY
+  std::int32_t normalFg = -1;     // REL3::NORMALFG
+  std::int32_t normalBg = -1;     // REL3::NORMALBG
+  std::int32_t selectedFg = -1;   // REL3::SELECTEDFG
+  std::int32_t selectedBg = -1;   // REL3::SELECTEDBG
+  std::int16_t icon = 0;          // REL3::ICON: 1 "closed.ico", 2 "opened.ico"
+  std::int32_t level = 0;         // REL3::LEVEL: 0 hint, 1 folder, 2 bookmark; -n collapsed
+  std::int16_t loaded = 0;        // REL3::LOADED: 1 while expanded
+  runtime::String<512> position;  // REL3::POSITION, blank for the hint line
 };
 
 // One line of REL3::LOADEDQUEUE, kept sorted by (level, position).
 struct LoadedEntry {
-  std::int32_t level = 0;              // REL3::LOADEDLEVEL
-  runtime::String<512> position;       // REL3::LOADEDPOSITION
+  std::int32_t level = 0;         // REL3::LOADEDLEVEL
+  runtime::String<512> position;  // REL3::LOADEDPOSITION
 };
 
 // Levels of REL3::LEVEL.
@@ -110,19 +110,20 @@ class RelationTree {
   void readFailed(ui::Window& mainWindow);
   bool reloadRecord();
   void reloadAndFormat();
+  bool reloadForAction(ui::Window& mainWindow);
   void editFolder(ui::Window& mainWindow);
   bool readChoice(ui::Window& mainWindow);
 
   OpenAddress openAddress_;
   mutable int controlId_ = 0;
-  ui::MemoryList<RelTreeEntry> queue_;        // QUEUE:RELTREE
-  ui::MemoryList<LoadedEntry> loadedQueue_;   // REL3::LOADEDQUEUE
-  RelTreeEntry current_;                      // the queue's entry buffer
-  std::int32_t currentChoice_ = 0;            // REL3::CURRENTCHOICE
-  std::int32_t currentLevel_ = 0;             // REL3::CURRENTLEVEL
-  std::int32_t newItemLevel_ = 0;             // REL3::NEWITEMLEVEL
-  runtime::String<512> newItemPosition_;      // REL3::NEWITEMPOSITION
-  runtime::String<255> displayString_;        // DISPLAYSTRING
+  ui::MemoryList<RelTreeEntry> queue_;       // QUEUE:RELTREE
+  ui::MemoryList<LoadedEntry> loadedQueue_;  // REL3::LOADEDQUEUE
+  RelTreeEntry current_;                     // the queue's entry buffer
+  std::int32_t currentChoice_ = 0;           // REL3::CURRENTCHOICE
+  std::int32_t currentLevel_ = 0;            // REL3::CURRENTLEVEL
+  std::int32_t newItemLevel_ = 0;            // REL3::NEWITEMLEVEL
+  runtime::String<512> newItemPosition_;     // REL3::NEWITEMPOSITION
+  runtime::String<255> displayString_;       // DISPLAYSTRING
 };
 
 }  // namespace vellico::app

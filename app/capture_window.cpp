@@ -1,0 +1,287 @@
+#include "app/capture_window.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "app/global_state.h"
+#include "data/check_open.h"
+#include "data/standard_warning.h"
+#include "data/table_declarations.h"
+#include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/sound.h"
+#include "platform/desktop/window_handle.h"
+#include "platform/desktop/window_placement.h"
+#include "resources/resource_names.h"
+#include "runtime/error_state.h"
+#include "store/operations.h"
+#include "store/table_view.h"
+#include "ui/key_codes.h"
+#include "ui/memory_list.h"
+#include "ui/message_box.h"
+#include "ui/system_feedback.h"
+#include "ui/window.h"
+
+namespace vellico::app {
+namespace {
+
+using namespace CaptureControl;
+
+using ui::Event;
+
+constexpr int kEndOfFile = 33;
+constexpr int kInsertFailedWarning = 14;
+constexpr int kRecordRetrievalWarning = 35;
+constexpr int kViewOpenWarning = 36;
+constexpr std::size_t kAddressLength = 1500;
+
+// One entry of QUEUE:FILEDROP.
+struct FileDropEntry {
+  runtime::String<20> folder;  // FLD2::FOL:FOLDER
+};
+
+testing::ProgramEnd& abortHook() {
+  static testing::ProgramEnd hook;
+  return hook;
+}
+
+ui::TextVariable bookmarkField(data::FieldSpan span) {
+  return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
+}
+
+ui::WindowSpec captureWindowSpec(const ui::MemoryList<FileDropEntry>& fileDrop) {
+  ui::WindowSpec spec;
+  spec.title = "Vellico";
+  spec.icon = resources::kProgramIcon;
+  spec.width = 253;
+  spec.height = 109;
+  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  spec.always_on_top = true;
+  spec.controls = {
+      ui::fixedText(kString1, "Title for New Bookmark", 42, 3),
+      ui::fixedText(kString3, "Folders", 188, 3),
+      ui::entry(kTitle, bookmarkField(data::kVelTitle), 35, 7, 12),
+      ui::dropList(kFolderList,
+                   ui::bindList(fileDrop,
+                                [](const FileDropEntry& entry) {
+                                  return ui::ListRow{.text = std::string(entry.folder.trimmed())};
+                                }),
+                   ui::TextVariable::fixed(data::folderRecord.data() + data::kFolFolder.offset,
+                                           data::kFolFolder.width),
+                   5, 154, 12, 92, 12)
+          .column(80)
+          .showing(20),
+      ui::fixedText(kString2, "Notes", 70, 25),
+      ui::button(kNewFolder, "Create New Folder", 155, 30, 92, 12),
+      ui::textBox(kNotes, bookmarkField(data::kVelNotes), 7, 34, 144, 54),
+      ui::entry(kPutInFolder, ui::TextVariable::fixed(globals().putInFolder.bytes().data(), 20), 20,
+                154, 46, 92, 12)
+          .hide(),
+      ui::image(kLogo, resources::kMakerLogo, 179, 69),
+      ui::button(kAdd, "Add BookMark", 7, 91),
+      ui::button(kSkip, "Skip", 120, 91),
+  };
+  return spec;
+}
+
+// The procedure's locals and routines.
+class CaptureWindow {
+ public:
+  CaptureWindow() : window_(captureWindowSpec(fileDrop_)) {}
+
+  void run();
+
+ private:
+  void fillList();  // FLD2::FILLLIST
+  bool addBookmark();
+  void createFolder();
+  void initializeWindow() { refreshWindow(); }
+  void refreshWindow() {
+    if (!window_.inAcceptAll()) window_.display();
+  }
+  void syncWindow() {}
+  void procedureReturn();
+
+  ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
+  ui::Window window_;
+  std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
+  std::int32_t windowOpened_ = 0;
+  bool windowInitialized_ = false;
+  std::int32_t localRequest_ = Request::kNone;
+  std::int32_t originalRequest_ = Request::kNone;
+  std::int32_t localResponse_ = Response::kCancelled;
+};
+
+int lastError() {
+  return runtime::errorState().code();
+}
+
+void CaptureWindow::run() {
+  GlobalState& g = globals();
+  localRequest_ = g.globalRequest;
+  originalRequest_ = g.globalRequest;
+  localResponse_ = Response::kCancelled;
+  g.globalRequest = Request::kNone;
+  g.globalResponse = Response::kNone;
+  data::velTitle() = "";
+  data::velNotes() = "";
+  g.putInFolder = "";
+  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
+  if (g.folderUsed == 0) data::checkOpen(data::folderTable, 1);
+  ++g.folderUsed;
+  if (g.bookmarkUsed == 0) data::checkOpen(data::bookmarkTable, 1);
+  ++g.bookmarkUsed;
+
+  window_.open();
+  windowOpened_ = 1;
+  window_.select(kTitle);
+  platform::SetWindowPos(platform::windowHandle(window_.handle()), platform::HWND_TOPMOST, 0, 0, 0,
+                         0, platform::SWP_NOSIZE | platform::SWP_NOMOVE);
+
+  while (window_.accept()) {
+    switch (window_.event()) {
+      case Event::OpenWindow:
+        fillList();
+        if (!windowInitialized_) {
+          windowInitialized_ = true;
+          initializeWindow();
+        }
+        window_.select(kString1);
+        break;
+      case Event::GainFocus:
+        if (!windowInitialized_) {
+          windowInitialized_ = true;
+          initializeWindow();
+        } else {
+          refreshWindow();
+        }
+        break;
+      case Event::Rejected:
+        ui::beep();
+        window_.display(window_.field());
+        break;
+      default:
+        break;
+    }
+    if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
+      FileDropEntry chosen;
+      if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
+    }
+    switch (window_.accepted()) {
+      case kNewFolder:
+        syncWindow();
+        count_ = 1;
+        window_.unhide(kPutInFolder);
+        window_.select(kPutInFolder);
+        break;
+      case kAdd:
+        syncWindow();
+        if (addBookmark()) window_.postClose();
+        break;
+      case kSkip:
+        syncWindow();
+        g.clipTemp = platform::readClipboardText();
+        window_.postClose();
+        break;
+      default:
+        break;
+    }
+  }
+  procedureReturn();
+}
+
+void CaptureWindow::fillList() {
+  fileDrop_.clear();
+  store::SetKey(data::folKeyFolder);
+  store::TableView view(data::folderTable, &data::folKeyFolder);
+  view.setFilter("");
+  // Without the view the folders are still read in key order, unfiltered.
+  if (view.open() != 0) data::standardWarning(kViewOpenWarning);
+  for (;;) {
+    std::int32_t error = 0;
+    if (view.isOpen()) {
+      error = view.next();
+    } else {
+      store::Next(data::folderTable);
+      error = lastError();
+    }
+    if (error == kEndOfFile) break;
+    if (error != 0) {
+      data::standardWarning(kRecordRetrievalWarning, "Folder");
+      window_.postClose();
+      return;
+    }
+    fileDrop_.add(FileDropEntry{runtime::String<20>(data::folFolder().text())});
+  }
+  view.close();
+  if (fileDrop_.empty()) {
+    data::folFolder() = "";
+    return;
+  }
+  if (data::folFolder().trimmed().empty()) return;
+  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
+    if (runtime::compareText(fileDrop_.at(n).folder.text(), data::folFolder().text()) == 0) {
+      window_.select(kFolderList, n);
+      return;
+    }
+  }
+}
+
+void CaptureWindow::createFolder() {
+  data::folFolder() = globals().putInFolder.text();
+  store::Add(data::folderTable);
+  if (lastError() != 0) {
+    const std::string text(runtime::trimTrailingBlanks(runtime::errorState().message()));
+    if (ui::message(text, "Stop", ui::MessageIcon::Stop, ui::kButtonAbort | ui::kButtonIgnore,
+                    ui::kButtonAbort) == ui::kButtonAbort) {
+      if (const testing::ProgramEnd& hook = abortHook()) {
+        hook();
+      } else {
+        std::exit(0);
+      }
+    }
+  }
+  count_ = 0;
+}
+
+// Stores the bookmark; true when it was stored and the clipboard emptied.
+bool CaptureWindow::addBookmark() {
+  GlobalState& g = globals();
+  if (count_ == 1) createFolder();
+  const std::string address = platform::readClipboardText();
+  data::velAddress() = std::string_view(address).substr(0, kAddressLength);
+  data::velFolder() = g.putInFolder.text();
+  store::Add(data::bookmarkTable);
+  if (lastError() != 0) {
+    // Nothing was stored: the address stays on the clipboard and the window
+    // stays open, so the user can try again or skip it.
+    data::standardWarning(kInsertFailedWarning);
+    return false;
+  }
+  g.wave = resources::kDropSound;
+  platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
+  platform::emptyClipboard();
+  return true;
+}
+
+void CaptureWindow::procedureReturn() {
+  GlobalState& g = globals();
+  if (--g.folderUsed == 0) store::Close(data::folderTable);
+  if (--g.bookmarkUsed == 0) store::Close(data::bookmarkTable);
+  if (windowOpened_ == 1) window_.close();
+  g.globalResponse = localResponse_ != Response::kNone ? localResponse_ : Response::kCancelled;
+}
+
+}  // namespace
+
+void getTitle() {
+  CaptureWindow().run();
+}
+
+namespace testing {
+ProgramEnd setCaptureAbortHook(ProgramEnd hook) {
+  return std::exchange(abortHook(), std::move(hook));
+}
+}  // namespace testing
+
+}  // namespace vellico::app

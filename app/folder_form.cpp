@@ -1,0 +1,56 @@
+#include "app/folder_form.h"
+
+#include "app/global_state.h"
+#include "app/record_form.h"
+#include "data/referential_integrity.h"
+#include "data/table_declarations.h"
+#include "resources/resource_names.h"
+
+namespace vellico::app {
+namespace {
+
+using namespace FolderFormControl;
+
+ui::WindowSpec folderFormSpec() {
+  ui::WindowSpec spec;
+  spec.title = "Update the Folder File";
+  spec.icon = resources::kProgramIcon;
+  spec.width = 151;
+  spec.height = 56;
+  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  spec.font = {.family = "MS Sans Serif"};
+  spec.controls = {
+      ui::tabSheet(kCurrentTab, {""}, 4, 9, 143, 25),
+      ui::prompt(kFolderPrompt, "Folder", 5, 17)
+          .withFont({.family = "Arial", .bold = true})
+          .onPage(kCurrentTab, 0),
+      ui::entry(kFolder,
+                ui::TextVariable::fixed(data::folderRecord.data() + data::kFolFolder.offset,
+                                        data::kFolFolder.width),
+                20, 36, 14, 105, 16)
+          .onPage(kCurrentTab, 0),
+      ui::button(kOk, "OK", 4, 38, 45, 14),
+      ui::button(kCancel, "Cancel", 104, 38, 45, 14),
+  };
+  return spec;
+}
+
+}  // namespace
+
+void updateFolder() {
+  runRecordForm({
+      .table = &data::folderTable,
+      .used = &globals().folderUsed,
+      .snap = data::riSnapFolder,
+      .remove = data::riDeleteFolder,
+      .update = data::riUpdateFolder,
+      .titleField = data::folFolder,
+      .spec = folderFormSpec(),
+      .focusControl = kFolderPrompt,
+      .tabControl = kCurrentTab,
+      .okControl = kOk,
+      .cancelControl = kCancel,
+  });
+}
+
+}  // namespace vellico::app
