@@ -29,9 +29,10 @@ ui::WindowSpec viewWindowSpec(const HelpLines& lines) {
   spec.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = false};
   spec.controls = {
       ui::list(HelpControl::kAsciiBox,
-               ui::bindList(lines, [](const HelpLine& line) {
-                 return ui::ListRow{.text = std::string(line.trimmed())};
-               }),
+               ui::bindList(lines,
+                            [](const HelpLine& line) {
+                              return ui::ListRow{.text = std::string(line.trimmed())};
+                            }),
                4, 5, 236, 110)
           .withFont({.family = "FixedSys", .points = 9, .fixedPitch = true}),
       ui::button(HelpControl::kClose, "&Close", 105, 120, 35, 10),

@@ -13,6 +13,7 @@ namespace {
 
 // The record group with one entry: 0x18, offset 0, "ASC1:STRING", 0x12,
 // width 255 (little-endian), an empty picture; then the group's end.
+// clang-format off
 constexpr std::array<std::uint8_t, 25> kLineDescriptors = {
     store::FieldType::kGroup,
     store::FieldType::kEntry, 0, 0, 0, 0,
@@ -20,6 +21,7 @@ constexpr std::array<std::uint8_t, 25> kLineDescriptors = {
     store::FieldType::kFixedText, kHelpLineLength & 0xFF, (kHelpLineLength >> 8) & 0xFF, 0, 0,
     0,
     0};
+// clang-format on
 
 }  // namespace
 

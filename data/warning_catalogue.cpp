@@ -36,20 +36,25 @@ constexpr int kOkCancel = kOk | kCancel;
 constexpr int kYesNoCancel = kYes | kNo | kCancel;
 constexpr int kRetryCancel = 16 | kCancel;
 
+// An OK box with the warning icon that returns the button.
 Warning notice(std::string caption, std::string text) {
-  return {std::move(caption), std::move(text), WarningIcon::Exclamation, kOk, kOk,
-          AfterBox::ReturnButton, {}};
+  return {.caption = std::move(caption), .text = std::move(text)};
 }
 
 Warning halting(std::string caption, std::string text, std::string haltText) {
-  return {std::move(caption), std::move(text), WarningIcon::Exclamation, kOk, kOk, AfterBox::Halt,
-          std::move(haltText)};
+  return {.caption = std::move(caption),
+          .text = std::move(text),
+          .after = AfterBox::Halt,
+          .haltText = std::move(haltText)};
 }
 
 Warning choice(std::string caption, std::string text, WarningIcon icon, int buttons,
                int defaultButton) {
-  return {std::move(caption), std::move(text), icon, buttons, defaultButton,
-          AfterBox::ReturnButton, {}};
+  return {.caption = std::move(caption),
+          .text = std::move(text),
+          .icon = icon,
+          .buttons = buttons,
+          .defaultButton = defaultButton};
 }
 
 constexpr const char* kEndApplication = ".  Press OK to end this application.";
@@ -109,9 +114,11 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
                     join({"Unable to read keyed record.  Error: ", e, ".  Insert Aborted"}),
                     WarningIcon::Exclamation, kOk, 0);
     case 8:
-      return notice("Range Error", join({"The value of ", t1, " must", " be lower than ", t2, "."}));
+      return notice("Range Error",
+                    join({"The value of ", t1, " must", " be lower than ", t2, "."}));
     case 9:
-      return notice("Range Error", join({"The value of ", t1, " must be", " higher than ", t2, "."}));
+      return notice("Range Error",
+                    join({"The value of ", t1, " must be", " higher than ", t2, "."}));
     case 10:
       return notice("Range Error",
                     join({"The value of ", t1, " must be ", "between ", t2, " and ", t3, "."}));
@@ -128,16 +135,17 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
                     join({"This record is referenced from the file ", t1,
                           ".  This record cannot be deleted while", " these references exist."}));
     case 14:
-      return notice("Record Insert Error",
-                    join({"An error was experienced during the update of record.  Error: ", e, "."}));
+      return notice(
+          "Record Insert Error",
+          join({"An error was experienced during the update of record.  Error: ", e, "."}));
     case 15:
       if (errorCode == 0 || errorCode == 89) {
         return notice("Update Operation Error", "This record was changed by another station.");
       }
-      return notice("Update Operation Error",
-                    join({"An error (", e, ") was experienced",
-                          " when attempting to update a record from the file.  Probable Cause: ",
-                          t1, "."}));
+      return notice(
+          "Update Operation Error",
+          join({"An error (", e, ") was experienced",
+                " when attempting to update a record from the file.  Probable Cause: ", t1, "."}));
     case 16:
       return choice("Record Update Error",
                     "An error was experienced changing this record.  Do you want to try to save "
@@ -168,11 +176,11 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
                           "not allowed for this procedure.",
                           kReturnToCaller}));
     case 22:
-      return halting("File Creation Not Allowed",
-                     join({"The File ", t1, "was not found, ",
-                           "and creation of the file is not allowed.  Press OK to end ",
-                           "this application."}),
-                     "File Creation Error!");
+      return halting(
+          "File Creation Not Allowed",
+          join({"The File ", t1, "was not found, ",
+                "and creation of the file is not allowed.  Press OK to end ", "this application."}),
+          "File Creation Error!");
     case 23:
       return choice("Update Cancelled", "Are you sure you want to cancel?", WarningIcon::Question,
                     kYesNo, kNo);
@@ -180,18 +188,18 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
       return notice("Duplicate Key Error",
                     join({"Adding this record creates a duplicate entry for the key:", t1}));
     case 25:
-      return choice("Auto Increment Error",
-                    join({"Attempts to automatically number this record have failed.  Error: ", e,
-                          "."}),
-                    WarningIcon::Exclamation, kRetryCancel, kCancel);
+      return choice(
+          "Auto Increment Error",
+          join({"Attempts to automatically number this record have failed.  Error: ", e, "."}),
+          WarningIcon::Exclamation, kRetryCancel, kCancel);
     case 26:
       return notice("File Load Error", join({t1, " File Load Error.  ", "Error: ", e, "."}));
     case 27:
       return choice("Cancel Request", join({"Are you certain you want to stop loading ", t1, "?"}),
                     WarningIcon::Question, kOkCancel, kCancel);
     case 28:
-      return notice("File Load Error",
-                    join({t1, " File Load Error.  ", "The file you've requested contains no text."}));
+      return notice("File Load Error", join({t1, " File Load Error.  ",
+                                             "The file you've requested contains no text."}));
     case 29:
       if (t1 == "Down") {
         return choice("End of File Error",
@@ -232,9 +240,8 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
                     join({"Error: (", e, ") attempting to access a ", "record from the ", t1,
                           " file.  Returning to ", "previous window."}));
     case 36:
-      return notice("View Open Error",
-                    join({"Error: (", e, ") attempting to open the ",
-                          "current VIEW. Filter and Range Limits ignored."}));
+      return notice("View Open Error", join({"Error: (", e, ") attempting to open the ",
+                                             "current VIEW. Filter and Range Limits ignored."}));
     default:
       return std::nullopt;
   }

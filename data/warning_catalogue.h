@@ -24,13 +24,13 @@ enum class AfterBox {
 };
 
 struct Warning {
-  std::string caption;
-  std::string text;
+  std::string caption{};
+  std::string text{};
   WarningIcon icon = WarningIcon::Exclamation;
   int buttons = 1;
   int defaultButton = 1;
   AfterBox after = AfterBox::ReturnButton;
-  std::string haltText;
+  std::string haltText{};
 };
 
 inline constexpr int kFirstWarning = 1;
@@ -47,7 +47,6 @@ std::string errorText();
 // current error code (warning 15 words itself by it). A number outside the
 // catalogue gives nothing.
 std::optional<Warning> warningFor(int id, std::string_view t1, std::string_view t2,
-                                  std::string_view t3, std::string_view errorText,
-                                  int errorCode);
+                                  std::string_view t3, std::string_view errorText, int errorCode);
 
 }  // namespace vellico::data

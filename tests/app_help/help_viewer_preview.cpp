@@ -1,6 +1,8 @@
-// The help viewer on the help text of the current directory, to look at:
-//   (cd resources && tools/screenshot.sh -w Vellico viewer.png <build>/tests/app_help/help_viewer_preview)
-//   tools/screenshot.sh -w "Reading File" progress.png <build>/tests/app_help/help_viewer_preview progress
+// The help viewer on the help text of the current directory, to look at
+// (from the resources folder, which holds help.txt):
+//   ../tools/screenshot.sh -w Vellico viewer.png <build>/tests/app_help/help_viewer_preview
+//   ../tools/screenshot.sh -w "Reading File" progress.png
+//       <build>/tests/app_help/help_viewer_preview progress   (one command)
 // With "progress" it reads a large text made for the purpose in a temporary
 // folder, so the progress window stays long enough to be seen.
 #include <stdlib.h>

@@ -66,7 +66,8 @@ TEST_F(HelpFileReadingTest, ReadsAboutTwentyThousandBytesPerTick) {
     }
     EXPECT_EQ(reading.bytesRead(), c.lineCount * 100);
     EXPECT_FALSE(reading.updateProgress());  // 100 is not recomputed or shown again
-    EXPECT_EQ(texts(lines).back(), numberedLines(c.lineCount, 98).substr(c.lineCount * 100 - 100, 98));
+    EXPECT_EQ(texts(lines).back(),
+              numberedLines(c.lineCount, 98).substr(c.lineCount * 100 - 100, 98));
     reading.close();
   }
 }
@@ -78,12 +79,18 @@ TEST_F(HelpFileReadingTest, LinesAreShownAsTheTextDriverReadsThem) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"tabs to multiples of 8", "a\tb\r\nabc\td\r\n\te\r\n", {"a       b", "abc     d", "        e"}},
-      {"long lines cut to 255", std::string(300, 'L') + "\r\nnext\r\n",
+      {"tabs to multiples of 8",
+       "a\tb\r\nabc\td\r\n\te\r\n",
+       {"a       b", "abc     d", "        e"}},
+      {"long lines cut to 255",
+       std::string(300, 'L') + "\r\nnext\r\n",
        {std::string(255, 'L'), "next"}},
       {"last line without a line end", "one\r\ntwo", {"one", "two"}},
       {"Ctrl-Z ends the data", "one\r\n\x1atwo\r\n", {"one"}},
-      {"Ctrl-Z first", "\x1a" "hidden\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "hidden\r\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -135,7 +135,9 @@ TEST_F(HelpViewerTest, AMissingOrEmptyFileIsReportedAndLeavesTheListEmptyAndDisa
 }
 
 TEST_F(HelpViewerTest, AFileStartingWithCtrlZShowsAnEmptyListWithoutAMessage) {
-  writeHelp("\x1a" "not shown\r\n");
+  writeHelp(
+      "\x1a"
+      "not shown\r\n");
   HelpUser user;
   helpTxt();
   EXPECT_TRUE(user.boxes.empty());

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <deque>
 #include <string>

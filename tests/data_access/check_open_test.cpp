@@ -29,8 +29,12 @@ bool isOpen(store::TableDeclaration& table) {
 
 // A table named like the program's folder table but with a wider field.
 struct OtherFolderDefinition {
-  TestTable t{DescriptorBuilder().text(0, "FOL:FOLDER", 30).done(), 30, {}, {},
-              store::storeEntry, store::TableAttribute::kMayCreate};
+  TestTable t{DescriptorBuilder().text(0, "FOL:FOLDER", 30).done(),
+              30,
+              {},
+              {},
+              store::storeEntry,
+              store::TableAttribute::kMayCreate};
   OtherFolderDefinition() {
     t.name = "FOLDER";
     t.table.name = {t.name.c_str(), static_cast<std::int32_t>(t.name.size())};
@@ -137,7 +141,8 @@ TEST_F(CheckOpenTest, AFileHeldExclusivelyByAnotherProcessIsADiskError) {
   other.signal();
   ASSERT_EQ(reader.boxes().size(), 2u);
   EXPECT_EQ(reader.boxes()[0].caption, "File Access Error");
-  EXPECT_EQ(reader.boxes()[0].text, "File (FOLDER) could not be opened.  Error: Access Denied (5).");
+  EXPECT_EQ(reader.boxes()[0].text,
+            "File (FOLDER) could not be opened.  Error: Access Denied (5).");
   EXPECT_EQ(reader.boxes()[0].buttons, std::vector<int>{1});
   EXPECT_EQ(reader.boxes()[1].caption, "Halt");
   EXPECT_EQ(reader.boxes()[1].text, "Disk Error");
@@ -186,13 +191,13 @@ TEST_F(CheckOpenTest, AFileThatCannotBeCreatedOrReachedEndsTheProgram) {
        "File Creation Error!"},
       // Not a missing file: nothing is created in a directory that is not there.
       {"missing directory", "missing/FOLDER", store::TableAttribute::kMayCreate,
-       "File Access Error", "File (missing/FOLDER) could not be opened.  Error: Path Not Found (3).",
-       "Disk Error"},
+       "File Access Error",
+       "File (missing/FOLDER) could not be opened.  Error: Path Not Found (3).", "Disk Error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestTable t(DescriptorBuilder().text(0, "FOL:FOLDER", 20).done(), 20, {}, {},
-                store::storeEntry, c.attributes);
+    TestTable t(DescriptorBuilder().text(0, "FOL:FOLDER", 20).done(), 20, {}, {}, store::storeEntry,
+                c.attributes);
     t.name = c.name;
     t.table.name = {t.name.c_str(), static_cast<std::int32_t>(t.name.size())};
     BoxReader reader;

@@ -265,16 +265,14 @@ TEST_F(ReferentialIntegrityTest, ALockHeldByAnotherCopyEndsTheWriteAfterTwoSecon
     const char* text;
   };
   const Case cases[] = {
-      {"update",
-       &folderTable,
+      {"update", &folderTable,
        [] {
          EXPECT_EQ(readFolder("Music"), 0);
          folFolder() = "Songs";
          return riUpdateFolder();
        },
        "attempting to frame the update transaction on Folder.  Update transaction cancelled."},
-      {"delete",
-       &bookmarkTable,
+      {"delete", &bookmarkTable,
        [] {
          EXPECT_EQ(readBookmark("Radio", "Music"), 0);
          return riDeleteVellic();
@@ -318,13 +316,17 @@ TEST_F(ReferentialIntegrityTest, ChangesOfAnotherCopyAfterTheReadAreNotDetectedB
     std::vector<std::string> bookmarks;
   };
   const Case cases[] = {
-      {"changed, then updated", false,
+      {"changed, then updated",
+       false,
        [] {
          velNotes() = "mine";
          return riUpdateVellic();
        },
-       kRiDone, "", {"Daily|News|", "Radio|Music|mine", "Scores|Music|"}},
-      {"deleted, then updated", true,
+       kRiDone,
+       "",
+       {"Daily|News|", "Radio|Music|mine", "Scores|Music|"}},
+      {"deleted, then updated",
+       true,
        [] {
          velNotes() = "mine";
          return riUpdateVellic();
@@ -333,7 +335,10 @@ TEST_F(ReferentialIntegrityTest, ChangesOfAnotherCopyAfterTheReadAreNotDetectedB
        "An error (Record Not Available (33)) was experienced when attempting to update a record "
        "from the file.  Probable Cause: vellic.",
        {"Daily|News|", "Scores|Music|"}},
-      {"deleted, then deleted", true, [] { return riDeleteVellic(); }, kRiFailed,
+      {"deleted, then deleted",
+       true,
+       [] { return riDeleteVellic(); },
+       kRiFailed,
        "An error (Record Not Available (33)) was experienced when attempting to delete a record "
        "from the file vellic.",
        {"Daily|News|", "Scores|Music|"}},
