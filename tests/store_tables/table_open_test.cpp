@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "store/btree.h"
+#include "store/definition_stream.h"
+#include "store/store_file.h"
 #include "store/table_names.h"
+#include "store/table_records.h"
 #include "tests/store_tables/table_fixture.h"
 
 namespace vellico::store::testing {
@@ -170,6 +176,55 @@ TEST_F(TableOpen, ABrokenFileIsInvalidAndStaysAsItWas) {
   EXPECT_EQ(lastError(), 36);
   EXPECT_EQ(std::filesystem::file_size(path("JUNK.VDB")), 600u);
   std::filesystem::remove(path("JUNK.VDB"));
+}
+
+}  // namespace
+}  // namespace vellico::store::testing
+
+namespace vellico::store::testing {
+namespace {
+
+TEST_F(TableOpen, ADamagedStoredDefinitionIsAnInvalidDeclaration) {
+  TestTable& t = plainTable("DAMAGED");
+  Create(t.table);
+  Open(t.table, 0x42);
+  const std::uint32_t table = tableStateOf(t.table)->tableNumber;
+  Close(t.table);
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path("DAMAGED.VDB"), 0x12), 0);
+    file.beginWriting();
+    RecordNode* chunk = BTree(file).find(definitionChunkKey(table, 0));
+    ASSERT_NE(chunk, nullptr);
+    const std::vector<std::uint8_t> garbage(chunk->data().size(), 0xEE);
+    BTree(file).remove(chunk);
+    BTree(file).insert(RecordNode::make(definitionChunkKey(table, 0), garbage));
+    ASSERT_EQ(file.close(), 0);
+  }
+  Open(t.table, 0x42);
+  EXPECT_EQ(lastError(), 47);
+  Remove(t.table);  // and it can still be removed
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_FALSE(fileExists("DAMAGED.VDB"));
+}
+
+TEST(DefinitionDecode, RandomStreamsNeverFailLoudly) {
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint8_t> bytes(random() % 2000);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    // Item counts below 256 keep a round quick; the items stay random.
+    for (std::size_t high : {5, 7, 9}) {
+      if (high < bytes.size()) bytes[high] = 0;
+    }
+    StoredDefinition out;
+    if (decodeDefinition(bytes, out)) {
+      // Whatever it read encodes again to a stream that reads back the same.
+      StoredDefinition again;
+      ASSERT_TRUE(decodeDefinition(encodeDefinition(out), again));
+      EXPECT_EQ(compareDefinitions(again, out), DefinitionMatch::kSame);
+    }
+  }
 }
 
 }  // namespace

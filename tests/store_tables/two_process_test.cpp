@@ -162,5 +162,32 @@ TEST_F(TwoProcesses, ATransactionWaitsForTheOthersTableLockAndGivesUp) {
   EXPECT_EQ(Records(mine()), 3);
 }
 
+TEST_F(TwoProcesses, AKilledProcessLeavesItsHoldsFreeAndItsTransactionUndone) {
+  const std::int32_t record = numbers_[0];
+  {
+    OtherProcess other([&](OtherProcess::Channel& channel) {
+      Send(theirs(), "TCF=" + path("CONTROL.TCF"));
+      Open(theirs(), 0x42);
+      Hold(theirs());
+      GetByPointer(theirs(), record);
+      TableDeclaration* tables[] = {&theirs()};
+      beginTransaction(1, tables);
+      fillPlain(*theirs_, "never", 9);
+      Add(theirs());
+      channel.report(lastError());
+      ::_exit(0);  // gone without a word: no release, no commit
+    });
+    ASSERT_EQ(other.next(), 0);
+  }
+  openMine();
+  HoldFor(mine(), 0);
+  GetByPointer(mine(), record);
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(Records(mine()), 2);
+  fillPlain(*mine_, "mine", 4);
+  Put(mine());
+  EXPECT_EQ(lastError(), 0);
+}
+
 }  // namespace
 }  // namespace vellico::store::testing
