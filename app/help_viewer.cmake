@@ -3,4 +3,4 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/help_viewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_viewer_reading.cpp
 )
-target_link_libraries(vellico_app PUBLIC vellico_data_access vellico_textdrv vellico_ui vellico_resources)
+target_link_libraries(vellico_app PUBLIC vellico_data_access vellico_textdrv vellico_ui)

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -70,6 +71,8 @@ class HelpUser {
   std::vector<SeenBox> boxes;
   std::vector<std::vector<std::string>> shownLines;  // the viewer's list, per viewer shown
   std::vector<bool> listEnabled;
+  bool viewerHasIcon = false;
+  bool progressHasCloseBox = false;
   bool timedOut() const { return timedOut_; }
 
  private:
@@ -101,6 +104,7 @@ class HelpUser {
     auto* text = static_cast<QLabel*>(window.widget(ProgressControl::kPctText));
     if (watchedBar_.isNull() || watchedBar_ != bar) {
       watchedBar_ = bar;
+      progressHasCloseBox = window.handle()->windowFlags().testFlag(Qt::WindowCloseButtonHint);
       percentTexts.push_back(platform::qStringToAnsi(text->text()));
       values.push_back(bar->value());
       QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, text](int value) {
@@ -122,6 +126,7 @@ class HelpUser {
     }
     shownLines.push_back(std::move(lines));
     listEnabled.push_back(window.isEnabled(HelpControl::kAsciiBox));
+    viewerHasIcon = !window.handle()->windowIcon().isNull();
     if (refocus_) {
       refocus_ = false;
       refocused_ = true;

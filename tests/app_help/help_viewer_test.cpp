@@ -42,6 +42,8 @@ TEST_F(HelpViewerTest, AFileOf50000BytesLoadsInSlicesWithThePercentageMoving) {
   helpTxt();
   EXPECT_FALSE(user.timedOut());
   EXPECT_EQ(user.titles, (std::vector<std::string>{"Reading File", "Vellico"}));
+  EXPECT_TRUE(user.viewerHasIcon);
+  EXPECT_FALSE(user.progressHasCloseBox);
   // The bar moved through values of the slices, up to 100.
   ASSERT_GE(user.values.size(), 3u);
   EXPECT_EQ(user.values.front(), 0);
