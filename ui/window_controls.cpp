@@ -162,7 +162,10 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
       connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
         Control& c = controls_[index];
         c.modified = true;
-        c.spec.text_variable.write(platform::qStringToAnsi(text));
+        // Text that the entry's format rejects stays out of the variable, so
+        // redisplaying a rejected entry brings back its last good value.
+        std::string typed = platform::qStringToAnsi(text);
+        if (!c.spec.accepts || c.spec.accepts(typed)) c.spec.text_variable.write(typed);
       });
       connect(edit, &QLineEdit::editingFinished, this, [this, index, edit] {
         Control& c = controls_[index];

@@ -279,6 +279,21 @@ TEST(Controls, LeavingAnEntryAcceptsOrRejectsItsText) {
   }
 }
 
+TEST(Controls, ARejectedEntryIsRedisplayedWithItsLastGoodValue) {
+  DemoForm form;
+  ScriptedUser user;
+  std::string shown;
+  user.type(kCode, "4a").key(kCode, Qt::Key_Return).click(kCancel);
+  form.run([&](Window& w) {
+    if (w.event() == Event::Rejected) {
+      w.display(w.field());  // as the loops do: beep, then redisplay
+      shown = w.text(kCode);
+    }
+  });
+  EXPECT_EQ(form.field(form.record.code, 2), std::string("4\0", 2));
+  EXPECT_EQ(shown, "4");
+}
+
 TEST(Controls, HideShowEnableDisable) {
   DemoForm form;
   ScriptedUser user;
