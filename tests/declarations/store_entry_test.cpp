@@ -303,21 +303,25 @@ TEST_F(StoreEntryTest, OpenRefusesAnEmptyName) {
   EXPECT_EQ(tableStateOf(table_.table), nullptr);
 }
 
-TEST_F(StoreEntryTest, OperationsThatNeedAFileAnswer80UntilTheyExist) {
-  for (int code : {0x19, 0x0A, 0x09, 0x25}) {
+TEST_F(StoreEntryTest, OperationsThatNeedAFileReachTheirHandlers) {
+  // No data file of this name exists here: the table operations say so
+  // (Copy without a new name has no target) and leave no state.
+  const std::pair<int, std::int32_t> closed[] = {{0x19, 2}, {0x25, 2}, {0x09, 45}};
+  for (auto [code, error] : closed) {
     SCOPED_TRACE(code);
     DriverCall driverCall;
     driverCall.number = 0x42;
     call(code, driverCall);
-    EXPECT_EQ(runtime::errorState().code(), 80);
+    EXPECT_EQ(runtime::errorState().code(), error);
     EXPECT_EQ(tableStateOf(table_.table), nullptr);
   }
+  // A state marked open that never opened a file is answered, not followed.
   for (int code : {0x18, 0x01, 0x3D, 0x20}) {
     SCOPED_TRACE(code);
     stateWith(O | W | C | Q);
     call(code);
-    EXPECT_EQ(runtime::errorState().code(), 80);
-    EXPECT_TRUE(flags() & O);
+    EXPECT_EQ(runtime::errorState().code(), 37);
+    EXPECT_EQ(tableStateOf(table_.table), nullptr);
   }
 }
 
