@@ -96,13 +96,11 @@ const RecordNode* lastEntry(TableState& state, const KeyInfo& key) {
 
 // A value position: for a key with duplicates the record number part is
 // made the smallest (forward) or largest (backward) number.
-Bytes valuePosition(const TableState& state, const KeyInfo& key, const Bytes& position,
-                    bool forward) {
+Bytes valuePosition(const KeyInfo& key, const Bytes& position, bool forward) {
   Bytes at = position;
   if ((key.flags & KeyFlag::kDuplicates) && at.size() >= 4) {
     std::memset(at.data() + at.size() - 4, forward ? 0x00 : 0xFF, 4);
   }
-  (void)state;
   return at;
 }
 
@@ -126,8 +124,7 @@ Found findStep(TableState& state, bool forward) {
     }
     case kFileFromKey:
     case kKeyAtValue:
-      return {entryAtOrNext(state, *key, valuePosition(state, *key, position, forward), forward),
-              true};
+      return {entryAtOrNext(state, *key, valuePosition(*key, position, forward), forward), true};
     case kKeyFirst:
       return {forward ? firstEntryAtOrAfter(state, *key, keyEntryPrefix(state, *key))
                       : lastEntry(state, *key),
@@ -178,7 +175,6 @@ void movePosition(TableState& state, const Bytes& foundKey, std::uint32_t record
 }
 
 std::uint32_t recordNumberOf(const TableState& state, const Found& found) {
-  (void)state;
   return found.keyEntry ? entryRecordNumber(*state.sequenceKey, *found.node)
                         : readNumber(found.node->key().subspan(5, 4));
 }
@@ -227,11 +223,9 @@ std::int32_t readStep(TableState& state, bool forward) {
   return holdingRead(state, [forward](TableState& s) { return step(s, forward, true); });
 }
 
-std::int32_t keyStart(TableState& state, DriverCall& call, std::int32_t mode, KeyInfo*& key) {
+std::int32_t keyStart(TableState& state, DriverCall& call, KeyInfo*& key) {
   key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
-  (void)mode;
-  return 0;
+  return key == nullptr ? kInvalidRecordDeclaration : 0;
 }
 
 }  // namespace
@@ -262,7 +256,7 @@ std::int32_t resetFileOperation(TableState& state, DriverCall& call, std::int32_
 
 std::int32_t setFileByKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = nullptr;
-  if (const std::int32_t error = keyStart(state, call, kFileFromKey, key); error != 0) return error;
+  if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   start(state, kFileFromKey, key,
         keyEntryKey(state, *key, imageOf(state, *key, state.recordBuffer), 0));
   return 0;
@@ -270,14 +264,14 @@ std::int32_t setFileByKeyOperation(TableState& state, DriverCall& call, std::int
 
 std::int32_t setKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = nullptr;
-  if (const std::int32_t error = keyStart(state, call, kKeyFirst, key); error != 0) return error;
+  if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   start(state, kKeyFirst, key, {});
   return 0;
 }
 
 std::int32_t setKeyAtValueOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = nullptr;
-  if (const std::int32_t error = keyStart(state, call, kKeyAtValue, key); error != 0) return error;
+  if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   start(state, kKeyAtValue, key,
         keyEntryKey(state, *key, imageOf(state, *key, state.recordBuffer), 0));
   return 0;
@@ -285,7 +279,7 @@ std::int32_t setKeyAtValueOperation(TableState& state, DriverCall& call, std::in
 
 std::int32_t setKeyAtOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = nullptr;
-  if (const std::int32_t error = keyStart(state, call, kKeyAt, key); error != 0) return error;
+  if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   if (call.number <= 0) {
     start(state, kKeyFirst, key, {});
   } else {
@@ -297,8 +291,7 @@ std::int32_t setKeyAtOperation(TableState& state, DriverCall& call, std::int32_t
 
 std::int32_t setKeyAtValueAndPointerOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = nullptr;
-  if (const std::int32_t error = keyStart(state, call, kKeyAtValueAndPointer, key); error != 0)
-    return error;
+  if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   start(state, kKeyAtValueAndPointer, key,
         keyEntryKey(state, *key, imageOf(state, *key, state.recordBuffer),
                     static_cast<std::uint32_t>(call.number)));
@@ -307,8 +300,7 @@ std::int32_t setKeyAtValueAndPointerOperation(TableState& state, DriverCall& cal
 
 std::int32_t resetKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = nullptr;
-  if (const std::int32_t error = keyStart(state, call, kKeyAtValueAndPointer, key); error != 0)
-    return error;
+  if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   const std::string_view position = textArgument(call, 0);
   const std::size_t length = keyImageLength(state, *key);
   if (position.size() < 4 + length) return kRecordNotAvailable;
