@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <cstdlib>
 
+// Under LeakSanitizer: fontconfig keeps a cache that a process ending in
+// exit() (a halt, in the death tests) never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so";
+}
+
 // One application for all tests, headless. Death tests start the test
 // program afresh rather than forking a process that runs Qt.
 int main(int argc, char** argv) {
