@@ -33,7 +33,9 @@ inline constexpr std::int32_t kCancelled = 2;
 struct ShellOpenBlock {
   platform::HWND handle = 0;               // LOC:HANDLE
   runtime::CString<20> op;                 // LOC:OP
-  runtime::CString<256> file;              // LOC:FILE
+  // LOC:FILE holds a whole bookmark address (VEL:ADDRESS, 1500 characters):
+  // a cut address would open another page.
+  runtime::CString<1501> file;             // LOC:FILE
   runtime::CString<256> param;             // LOC:PARAM
   runtime::CString<256> path;              // LOC:PATH
   std::int16_t show = 0;                   // LOC:SHOW

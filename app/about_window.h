@@ -1,0 +1,23 @@
+// SPLASH: the about window. Title, version and two decorative pictures and a
+// "Continue" button; no title text, no system menu, no close box, so only
+// "Continue" closes it.
+#pragma once
+
+#include "ui/window_spec.h"
+
+namespace vellico::app {
+
+namespace AboutControl {
+inline constexpr int kImage2 = 1;   // ?IMAGE2, the product's title
+inline constexpr int kImage3 = 2;   // ?IMAGE3, the version
+inline constexpr int kImage5 = 3;   // ?IMAGE5, the triangle
+inline constexpr int kImage4 = 4;   // ?IMAGE4, the maker's logo
+inline constexpr int kButton2 = 5;  // ?BUTTON2, "Continue"
+}  // namespace AboutControl
+
+ui::WindowSpec aboutWindowSpec();
+
+// Called without a request; returns when "Continue" was pressed.
+void splash();
+
+}  // namespace vellico::app

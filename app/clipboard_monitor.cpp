@@ -1,0 +1,63 @@
+#include "app/clipboard_monitor.h"
+
+#include <string>
+#include <utility>
+
+#include "app/capture_window.h"
+#include "app/global_state.h"
+#include "platform/desktop/clipboard_text.h"
+#include "runtime/fixed_text.h"
+
+namespace vellico::app {
+namespace {
+
+testing::Capture& captureReplacement() {
+  static testing::Capture capture;
+  return capture;
+}
+
+// COPYDATA: the tree is not rebuilt here; it is when the main window next
+// gains focus.
+void copyData(std::string_view text) {
+  if (!isWebAddress(text)) return;
+  if (captureReplacement()) {
+    captureReplacement()();
+  } else {
+    getTitle();
+  }
+}
+
+}  // namespace
+
+bool isWebAddress(std::string_view text) {
+  return text.starts_with("www") || text.starts_with("http");
+}
+
+void clipboardCheck() {
+  GlobalState& g = globals();
+  if (g.monitorClip != 1) return;
+  // Read once per tick: every test below looks at the same text.
+  const std::string text = platform::readClipboardText();
+  if (text.empty()) return;
+  if (runtime::textEquals(text, g.clipTemp.text())) return;
+  copyData(text);
+}
+
+void toggleMonitoring() {
+  GlobalState& g = globals();
+  g.monitorClip = g.monitorClip == 1 ? 0 : 1;
+  matchMonitorLabel();
+}
+
+void matchMonitorLabel() {
+  GlobalState& g = globals();
+  g.autoMonitor = g.monitorClip == 1 ? kAutoMonitorOn : kAutoMonitorOff;
+}
+
+namespace testing {
+Capture setCapture(Capture capture) {
+  return std::exchange(captureReplacement(), std::move(capture));
+}
+}  // namespace testing
+
+}  // namespace vellico::app

@@ -1,0 +1,142 @@
+#include "app/email_setup_window.h"
+
+#include <string>
+
+#include "app/global_state.h"
+#include "platform/desktop/open_file_dialog.h"
+#include "platform/desktop/profile.h"
+#include "platform/desktop/window_handle.h"
+#include "resources/resource_names.h"
+#include "runtime/fixed_text.h"
+#include "ui/key_codes.h"
+#include "ui/system_feedback.h"
+#include "ui/window.h"
+
+namespace vellico::app {
+namespace {
+
+// The setting holds at most 1023 characters; EMAILLCLIENT keeps 500.
+constexpr std::size_t kLongestSetting = 1023;
+
+class SetupWindow {
+ public:
+  void run();
+
+ private:
+  void refreshWindow();
+  void lookupFile();
+
+  ui::Window* window_ = nullptr;
+  runtime::CString<40> dosDialogHeader_;    // DOSDIALOGHEADER
+  runtime::CString<250> dosExtParameter_;   // DOSEXTPARAMETER
+  runtime::CString<80> dosTargetVariable_;  // DOSTARGETVARIABLE
+  bool windowInitialized_ = false;
+};
+
+void SetupWindow::run() {
+  GlobalState& g = globals();
+  ui::Window window(setupWindowSpec());
+  window_ = &window;
+  // A plain window: the request is taken and cleared; the response stays 2.
+  g.globalRequest = Request::kNone;
+  g.globalResponse = Response::kNone;
+  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
+
+  window.open();
+  while (window.accept()) {
+    switch (window.event()) {
+      case ui::Event::OpenWindow:
+        if (!windowInitialized_) {
+          windowInitialized_ = true;
+          refreshWindow();
+        }
+        window.select(SetupControl::kOkButton);
+        break;
+      case ui::Event::GainFocus:
+        windowInitialized_ = true;
+        refreshWindow();
+        break;
+      case ui::Event::Rejected:
+        ui::beep();
+        window.display(window.field());
+        break;
+      default:
+        break;
+    }
+    switch (window.accepted()) {
+      case SetupControl::kOkButton: {
+        std::string value(g.emailClient.trimmed());
+        if (value.size() > kLongestSetting) value.resize(kLongestSetting);
+        // A failed write is not reported; the value stays in use for this run.
+        platform::WriteProfileStringA(kProfileSection, kEmailClientKey, value.c_str());
+        window.postClose();
+        break;
+      }
+      case SetupControl::kCancelButton:
+        window.postClose();
+        break;
+      case SetupControl::kLookupFile:
+        lookupFile();
+        break;
+      default:
+        break;
+    }
+  }
+  // PROCEDURERETURN
+  window.close();
+  g.globalResponse = Response::kCancelled;
+}
+
+void SetupWindow::refreshWindow() {
+  if (window_->inAcceptAll()) return;
+  window_->display();
+}
+
+void SetupWindow::lookupFile() {
+  GlobalState& g = globals();
+  if (!g.emailClient.trimmed().empty()) dosTargetVariable_ = g.emailClient.trimmed();
+  dosDialogHeader_ = "Choose a File";
+  dosExtParameter_ = "All Files|*.*";
+  std::string filter(dosExtParameter_.text());
+  platform::OPENFILENAME request;
+  request.hwndOwner = platform::windowHandle(window_->handle());
+  request.lpstrFilter = filter.c_str();
+  request.lpstrTitle = dosDialogHeader_.c_str();
+  request.lpstrFile = dosTargetVariable_.bytes().data();
+  request.nMaxFile = static_cast<platform::UINT>(dosTargetVariable_.bytes().size());
+  if (platform::GetOpenFileNameA(&request) != platform::kFalse) {
+    g.emailClient = dosTargetVariable_.text();
+    refreshWindow();
+  }
+}
+
+}  // namespace
+
+ui::WindowSpec setupWindowSpec() {
+  GlobalState& g = globals();
+  ui::WindowSpec spec;
+  spec.title = "E-Mail Setup";
+  spec.icon = resources::kProgramIcon;
+  spec.width = 185;
+  spec.height = 67;
+  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  spec.controls = {
+      ui::button(SetupControl::kOkButton, "OK", 144, 10, 35, 14),
+      ui::fixedText(SetupControl::kString1, "E-Mail Client Setup", 5, 13)
+          .withFont({.family = "Arial"}),
+      ui::button(SetupControl::kCancelButton, "Cancel", 144, 28, 36, 14),
+      // Its width ends before the "..." button beside it.
+      ui::entry(SetupControl::kEmailClient,
+                ui::TextVariable::fixed(g.emailClient.bytes().data(), g.emailClient.bytes().size()),
+                255, 5, 48, 145, 12),
+      ui::button(SetupControl::kLookupFile, "...", 152, 48, 12, 12),
+  };
+  return spec;
+}
+
+void setup() {
+  SetupWindow window;
+  window.run();
+}
+
+}  // namespace vellico::app

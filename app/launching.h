@@ -1,0 +1,30 @@
+// Handing things to the desktop: addresses, "mailto:" and the maker's home
+// page go to the shell's "open" verb through the shell-open block; the
+// e-mail program's command line is started directly. Failures are neither
+// examined nor reported: the program goes on.
+#pragma once
+
+#include <string_view>
+
+#include "platform/desktop/win_types.h"
+
+namespace vellico::app {
+
+// The maker's home page, opened from both menus.
+inline constexpr std::string_view kMakerHomePage = "https://www.quorvex.example/";
+inline constexpr std::string_view kMailTo = "mailto:";
+
+// Fills the shell-open block (LOC:HANDLE ... LOC:SHOW) for `text` and opens
+// it; LOC:RETHANDLE keeps the low 16 bits of the result. The whole address
+// is handed on: a bookmark's address may hold up to 1500 characters, and a
+// cut one would open another page.
+void shellOpen(platform::HWND owner, std::string_view text);
+
+// GOTOQUORVEX.
+void goToQuorvex(platform::HWND owner);
+// SENDMAIL: a new message with no recipient in the default mail program.
+void sendMail(platform::HWND owner);
+// "Launch E-Mail Client": EMAILLCLIENT run as a command line, show state 5.
+void launchEmailClient();
+
+}  // namespace vellico::app

@@ -1,0 +1,32 @@
+// The main window's description: title "Vellico", 157 by 201 units, a fixed
+// frame with a minimise button, a 10-millisecond timer, the "Setup" and
+// "Help" menus, the title pictures and the tree control.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/window_spec.h"
+
+namespace vellico::app {
+
+namespace MainControl {
+// Menu items.
+inline constexpr int kMonitorClip = 101;  // ?MONITORCLIP
+inline constexpr int kSetupEmail = 102;
+inline constexpr int kExit = 103;
+inline constexpr int kHelpWithVellico = 104;
+inline constexpr int kQuorvexSoftware = 105;
+inline constexpr int kAbout = 106;
+// Controls.
+inline constexpr int kTitleBox = 1;
+inline constexpr int kTitleImage = 2;
+inline constexpr int kTriangle = 3;
+inline constexpr int kLogo = 4;
+inline constexpr int kRelTree = 5;  // ?RELTREE
+}  // namespace MainControl
+
+// `monitorClip` is the check item's flag; `tree` the tree control as the
+// tree routines describe it.
+ui::WindowSpec mainWindowSpec(std::uint8_t& monitorClip, ui::ControlSpec tree);
+
+}  // namespace vellico::app
