@@ -50,8 +50,8 @@ seconds=$(awk -v ms="$delay" 'BEGIN { printf "%.3f", ms / 1000 }')
 # Inside the virtual screen: start the window manager and wait until it has
 # taken the screen, start the program, wait for its window, take the picture.
 inside='
-  output=$1 pattern=$2 seconds=$3 wait_s=$4
-  shift 4
+  output=$1 title=$2 pattern=$3 seconds=$4 wait_s=$5
+  shift 5
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
   for _ in $(seq 50); do
@@ -60,7 +60,18 @@ inside='
   done
   QT_QPA_PLATFORM=xcb "$@" &
   program=$!
-  window=$(timeout "$wait_s" xdotool search --all --sync --onlyvisible --pid "$program" --name "$pattern" 2>/dev/null | head -n 1 || true)
+  # xdotool ignores letter case in patterns: compare the names exactly.
+  window=""
+  deadline=$((SECONDS + wait_s))
+  while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    for candidate in $(xdotool search --all --onlyvisible --pid "$program" --name "$pattern" 2>/dev/null); do
+      if [ -z "$title" ] || [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = "$title" ]; then
+        window=$candidate
+        break
+      fi
+    done
+    [ -n "$window" ] || sleep 0.1
+  done
   status=1
   if [ -n "$window" ]; then
     sleep "$seconds"
@@ -71,7 +82,7 @@ inside='
   exit $status
 '
 status=0
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" screenshot "$output" "$pattern" "$seconds" "$wait_s" "$@" ||
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" screenshot "$output" "$title" "$pattern" "$seconds" "$wait_s" "$@" ||
   status=$?
 
 if [ "$status" -ne 0 ] || [ ! -s "$output" ]; then

@@ -28,6 +28,10 @@ fi
 if "$tool" -w "Form.runtime.gallery" -d 0 -t 3 "$picture.dots.png" "$program" 2>/dev/null; then
   echo "a title matched as a pattern"; exit 1
 fi
+# Titles are compared with their letter case.
+if "$tool" -w "form runtime gallery" -d 0 -t 3 "$picture.case.png" "$program" 2>/dev/null; then
+  echo "a title matched in another letter case"; exit 1
+fi
 # Bad options are refused before anything runs.
 if "$tool" -d soon "$picture.bad.png" "$program" 2>/dev/null; then
   echo "a delay that is not a number was taken"; exit 1
