@@ -1,0 +1,218 @@
+// The bookmark and folder forms called as the tree calls them: the record
+// read from the table into its buffer, the request set, the response read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/bookmark_form.h"
+#include "app/folder_form.h"
+#include "tests/app_tree/app_tree_fixture.h"
+#include "ui/message_box.h"
+#include "ui/scripted_user.h"
+#include "ui/window.h"
+
+namespace vellico::app::testing {
+namespace {
+
+const Bookmark kExample{"Example", "Home", "https://example.org/", "kept notes"};
+
+class RecordFormsTest : public AppTreeTest {
+ protected:
+  void SetUp() override {
+    AppTreeTest::SetUp();
+    openTables();
+    for (const char* name : {"Work", "HOME"}) addFolder(name);
+    addBookmark(kExample);
+    addBookmark({"Other", "Work", "https://other.example/", ""});
+  }
+  void TearDown() override {
+    closeTables();
+    AppTreeTest::TearDown();
+  }
+
+  int callBookmarkForm(std::int32_t request) {
+    readBookmark("Example", "Home");
+    globals().globalRequest = request;
+    updateBookmarks();
+    EXPECT_EQ(globals().globalRequest, Request::kNone);
+    return globals().globalResponse;
+  }
+
+  int callFolderForm(std::int32_t request, std::string_view folder) {
+    readFolder(folder);
+    globals().globalRequest = request;
+    updateFolder();
+    return globals().globalResponse;
+  }
+
+  static void expectClean(const ui::ScriptedUser& user) {
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+  }
+};
+
+using Script = std::function<void(ui::ScriptedUser&)>;
+
+struct ChangeCase {
+  const char* name;
+  Script script;
+  int response;
+  Bookmark stored;
+};
+
+TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
+  using namespace BookmarkFormControl;
+  const std::string title = "Record Will Be Changed  (Example)";
+  const ChangeCase cases[] = {
+      {"OK without edits writes the same record",
+       [&](ui::ScriptedUser& u) { u.expectTitle(title).click(kOk); }, Response::kCompleted,
+       kExample},
+      {"OK with edits",
+       [&](ui::ScriptedUser& u) {
+         u.expectTitle(title)
+             .type(kTitle, " page")
+             .key(kNotes, Qt::Key_End, Qt::ControlModifier)
+             .type(kNotes, " more")
+             .click(kOk);
+       },
+       Response::kCompleted,
+       {"Example page", "Home", "https://example.org/", "kept notes more"}},
+      {"Cancel", [&](ui::ScriptedUser& u) { u.type(kTitle, " page").click(kCancel); },
+       Response::kCancelled, kExample},
+      {"the close box", [&](ui::ScriptedUser& u) { u.type(kTitle, " page").closeWindow(); },
+       Response::kCancelled, kExample},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from the seeded record.
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    data::velTitle() = kExample.title;
+    data::velNotes() = kExample.notes;
+    store::Put(data::bookmarkTable);
+    ASSERT_EQ(lastError(), 0);
+    ui::ScriptedUser user(5000);
+    c.script(user);
+    EXPECT_EQ(callBookmarkForm(Request::kChange), c.response);
+    expectClean(user);
+    EXPECT_EQ(storedBookmarks().front(), c.stored);
+    EXPECT_EQ(storedBookmarks().size(), 2u);
+  }
+}
+
+struct DeleteCase {
+  const char* name;
+  int answer;
+  int response;
+  std::size_t left;
+};
+
+TEST_F(RecordFormsTest, DeleteAsksWithoutOpeningTheWindow) {
+  const DeleteCase cases[] = {
+      {"Cancel keeps it", ui::kButtonCancel, Response::kCancelled, 2},
+      {"OK deletes it", ui::kButtonOk, Response::kCompleted, 1},
+  };
+  for (const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No window step is queued: a window that opened would stall the script.
+    ui::ScriptedUser user(3000);
+    user.answer(c.answer);
+    EXPECT_EQ(callBookmarkForm(Request::kDelete), c.response);
+    expectClean(user);
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].caption, "Confirm Delete");
+    EXPECT_EQ(user.messages()[0].default_button, ui::kButtonCancel);
+    EXPECT_EQ(storedBookmarks().size(), c.left);
+  }
+  EXPECT_EQ(storedBookmarks().front().title, "Other");
+}
+
+TEST_F(RecordFormsTest, FolderDeleteLeavesItsBookmarks) {
+  ui::ScriptedUser user(3000);
+  user.answer(ui::kButtonOk);
+  EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), Response::kCompleted);
+  expectClean(user);
+  EXPECT_EQ(storedFolders(), std::vector<std::string>{"HOME"});
+  EXPECT_EQ(storedBookmarks()[1].folder, "Work");
+}
+
+TEST_F(RecordFormsTest, FolderRenameStoresTheNewNameAndLeavesTheBookmarks) {
+  using namespace FolderFormControl;
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Record Will Be Changed  (Work)")
+      .key(kFolder, Qt::Key_A, Qt::ControlModifier)
+      .type(kFolder, "Jobs")
+      .click(kOk);
+  EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCompleted);
+  expectClean(user);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Jobs"}));
+  EXPECT_EQ(storedBookmarks()[1].folder, "Work");
+}
+
+struct RenameCase {
+  const char* name;
+  Script afterFailure;  // what the user does from the first warning 16 on
+  std::size_t boxes;
+};
+
+TEST_F(RecordFormsTest, RenamingToAnExistingNameInAnotherCaseWarnsAndKeepsBothFolders) {
+  using namespace FolderFormControl;
+  const RenameCase cases[] = {
+      {"No closes the form", [](ui::ScriptedUser& u) { u.answer(ui::kButtonNo); }, 2},
+      {"Yes tries again, then No",
+       [](ui::ScriptedUser& u) {
+         u.answer(ui::kButtonYes).answer(ui::kButtonOk).answer(ui::kButtonNo);
+       },
+       4},
+      {"Cancel goes on editing with the typed name, then Cancel",
+       [](ui::ScriptedUser& u) {
+         u.answer(ui::kButtonCancel)
+             .act([](ui::Window& w) {
+               EXPECT_EQ(w.text(kFolder), "Home");
+               EXPECT_EQ(w.focused(), kFolder);
+             })
+             .click(kCancel);
+       },
+       2},
+  };
+  for (const RenameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ScriptedUser user(5000);
+    user.key(kFolder, Qt::Key_A, Qt::ControlModifier)
+        .type(kFolder, "Home")
+        .click(kOk)
+        .answer(ui::kButtonOk);  // warning 15
+    c.afterFailure(user);
+    EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCancelled);
+    expectClean(user);
+    ASSERT_EQ(user.messages().size(), c.boxes);
+    EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
+    EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos)
+        << user.messages()[0].text;
+    EXPECT_NE(user.messages()[0].text.find("Probable Cause: Folder."), std::string::npos);
+    EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+    EXPECT_EQ(user.messages()[1].default_button, ui::kButtonCancel);
+    EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+  }
+}
+
+TEST_F(RecordFormsTest, TheFormsGiveBackTheirUsesAndCloseATableTheyOpened) {
+  closeTables();
+  ui::ScriptedUser user(5000);
+  user.click(BookmarkFormControl::kCancel);
+  openTables();  // to read the record; then given back so the form opens it itself
+  readBookmark("Example", "Home");
+  closeTables();
+  globals().globalRequest = Request::kChange;
+  updateBookmarks();
+  expectClean(user);
+  EXPECT_EQ(globals().bookmarkUsed, 0);
+  EXPECT_EQ(globals().folderUsed, 0);
+  const store::TableState* state = store::tableStateOf(data::bookmarkTable);
+  EXPECT_TRUE(state == nullptr || !state->has(store::StateFlag::kIsOpen));
+  openTables();
+}
+
+}  // namespace
+}  // namespace vellico::app::testing
