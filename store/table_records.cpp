@@ -46,8 +46,9 @@ KeyBytes countRecordKey(std::uint32_t table, std::uint8_t countedKind) {
 }
 
 KeyBytes nameRecordKey(std::string_view tableName) {
-  KeyBytes key{RecordKind::kName};
-  key.insert(key.end(), tableName.begin(), tableName.end());
+  KeyBytes key(1 + tableName.size());
+  key[0] = RecordKind::kName;
+  std::copy(tableName.begin(), tableName.end(), key.begin() + 1);
   return key;
 }
 

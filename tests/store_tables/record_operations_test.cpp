@@ -61,7 +61,7 @@ TEST_F(RecordOperations, BytesBeforeAnyReadIsRecordsTimesLength) {
   Create(t.table);
   Open(t.table, 0x42);
   for (int i = 0; i < 3; ++i) {
-    fillPlain(t, "r" + std::to_string(i), i);
+    fillPlain(t, numbered("r", i), i);
     Add(t.table);
   }
   Close(t.table);

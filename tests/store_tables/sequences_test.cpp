@@ -37,7 +37,7 @@ class Sequences : public TableTest {
     std::string names;
     for (int i = 0; i < count; ++i) {
       step(table());
-      if (lastError() != 0) return names + "!" + std::to_string(lastError());
+      if (lastError() != 0) return names + numbered("!", lastError());
       names += plainName(*t_);
     }
     return names;

@@ -31,7 +31,7 @@ class TableFiles : public TableTest {
   std::string contents(const std::string& name) {
     TestTable& t = keyed(name);
     Open(t.table, 0x42);
-    if (lastError() != 0) return "!" + std::to_string(lastError());
+    if (lastError() != 0) return numbered("!", lastError());
     std::string names;
     SetKey(t.keyBlocks[0]);
     for (Next(t.table); lastError() == 0; Next(t.table))

@@ -25,6 +25,13 @@ inline int lastError() {
   return runtime::errorState().code();
 }
 
+// `prefix` followed by `n` in decimal.
+inline std::string numbered(std::string_view prefix, long n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
+
 // A table of three fields: NAME (text 10), CODE (signed 32) and NOTE (text 6).
 struct PlainTable {
   static constexpr std::uint32_t kLength = 20;

@@ -87,7 +87,7 @@ TEST_F(TableLocks, StreamingHoldsCommitsBackUntilFlush) {
   Stream(a_->table);
   ASSERT_EQ(lastError(), 0);
   for (int i = 0; i < 3; ++i) {
-    fillPlain(*a_, "s" + std::to_string(i), i);
+    fillPlain(*a_, numbered("s", i), i);
     Add(a_->table);
   }
   EXPECT_EQ(readBytes(path("LOCKS.VDB")), before);
