@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 namespace vellico::ui {
 

@@ -68,50 +68,52 @@ class FormWidget : public QMainWindow {
   Window::Impl* impl_;
 };
 
-Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_(spec) {
+Window::Impl::Impl(Window* owner, const WindowDescription& description)
+    : owner_(owner), description_(description) {
   watchInput();
   // The windows' own loops decide when the program ends; a main window hidden
   // in the tray must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
   form_ = new FormWidget(this);
   form_->setAttribute(Qt::WA_DeleteOnClose, false);
-  form_->setWindowTitle(platform::ansiToQString(spec.title));
-  if (!spec.icon.empty() && QFile::exists(QString::fromStdString(spec.icon))) {
-    form_->setWindowIcon(QIcon(QString::fromStdString(spec.icon)));
+  form_->setWindowTitle(platform::ansiToQString(description.title));
+  if (!description.icon.empty() && QFile::exists(QString::fromStdString(description.icon))) {
+    form_->setWindowIcon(QIcon(QString::fromStdString(description.icon)));
   }
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (spec.frame.system_menu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (spec.frame.minimize) flags |= Qt::WindowMinimizeButtonHint;
-  if (spec.frame.maximize) flags |= Qt::WindowMaximizeButtonHint;
-  if (spec.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (description.frame.system_menu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (description.frame.minimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (description.frame.maximize) flags |= Qt::WindowMaximizeButtonHint;
+  if (description.always_on_top) flags |= Qt::WindowStaysOnTopHint;
   form_->setWindowFlags(flags);
-  form_->setFont(fontFrom(spec.font, form_->font()));
+  form_->setFont(fontFrom(description.font, form_->font()));
   units_ = DialogUnits(form_->font());
 
   buildMenus();
 
   area_ = new QWidget(form_);
   form_->setCentralWidget(area_);
-  QSize client = units_.size(spec.width, spec.height);
-  int menu_height = spec.menus.empty() ? 0 : form_->menuBar()->sizeHint().height();
+  QSize client = units_.size(description.width, description.height);
+  int menu_height = description.menus.empty() ? 0 : form_->menuBar()->sizeHint().height();
   QSize outer(client.width(), client.height() + menu_height);
-  if (spec.frame.resizable || spec.frame.maximize) {
+  if (description.frame.resizable || description.frame.maximize) {
     form_->resize(outer);
   } else {
     form_->setFixedSize(outer);
   }
-  if (spec.x || spec.y) {
-    form_->move(spec.x ? units_.x(*spec.x) : form_->x(), spec.y ? units_.y(*spec.y) : form_->y());
+  if (description.x || description.y) {
+    form_->move(description.x ? units_.x(*description.x) : form_->x(),
+                description.y ? units_.y(*description.y) : form_->y());
   }
 
-  controls_.reserve(spec.controls.size());
-  for (const ControlSpec& control_spec : spec.controls) addControl(control_spec);
+  controls_.reserve(description.controls.size());
+  for (const ControlDescription& described : description.controls) addControl(described);
 
   // A prompt hands its access letter to the control that follows it.
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (controls_[i].spec.kind != ControlKind::Prompt) continue;
+    if (controls_[i].description.kind != ControlKind::Prompt) continue;
     for (std::size_t j = i + 1; j < controls_.size(); ++j) {
-      if (takesFocus(controls_[j].spec.kind)) {
+      if (takesFocus(controls_[j].description.kind)) {
         static_cast<QLabel*>(controls_[i].widget)->setBuddy(controls_[j].widget);
         break;
       }
@@ -119,13 +121,13 @@ Window::Impl::Impl(Window* owner, const WindowSpec& spec) : owner_(owner), spec_
   }
   // Tab sheets lie beneath the controls placed on their pages.
   for (Control& control : controls_) {
-    if (control.spec.kind == ControlKind::TabSheet) control.widget->lower();
+    if (control.description.kind == ControlKind::TabSheet) control.widget->lower();
   }
   updatePageVisibility();
   syncLists(true);
   for (Control& control : controls_) displayControl(control);
 
-  timer_.setInterval(spec.timer * 10);
+  timer_.setInterval(description.timer * 10);
   connect(&timer_, &QTimer::timeout, this, [this] {
     // Like a system timer: ticks that the loop has not taken yet merge.
     if (timer_pending_) return;
@@ -141,7 +143,7 @@ Window::Impl::~Impl() {
 
 Control* Window::Impl::find(int id) {
   for (Control& control : controls_) {
-    if (control.spec.id == id && id != 0) return &control;
+    if (control.description.id == id && id != 0) return &control;
   }
   return nullptr;
 }
@@ -167,7 +169,7 @@ void Window::Impl::open() {
   push({Event::OpenWindow});
   last_size_ = form_->size();
   form_->show();
-  if (spec_.timer > 0) timer_.start();
+  if (description_.timer > 0) timer_.start();
 }
 
 void Window::Impl::close() {
@@ -217,19 +219,19 @@ bool Window::Impl::accept() {
 bool Window::Impl::stepAcceptAll() {
   while (accept_all_next_ < controls_.size()) {
     Control& control = controls_[accept_all_next_++];
-    if (!takesInput(control.spec.kind)) continue;
+    if (!takesInput(control.description.kind)) continue;
     bool ok = true;
-    if (control.spec.accepts && control.spec.kind == ControlKind::Entry) {
-      ok = control.spec.accepts(
+    if (control.description.accepts && control.description.kind == ControlKind::Entry) {
+      ok = control.description.accepts(
           platform::qStringToAnsi(static_cast<QLineEdit*>(control.widget)->text()));
     }
     if (!ok) {
       accept_all_ = false;
       control.widget->setFocus();
-      queue_.push_back({Event::Rejected, control.spec.id});
+      queue_.push_back({Event::Rejected, control.description.id});
       return true;
     }
-    queue_.push_back({Event::Accepted, control.spec.id, control.choice});
+    queue_.push_back({Event::Accepted, control.description.id, control.choice});
     return true;
   }
   accept_all_ = false;
@@ -260,7 +262,8 @@ void Window::Impl::onResize(const QSize& size) {
 
 // ---------------------------------------------------------------------------
 
-Window::Window(const WindowSpec& spec) : impl_(std::make_unique<Impl>(this, spec)) {}
+Window::Window(const WindowDescription& description)
+    : impl_(std::make_unique<Impl>(this, description)) {}
 Window::~Window() = default;
 
 void Window::open() {
@@ -311,7 +314,7 @@ bool Window::inAcceptAll() const {
 void Window::display(int id) {
   if (id == 0) {
     for (auto& [action, item] : impl_->menu_items_) {
-      if (item.kind == MenuItemSpec::Kind::Check) action->setChecked(item.flag.read() != 0);
+      if (item.kind == MenuItem::Kind::Check) action->setChecked(item.flag.read() != 0);
     }
     for (Control& control : impl_->controls_) impl_->displayControl(control);
     impl_->syncLists(false);
@@ -352,10 +355,10 @@ bool Window::isEnabled(int id) const {
 void Window::select(int id) {
   auto& controls = impl_->controls_;
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].spec.id != id || id == 0) continue;
+    if (controls[i].description.id != id || id == 0) continue;
     for (std::size_t j = i; j < controls.size(); ++j) {
       QWidget* widget = controls[j].widget;
-      if (takesFocus(controls[j].spec.kind) && !controls[j].hidden && widget->isEnabled()) {
+      if (takesFocus(controls[j].description.kind) && !controls[j].hidden && widget->isEnabled()) {
         widget->setFocus(Qt::OtherFocusReason);
         return;
       }
@@ -372,7 +375,7 @@ std::size_t Window::choice(int id) const {
 void Window::select(int id, std::size_t entry) {
   Control* control = impl_->find(id);
   if (control == nullptr) return;
-  if (control->spec.kind == ControlKind::TabSheet) {
+  if (control->description.kind == ControlKind::TabSheet) {
     impl_->applying_ = true;
     static_cast<QTabWidget*>(control->widget)->setCurrentIndex(static_cast<int>(entry) - 1);
     control->choice = entry;
@@ -388,7 +391,7 @@ int Window::focused() const {
   QWidget* focus = impl_->form_->focusWidget();
   for (const Control& control : impl_->controls_) {
     if (focus != nullptr && (focus == control.widget || control.widget->isAncestorOf(focus))) {
-      return control.spec.id;
+      return control.description.id;
     }
   }
   return 0;
@@ -403,7 +406,7 @@ void Window::setText(int id, std::string_view text) {
   } else if (auto* button = qobject_cast<QPushButton*>(control->widget)) {
     button->setText(shown);
   }
-  control->spec.text = std::string(text);
+  control->description.text = std::string(text);
 }
 
 std::string Window::text(int id) const {
@@ -416,7 +419,7 @@ std::string Window::text(int id) const {
   }
   if (auto* combo = qobject_cast<QComboBox*>(control->widget))
     return platform::qStringToAnsi(combo->currentText());
-  return control->spec.text;
+  return control->description.text;
 }
 
 void Window::setTitle(std::string_view title) {

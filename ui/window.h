@@ -9,7 +9,7 @@
 #include "ui/dialog_units.h"
 #include "ui/event.h"
 #include "ui/key_codes.h"
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 class QAction;
 class QWidget;
@@ -18,7 +18,7 @@ namespace vellico::ui {
 
 // A window built from its description, with its own event loop:
 //
-//   Window window(spec);
+//   Window window(description);
 //   window.open();
 //   while (window.accept()) {
 //     switch (window.event()) { ... }       // the event kind
@@ -35,7 +35,7 @@ namespace vellico::ui {
 // the loop; the accept() after it returns false.
 class Window {
  public:
-  explicit Window(const WindowSpec& spec);
+  explicit Window(const WindowDescription& description);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

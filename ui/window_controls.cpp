@@ -70,11 +70,11 @@ class ListView : public QTreeView {
 
 }  // namespace
 
-QFont fontFrom(const FontSpec& spec, QFont base) {
-  if (!spec.family.empty()) base.setFamily(QString::fromStdString(spec.family));
-  if (spec.fixedPitch) base.setStyleHint(QFont::TypeWriter);
-  if (spec.points > 0) base.setPointSize(spec.points);
-  if (spec.bold) base.setBold(true);
+QFont fontFrom(const FontDescription& description, QFont base) {
+  if (!description.family.empty()) base.setFamily(QString::fromStdString(description.family));
+  if (description.fixedPitch) base.setStyleHint(QFont::TypeWriter);
+  if (description.points > 0) base.setPointSize(description.points);
+  if (description.bold) base.setBold(true);
   return base;
 }
 
@@ -109,21 +109,21 @@ QString fromStoredLines(std::string_view bytes) {
 }
 
 void Window::Impl::buildMenus() {
-  for (const MenuSpec& menu_spec : spec_.menus) {
-    QMenu* menu = form_->menuBar()->addMenu(platform::ansiToQString(menu_spec.text));
-    for (const MenuItemSpec& item : menu_spec.items) {
-      if (item.kind == MenuItemSpec::Kind::Separator) {
+  for (const MenuDescription& menu_description : description_.menus) {
+    QMenu* menu = form_->menuBar()->addMenu(platform::ansiToQString(menu_description.text));
+    for (const MenuItem& item : menu_description.items) {
+      if (item.kind == MenuItem::Kind::Separator) {
         menu->addSeparator();
         continue;
       }
       QAction* action = menu->addAction(platform::ansiToQString(item.text));
-      if (item.kind == MenuItemSpec::Kind::Check) {
+      if (item.kind == MenuItem::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);
       }
       menu_items_.emplace_back(action, item);
       connect(action, &QAction::triggered, this, [this, action, item] {
-        if (item.kind == MenuItemSpec::Kind::Check) {
+        if (item.kind == MenuItem::Kind::Check) {
           item.flag.write(item.flag.read() != 0 ? 0 : 1);
           action->setChecked(item.flag.read() != 0);
         }
@@ -133,31 +133,31 @@ void Window::Impl::buildMenus() {
     // Another path (the tray menu) may have flipped a check item's flag.
     connect(menu, &QMenu::aboutToShow, this, [this] {
       for (auto& [action, item] : menu_items_) {
-        if (item.kind == MenuItemSpec::Kind::Check) action->setChecked(item.flag.read() != 0);
+        if (item.kind == MenuItem::Kind::Check) action->setChecked(item.flag.read() != 0);
       }
     });
   }
 }
 
-void Window::Impl::addControl(const ControlSpec& control_spec) {
+void Window::Impl::addControl(const ControlDescription& described) {
   Control control;
-  control.spec = control_spec;
-  control.hidden = control_spec.hidden;
+  control.description = described;
+  control.hidden = described.hidden;
   QWidget* widget = nullptr;
   std::size_t index = controls_.size();
-  switch (control_spec.kind) {
+  switch (described.kind) {
     case ControlKind::FixedText:
     case ControlKind::Prompt: {
-      auto* label = new QLabel(platform::ansiToQString(control_spec.text), area_);
-      if (control_spec.kind == ControlKind::FixedText) label->setTextFormat(Qt::PlainText);
+      auto* label = new QLabel(platform::ansiToQString(described.text), area_);
+      if (described.kind == ControlKind::FixedText) label->setTextFormat(Qt::PlainText);
       widget = label;
       break;
     }
     case ControlKind::Entry: {
       auto* edit = new QLineEdit(area_);
-      std::size_t limit = control_spec.text_variable.bound() ? control_spec.text_variable.capacity()
-                                                             : control_spec.chars;
-      if (control_spec.chars != 0) limit = std::min(limit, control_spec.chars);
+      std::size_t limit =
+          described.text_variable.bound() ? described.text_variable.capacity() : described.chars;
+      if (described.chars != 0) limit = std::min(limit, described.chars);
       if (limit != 0) edit->setMaxLength(static_cast<int>(limit));
       connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
         Control& c = controls_[index];
@@ -165,14 +165,16 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
         // Text that the entry's format rejects stays out of the variable, so
         // redisplaying a rejected entry brings back its last good value.
         std::string typed = platform::qStringToAnsi(text);
-        if (!c.spec.accepts || c.spec.accepts(typed)) c.spec.text_variable.write(typed);
+        if (!c.description.accepts || c.description.accepts(typed))
+          c.description.text_variable.write(typed);
       });
       connect(edit, &QLineEdit::editingFinished, this, [this, index, edit] {
         Control& c = controls_[index];
         if (!c.modified || applying_) return;
         c.modified = false;
-        bool ok = !c.spec.accepts || c.spec.accepts(platform::qStringToAnsi(edit->text()));
-        push({ok ? Event::Accepted : Event::Rejected, c.spec.id});
+        bool ok =
+            !c.description.accepts || c.description.accepts(platform::qStringToAnsi(edit->text()));
+        push({ok ? Event::Accepted : Event::Rejected, c.description.id});
       });
       widget = edit;
       break;
@@ -183,8 +185,8 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
       connect(edit, &QPlainTextEdit::textChanged, this, [this, index, edit] {
         if (applying_) return;
         Control& c = controls_[index];
-        if (!c.spec.text_variable.bound()) return;
-        std::size_t capacity = c.spec.text_variable.capacity();
+        if (!c.description.text_variable.bound()) return;
+        std::size_t capacity = c.description.text_variable.capacity();
         QString text = edit->toPlainText();
         std::string stored = toStoredLines(text);
         if (stored.size() > capacity) {
@@ -197,31 +199,31 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
           stored = toStoredLines(text);
         }
         c.modified = true;
-        c.spec.text_variable.write(stored);
+        c.description.text_variable.write(stored);
       });
       widget = edit;
       break;
     }
     case ControlKind::Button: {
-      auto* push_button = new QPushButton(platform::ansiToQString(control_spec.text), area_);
+      auto* push_button = new QPushButton(platform::ansiToQString(described.text), area_);
       push_button->setAutoDefault(false);
       connect(push_button, &QPushButton::clicked, this, [this, index] {
-        push({Event::Accepted, controls_[index].spec.id});
+        push({Event::Accepted, controls_[index].description.id});
       });
       widget = push_button;
       break;
     }
     case ControlKind::Image: {
       auto* label = new QLabel(area_);
-      QPixmap picture(QString::fromStdString(control_spec.text));
+      QPixmap picture(QString::fromStdString(described.text));
       if (!picture.isNull()) label->setPixmap(picture);
       widget = label;
       break;
     }
     case ControlKind::Box: {
       auto* frame = new QFrame(area_);
-      QColor colour = control_spec.colour == -1 ? form_->palette().color(QPalette::Mid)
-                                                : colourFrom(control_spec.colour);
+      QColor colour = described.colour == -1 ? form_->palette().color(QPalette::Mid)
+                                             : colourFrom(described.colour);
       frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; }").arg(colour.name()));
       frame->setAttribute(Qt::WA_TransparentForMouseEvents);
       widget = frame;
@@ -229,9 +231,9 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
     }
     case ControlKind::List:
     case ControlKind::Tree: {
-      bool as_tree = control_spec.kind == ControlKind::Tree;
+      bool as_tree = described.kind == ControlKind::Tree;
       auto* view = new ListView(area_);
-      auto* model = new TreeListModel(control_spec.list, as_tree, control_spec.show_chars, view);
+      auto* model = new TreeListModel(described.list, as_tree, described.show_chars, view);
       view->setModel(model);
       view->setHeaderHidden(true);
       view->setItemDelegate(new RowDelegate(view));
@@ -241,10 +243,10 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
       view->setUniformRowHeights(true);
       view->setSelectionMode(QAbstractItemView::SingleSelection);
       view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      if (control_spec.column_width > 0) {
+      if (described.column_width > 0) {
         // A column wider than the control scrolls sideways instead of cutting texts.
         view->header()->setStretchLastSection(false);
-        view->setColumnWidth(0, units_.x(control_spec.column_width));
+        view->setColumnWidth(0, units_.x(described.column_width));
         view->setTextElideMode(Qt::ElideNone);
       }
       control.view = view;
@@ -254,17 +256,17 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
                 if (applying_) return;
                 Control& c = controls_[index];
                 c.choice = TreeListModel::positionOf(current);
-                push({Event::NewSelection, c.spec.id, c.choice});
+                push({Event::NewSelection, c.description.id, c.choice});
               });
       connect(view, &QTreeView::expanded, this, [this, index](const QModelIndex& at) {
         if (applying_) return;
         controls_[index].view_expanded_by_user = true;
-        push({Event::Expanded, controls_[index].spec.id, TreeListModel::positionOf(at)});
+        push({Event::Expanded, controls_[index].description.id, TreeListModel::positionOf(at)});
       });
       connect(view, &QTreeView::collapsed, this, [this, index](const QModelIndex& at) {
         if (applying_) return;
         controls_[index].view_expanded_by_user = true;
-        push({Event::Contracted, controls_[index].spec.id, TreeListModel::positionOf(at)});
+        push({Event::Contracted, controls_[index].description.id, TreeListModel::positionOf(at)});
       });
       view->viewport()->installEventFilter(this);
       control_of_widget_[view->viewport()] = index;
@@ -274,53 +276,53 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
     case ControlKind::DropList: {
       auto* combo = new QComboBox(area_);
       combo->setEditable(false);
-      if (control_spec.drop_rows > 0) combo->setMaxVisibleItems(control_spec.drop_rows);
+      if (described.drop_rows > 0) combo->setMaxVisibleItems(described.drop_rows);
       control.combo = combo;
       connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
         Control& c = controls_[index];
         c.choice = static_cast<std::size_t>(row + 1);
-        c.spec.text_variable.write(platform::qStringToAnsi(c.combo->itemText(row)));
-        push({Event::Accepted, c.spec.id, c.choice});
+        c.description.text_variable.write(platform::qStringToAnsi(c.combo->itemText(row)));
+        push({Event::Accepted, c.description.id, c.choice});
       });
       widget = combo;
       break;
     }
     case ControlKind::TabSheet: {
       auto* tabs = new QTabWidget(area_);
-      for (const std::string& page : control_spec.pages) {
+      for (const std::string& page : described.pages) {
         tabs->addTab(new QWidget(tabs), platform::ansiToQString(page));
       }
-      if (control_spec.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
+      if (described.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
       connect(tabs, &QTabWidget::currentChanged, this, [this, index](int page) {
         if (applying_) return;
         Control& c = controls_[index];
         c.choice = static_cast<std::size_t>(page + 1);
         updatePageVisibility();
-        push({Event::TabChanging, c.spec.id, c.choice});
-        push({Event::NewSelection, c.spec.id, c.choice});
+        push({Event::TabChanging, c.description.id, c.choice});
+        push({Event::NewSelection, c.description.id, c.choice});
       });
       widget = tabs;
       break;
     }
     case ControlKind::Progress: {
       auto* bar = new QProgressBar(area_);
-      bar->setRange(control_spec.range_low, control_spec.range_high);
+      bar->setRange(described.range_low, described.range_high);
       widget = bar;
       break;
     }
   }
-  if (control_spec.font) widget->setFont(fontFrom(*control_spec.font, form_->font()));
-  widget->move(units_.point(control_spec.x, control_spec.y));
+  if (described.font) widget->setFont(fontFrom(*described.font, form_->font()));
+  widget->move(units_.point(described.x, described.y));
   QSize natural = widget->sizeHint();
-  if (control_spec.kind == ControlKind::Image || !natural.isValid()) {
+  if (described.kind == ControlKind::Image || !natural.isValid()) {
     natural = natural.isValid() ? natural : QSize(0, 0);
   }
-  int w = control_spec.width > 0 ? units_.x(control_spec.width) : natural.width();
-  int h = control_spec.height > 0 ? units_.y(control_spec.height) : natural.height();
+  int w = described.width > 0 ? units_.x(described.width) : natural.width();
+  int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
-  if (control_spec.disabled) widget->setEnabled(false);
-  widget->setProperty("vellicoControl", control_spec.id);
-  if (takesFocus(control_spec.kind)) {
+  if (described.disabled) widget->setEnabled(false);
+  widget->setProperty("vellicoControl", described.id);
+  if (takesFocus(described.kind)) {
     widget->installEventFilter(this);
     control_of_widget_[widget] = index;
   }
@@ -331,11 +333,11 @@ void Window::Impl::addControl(const ControlSpec& control_spec) {
 void Window::Impl::updatePageVisibility() {
   for (Control& control : controls_) {
     bool visible = !control.hidden;
-    if (control.spec.tab != 0) {
-      const Control* tab = find(control.spec.tab);
+    if (control.description.tab != 0) {
+      const Control* tab = find(control.description.tab);
       if (tab != nullptr) {
         auto* tabs = static_cast<QTabWidget*>(tab->widget);
-        visible = visible && !tab->hidden && tabs->currentIndex() == control.spec.page;
+        visible = visible && !tab->hidden && tabs->currentIndex() == control.description.page;
       }
     }
     control.widget->setVisible(visible);
@@ -366,7 +368,7 @@ void Window::Impl::setListChoice(Control& control, std::size_t entry) {
 }
 
 void Window::Impl::syncList(Control& control, bool force) {
-  const ListBase* list = control.spec.list.list;
+  const ListBase* list = control.description.list.list;
   if (list == nullptr) return;
   if (control.model != nullptr) {
     bool changed = force || control.model->loadedRevision() != list->revision();
@@ -391,9 +393,9 @@ void Window::Impl::syncList(Control& control, bool force) {
     QSignalBlocker block(control.combo);
     control.combo->clear();
     for (std::size_t p = 1; p <= list->count(); ++p) {
-      std::string text = control.spec.list.row(p).text;
-      if (control.spec.show_chars != 0 && text.size() > control.spec.show_chars) {
-        text.resize(control.spec.show_chars);
+      std::string text = control.description.list.row(p).text;
+      if (control.description.show_chars != 0 && text.size() > control.description.show_chars) {
+        text.resize(control.description.show_chars);
       }
       control.combo->addItem(platform::ansiToQString(text));
     }
@@ -404,32 +406,33 @@ void Window::Impl::syncList(Control& control, bool force) {
 
 void Window::Impl::displayControl(Control& control) {
   applying_ = true;
-  switch (control.spec.kind) {
+  switch (control.description.kind) {
     case ControlKind::Entry:
-      if (control.spec.text_variable.bound()) {
+      if (control.description.text_variable.bound()) {
         static_cast<QLineEdit*>(control.widget)
-            ->setText(platform::ansiToQString(control.spec.text_variable.read()));
+            ->setText(platform::ansiToQString(control.description.text_variable.read()));
       }
       control.modified = false;
       break;
     case ControlKind::TextBox:
-      if (control.spec.text_variable.bound()) {
+      if (control.description.text_variable.bound()) {
         auto* edit = static_cast<QPlainTextEdit*>(control.widget);
-        QString text = fromStoredLines(control.spec.text_variable.read());
+        QString text = fromStoredLines(control.description.text_variable.read());
         if (edit->toPlainText() != text) edit->setPlainText(text);
       }
       control.modified = false;
       break;
     case ControlKind::Progress:
-      if (control.spec.number_variable.bound()) {
-        static_cast<QProgressBar*>(control.widget)->setValue(control.spec.number_variable.read());
+      if (control.description.number_variable.bound()) {
+        static_cast<QProgressBar*>(control.widget)
+            ->setValue(control.description.number_variable.read());
       }
       break;
     default:
       break;
   }
   applying_ = false;
-  if (control.spec.list.list != nullptr) syncList(control, false);
+  if (control.description.list.list != nullptr) syncList(control, false);
 }
 
 bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
@@ -438,12 +441,12 @@ bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
   Control& control = controls_[found->second];
   switch (event->type()) {
     case QEvent::FocusIn:
-      if (watched == control.widget) push({Event::Selected, control.spec.id});
+      if (watched == control.widget) push({Event::Selected, control.description.id});
       return false;
     case QEvent::KeyPress: {
       KeyCode code = keyCodeOf(*event);
       if (control.alerted.count(code) != 0) {
-        push({Event::AlertKey, control.spec.id, control.choice, code});
+        push({Event::AlertKey, control.description.id, control.choice, code});
         return true;
       }
       return false;
@@ -458,7 +461,7 @@ bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
       if (!index.isValid()) return true;
       control.view->setFocus();
       setListChoice(control, TreeListModel::positionOf(index));
-      push({Event::NewSelection, control.spec.id, control.choice});
+      push({Event::NewSelection, control.description.id, control.choice});
       return true;
     }
     case QEvent::MouseButtonDblClick: {
@@ -466,9 +469,9 @@ bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
       if (control.alerted.count(kMouseLeft2) != 0) {
-        push({Event::AlertKey, control.spec.id, control.choice, kMouseLeft2});
+        push({Event::AlertKey, control.description.id, control.choice, kMouseLeft2});
       } else {
-        push({Event::Accepted, control.spec.id, control.choice});
+        push({Event::Accepted, control.description.id, control.choice});
       }
       return true;
     }

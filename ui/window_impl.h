@@ -40,7 +40,7 @@ bool takesInput(ControlKind kind);
 bool takesFocus(ControlKind kind);
 
 // A control's or window's font: the described face over the base font.
-QFont fontFrom(const FontSpec& spec, QFont base);
+QFont fontFrom(const FontDescription& description, QFont base);
 
 // Multi-line texts keep the line ends of the program's data files, CR LF.
 std::string toStoredLines(const QString& text);
@@ -49,7 +49,7 @@ QString fromStoredLines(std::string_view bytes);
 // One control of a window: its description, its widget and what the
 // runtime remembers about it.
 struct Control {
-  ControlSpec spec;
+  ControlDescription description;
   QWidget* widget = nullptr;
   QTreeView* view = nullptr;
   TreeListModel* model = nullptr;
@@ -66,7 +66,7 @@ struct Control {
 // builds and updates its controls.
 class Window::Impl : public QObject {
  public:
-  Impl(Window* owner, const WindowSpec& spec);
+  Impl(Window* owner, const WindowDescription& description);
   ~Impl() override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +76,7 @@ class Window::Impl : public QObject {
   void open();
   void close();
   void buildMenus();
-  void addControl(const ControlSpec& control_spec);
+  void addControl(const ControlDescription& described);
   void syncLists(bool force);
   void syncList(Control& control, bool force);
   void displayControl(Control& control);
@@ -93,13 +93,13 @@ class Window::Impl : public QObject {
   void onResize(const QSize& size);
 
   Window* owner_;
-  WindowSpec spec_;
+  WindowDescription description_;
   QMainWindow* form_ = nullptr;  // a FormWidget
   QWidget* area_ = nullptr;
   DialogUnits units_{QFont()};
   std::vector<Control> controls_;
   std::map<QObject*, std::size_t> control_of_widget_;
-  std::vector<std::pair<QAction*, MenuItemSpec>> menu_items_;
+  std::vector<std::pair<QAction*, MenuItem>> menu_items_;
   QTimer timer_;
   std::deque<Pending> queue_;
   Pending current_;

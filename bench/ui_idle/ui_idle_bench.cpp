@@ -38,17 +38,17 @@ void idleWindow(benchmark::State& state, bool read_clipboard) {
   using namespace vellico::ui;
   MemoryList<std::string> lines;
   lines.add("           Right Click to Edit or Delete");
-  WindowSpec spec;
-  spec.title = "Vellico";
-  spec.width = 157;
-  spec.height = 201;
-  spec.timer = 1;
-  spec.menus = {{"Setup", {MenuItemSpec::item(1, "Exit")}}};
-  spec.controls = {
+  WindowDescription description;
+  description.title = "Vellico";
+  description.width = 157;
+  description.height = 201;
+  description.timer = 1;
+  description.menus = {{"Setup", {MenuItem::item(1, "Exit")}}};
+  description.controls = {
       tree(2, bindList(lines, [](const std::string& l) { return ListRow{l}; }), 3, 28, 150, 170)};
   const auto wall = std::chrono::seconds(idleSeconds());
   for (auto _ : state) {
-    Window window(spec);
+    Window window(description);
     window.open();
     std::string last_skipped;
     long ticks = 0, offers = 0;

@@ -11,13 +11,13 @@
 namespace vellico::ui {
 namespace {
 
-WindowSpec windowTitled(std::string title) {
-  WindowSpec spec;
-  spec.title = std::move(title);
-  spec.width = 80;
-  spec.height = 40;
-  spec.timer = 1;
-  return spec;
+WindowDescription windowTitled(std::string title) {
+  WindowDescription description;
+  description.title = std::move(title);
+  description.width = 80;
+  description.height = 40;
+  description.timer = 1;
+  return description;
 }
 
 TEST(ApplicationExit, EveryOpenWindowIsAskedToCloseInTurn) {

@@ -62,11 +62,11 @@ class DemoForm {
     std::memset(&record, ' ', sizeof record);
     std::memset(record.code, 0, sizeof record.code);
     for (const char* name : {"Home", "News", "Work"}) folders.add({name});
-    WindowSpec spec;
-    spec.title = "Demo Form";
-    spec.width = 250;
-    spec.height = 160;
-    spec.controls = {
+    WindowDescription description;
+    description.title = "Demo Form";
+    description.width = 250;
+    description.height = 160;
+    description.controls = {
         tabSheet(kTab, {"General", "More"}, 4, 4, 242, 130),
         fixedText(kHeading, "Bookmark Properties", 70, 20).onPage(kTab, 0),
         prompt(kTitlePrompt, "&Title:", 8, 31).onPage(kTab, 0),
@@ -92,7 +92,7 @@ class DemoForm {
         button(kOk, "OK", 150, 140, 45, 14),
         button(kCancel, "Cancel", 200, 140, 45, 14),
     };
-    window = std::make_unique<Window>(spec);
+    window = std::make_unique<Window>(description);
   }
 
   // Runs the loop to its end: Cancel closes; returns what it saw.
@@ -387,13 +387,13 @@ TEST(Controls, PicturesShowAtTheirNaturalSize) {
   QImage picture(37, 21, QImage::Format_RGB32);
   picture.fill(Qt::darkBlue);
   ASSERT_TRUE(picture.save(file, "BMP"));
-  WindowSpec spec;
-  spec.title = "Pictures";
-  spec.icon = file.toStdString();
-  spec.width = 100;
-  spec.height = 60;
-  spec.controls = {image(kPicture, file.toStdString(), 7, 8)};
-  Window window(spec);
+  WindowDescription description;
+  description.title = "Pictures";
+  description.icon = file.toStdString();
+  description.width = 100;
+  description.height = 60;
+  description.controls = {image(kPicture, file.toStdString(), 7, 8)};
+  Window window(description);
   EXPECT_EQ(window.widget(kPicture)->size(), QSize(37, 21));
   EXPECT_EQ(window.widget(kPicture)->pos(), window.units().point(7, 8));
   EXPECT_FALSE(window.handle()->windowIcon().isNull());

@@ -47,13 +47,14 @@ class TreeWindow {
     lines.add({"Gamma", -1, 1, 1});   // expanded
     lines.add({"g1", 255, 2, 2});
     lines.add({"g2", 255, 2, 2});
-    WindowSpec spec;
-    spec.title = "Tree";
-    spec.width = 157;
-    spec.height = 201;
-    spec.controls = {tree(kTree, bindList(lines, rowOf), 3, 28, 150, 150).column(800).showing(200),
-                     button(kClose, "Close", 3, 182, 40, 14)};
-    window = std::make_unique<Window>(spec);
+    WindowDescription description;
+    description.title = "Tree";
+    description.width = 157;
+    description.height = 201;
+    description.controls = {
+        tree(kTree, bindList(lines, rowOf), 3, 28, 150, 150).column(800).showing(200),
+        button(kClose, "Close", 3, 182, 40, 14)};
+    window = std::make_unique<Window>(description);
   }
 
   QTreeView* view() const { return static_cast<QTreeView*>(window->widget(kTree)); }

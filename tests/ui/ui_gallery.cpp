@@ -43,14 +43,15 @@ int main(int argc, char** argv) {
   lines.add({"News", -1, -1});
   lines.add({"Work", 1, -1});
 
-  WindowSpec spec;
-  spec.title = "Form runtime gallery";
-  spec.width = 330;
-  spec.height = 170;
-  spec.menus = {{"Setup",
-                 {MenuItemSpec::check(kMonitor, "Monitor Clipboard", NumberVariable::of(monitor)),
-                  MenuItemSpec::item(kExit, "Exit")}}};
-  spec.controls = {
+  WindowDescription description;
+  description.title = "Form runtime gallery";
+  description.width = 330;
+  description.height = 170;
+  description.menus = {
+      {"Setup",
+       {MenuItem::check(kMonitor, "Monitor Clipboard", NumberVariable::of(monitor)),
+        MenuItem::item(kExit, "Exit")}}};
+  description.controls = {
       tabSheet(kTab, {"General"}, 4, 4, 200, 130),
       fixedText(0, "Bookmark Properties", 60, 22).onPage(kTab, 0),
       prompt(0, "&Title:", 8, 37).onPage(kTab, 0),
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
       button(kOk, "OK", 230, 140, 45, 14),
       button(kCancel, "Cancel", 280, 140, 45, 14),
   };
-  Window window(spec);
+  Window window(description);
   window.setIcon(kTree, 1, "closed.ico");
   window.setIcon(kTree, 2, "opened.ico");
   window.open();

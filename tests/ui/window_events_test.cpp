@@ -23,14 +23,15 @@ using testing::Seen;
 
 enum Id { kOk = 1, kCancel, kItemA, kItemB, kCheck, kChild };
 
-WindowSpec plainWindow(std::string title, int timer = 0) {
-  WindowSpec spec;
-  spec.title = std::move(title);
-  spec.width = 120;
-  spec.height = 60;
-  spec.timer = timer;
-  spec.controls = {button(kOk, "OK", 5, 40, 40, 14), button(kCancel, "Cancel", 70, 40, 40, 14)};
-  return spec;
+WindowDescription plainWindow(std::string title, int timer = 0) {
+  WindowDescription description;
+  description.title = std::move(title);
+  description.width = 120;
+  description.height = 60;
+  description.timer = timer;
+  description.controls = {button(kOk, "OK", 5, 40, 40, 14),
+                          button(kCancel, "Cancel", 70, 40, 40, 14)};
+  return description;
 }
 
 // Runs a loop, recording every event but the focus ones, and ends it on
@@ -229,13 +230,13 @@ TEST(WindowEvents, MinimiseAndRestoreAreReported) {
 
 TEST(WindowEvents, MenuItemsAndCheckItemsBoundToAFlag) {
   std::uint8_t monitor = 1;
-  WindowSpec spec = plainWindow("Menus");
-  spec.menus = {{"Setup",
-                 {MenuItemSpec::check(kCheck, "Monitor Clipboard", NumberVariable::of(monitor)),
-                  MenuItemSpec::separator(), MenuItemSpec::item(kItemA, "Exit")}}};
+  WindowDescription description = plainWindow("Menus");
+  description.menus = {{"Setup",
+                        {MenuItem::check(kCheck, "Monitor Clipboard", NumberVariable::of(monitor)),
+                         MenuItem::separator(), MenuItem::item(kItemA, "Exit")}}};
   ScriptedUser user;
   user.chooseMenu(kCheck).chooseMenu(kCheck).chooseMenu(kCheck).chooseMenu(kItemA);
-  Window window(spec);
+  Window window(description);
   window.open();
   std::vector<int> flags;
   std::vector<int> chosen;
@@ -255,12 +256,13 @@ TEST(WindowEvents, MenuItemsAndCheckItemsBoundToAFlag) {
 }
 
 TEST(WindowEvents, TheWindowIsBuiltFromItsDescription) {
-  WindowSpec spec = plainWindow("Described");
-  spec.width = 157;
-  spec.height = 201;
-  spec.always_on_top = true;
-  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
-  Window window(spec);
+  WindowDescription description = plainWindow("Described");
+  description.width = 157;
+  description.height = 201;
+  description.always_on_top = true;
+  description.frame = {
+      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  Window window(description);
   QWidget* handle = window.handle();
   EXPECT_EQ(window.title(), "Described");
   EXPECT_TRUE(handle->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -319,13 +321,13 @@ TEST(WindowFocus, AWindowGainsTheFocusAfterOpeningAndAgainAfterItsChild) {
 }
 
 TEST(WindowFocus, AResizableWindowReportsItsNewSize) {
-  WindowSpec spec = plainWindow("Sizable");
-  spec.frame.maximize = true;
-  spec.frame.resizable = true;
+  WindowDescription description = plainWindow("Sizable");
+  description.frame.maximize = true;
+  description.frame.resizable = true;
   ScriptedUser user;
   user.act([](Window& w) { w.handle()->resize(w.handle()->size() + QSize(40, 30)); })
       .click(kCancel);
-  Window window(spec);
+  Window window(description);
   std::vector<Seen> seen = runLoop(window);
   std::vector<Seen> expected = {
       {Event::OpenWindow}, {Event::Sized}, {Event::Accepted, kCancel}, {Event::CloseWindow}};

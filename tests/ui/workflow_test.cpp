@@ -24,14 +24,15 @@ struct Record {
 // A form in the manner of the bookmark form: OK validates every control,
 // the store fails once and asks whether to try again.
 int editForm(Record& record, int& store_attempts, bool& store_fails) {
-  WindowSpec spec;
-  spec.title = "Update";
-  spec.width = 209;
-  spec.height = 137;
-  spec.controls = {prompt(0, "&Title:", 8, 31),
-                   entry(kTitle, TextVariable::fixed(record.title), 35, 61, 30, 140, 13),
-                   button(kOk, "OK", 6, 119, 45, 14), button(kCancel, "Cancel", 161, 119, 45, 14)};
-  Window window(spec);
+  WindowDescription description;
+  description.title = "Update";
+  description.width = 209;
+  description.height = 137;
+  description.controls = {prompt(0, "&Title:", 8, 31),
+                          entry(kTitle, TextVariable::fixed(record.title), 35, 61, 30, 140, 13),
+                          button(kOk, "OK", 6, 119, 45, 14),
+                          button(kCancel, "Cancel", 161, 119, 45, 14)};
+  Window window(description);
   int response = 2;
   window.open();
   window.setTitle("Record Will Be Changed  (" + TextVariable::fixed(record.title).read() + ")");
@@ -80,13 +81,13 @@ TEST(Workflow, RightClickPopupOpensAFormWhoseStoreAsksAndRetries) {
   MemoryList<std::string> lines;
   for (const char* text : {"hint", "Folder", "Example"}) lines.add(text);
 
-  WindowSpec spec;
-  spec.title = "Vellico";
-  spec.width = 157;
-  spec.height = 201;
-  spec.controls = {tree(kTree, bindList(lines, [](const std::string& l) { return ListRow{l}; }), 3,
-                        28, 150, 170)};
-  Window main_window(spec);
+  WindowDescription description;
+  description.title = "Vellico";
+  description.width = 157;
+  description.height = 201;
+  description.controls = {tree(
+      kTree, bindList(lines, [](const std::string& l) { return ListRow{l}; }), 3, 28, 150, 170)};
+  Window main_window(description);
 
   ScriptedUser user;
   user.expectTitle("Vellico")
@@ -130,11 +131,11 @@ TEST(Workflow, RightClickPopupOpensAFormWhoseStoreAsksAndRetries) {
 TEST(Workflow, AScriptThatExpectsTheWrongWindowFailsInsteadOfHanging) {
   ScriptedUser user(500);  // a short guard: this script is meant to stall
   user.expectTitle("Somewhere else").answer(kButtonOk);
-  WindowSpec spec;
-  spec.title = "Here";
-  spec.width = 100;
-  spec.height = 40;
-  Window window(spec);
+  WindowDescription description;
+  description.title = "Here";
+  description.width = 100;
+  description.height = 40;
+  Window window(description);
   window.open();
   while (window.accept()) {
   }

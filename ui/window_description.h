@@ -18,7 +18,7 @@ namespace vellico::ui {
 // natural size. Controls are named by the program's own numbers (ids); id 0
 // is for controls that the program never addresses.
 
-struct FontSpec {
+struct FontDescription {
   std::string family;  // empty: the platform's default
   int points = 0;      // 0: the default size
   bool bold = false;
@@ -66,12 +66,12 @@ enum class ControlKind {
   Progress,  // a progress bar bound to a number variable
 };
 
-struct ControlSpec {
+struct ControlDescription {
   ControlKind kind = ControlKind::FixedText;
   int id = 0;
   std::string text;  // caption, prompt, picture file, button label
   int x = 0, y = 0, width = 0, height = 0;
-  std::optional<FontSpec> font;
+  std::optional<FontDescription> font;
   TextVariable text_variable;
   NumberVariable number_variable;
   ListBinding list;
@@ -88,93 +88,91 @@ struct ControlSpec {
   // Entry: the display format; text for which it returns false is rejected.
   std::function<bool(const std::string&)> accepts;
 
-  ControlSpec& hide() {
+  ControlDescription& hide() {
     hidden = true;
     return *this;
   }
-  ControlSpec& disable() {
+  ControlDescription& disable() {
     disabled = true;
     return *this;
   }
-  ControlSpec& withFont(FontSpec f) {
+  ControlDescription& withFont(FontDescription f) {
     font = std::move(f);
     return *this;
   }
-  ControlSpec& onPage(int tab_id, int page_index) {
+  ControlDescription& onPage(int tab_id, int page_index) {
     tab = tab_id;
     page = page_index;
     return *this;
   }
-  ControlSpec& column(int width_units) {
+  ControlDescription& column(int width_units) {
     column_width = width_units;
     return *this;
   }
-  ControlSpec& showing(std::size_t characters) {
+  ControlDescription& showing(std::size_t characters) {
     show_chars = characters;
     return *this;
   }
-  ControlSpec& validatedBy(std::function<bool(const std::string&)> f) {
+  ControlDescription& validatedBy(std::function<bool(const std::string&)> f) {
     accepts = std::move(f);
     return *this;
   }
 };
 
 // Control builders, one per kind.
-ControlSpec fixedText(int id, std::string text, int x, int y, int w = 0, int h = 0);
-ControlSpec prompt(int id, std::string text, int x, int y, int w = 0, int h = 0);
-ControlSpec entry(int id, TextVariable variable, std::size_t chars, int x, int y, int w = 0,
-                  int h = 0);
-ControlSpec textBox(int id, TextVariable variable, int x, int y, int w, int h);
-ControlSpec button(int id, std::string label, int x, int y, int w = 0, int h = 0);
-ControlSpec image(int id, std::string file, int x, int y);
-ControlSpec box(int id, std::int32_t colour, int x, int y, int w, int h);
-ControlSpec list(int id, ListBinding entries, int x, int y, int w, int h);
-ControlSpec tree(int id, ListBinding entries, int x, int y, int w, int h);
-ControlSpec dropList(int id, ListBinding entries, TextVariable variable, int drop_rows, int x,
-                     int y, int w, int h);
-ControlSpec tabSheet(int id, std::vector<std::string> pages, int x, int y, int w, int h);
-ControlSpec progressBar(int id, NumberVariable variable, int low, int high, int x, int y, int w,
-                        int h);
+ControlDescription fixedText(int id, std::string text, int x, int y, int w = 0, int h = 0);
+ControlDescription prompt(int id, std::string text, int x, int y, int w = 0, int h = 0);
+ControlDescription entry(int id, TextVariable variable, std::size_t chars, int x, int y, int w = 0,
+                         int h = 0);
+ControlDescription textBox(int id, TextVariable variable, int x, int y, int w, int h);
+ControlDescription button(int id, std::string label, int x, int y, int w = 0, int h = 0);
+ControlDescription image(int id, std::string file, int x, int y);
+ControlDescription box(int id, std::int32_t colour, int x, int y, int w, int h);
+ControlDescription list(int id, ListBinding entries, int x, int y, int w, int h);
+ControlDescription tree(int id, ListBinding entries, int x, int y, int w, int h);
+ControlDescription dropList(int id, ListBinding entries, TextVariable variable, int drop_rows,
+                            int x, int y, int w, int h);
+ControlDescription tabSheet(int id, std::vector<std::string> pages, int x, int y, int w, int h);
+ControlDescription progressBar(int id, NumberVariable variable, int low, int high, int x, int y,
+                               int w, int h);
 
-struct MenuItemSpec {
+struct MenuItem {
   enum class Kind { Item, Check, Separator };
   Kind kind = Kind::Item;
   int id = 0;
   std::string text;
   NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
 
-  static MenuItemSpec item(int id, std::string text) {
-    return {Kind::Item, id, std::move(text), {}};
-  }
-  static MenuItemSpec check(int id, std::string text, NumberVariable flag) {
+  static MenuItem item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
+  static MenuItem check(int id, std::string text, NumberVariable flag) {
     return {Kind::Check, id, std::move(text), flag};
   }
-  static MenuItemSpec separator() { return {Kind::Separator, 0, {}, {}}; }
+  static MenuItem separator() { return {Kind::Separator, 0, {}, {}}; }
 };
 
-struct MenuSpec {
+struct MenuDescription {
   std::string text;
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItem> items;
 };
 
-struct FrameSpec {
+struct FrameDescription {
   bool system_menu = true;  // and with it the close box
   bool minimize = true;
   bool maximize = false;
   bool resizable = false;
 };
 
-struct WindowSpec {
+struct WindowDescription {
   std::string title;
   std::string icon;         // icon file or Qt resource; empty: none
   std::optional<int> x, y;  // absent: placed by the platform
   int width = 0, height = 0;
-  FrameSpec frame;
+  FrameDescription frame;
   bool always_on_top = false;
   int timer = 0;  // hundredths of a second between timer events; 0: no timer
-  FontSpec font;
-  std::vector<MenuSpec> menus;
-  std::vector<ControlSpec> controls;
+  FontDescription font;
+  std::vector<MenuDescription> menus;
+  std::vector<ControlDescription> controls;
 };
 
 }  // namespace vellico::ui
