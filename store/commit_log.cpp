@@ -94,6 +94,8 @@ int CommitLog::commitPrepare(StoreFile& file) {
     snapshot.changeCount = 0;
     snapshot.rootPage = 0;
     snapshot.logStart = snapshot.logEnd = kHeaderSize;
+  }
+  if (!file.headerOnDisk_) {
     // The pages go in behind the header; without a header on the disk first,
     // an interrupted commit would leave zeros where it belongs and the file
     // could never be opened again.
@@ -104,6 +106,7 @@ int CommitLog::commitPrepare(StoreFile& file) {
       file.discardChanges();
       return error;
     }
+    file.headerOnDisk_ = true;
   }
 
   for (CachedPage* page : file.cache_.changedPages()) {

@@ -72,6 +72,7 @@ void StoreFile::resetToClosed() {
   nextTempPage_ = 0;
   unfinishedLogError_ = 0;
   pendingSeen_ = false;
+  headerOnDisk_ = false;
   osFile_.clearWriteError();
 }
 
@@ -129,6 +130,7 @@ bool StoreFile::checkHeader() {
   FileHeader::Bytes bytes{};
   const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
   FileHeader disk = FileHeader::newFile();  // zero bytes: a new, empty file
+  headerOnDisk_ = got != 0;
   if (got != 0) {
     if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
       headerError_ = StoreError::kInvalidDataFile;

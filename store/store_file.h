@@ -147,6 +147,8 @@ class StoreFile final : public PageSource, private SlotHost {
   std::map<std::uint32_t, std::uint32_t> logMap_;
   // Why the last header check failed: 36 bad header, 5 undecidable log, or a lock error.
   int headerError_ = 0;
+  // The file had a header when it was last read (or since written).
+  bool headerOnDisk_ = false;
   // The pending log on the disk that the last header check dealt with.
   bool pendingSeen_ = false;
   std::uint32_t seenLogStart_ = 0;
