@@ -15,8 +15,8 @@ ui::TextVariable fieldOf(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
 }
 
-ui::WindowSpec bookmarkFormSpec() {
-  ui::WindowSpec spec;
+ui::WindowDescription bookmarkFormSpec() {
+  ui::WindowDescription spec;
   spec.title = "Update the vellic File";
   spec.icon = resources::kProgramIcon;
   spec.width = 209;

@@ -49,8 +49,8 @@ ui::TextVariable bookmarkField(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
 }
 
-ui::WindowSpec captureWindowSpec(const ui::MemoryList<FileDropEntry>& fileDrop) {
-  ui::WindowSpec spec;
+ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop) {
+  ui::WindowDescription spec;
   spec.title = "Vellico";
   spec.icon = resources::kProgramIcon;
   spec.width = 253;
@@ -87,7 +87,7 @@ ui::WindowSpec captureWindowSpec(const ui::MemoryList<FileDropEntry>& fileDrop) 
 // The procedure's locals and routines.
 class CaptureWindow {
  public:
-  CaptureWindow() : window_(captureWindowSpec(fileDrop_)) {}
+  CaptureWindow() : window_(captureWindowDescription(fileDrop_)) {}
 
   void run();
 

@@ -11,8 +11,8 @@ namespace {
 
 using namespace FolderFormControl;
 
-ui::WindowSpec folderFormSpec() {
-  ui::WindowSpec spec;
+ui::WindowDescription folderFormSpec() {
+  ui::WindowDescription spec;
   spec.title = "Update the Folder File";
   spec.icon = resources::kProgramIcon;
   spec.width = 151;

@@ -8,7 +8,7 @@
 
 #include "runtime/fixed_text.h"
 #include "store/table_declaration.h"
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 namespace vellico::app {
 
@@ -20,7 +20,7 @@ struct RecordFormParts {
   std::int32_t (*remove)();              // RIDELETE:, 0 on success
   std::int32_t (*update)();              // RIUPDATE:, 0 on success
   runtime::StringField (*titleField)();  // shown in the window's title
-  ui::WindowSpec spec;
+  ui::WindowDescription spec;
   int focusControl;  // takes the focus on opening; passes it to the next control
   int tabControl;
   int okControl;

@@ -51,7 +51,7 @@ ui::ListRow rowOf(const RelTreeEntry& entry) {
 
 RelationTree::RelationTree(OpenAddress openAddress) : openAddress_(std::move(openAddress)) {}
 
-ui::ControlSpec RelationTree::control(int id) const {
+ui::ControlDescription RelationTree::control(int id) const {
   controlId_ = id;
   return ui::tree(id, ui::bindList(queue_, rowOf), 3, 28, 150, 170).column(800).showing(200);
 }

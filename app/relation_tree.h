@@ -24,7 +24,7 @@
 #include "runtime/fixed_text.h"
 #include "ui/memory_list.h"
 #include "ui/window.h"
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 namespace vellico::app {
 
@@ -69,7 +69,7 @@ class RelationTree {
 
   // The tree control ?RELTREE of the main window, bound to QUEUE:RELTREE:
   // at 3,28, 150 by 170 units, one column 800 units wide, 200 characters.
-  ui::ControlSpec control(int id) const;
+  ui::ControlDescription control(int id) const;
 
   // REL3::LOAD:FOLDER into the empty list. A failed read shows warning 35
   // and posts a close request to `mainWindow`. REQUIRES: both tables open.

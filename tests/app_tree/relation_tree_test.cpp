@@ -58,7 +58,7 @@ class RelationTreeTest : public AppTreeTest {
 
   // Runs the host window until the script closes it.
   void run(ui::ScriptedUser& user) {
-    ui::WindowSpec spec;
+    ui::WindowDescription spec;
     spec.title = "Vellico";
     spec.width = 157;
     spec.height = 201;
