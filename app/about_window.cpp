@@ -8,24 +8,25 @@
 
 namespace vellico::app {
 
-ui::WindowSpec aboutWindowSpec() {
-  ui::WindowSpec spec;
-  spec.width = 205;
-  spec.height = 173;
-  spec.frame = {.system_menu = false, .minimize = false, .maximize = false, .resizable = false};
-  spec.controls = {
+ui::WindowDescription aboutWindowDescription() {
+  ui::WindowDescription description;
+  description.width = 205;
+  description.height = 173;
+  description.frame = {
+      .system_menu = false, .minimize = false, .maximize = false, .resizable = false};
+  description.controls = {
       ui::image(AboutControl::kImage2, resources::kProductTitle, 15, 9),
       ui::image(AboutControl::kImage3, resources::kVersionPicture, 41, 33),
       ui::image(AboutControl::kImage5, resources::kTrianglePicture, 97, 82),
       ui::image(AboutControl::kImage4, resources::kMakerLogo, 86, 93),
       ui::button(AboutControl::kButton2, "Continue", 82, 154),
   };
-  return spec;
+  return description;
 }
 
 void splash() {
   GlobalState& g = globals();
-  ui::Window window(aboutWindowSpec());
+  ui::Window window(aboutWindowDescription());
   // A plain window: the request is taken and cleared, and never used.
   g.globalRequest = Request::kNone;
   g.globalResponse = Response::kNone;

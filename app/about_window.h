@@ -3,7 +3,7 @@
 // "Continue" closes it.
 #pragma once
 
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 namespace vellico::app {
 
@@ -15,7 +15,7 @@ inline constexpr int kImage4 = 4;   // ?IMAGE4, the maker's logo
 inline constexpr int kButton2 = 5;  // ?BUTTON2, "Continue"
 }  // namespace AboutControl
 
-ui::WindowSpec aboutWindowSpec();
+ui::WindowDescription aboutWindowDescription();
 
 // Called without a request; returns when "Continue" was pressed.
 void splash();

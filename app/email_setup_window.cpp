@@ -35,7 +35,7 @@ class SetupWindow {
 
 void SetupWindow::run() {
   GlobalState& g = globals();
-  ui::Window window(setupWindowSpec());
+  ui::Window window(setupWindowDescription());
   window_ = &window;
   // A plain window: the request is taken and cleared; the response stays 2.
   g.globalRequest = Request::kNone;
@@ -112,15 +112,16 @@ void SetupWindow::lookupFile() {
 
 }  // namespace
 
-ui::WindowSpec setupWindowSpec() {
+ui::WindowDescription setupWindowDescription() {
   GlobalState& g = globals();
-  ui::WindowSpec spec;
-  spec.title = "E-Mail Setup";
-  spec.icon = resources::kProgramIcon;
-  spec.width = 185;
-  spec.height = 67;
-  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
-  spec.controls = {
+  ui::WindowDescription description;
+  description.title = "E-Mail Setup";
+  description.icon = resources::kProgramIcon;
+  description.width = 185;
+  description.height = 67;
+  description.frame = {
+      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  description.controls = {
       ui::button(SetupControl::kOkButton, "OK", 144, 10, 35, 14),
       ui::fixedText(SetupControl::kString1, "E-Mail Client Setup", 5, 13)
           .withFont({.family = "Arial"}),
@@ -131,7 +132,7 @@ ui::WindowSpec setupWindowSpec() {
                 255, 5, 48, 145, 12),
       ui::button(SetupControl::kLookupFile, "...", 152, 48, 12, 12),
   };
-  return spec;
+  return description;
 }
 
 void setup() {

@@ -4,7 +4,7 @@
 // open-file dialog.
 #pragma once
 
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 namespace vellico::app {
 
@@ -19,7 +19,7 @@ inline constexpr int kLookupFile = 5;    // ?LOOKUPFILE
 inline constexpr char kProfileSection[] = "vellic";
 inline constexpr char kEmailClientKey[] = "emailclient";
 
-ui::WindowSpec setupWindowSpec();
+ui::WindowDescription setupWindowDescription();
 
 // Called without a request; returns when the window was closed.
 void setup();

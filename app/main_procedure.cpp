@@ -61,7 +61,7 @@ class MainProcedure {
 void MainProcedure::run() {
   GlobalState& g = globals();
   // Step 1 was the tree's construction. Step 2: built, not yet shown.
-  ui::Window window(mainWindowSpec(g.monitorClip, tree_.control(MainControl::kRelTree)));
+  ui::Window window(mainWindowDescription(g.monitorClip, tree_.control(MainControl::kRelTree)));
   handle_ = platform::windowHandle(window.handle());
   g.autoMonitor = kAutoMonitorOn;  // 3
   // 4: an address copied before the start is never offered.

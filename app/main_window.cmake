@@ -20,6 +20,10 @@ endif()
 add_executable(vellico ${CMAKE_CURRENT_LIST_DIR}/program_entry.cpp)
 target_compile_definitions(vellico PRIVATE VELLICO_VERSION="${PROJECT_VERSION}")
 target_link_libraries(vellico PRIVATE vellico_app)
+# The packed pictures reach a program only when it links them itself.
+if(TARGET vellico_resources)
+  target_link_libraries(vellico PRIVATE vellico_resources)
+endif()
 
 # The launcher prepares the program folder (help text, tree icons, sound,
 # copied when missing or older) and starts the program there, so that the

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/window_spec.h"
+#include "ui/window_description.h"
 
 namespace vellico::app {
 
@@ -27,6 +27,6 @@ inline constexpr int kRelTree = 5;  // ?RELTREE
 
 // `monitorClip` is the check item's flag; `tree` the tree control as the
 // tree routines describe it.
-ui::WindowSpec mainWindowSpec(std::uint8_t& monitorClip, ui::ControlSpec tree);
+ui::WindowDescription mainWindowDescription(std::uint8_t& monitorClip, ui::ControlDescription tree);
 
 }  // namespace vellico::app
