@@ -1,5 +1,6 @@
 #include "store/commit_after_operation.h"
 
+#include "store/open_files.h"
 #include "store/page_cache.h"
 #include "store/store_file.h"
 
@@ -11,7 +12,8 @@ std::int32_t commitAfterOperation(TableState& state) {
   if (state.has(StateFlag::kStreaming) && file->cache().changedCount() < kStreamingPageLimit) {
     return 0;
   }
-  if (state.has(StateFlag::kInTransaction)) return 0;
+  // Another table's transaction on the same file holds its commit back too.
+  if (state.has(StateFlag::kInTransaction) || heldByTransaction(file)) return 0;
   // endWriting commits as well but keeps no error: commit first to have it.
   const std::int32_t error = file->endOperation();
   file->endWriting();

@@ -1,9 +1,11 @@
 #include "store/open_files.h"
 
+#include <algorithm>
 #include <list>
 #include <memory>
 
 #include "store/store_file.h"
+#include "store/transaction.h"
 
 namespace vellico::store {
 namespace {
@@ -48,12 +50,18 @@ std::int32_t releaseFile(StoreFile* file) {
   auto& files = openFiles();
   for (auto it = files.begin(); it != files.end(); ++it) {
     if (it->file.get() != file) continue;
-    if (--it->uses > 0) return file->isOpen() ? file->endOperation() : 0;
+    if (--it->uses > 0)
+      return file->isOpen() && !heldByTransaction(file) ? file->endOperation() : 0;
     const std::int32_t error = file->isOpen() ? file->close() : 0;
     files.erase(it);
     return error;
   }
   return 0;
+}
+
+bool heldByTransaction(const StoreFile* file) {
+  const auto& files = Transaction::process().files();
+  return std::find(files.begin(), files.end(), file) != files.end();
 }
 
 int fileUseCount(const std::string& path) {

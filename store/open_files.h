@@ -25,6 +25,10 @@ std::int32_t acquireFile(const std::string& path, std::string_view owner, std::u
 // release of the process lock), returning that commit's error.
 std::int32_t releaseFile(StoreFile* file);
 
+// True while the file takes part in the process's running transaction:
+// its changes wait for the transaction's commit, whichever table is used.
+bool heldByTransaction(const StoreFile* file);
+
 // The uses of `path`, 0 when it is not in the list.
 int fileUseCount(const std::string& path);
 

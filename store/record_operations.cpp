@@ -11,6 +11,7 @@
 #include "store/key_entries.h"
 #include "store/key_image.h"
 #include "store/large_fields.h"
+#include "store/open_files.h"
 #include "store/record_conversion.h"
 #include "store/record_requests.h"
 #include "store/store_file.h"
@@ -388,7 +389,7 @@ std::int32_t streamOperation(TableState&, DriverCall&, std::int32_t&) {
 }
 
 std::int32_t flushOperation(TableState& state, DriverCall&, std::int32_t&) {
-  if (state.has(StateFlag::kInTransaction)) return 0;
+  if (state.has(StateFlag::kInTransaction) || heldByTransaction(state.file)) return 0;
   const std::int32_t error = state.file->endOperation();
   state.file->endWriting();
   return error;

@@ -151,7 +151,8 @@ std::int32_t closeTable(TableState& state) {
   state.currentRecord = 0;
 
   std::int32_t error = 0;
-  if (file->isOpen()) {
+  // Another table's transaction on this file commits it, not this Close.
+  if (file->isOpen() && !heldByTransaction(file)) {
     error = file->endOperation();
     if ((state.openMode & kAccessBits) != 0) {
       // As a writer: its header check finishes a pending log of a crashed
@@ -210,6 +211,7 @@ std::int32_t openOperation(TableState& state, DriverCall& call, std::int32_t&) {
   // The entry's commit after the operation only runs for tables already
   // open: end this one here so that no lock stays held until the next call.
   state.openMode = call.number;
+  if (heldByTransaction(state.file)) return 0;
   const std::int32_t commitError = state.file->endOperation();
   state.file->endWriting();
   if (commitError != 0) closeTable(state);

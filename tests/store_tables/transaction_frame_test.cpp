@@ -128,3 +128,25 @@ TEST_F(TransactionFrame, AFailedCommitKeepsNothingAndFreesTheTables) {
 
 }  // namespace
 }  // namespace vellico::store::testing
+
+namespace vellico::store::testing {
+namespace {
+
+TEST_F(TransactionFrame, ATableBesideATransactionDoesNotCommitItsFile) {
+  TestTable& inside = plainTable("BESIDE\\!IN");
+  TestTable& beside = plainTable("BESIDE\\!OUT");
+  Create(inside.table);
+  Create(beside.table);
+  Open(inside.table, 0x42);
+  TableDeclaration* tables[] = {&inside.table};
+  ASSERT_EQ(beginTransaction(1, tables), 0);
+  addTo(inside, "pending");
+  Open(beside.table, 0x42);  // the same file, outside the transaction
+  EXPECT_EQ(Records(beside.table), 0);
+  Close(beside.table);
+  rollbackTransaction();
+  EXPECT_EQ(Records(inside.table), 0);
+}
+
+}  // namespace
+}  // namespace vellico::store::testing
