@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/store_integrity/counting_file_system.h"
+
 namespace vellico::testing {
 namespace {
 
@@ -273,6 +275,34 @@ TEST(FaultFileSystem, TruncationIsPendingUntilFlushed) {
   file.reset();
   fs.restart();
   EXPECT_EQ(fs.content("F").size(), 1024u);
+}
+
+TEST(CountingFileSystem, CountsEveryCallAndPassesItOn) {
+  FaultFileSystem disk;
+  CountingFileSystem counting(&disk);
+  int error = -1;
+  auto file = counting.open("F", kShared | OpenMode::kCreate, &error);
+  ASSERT_NE(file, nullptr);
+  writeBytes(*file, 0, filled(64, 4));
+  EXPECT_EQ(file->flush(), kNone);
+  Bytes back(64);
+  EXPECT_EQ(file->read(0, back.data(), 64).bytes, 64u);
+  EXPECT_EQ(file->lock(0x80000000u, 1, false), kNone);
+  EXPECT_EQ(file->unlock(0x80000000u, 1), kNone);
+  EXPECT_EQ(file->size(), 64);
+  const IoCounts& c = counting.counts();
+  EXPECT_EQ(c.opens, 1u);
+  EXPECT_EQ(c.writes, 1u);
+  EXPECT_EQ(c.flushes, 1u);
+  EXPECT_EQ(c.reads, 1u);
+  EXPECT_EQ(c.locks, 1u);
+  EXPECT_EQ(c.unlocks, 1u);
+  EXPECT_EQ(c.sizes, 1u);
+  EXPECT_EQ(c.total(), 7u);
+  EXPECT_EQ(back, filled(64, 4));
+  EXPECT_EQ(disk.durableContent("F"), filled(64, 4)) << "the calls reached the layer below";
+  EXPECT_EQ(counting.open("MISSING", kShared, &error), nullptr);
+  EXPECT_EQ(error, platform::FileError::kFileNotFound);
 }
 
 }  // namespace
