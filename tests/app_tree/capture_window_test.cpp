@@ -1,0 +1,215 @@
+// The capture window opened as the clipboard check opens it: the copied
+// address on the clipboard, the tables' use counters as MAIN leaves them.
+#include "app/capture_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <string>
+#include <vector>
+
+#include "tests/app_tree/app_tree_fixture.h"
+#include "ui/message_box.h"
+#include "ui/scripted_user.h"
+#include "ui/window.h"
+
+namespace vellico::app::testing {
+namespace {
+
+using namespace CaptureControl;
+
+const std::string kAddress = "https://example.org/news?id=7";
+
+class CaptureWindowTest : public AppTreeTest {
+ protected:
+  void SetUp() override {
+    AppTreeTest::SetUp();
+    openTables();
+    for (const char* name : {"Work", "Home"}) addFolder(name);
+    setClipboard(kAddress);
+  }
+  void TearDown() override {
+    closeTables();
+    AppTreeTest::TearDown();
+  }
+
+  void run(ui::ScriptedUser& user) {
+    getTitle();
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+    EXPECT_EQ(globals().folderUsed, 1);
+    EXPECT_EQ(globals().bookmarkUsed, 1);
+  }
+};
+
+TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptied) {
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Vellico")
+      .act([](ui::Window& w) {
+        EXPECT_TRUE(w.isHidden(kPutInFolder));
+        EXPECT_EQ(w.focused(), kTitle);
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->itemText(0), "Home");
+        // The last folder read is highlighted, yet not chosen.
+        EXPECT_EQ(w.choice(kFolderList), 2u);
+      })
+      .type(kTitle, "Morning news")
+      .type(kNotes, "read daily")
+      .click(kNewFolder)
+      .act([](ui::Window& w) {
+        EXPECT_FALSE(w.isHidden(kPutInFolder));
+        EXPECT_EQ(w.focused(), kPutInFolder);
+      })
+      .type(kPutInFolder, "News")
+      .click(kAdd);
+  run(user);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
+  EXPECT_EQ(storedBookmarks(),
+            (std::vector<Bookmark>{{"Morning news", "News", kAddress, "read daily"}}));
+  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(defaultSounds, 1);  // drop.wav is not in this folder: the default sound
+  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+}
+
+TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, "Recipe").chooseDropEntry(kFolderList, 1).click(kAdd);
+  run(user);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
+  EXPECT_EQ(platform::readClipboardText(), "");
+}
+
+TEST_F(CaptureWindowTest, AnAddressIsStoredCutTo1500Characters) {
+  const std::string longAddress = "http://" + std::string(1600, 'a');
+  setClipboard(longAddress);
+  ui::ScriptedUser user(5000);
+  user.click(kAdd);
+  run(user);
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
+  EXPECT_EQ(storedBookmarks()[0].folder, "");
+}
+
+struct LeaveCase {
+  const char* name;
+  std::function<void(ui::ScriptedUser&)> leave;
+  std::string clipTemp;
+};
+
+TEST_F(CaptureWindowTest, SkipRemembersTheTextAndTheCloseBoxDoesNothing) {
+  const LeaveCase cases[] = {
+      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, kAddress},
+      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, "earlier text"},
+  };
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    globals().clipTemp = "earlier text";
+    ui::ScriptedUser user(5000);
+    user.type(kTitle, "Not kept").click(kNewFolder).type(kPutInFolder, "Unused");
+    c.leave(user);
+    run(user);
+    EXPECT_EQ(globals().clipTemp.trimmed(), c.clipTemp);
+    EXPECT_EQ(platform::readClipboardText(), kAddress);
+    EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+    EXPECT_TRUE(storedBookmarks().empty());
+    EXPECT_EQ(defaultSounds, 0);
+  }
+}
+
+// The bookmark table open for reading only: every insert fails.
+void reopenBookmarksReadOnly() {
+  store::Close(data::bookmarkTable);
+  store::Open(data::bookmarkTable, 0x40);
+  ASSERT_EQ(lastError(), 0);
+}
+
+void reopenBookmarksForWriting() {
+  store::Close(data::bookmarkTable);
+  store::Open(data::bookmarkTable, data::kTableOpenMode);
+  ASSERT_EQ(lastError(), 0);
+}
+
+TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
+  reopenBookmarksReadOnly();
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, "Kept title")
+      .chooseDropEntry(kFolderList, 2)
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        // Still open, with the clipboard and what was typed.
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.text(kTitle), "Kept title");
+        EXPECT_EQ(platform::readClipboardText(), kAddress);
+        EXPECT_EQ(defaultSounds, 0);
+        reopenBookmarksForWriting();
+      })
+      .click(kAdd);  // trying again stores it
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Record Insert Error");
+  EXPECT_NE(user.messages()[0].text.find("An error was experienced during the update of record."),
+            std::string::npos);
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Kept title", "Work", kAddress, ""}}));
+  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(defaultSounds, 1);
+}
+
+TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressToBeOfferedAgain) {
+  reopenBookmarksReadOnly();
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "News").click(kAdd).answer(ui::kButtonOk).closeWindow();
+  run(user);
+  reopenBookmarksForWriting();
+  EXPECT_TRUE(storedBookmarks().empty());
+  // The folder insert had succeeded before the bookmark's failed.
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
+  EXPECT_EQ(platform::readClipboardText(), kAddress);
+  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+  EXPECT_EQ(defaultSounds, 0);
+}
+
+TEST_F(CaptureWindowTest, ANewFolderThatExistsInAnotherCaseStopsThenIgnoreFilesTheBookmark) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "HOME").click(kAdd).answer(ui::kButtonIgnore);
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Stop");
+  EXPECT_EQ(user.messages()[0].text, "Creates Duplicate Key");
+  EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonAbort, ui::kButtonIgnore}));
+  EXPECT_EQ(user.messages()[0].default_button, ui::kButtonAbort);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "HOME", kAddress, ""}}));
+}
+
+TEST_F(CaptureWindowTest, AbortInTheStopBoxEndsTheProgramWithNothingStored) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "work").click(kAdd).answer(ui::kButtonAbort);
+  EXPECT_THROW(getTitle(), ProgramEnded);
+  EXPECT_TRUE(user.errors().empty());
+  // The window's uses were not given back: the program was ending.
+  globals().folderUsed = 1;
+  globals().bookmarkUsed = 1;
+  EXPECT_TRUE(storedBookmarks().empty());
+  EXPECT_EQ(platform::readClipboardText(), kAddress);
+}
+
+TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder) {
+  readFolder("Home");
+  store::Delete(data::folderTable);
+  readFolder("Work");
+  store::Delete(data::folderTable);
+  ui::ScriptedUser user(5000);
+  user.act([](ui::Window& w) {
+        EXPECT_EQ(static_cast<QComboBox*>(w.widget(kFolderList))->count(), 0);
+      })
+      .click(kAdd);
+  run(user);
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "", kAddress, ""}}));
+  EXPECT_TRUE(data::folFolder().trimmed().empty());
+}
+
+}  // namespace
+}  // namespace vellico::app::testing
