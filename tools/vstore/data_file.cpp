@@ -1,0 +1,104 @@
+#include "tools/vstore/data_file.h"
+
+#include <stdexcept>
+
+#include "store/btree.h"
+#include "store/internal_error.h"
+#include "store/record_node.h"
+#include "store/store_file.h"
+
+namespace vellico::tools::vstore {
+namespace {
+
+// Read only, deny none: beside the program, which opens with 0x42.
+constexpr std::uint32_t kReadOnlyDenyNone = 0x40;
+
+// A consistency check of the store failing while the file is read.
+struct StoreCheckFailed {
+  int line;
+};
+
+// Turns the store's internal-error report into an exception for the time of
+// the read, so that an unexpected fault ends the read, not the tool.
+class InternalErrorTrap {
+ public:
+  InternalErrorTrap()
+      : previous_(store::setInternalErrorHook([](int line, const std::string&, const std::string&) {
+          throw StoreCheckFailed{line};
+        })) {}
+  ~InternalErrorTrap() { store::setInternalErrorHook(previous_); }
+  InternalErrorTrap(const InternalErrorTrap&) = delete;
+  InternalErrorTrap& operator=(const InternalErrorTrap&) = delete;
+
+ private:
+  store::InternalErrorHook previous_;
+};
+
+std::string openErrorText(int error) {
+  switch (error) {
+    case 2:
+      return "no such file";
+    case 3:
+      return "no such directory";
+    case 5:
+      return "access denied (held by another process, or a pending transaction cannot be decided)";
+    case 36:
+      return "not a data file";
+    default:
+      return "cannot be opened (error " + std::to_string(error) + ")";
+  }
+}
+
+void walkRecords(store::StoreFile& file, std::vector<StoredRecord>& records) {
+  store::BTree tree(file);
+  store::RecordPtr position = store::RecordNode::make({}, {});
+  for (const store::RecordNode* next = tree.findAfter(*position); next != nullptr;
+       next = tree.findAfter(*position)) {
+    const auto key = next->key();
+    const auto data = next->data();
+    records.push_back({{key.begin(), key.end()}, {data.begin(), data.end()}});
+    position = next->copyKey();
+  }
+}
+
+}  // namespace
+
+int readDataFile(const std::string& path, DataFile& out, std::string& why, bool allowPendingLog) {
+  out = DataFile{};
+  out.path = path;
+  InternalErrorTrap trap;
+  store::StoreFile file;
+  try {
+    if (const int error = file.open(path, kReadOnlyDenyNone); error != 0) {
+      why = openErrorText(error);
+      return error;
+    }
+    out.header = file.header();
+    file.close();
+
+    store::IntegrityOptions options;
+    options.allowPendingLog = allowPendingLog;
+    out.integrity = store::checkIntegrity(path, options);
+    if (!out.integrity.ok()) return 0;
+
+    if (const int error = file.open(path, kReadOnlyDenyNone); error != 0) {
+      why = openErrorText(error);
+      return error;
+    }
+    if (!file.checkHeader()) {
+      file.close();
+      why = "its header cannot be read";
+      return 36;
+    }
+    out.header = file.header();
+    walkRecords(file, out.records);
+    out.recordsRead = true;
+    file.close();
+  } catch (const StoreCheckFailed& failed) {
+    why = "unreadable: the store's check " + std::to_string(failed.line) + " failed";
+    return 36;
+  }
+  return 0;
+}
+
+}  // namespace vellico::tools::vstore
