@@ -1,0 +1,229 @@
+// MAIN on the real windows: start-up, menus, monitoring, closing by every
+// path, and what each leaves in the tables on disk.
+#include "app/main_procedure.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <filesystem>
+#include <functional>
+#include <tuple>
+
+#include "app/about_window.h"
+#include "app/capture_window.h"
+#include "app/global_state.h"
+#include "app/relation_tree.h"
+#include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/profile.h"
+#include "platform/desktop/window_procedure.h"
+#include "store/table_state.h"
+#include "tests/app_shell/shell_fixture.h"
+#include "ui/message_box.h"
+
+namespace vellico::app::testing {
+namespace {
+
+using ui::ScriptedUser;
+
+bool tableOpen(store::TableDeclaration& table) {
+  const auto* state = store::tableStateOf(table);
+  return state != nullptr && state->has(store::StateFlag::kIsOpen);
+}
+
+class MainProcedureTest : public ShellTest {
+ protected:
+  // Continue in the about window that every start shows first.
+  void continueAfterSplash(ScriptedUser& user) {
+    user.act([this](ui::Window& w) {
+      splashTitle = w.title();
+      splashHadContinue = w.widget(AboutControl::kButton2) != nullptr;
+      filesBeforeTables = fileExists("FOLDER.VDB") || fileExists("VELLIC.VDB");
+    });
+    user.click(AboutControl::kButton2);
+  }
+
+  bool fileExists(const char* name) const { return std::filesystem::exists(folder_ / name); }
+
+  void expectClosedCleanly(const ScriptedUser& user) {
+    EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_EQ(globals().folderUsed, 0);
+    EXPECT_EQ(globals().bookmarkUsed, 0);
+    EXPECT_FALSE(tableOpen(data::folderTable));
+    EXPECT_FALSE(tableOpen(data::bookmarkTable));
+    EXPECT_TRUE(platform::windowsWithProcedures().empty());
+  }
+
+  std::string splashTitle = "(not shown)";
+  bool splashHadContinue = false;
+  bool filesBeforeTables = true;
+};
+
+TEST_F(MainProcedureTest, AFirstStartShowsTheAboutWindowThenCreatesBothFilesAndOnlyTheHint) {
+  ScriptedUser user;
+  continueAfterSplash(user);
+  std::vector<std::string> rows;
+  std::string title;
+  bool filesWhenShown = false;
+  user.act([&](ui::Window& w) {
+    title = w.title();
+    rows = treeRows(w);
+    filesWhenShown = fileExists("FOLDER.VDB") && fileExists("VELLIC.VDB");
+  });
+  user.closeWindow();
+  mainProcedure();
+
+  EXPECT_EQ(splashTitle, "");
+  EXPECT_TRUE(splashHadContinue);
+  EXPECT_FALSE(filesBeforeTables) << "the tables are opened after the about window";
+  EXPECT_EQ(title, "Vellico");
+  EXPECT_TRUE(filesWhenShown);
+  EXPECT_EQ(rows, std::vector<std::string>{std::string(kTreeHint)});
+  expectClosedCleanly(user);
+  EXPECT_EQ(globals().globalResponse, Response::kCancelled);
+  openTables();
+  EXPECT_TRUE(storedFolders().empty());
+  EXPECT_TRUE(storedBookmarks().empty());
+  closeTables();
+}
+
+TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
+  setClipboard("http://copied.before.start/");
+  ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "mailer --compose"));
+  globals().monitorClip = 0;
+  globals().autoMonitor = kAutoMonitorOff;
+  ScriptedUser user;
+  continueAfterSplash(user);
+  std::string clipboard = "(not read)";
+  std::uint8_t monitor = 9;
+  std::string label, client;
+  bool checked = false;
+  user.act([&](ui::Window& w) {
+    clipboard = platform::readClipboardText();
+    monitor = globals().monitorClip;
+    label = globals().autoMonitor.text();
+    client = globals().emailClient.trimmed();
+    checked = w.menuAction(MainControl::kMonitorClip)->isChecked();
+  });
+  user.closeWindow();
+  mainProcedure();
+
+  EXPECT_EQ(clipboard, "");
+  EXPECT_EQ(monitor, 1);
+  EXPECT_EQ(label, "Auto Monitor On ");
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(client, "mailer --compose");
+  expectClosedCleanly(user);
+}
+
+TEST_F(MainProcedureTest, TheMenuBarHoldsSetupAndHelpWithoutAccessLetters) {
+  ScriptedUser user;
+  continueAfterSplash(user);
+  std::vector<std::vector<std::string>> menus;
+  user.act([&](ui::Window& w) { menus = menuBar(w); });
+  user.closeWindow();
+  mainProcedure();
+
+  const std::vector<std::vector<std::string>> expected = {
+      {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Exit"},
+      {"Help", "Help with Vellico", "Quorvex Software", "About"},
+  };
+  EXPECT_EQ(menus, expected);
+  expectClosedCleanly(user);
+}
+
+// Either menu flips monitoring, and both show the flag afterwards.
+TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
+  struct Seen {
+    std::uint8_t flag;
+    std::string label;
+    bool checked;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](ui::Window& w) {
+    seen.push_back({globals().monitorClip, std::string(globals().autoMonitor.trimmed()),
+                    w.menuAction(MainControl::kMonitorClip)->isChecked()});
+  };
+  auto rightClick = [](ui::Window& w) {
+    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
+  };
+  ScriptedUser user;
+  continueAfterSplash(user);
+  user.chooseMenu(MainControl::kMonitorClip).act(look);
+  user.act(rightClick).choosePopup(3).act(look);
+  user.act(rightClick).choosePopup(3).act(look);
+  user.chooseMenu(MainControl::kMonitorClip).act(look);
+  user.closeWindow();
+  mainProcedure();
+
+  ASSERT_EQ(seen.size(), 4u);
+  const std::vector<std::tuple<int, std::string, bool>> expected = {
+      {0, "Auto Monitor Off", false},
+      {1, "Auto Monitor On", true},
+      {0, "Auto Monitor Off", false},
+      {1, "Auto Monitor On", true},
+  };
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].flag, std::get<0>(expected[i])) << i;
+    EXPECT_EQ(seen[i].label, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(seen[i].checked, std::get<2>(expected[i])) << i;
+  }
+  ASSERT_EQ(user.popups().size(), 2u);
+  EXPECT_EQ(user.popups()[0],
+            (std::vector<std::string>{"Exit", "-", "Quorvex Software", "-", "Auto Monitor Off", "-",
+                                      "Send E-Mail", "-", "Launch E-Mail Client"}));
+  EXPECT_EQ(user.popups()[1][4], "Auto Monitor On");
+  expectClosedCleanly(user);
+}
+
+// Every way out closes the tables and puts the window procedure back.
+TEST_F(MainProcedureTest, EveryWayOutEndsTheProgramWithTheTablesClosed) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedUser&)> leave;
+  };
+  const std::vector<Case> cases = {
+      {"close box", [](ScriptedUser& u) { u.closeWindow(); }},
+      {"menu Exit", [](ScriptedUser& u) { u.chooseMenu(MainControl::kExit); }},
+      {"end of session",
+       [](ScriptedUser& u) {
+         u.act([](ui::Window& w) {
+           EXPECT_EQ(platform::sendWindowMessage(handleOf(w), platform::kWmQueryEndSession, 0, 0),
+                     1);
+           EXPECT_EQ(platform::sendWindowMessage(handleOf(w), platform::kWmEndSession, 1, 0), 1);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUser user;
+    continueAfterSplash(user);
+    bool procedureInstalled = false;
+    user.act(
+        [&](ui::Window& w) { procedureInstalled = platform::hasWindowProcedure(handleOf(w)); });
+    c.leave(user);
+    mainProcedure();
+    EXPECT_TRUE(procedureInstalled);
+    EXPECT_EQ(tray().active, 0) << "closing never goes to the tray";
+    expectClosedCleanly(user);
+  }
+}
+
+TEST_F(MainProcedureTest, AboutShowsTheSameWindowAndReturnsWithNothingChanged) {
+  ScriptedUser user;
+  continueAfterSplash(user);
+  std::string aboutTitle = "(not shown)";
+  user.chooseMenu(MainControl::kAbout);
+  user.act([&](ui::Window& w) { aboutTitle = w.title(); }).click(AboutControl::kButton2);
+  std::string title;
+  user.act([&](ui::Window& w) { title = w.title(); });
+  user.closeWindow();
+  mainProcedure();
+  EXPECT_EQ(aboutTitle, "");
+  EXPECT_EQ(title, "Vellico");
+  expectClosedCleanly(user);
+}
+
+}  // namespace
+}  // namespace vellico::app::testing
