@@ -3,6 +3,7 @@
 
 #include "runtime/elapsed_clock.h"
 #include "runtime/message_pump.h"
+#include "store/transaction.h"
 #include "store/transaction_frame.h"
 #include "tests/store_tables/other_process.h"
 #include "tests/store_tables/table_fixture.h"
@@ -187,6 +188,42 @@ TEST_F(TwoProcesses, AKilledProcessLeavesItsHoldsFreeAndItsTransactionUndone) {
   fillPlain(*mine_, "mine", 4);
   Put(mine());
   EXPECT_EQ(lastError(), 0);
+}
+
+TEST_F(TwoProcesses, AnotherProcessSeesATwoFileTransactionWholeOrNotAtAll) {
+  TestTable& second = plainTable("SECOND");
+  TestTable& theirSecond = plainTable("SECOND");
+  Create(second.table);
+  Send(mine(), "TCF=" + path("CONTROL.TCF"));
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    for (int round = 0; round < 2; ++round) {
+      channel.wait();
+      Open(theirs(), 0x42);
+      Open(theirSecond.table, 0x42);
+      channel.report(Records(theirs()) * 10 + Records(theirSecond.table));
+      Close(theirs());
+      Close(theirSecond.table);
+    }
+  });
+  openMine();
+  Open(second.table, 0x42);
+  TableDeclaration* tables[] = {&mine(), &second.table};
+  for (bool commit : {false, true}) {
+    ASSERT_EQ(beginTransaction(1, tables), 0);
+    fillPlain(*mine_, "third", 3);
+    Add(mine());
+    fillPlain(second, "only", 1);
+    Add(second.table);
+    if (commit) {
+      EXPECT_EQ(commitTransaction(), 0);
+    } else {
+      rollbackTransaction();
+    }
+    other.signal();
+    EXPECT_EQ(other.next(), commit ? 31 : 20);
+  }
+  Close(second.table);
+  Transaction::process().init();
 }
 
 }  // namespace
