@@ -173,7 +173,8 @@ TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
   EXPECT_EQ(user.popups()[0],
             (std::vector<std::string>{"Exit", "-", "Quorvex Software", "-", "Auto Monitor Off", "-",
                                       "Send E-Mail", "-", "Launch E-Mail Client"}));
-  EXPECT_EQ(user.popups()[1][4], "Auto Monitor On");
+  // The label is the 16-character field, its last blank included.
+  EXPECT_EQ(user.popups()[1][4], "Auto Monitor On ");
   expectClosedCleanly(user);
 }
 
