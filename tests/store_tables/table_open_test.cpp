@@ -6,6 +6,7 @@
 
 #include "store/btree.h"
 #include "store/definition_stream.h"
+#include "store/open_files.h"
 #include "store/store_file.h"
 #include "store/table_names.h"
 #include "store/table_records.h"
@@ -92,6 +93,7 @@ TEST_F(TableOpen, TheStoredDefinitionDecidesWhetherADeclarationOpens) {
     Open(t.table, 0x42);
     EXPECT_EQ(lastError(), c.expected);
     if (c.expected == 0) Close(t.table);
+    EXPECT_EQ(fileUseCount(path("DEF.VDB")), 0);  // a failed open keeps nothing open
     EXPECT_EQ(tableStateOf(t.table) == nullptr || !tableStateOf(t.table)->has(StateFlag::kIsOpen),
               true);
   }
