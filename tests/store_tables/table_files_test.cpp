@@ -49,6 +49,11 @@ TEST_F(TableFiles, WholeFilesAreCopiedAndMoved) {
   EXPECT_EQ(contents("ONE"), "a1b2");
   EXPECT_EQ(contents("TWO"), "a1b2");
 
+  std::filesystem::create_directory(folder_ / "backup");
+  Copy(t.table, "backup");  // a folder receives the file under its own name
+  ASSERT_EQ(lastError(), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "backup" / "ONE.VDB"));
+
   Rename(t.table, "moved");
   ASSERT_EQ(lastError(), 0);
   EXPECT_FALSE(fileExists("ONE.VDB"));
