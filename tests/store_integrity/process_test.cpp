@@ -86,9 +86,12 @@ std::string dataOf(StoreFile& file, const std::string& key) {
 class Background {
  public:
   Background(ChildProcess& peer, std::function<std::string()> work)
-      : peer_(peer), result_(std::async(std::launch::async, std::move(work))) {}
+      : Background(std::vector<ChildProcess*>{&peer}, std::move(work)) {}
+  Background(std::vector<ChildProcess*> peers, std::function<std::string()> work)
+      : peers_(std::move(peers)), result_(std::async(std::launch::async, std::move(work))) {}
   ~Background() {
-    if (result_.valid() && !finished()) peer_.kill(SIGKILL);
+    if (!result_.valid() || finished()) return;
+    for (ChildProcess* peer : peers_) peer->kill(SIGKILL);
   }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -100,7 +103,7 @@ class Background {
   }
 
  private:
-  ChildProcess& peer_;
+  std::vector<ChildProcess*> peers_;
   std::future<std::string> result_;
 };
 
@@ -235,6 +238,36 @@ TEST(StoreProcesses, ReadersShareAndKeepWritersOut) {
   EXPECT_EQ(peer->ask("commit"), "ok");
   EXPECT_EQ(writer.result(), "0");
   EXPECT_EQ(peer->ask("get w"), "ok x");
+}
+
+// Two reader processes at once, and a writer that waits for both.
+TEST(StoreProcesses, TwoReaderProcessesShareAndBothKeepAWriterOut) {
+  TempFolder folder;
+  const std::string path = folder.file("SHARED.VDB");
+  createWith(path, {"x"});
+  auto first = startPeer();
+  auto second = startPeer();
+  ASSERT_TRUE(first && second);
+  for (ChildProcess* reader : {first.get(), second.get()}) {
+    ASSERT_EQ(reader->ask("store-open " + path + " 40"), "ok");
+    EXPECT_EQ(reader->ask("get x"), "ok v-x") << "a reader waited for another reader";
+  }
+  Background writer({first.get(), second.get()}, [&] {
+    auto file = openStore(path, kSharedMode);
+    if (!file) return std::string("<open failed>");
+    file->beginWriting();
+    put(*file, bytes("y"), bytes("z"));
+    return std::to_string(file->close());
+  });
+  std::this_thread::sleep_for(kWaitingShows);
+  EXPECT_FALSE(writer.finished());
+  EXPECT_EQ(first->ask("commit"), "ok");
+  std::this_thread::sleep_for(kWaitingShows);
+  EXPECT_FALSE(writer.finished()) << "the writer ran while the second reader held its slot";
+  EXPECT_EQ(second->ask("commit"), "ok");
+  EXPECT_EQ(writer.result(), "0");
+  EXPECT_EQ(first->ask("get y"), "ok z");
+  EXPECT_EQ(first->ask("commit"), "ok");
 }
 
 TEST(StoreProcesses, ReaderSlotCollisionMovesOnInsideTheWriterRange) {
