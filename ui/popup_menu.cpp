@@ -15,7 +15,10 @@ int popup(std::string_view items) {
   QMenu menu;
   int number = 0;
   const QStringList texts = platform::ansiToQString(items).split(QLatin1Char('|'));
-  for (const QString& text : texts) {
+  for (QString text : texts) {
+    // Items often come from fixed-width texts: their blank padding is not
+    // part of the label.
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
     if (text == QLatin1String("-")) {
       menu.addSeparator();
       continue;

@@ -30,6 +30,15 @@ TEST(PopupMenu, ShowsItemsAndSeparatorsInOrder) {
   EXPECT_EQ(user.popups()[0], (std::vector<std::string>{"&Properties", "-", "&Delete"}));
 }
 
+TEST(PopupMenu, ItemsFromFixedWidthTextsLoseTheirPadding) {
+  ScriptedUser user;
+  user.choosePopup(3);
+  EXPECT_EQ(popup(kTrayMenu), 3);
+  ASSERT_EQ(user.popups().size(), 1u);
+  EXPECT_EQ(user.popups()[0][4], "Auto Monitor On");
+  EXPECT_EQ(user.popups()[0][5], "-");
+}
+
 TEST(PopupMenu, DismissingReturnsZero) {
   ScriptedUser user;
   user.dismissPopup();
