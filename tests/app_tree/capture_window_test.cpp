@@ -81,13 +81,15 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   EXPECT_EQ(platform::readClipboardText(), "");
 }
 
-TEST_F(CaptureWindowTest, AnAddressIsStoredCutTo1500Characters) {
+TEST_F(CaptureWindowTest, TheTitleTakes35CharactersAndTheAddressIsCutTo1500) {
   const std::string longAddress = "http://" + std::string(1600, 'a');
   setClipboard(longAddress);
+  const std::string longTitle(40, 't');
   ui::ScriptedUser user(5000);
-  user.click(kAdd);
+  user.type(kTitle, longTitle).click(kAdd);
   run(user);
   ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, longTitle.substr(0, 35));
   EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
   EXPECT_EQ(storedBookmarks()[0].folder, "");
 }

@@ -281,5 +281,20 @@ TEST_F(RelationTreeTest, AnEntryDeletedByAnotherCopyIsNotEditedButTheTreeRebuilt
   EXPECT_EQ(storedBookmarks().size(), 3u);
 }
 
+TEST_F(RelationTreeTest, AFailingReadWarnsAndClosesTheWindow) {
+  seed();
+  store::Close(data::bookmarkTable);  // the probe for Empty's bookmarks fails
+  ui::ScriptedUser user(5000);
+  user.answer(ui::kButtonOk);  // no close step: the tree closes the window
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Record Retrieval Error");
+  EXPECT_NE(user.messages()[0].text.find("record from the vellic file."), std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_EQ(shown(tree), std::vector<std::string>{kHintLine});
+  store::Open(data::bookmarkTable, data::kTableOpenMode);
+  ASSERT_EQ(lastError(), 0);
+}
+
 }  // namespace
 }  // namespace vellico::app::testing
