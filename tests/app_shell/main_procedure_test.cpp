@@ -173,8 +173,8 @@ TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
   EXPECT_EQ(user.popups()[0],
             (std::vector<std::string>{"Exit", "-", "Quorvex Software", "-", "Auto Monitor Off", "-",
                                       "Send E-Mail", "-", "Launch E-Mail Client"}));
-  // The label is the 16-character field, its last blank included.
-  EXPECT_EQ(user.popups()[1][4], "Auto Monitor On ");
+  // Shown without the blank that pads the 16-character field.
+  EXPECT_EQ(user.popups()[1][4], "Auto Monitor On");
   expectClosedCleanly(user);
 }
 

@@ -96,7 +96,7 @@ TEST_F(ShellTest, TheTrayMenusExitRemovesTheIconBeforeTheEnd) {
   EXPECT_EQ(platform::testing::trayIconOf(handle, kTrayIconId), nullptr);
   ASSERT_EQ(user.popups().size(), 1u);
   EXPECT_EQ(user.popups()[0],
-            (std::vector<std::string>{"Exit", "-", "Quorvex Software", "-", "Auto Monitor On ", "-",
+            (std::vector<std::string>{"Exit", "-", "Quorvex Software", "-", "Auto Monitor On", "-",
                                       "Send E-Mail", "-", "Launch E-Mail Client"}));
   EXPECT_TRUE(user.finished());
   EXPECT_TRUE(user.errors().empty()) << user.errors().front();
