@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptie
       .act([](ui::Window& w) {
         EXPECT_TRUE(w.isHidden(kPutInFolder));
         EXPECT_EQ(w.focused(), kTitle);
+        EXPECT_TRUE(w.handle()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->itemText(0), "Home");
