@@ -52,7 +52,9 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
   for (const auto& b : kButtons) any = any || (buttons & b.code) != 0;
   if (!any) buttons = kButtonOk;
 
-  QMessageBox box;
+  // Placed over the window that was active; modal for the whole program.
+  QPointer<QWidget> active = QApplication::activeWindow();
+  QMessageBox box(active.data());
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowTitle(platform::ansiToQString(caption));
   box.setText(platform::ansiToQString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
@@ -84,10 +86,9 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
     box.setEscapeButton(only);
   }
 
-  // The window that was active gets the focus back when the box closes.
-  QPointer<QWidget> active = QApplication::activeWindow();
   notifyWaiting({Waiting::MessageBox, nullptr, &box});
   box.exec();
+  // The window that was active gets the focus back when the box closes.
   if (!active.isNull() && active->isVisible()) active->activateWindow();
   QAbstractButton* clicked = box.clickedButton();
   return clicked != nullptr ? clicked->property("vellicoButtonCode").toInt() : 0;
