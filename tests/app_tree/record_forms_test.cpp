@@ -197,6 +197,54 @@ TEST_F(RecordFormsTest, RenamingToAnExistingNameInAnotherCaseWarnsAndKeepsBothFo
   }
 }
 
+// A table open for reading only: every write and delete fails.
+void reopenReadOnly(store::TableDeclaration& table) {
+  store::Close(table);
+  store::Open(table, 0x40);
+  ASSERT_EQ(lastError(), 0);
+}
+
+void reopenForWriting(store::TableDeclaration& table) {
+  store::Close(table);
+  store::Open(table, data::kTableOpenMode);
+  ASSERT_EQ(lastError(), 0);
+}
+
+TEST_F(RecordFormsTest, AFailedDeleteOffersToTryAgainAndKeepsTheRecord) {
+  reopenReadOnly(data::folderTable);
+  ui::ScriptedUser user(5000);
+  user.answer(ui::kButtonOk)   // confirm
+      .answer(ui::kButtonOk)   // the detailed error
+      .answer(ui::kButtonYes)  // try again
+      .answer(ui::kButtonOk)   // the detailed error
+      .answer(ui::kButtonNo);  // give up
+  EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), Response::kCancelled);
+  expectClean(user);
+  std::vector<std::string> captions;
+  for (const auto& box : user.messages()) captions.push_back(box.caption);
+  ASSERT_EQ(captions.size(), 5u);
+  EXPECT_EQ(captions[0], "Confirm Delete");
+  EXPECT_EQ(captions[2], "Record Update Error");
+  EXPECT_NE(user.messages()[2].text.find("deleting this record"), std::string::npos);
+  EXPECT_EQ(captions[4], "Record Update Error");
+  reopenForWriting(data::folderTable);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+}
+
+TEST_F(RecordFormsTest, AFailedChangeAnsweredNoClosesTheFormAndKeepsTheRecord) {
+  using namespace BookmarkFormControl;
+  reopenReadOnly(data::bookmarkTable);
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, " page").click(kOk).answer(ui::kButtonOk).answer(ui::kButtonNo);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCancelled);
+  expectClean(user);
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+  EXPECT_NE(user.messages()[1].text.find("changing this record"), std::string::npos);
+  reopenForWriting(data::bookmarkTable);
+  EXPECT_EQ(storedBookmarks().front(), kExample);
+}
+
 TEST_F(RecordFormsTest, TheFormsGiveBackTheirUsesAndCloseATableTheyOpened) {
   closeTables();
   ui::ScriptedUser user(5000);
