@@ -1,0 +1,328 @@
+// Vellico's table store beside SQLite on bookmark-shaped work, in one run
+// on one machine: prints a table and one RESULT line per workload, with
+// ratios that are always "higher is better for Vellico".
+//
+//   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
+//       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
+//   vellico_comparison --measure <bulk_insert|scan|lookup> <store|sqlite>
+//       <work folder> [sizes]       (one workload alone, for callgrind)
+//   vellico_comparison --sharing-child ...   (started by the sharing workload)
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/comparison/bookmark_data.h"
+#include "bench/comparison/disk_flush.h"
+#include "bench/comparison/sharing.h"
+#include "bench/comparison/sqlite_engine.h"
+#include "bench/comparison/store_engine.h"
+
+namespace {
+
+using namespace vellico::bench;
+using Clock = std::chrono::steady_clock;
+
+struct Sizes {
+  int bookmarks = 100000;
+  int folders = 1000;
+  int lookups = 100000;
+  int durable = 1000;
+  int expanded = 10;
+  double sharingSeconds = 5;
+};
+
+std::unique_ptr<WorkloadEngine> makeEngine(const std::string& kind, const std::string& folder) {
+  if (kind == "store") return std::make_unique<StoreEngine>(folder);
+  return std::make_unique<SqliteEngine>(folder, kind == "sqlite-delete" ? "DELETE" : "WAL");
+}
+
+double secondsOf(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Best of `repeats` runs: the least disturbed by the rest of the machine.
+double bestSecondsOf(int repeats, const std::function<void()>& work) {
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) best = std::min(best, secondsOf(work));
+  return best;
+}
+
+void printRow(const char* name, double store, double sqlite, const char* unit, double ratio) {
+  std::printf("  %-20s %16.6g %16.6g  %-12s %8.3f\n", name, store, sqlite, unit, ratio);
+}
+
+void printResult(const char* name, double store, double sqlite, const char* unit, double ratio,
+                 const std::string& extra = "") {
+  std::printf("RESULT %s store=%.6g sqlite=%.6g unit=%s ratio=%.4f%s\n", name, store, sqlite, unit,
+              ratio, extra.c_str());
+  std::fflush(stdout);
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "vellico_comparison: %s\n", what.c_str());
+  return 1;
+}
+
+// The part of a workload that callgrind counts (its instructions are
+// collected only inside this function).
+__attribute__((noinline)) void measuredRegion(const std::function<void()>& work) {
+  work();
+}
+
+int measureOne(const std::string& workload, const std::string& kind, const std::string& work,
+               const Sizes& sizes) {
+  const std::string folder = work + "/measure-" + kind;
+  std::unique_ptr<WorkloadEngine> engine =
+      makeEngine(kind == "store" ? "store" : "sqlite-delete", folder);
+  if (!engine->create()) return fail(engine->lastError());
+  if (workload == "bulk_insert") {
+    bool ok = false;
+    measuredRegion([&] { ok = engine->bulkInsert(sizes.bookmarks, sizes.folders); });
+    return ok ? 0 : fail(engine->lastError());
+  }
+  if (!engine->bulkInsert(sizes.bookmarks, sizes.folders)) return fail(engine->lastError());
+  engine->close();
+  if (!engine->open()) return fail(engine->lastError());
+  long got = 0;
+  if (workload == "scan")
+    measuredRegion([&] { got = engine->scan(); });
+  else if (workload == "lookup")
+    measuredRegion([&] { got = engine->lookups(sizes.lookups, sizes.folders, 7); });
+  else
+    return fail("unknown workload " + workload);
+  std::printf("read %ld\n", got);
+  return 0;
+}
+
+int runAll(const std::string& program, const std::string& work, const std::string& vstore,
+           const Sizes& sizes) {
+  std::printf("Vellico store against SQLite %s, %d bookmarks over %d folders, files in %s\n\n",
+              "(journal DELETE, synchronous=FULL unless said)", sizes.bookmarks, sizes.folders,
+              work.c_str());
+  std::printf("  %-20s %16s %16s  %-12s %8s\n", "workload", "store", "sqlite", "unit", "ratio");
+  int status = 0;
+
+  // Bulk insert, then the same files serve the reads and the size.
+  StoreEngine store(work + "/bulk-store");
+  SqliteEngine sqlite(work + "/bulk-sqlite", "DELETE");
+  if (!store.create()) return fail(store.lastError());
+  if (!sqlite.create()) return fail(sqlite.lastError());
+  bool storeOk = false;
+  bool sqliteOk = false;
+  const double storeBulk =
+      secondsOf([&] { storeOk = store.bulkInsert(sizes.bookmarks, sizes.folders); });
+  const double sqliteBulk =
+      secondsOf([&] { sqliteOk = sqlite.bulkInsert(sizes.bookmarks, sizes.folders); });
+  if (!storeOk) return fail("bulk insert on the store: " + store.lastError());
+  if (!sqliteOk) return fail("bulk insert on SQLite: " + sqlite.lastError());
+  store.close();
+  sqlite.close();
+  {
+    const double s = sizes.bookmarks / storeBulk;
+    const double q = sizes.bookmarks / sqliteBulk;
+    printRow("bulk_insert", s, q, "records/s", s / q);
+    printResult("bulk_insert", s, q, "records/s", s / q);
+  }
+
+  // Durable single inserts, with the disk's flush latency measured now.
+  {
+    const double flush = medianFlushSeconds(work, 200);
+    StoreEngine durableStore(work + "/durable-store");
+    SqliteEngine durableDelete(work + "/durable-sqlite-delete", "DELETE");
+    SqliteEngine durableWal(work + "/durable-sqlite-wal", "WAL");
+    if (!durableStore.create() || !durableDelete.create() || !durableWal.create())
+      return fail("cannot create the durable-insert files");
+    int storeAdded = 0, deleteAdded = 0, walAdded = 0;
+    const double st = secondsOf(
+        [&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
+    const double dt = secondsOf(
+        [&] { deleteAdded = durableDelete.durableInserts(0, sizes.durable, sizes.folders); });
+    const double wt =
+        secondsOf([&] { walAdded = durableWal.durableInserts(0, sizes.durable, sizes.folders); });
+    if (storeAdded != sizes.durable || deleteAdded != sizes.durable || walAdded != sizes.durable) {
+      std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded,
+                  deleteAdded, walAdded, sizes.durable, durableStore.lastError().c_str());
+      status = 1;
+    }
+    const double s = storeAdded / st;
+    const double d = deleteAdded / dt;
+    const double w = walAdded / wt;
+    const double limit = flush > 0 ? 1.0 / (4 * flush) : 0;
+    printRow("durable_insert", s, d, "commits/s", s / d);
+    printRow("  (sqlite WAL)", s, w, "commits/s", s / w);
+    std::printf(
+        "  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
+        "  (disk)", flush * 1e3, limit, limit > 0 ? 100 * s / limit : 0.0);
+    char extra[160];
+    std::snprintf(extra, sizeof extra, " sqlite_wal=%.6g limit_fraction=%.4f", w,
+                  limit > 0 ? s / limit : 0.0);
+    printResult("durable_insert", s, d, "commits/s", s / d, extra);
+  }
+
+  // Reads on the bulk files, reopened so that both start from a closed file.
+  if (!store.open()) return fail(store.lastError());
+  if (!sqlite.open()) return fail(sqlite.lastError());
+  {
+    std::string plan;
+    const bool scanPlan = sqlite.planUsesIndex(SqliteEngine::kScanSql, "vel_keyfolder", plan);
+    std::printf("  plan scan:   %s%s\n", plan.c_str(), scanPlan ? "" : "  (NOT the folder index)");
+    const bool lookupPlan = sqlite.planUsesIndex(SqliteEngine::kLookupSql, "fol_keyfolder", plan);
+    std::printf("  plan lookup: %s%s\n", plan.c_str(),
+                lookupPlan ? "" : "  (NOT the folder index)");
+    const bool probePlan = sqlite.planUsesIndex(SqliteEngine::kProbeSql, "vel_keyfolder", plan);
+    std::printf("  plan probe:  %s%s\n", plan.c_str(), probePlan ? "" : "  (NOT the folder index)");
+    if (!scanPlan || !lookupPlan || !probePlan) status = 1;
+  }
+  {
+    long storeRead = 0, sqliteRead = 0;
+    const double st = bestSecondsOf(3, [&] { storeRead = store.scan(); });
+    const double qt = bestSecondsOf(3, [&] { sqliteRead = sqlite.scan(); });
+    if (storeRead != sizes.bookmarks || sqliteRead != sizes.bookmarks) {
+      std::printf("  scan: read %ld / %ld of %d (%s)\n", storeRead, sqliteRead, sizes.bookmarks,
+                  store.lastError().c_str());
+      status = 1;
+    }
+    const double s = storeRead / st;
+    const double q = sqliteRead / qt;
+    printRow("scan", s, q, "records/s", s / q);
+    printResult("scan", s, q, "records/s", s / q);
+  }
+  {
+    long storeFound = 0, sqliteFound = 0;
+    const double st =
+        bestSecondsOf(3, [&] { storeFound = store.lookups(sizes.lookups, sizes.folders, 7); });
+    const double qt =
+        bestSecondsOf(3, [&] { sqliteFound = sqlite.lookups(sizes.lookups, sizes.folders, 7); });
+    if (storeFound != sizes.lookups || sqliteFound != sizes.lookups) {
+      std::printf("  lookup: found %ld / %ld of %d (%s)\n", storeFound, sqliteFound, sizes.lookups,
+                  store.lastError().c_str());
+      status = 1;
+    }
+    const double s = sizes.lookups / st;
+    const double q = sizes.lookups / qt;
+    printRow("lookup", s, q, "lookups/s", s / q);
+    printResult("lookup", s, q, "lookups/s", s / q);
+  }
+  for (int expanded : {0, sizes.expanded}) {
+    TreeCounts storeCounts, sqliteCounts;
+    const double st = bestSecondsOf(5, [&] { storeCounts = store.treeLoad(expanded); });
+    const double qt = bestSecondsOf(5, [&] { sqliteCounts = sqlite.treeLoad(expanded); });
+    const char* name = expanded == 0 ? "tree_load" : "tree_load_expanded";
+    if (!(storeCounts == sqliteCounts) || storeCounts.folders != sizes.folders) {
+      std::printf(
+          "  %s: store saw %ld folders, %ld expandable, %ld listed; sqlite %ld, %ld, %ld (%s)\n",
+          name, storeCounts.folders, storeCounts.expandable, storeCounts.bookmarksListed,
+          sqliteCounts.folders, sqliteCounts.expandable, sqliteCounts.bookmarksListed,
+          store.lastError().c_str());
+      status = 1;
+    }
+    printRow(name, st * 1e3, qt * 1e3, "ms", qt / st);
+    printResult(name, st * 1e3, qt * 1e3, "ms", qt / st);
+  }
+  store.close();
+  sqlite.close();
+  {
+    const double s = static_cast<double>(store.bytesOnDisk());
+    const double q = static_cast<double>(sqlite.bytesOnDisk());
+    printRow("size", s, q, "bytes", q / s);
+    printResult("size", s, q, "bytes", q / s);
+  }
+
+  // Sharing: the store's files, and SQLite in WAL mode, the mode it offers
+  // for concurrent writers and readers.
+  {
+    const std::string storeFolder = work + "/sharing-store";
+    const SharingResult s =
+        runSharing(program, "store", storeFolder, sizes.sharingSeconds, makeEngine);
+    const SharingResult q = runSharing(program, "sqlite-wal", work + "/sharing-sqlite",
+                                       sizes.sharingSeconds, makeEngine);
+    if (!s.ran) return fail("sharing on the store: " + s.error);
+    if (!q.ran) return fail("sharing on SQLite: " + q.error);
+    std::string check = "not-run";
+    if (!vstore.empty() && ::access(vstore.c_str(), X_OK) == 0) {
+      check = "passed";
+      for (const char* file : {"FOLDER.VDB", "VELLIC.VDB"}) {
+        const std::string command =
+            "'" + vstore + "' check '" + storeFolder + "/" + file + "' > /dev/null";
+        if (std::system(command.c_str()) != 0) check = "failed";
+      }
+    }
+    const double so = (s.writes + s.reads) / s.seconds;
+    const double qo = (q.writes + q.reads) / q.seconds;
+    printRow("sharing", so, qo, "ops/s", so / qo);
+    std::printf(
+        "  %-20s store %ld writes, %ld reads, %ld failed, %ld lost, vstore check %s; "
+        "sqlite (WAL) %ld writes, %ld reads, %ld failed, %ld lost\n",
+        "  (detail)", s.writes, s.reads, s.failures, s.lost, check.c_str(), q.writes, q.reads,
+        q.failures, q.lost);
+    printResult("sharing", so, qo, "ops/s", so / qo,
+                " lost=" + std::to_string(s.lost) + " check=" + check);
+    if (s.lost != 0 || check == "failed") status = 1;
+  }
+  return status;
+}
+
+int parseSizes(int argc, char** argv, int from, Sizes& sizes, std::string& vstore) {
+  for (int i = from; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--vstore")
+      vstore = value;
+    else if (option == "--bookmarks")
+      sizes.bookmarks = std::atoi(value);
+    else if (option == "--folders")
+      sizes.folders = std::atoi(value);
+    else if (option == "--lookups")
+      sizes.lookups = std::atoi(value);
+    else if (option == "--durable")
+      sizes.durable = std::atoi(value);
+    else if (option == "--sharing-seconds")
+      sizes.sharingSeconds = std::atof(value);
+    else
+      return fail("unknown option " + option);
+  }
+  if (sizes.folders <= 0 || sizes.bookmarks <= 0 || sizes.lookups <= 0 || sizes.durable <= 0 ||
+      sizes.sharingSeconds <= 0)
+    return fail("sizes must be positive");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+  Sizes sizes;
+  std::string vstore;
+  if (argc == 9 && std::string(argv[1]) == "--sharing-child")
+    return runSharingChild(argv[2], argv[3], argv[4], std::atoi(argv[5]), std::atoll(argv[6]),
+                           std::atoll(argv[7]), argv[8], makeEngine);
+  // The transaction control file of multi-file commits goes with the data.
+  auto useStateFolder = [](const std::string& work) {
+    const std::string state = work + "/state";
+    std::filesystem::create_directories(state);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  };
+  if (argc >= 5 && std::string(argv[1]) == "--measure") {
+    const std::string work = std::filesystem::absolute(argv[4]).string();
+    if (parseSizes(argc, argv, 5, sizes, vstore) != 0) return 2;
+    useStateFolder(work);
+    return measureOne(argv[2], argv[3], work, sizes);
+  }
+  if (argc < 2) return fail("usage: vellico_comparison <work folder> [options]");
+  const std::string work = std::filesystem::absolute(argv[1]).string();
+  if (parseSizes(argc, argv, 2, sizes, vstore) != 0) return 2;
+  std::filesystem::create_directories(work);
+  useStateFolder(work);
+  return runAll(program, work, vstore, sizes);
+}

@@ -1,0 +1,209 @@
+#include "bench/comparison/store_engine.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "bench/comparison/bookmark_data.h"
+#include "data/table_declarations.h"
+#include "runtime/error_state.h"
+#include "runtime/fixed_text.h"
+#include "store/operations.h"
+#include "store/transaction_frame.h"
+
+namespace vellico::bench {
+namespace {
+
+using namespace vellico::store;
+namespace data = vellico::data;
+
+constexpr int kEndOfTable = 33;
+
+int lastCode() {
+  return runtime::errorState().code();
+}
+
+void loadBookmark(const Bookmark& b) {
+  data::velTitle() = b.title;
+  data::velFolder() = b.folder;
+  data::velAddress() = b.address;
+  data::velNotes() = b.notes;
+}
+
+}  // namespace
+
+bool StoreEngine::failed(const char* what) {
+  error_ = std::string(what) + ": error " + std::to_string(lastCode()) + " " +
+           std::string(runtime::errorState().message());
+  return false;
+}
+
+bool StoreEngine::create() {
+  std::filesystem::create_directories(folder_);
+  if (::chdir(folder_.c_str()) != 0) {
+    error_ = "cannot enter " + folder_;
+    return false;
+  }
+  Create(data::folderTable);
+  if (lastCode() != 0) return failed("create FOLDER");
+  Create(data::bookmarkTable);
+  if (lastCode() != 0) return failed("create VELLIC");
+  return open();
+}
+
+bool StoreEngine::open() {
+  if (open_) return true;
+  if (::chdir(folder_.c_str()) != 0) {
+    error_ = "cannot enter " + folder_;
+    return false;
+  }
+  Open(data::folderTable, data::kTableOpenMode);
+  if (lastCode() != 0) return failed("open FOLDER");
+  Open(data::bookmarkTable, data::kTableOpenMode);
+  if (lastCode() != 0) {
+    Close(data::folderTable);
+    return failed("open VELLIC");
+  }
+  open_ = true;
+  return true;
+}
+
+void StoreEngine::close() {
+  if (!open_) return;
+  Close(data::bookmarkTable);
+  Close(data::folderTable);
+  open_ = false;
+}
+
+bool StoreEngine::bulkInsert(int bookmarks, int folders) {
+  TableDeclaration* const tables[] = {&data::folderTable, &data::bookmarkTable};
+  if (beginTransaction(2, tables) != 0) return failed("begin transaction");
+  for (int f = 0; f < folders; ++f) {
+    data::folFolder() = folderName(f);
+    Add(data::folderTable);
+    if (lastCode() != 0) {
+      rollbackTransaction();
+      return failed("add folder");
+    }
+  }
+  for (int i = 0; i < bookmarks; ++i) {
+    loadBookmark(bookmarkAt(i, folders));
+    Add(data::bookmarkTable);
+    if (lastCode() != 0) {
+      rollbackTransaction();
+      return failed("add bookmark");
+    }
+  }
+  if (commitTransaction() != 0) return failed("commit transaction");
+  return true;
+}
+
+int StoreEngine::durableInserts(int first, int count, int folders) {
+  int added = 0;
+  for (int i = 0; i < count; ++i) {
+    loadBookmark(bookmarkAt(first + i, folders));
+    Add(data::bookmarkTable);
+    if (lastCode() == 0)
+      ++added;
+    else
+      failed("add bookmark");
+  }
+  return added;
+}
+
+long StoreEngine::scan() {
+  long read = 0;
+  SetKey(data::velKeyFolder);
+  if (lastCode() != 0) return failed("start VEL:KeyFolder"), 0;
+  for (;;) {
+    Next(data::bookmarkTable);
+    if (lastCode() == kEndOfTable) break;
+    if (lastCode() != 0) return failed("next bookmark"), read;
+    ++read;
+  }
+  return read;
+}
+
+long StoreEngine::lookups(int count, int folders, std::uint64_t seed) {
+  Random random(seed);
+  long found = 0;
+  for (int i = 0; i < count; ++i) {
+    data::folFolder() = folderName(random.below(folders));
+    GetByKey(data::folderTable, data::folKeyFolder);
+    if (lastCode() == 0) ++found;
+  }
+  return found;
+}
+
+TreeCounts StoreEngine::treeLoad(int expanded) {
+  TreeCounts counts;
+  SetKey(data::folKeyFolder);
+  if (lastCode() != 0) return failed("start FOL:KeyFolder"), counts;
+  for (;;) {
+    Next(data::folderTable);
+    if (lastCode() == kEndOfTable) break;
+    if (lastCode() != 0) return failed("next folder"), counts;
+    const std::string position = KeyPosition(data::folKeyFolder);
+    const std::string folder(data::folFolder().trimmed());
+    ++counts.folders;
+    data::velFolder() = folder;
+    SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
+    if (counts.folders <= expanded) {
+      for (;;) {
+        Next(data::bookmarkTable);
+        if (lastCode() == kEndOfTable) break;
+        if (lastCode() != 0) return failed("next bookmark"), counts;
+        if (data::velFolder().trimmed() != folder) break;
+        const std::string bookmarkPosition = Position(data::bookmarkTable);
+        counts.bookmarksListed += bookmarkPosition.empty() ? 0 : 1;
+      }
+      continue;
+    }
+    Next(data::bookmarkTable);
+    if (lastCode() == kEndOfTable) continue;
+    if (lastCode() != 0) return failed("probe bookmark"), counts;
+    if (runtime::textEqualsUpper(data::velFolder().text(), folder) && !position.empty())
+      ++counts.expandable;
+  }
+  return counts;
+}
+
+bool StoreEngine::addBookmark(const Bookmark& bookmark) {
+  loadBookmark(bookmark);
+  Add(data::bookmarkTable);
+  return lastCode() == 0 || failed("add bookmark");
+}
+
+long StoreEngine::countInFolder(const std::string& folder) {
+  long count = 0;
+  data::velFolder() = folder;
+  SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
+  for (;;) {
+    Next(data::bookmarkTable);
+    if (lastCode() != 0 || data::velFolder().trimmed() != folder) break;
+    ++count;
+  }
+  if (lastCode() != 0 && lastCode() != kEndOfTable) failed("count bookmarks");
+  return count;
+}
+
+bool StoreEngine::probe(const std::string& folder) {
+  data::velFolder() = folder;
+  SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
+  Next(data::bookmarkTable);
+  if (lastCode() == 0 || lastCode() == kEndOfTable) return true;
+  return failed("probe bookmark");
+}
+
+std::int64_t StoreEngine::bytesOnDisk() const {
+  std::error_code ignored;
+  std::int64_t total = 0;
+  for (const char* name : {"FOLDER.VDB", "VELLIC.VDB"}) {
+    const auto size = std::filesystem::file_size(std::filesystem::path(folder_) / name, ignored);
+    if (!ignored) total += static_cast<std::int64_t>(size);
+  }
+  return total;
+}
+
+}  // namespace vellico::bench
