@@ -443,6 +443,14 @@ bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
       if (watched == control.widget) push({Event::Selected, control.description.id});
       return false;
+    case QEvent::FocusOut:
+      // A text box is accepted when the user leaves it changed, as an entry is.
+      if (watched == control.widget && control.description.kind == ControlKind::TextBox &&
+          control.modified) {
+        control.modified = false;
+        push({Event::Accepted, control.description.id});
+      }
+      return false;
     case QEvent::KeyPress: {
       KeyCode code = keyCodeOf(*event);
       if (control.alerted.count(code) != 0) {

@@ -294,6 +294,23 @@ TEST(Controls, ARejectedEntryIsRedisplayedWithItsLastGoodValue) {
   EXPECT_EQ(shown, "4");
 }
 
+TEST(Controls, LeavingAChangedTextBoxAcceptsIt) {
+  DemoForm form;
+  ScriptedUser user;
+  // Left unchanged, then changed: only the change is reported.
+  user.act([](Window& w) { w.select(kNotes); })
+      .act([](Window& w) { w.select(kTitle); })
+      .type(kNotes, "more")
+      .act([](Window& w) { w.select(kCode); })
+      .click(kCancel);
+  std::vector<Seen> seen = form.run();
+  std::vector<Seen> expected = {{Event::OpenWindow},
+                                {Event::Accepted, kNotes},
+                                {Event::Accepted, kCancel},
+                                {Event::CloseWindow}};
+  EXPECT_EQ(seen, expected) << describe(seen);
+}
+
 TEST(Controls, HideShowEnableDisable) {
   DemoForm form;
   ScriptedUser user;
