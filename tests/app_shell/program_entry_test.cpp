@@ -1,0 +1,167 @@
+// The `vellico` program from outside: --help and --version answer on the
+// terminal with no display at all, a wrong argument is refused, and the
+// launcher prepares the program folder and starts the program in it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+Outcome run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(program, arguments);
+  Outcome result;
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return result;
+  }
+  if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
+  result.out = process.readAllStandardOutput().toStdString();
+  result.err = process.readAllStandardError().toStdString();
+  return result;
+}
+
+// No display of any kind: a program that made a window could not start.
+QProcessEnvironment withoutDisplay() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  return env;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TEST(ProgramEntryTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay) {
+  const Outcome help = run(VELLICO_PATH, {"--help"}, withoutDisplay());
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_EQ(help.out.rfind("Usage: vellico", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const Outcome version = run(VELLICO_PATH, {"--version"}, withoutDisplay());
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_EQ(version.out, "Vellico 1.5\n");
+}
+
+TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
+  const std::vector<QStringList> cases = {{"--bogus"}, {"-h"}, {"--help", "extra"}, {"file.txt"}};
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome refused = run(VELLICO_PATH, arguments, withoutDisplay());
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("unknown argument '" + arguments.back().toStdString() + "'"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("Usage: vellico"), std::string::npos);
+  }
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "launcher-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "records");
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("HOME", QString::fromStdString((root_ / "home").string()));
+    env_.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "data").string()));
+    env_.insert("VELLICO_TEST_RECORD_DIR", QString::fromStdString((root_ / "records").string()));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The directory and arguments the program was started with.
+  std::pair<std::string, std::vector<std::string>> started() const {
+    for (const auto& entry : fs::directory_iterator(root_ / "records")) {
+      const std::string record = readFile(entry.path());
+      std::vector<std::string> fields;
+      std::string item;
+      for (char c : record) {
+        if (c == '\0') {
+          fields.push_back(item);
+          item.clear();
+        } else {
+          item += c;
+        }
+      }
+      if (fields.size() < 2) break;
+      return {fields[0], std::vector<std::string>(fields.begin() + 2, fields.end())};
+    }
+    return {};
+  }
+
+  fs::path root_;
+  QProcessEnvironment env_;
+};
+
+const char* const kFolderFiles[] = {"help.txt", "closed.ico", "opened.ico", "drop.wav"};
+
+TEST_F(LauncherTest, ItFillsTheProgramFolderAndStartsTheProgramThere) {
+  const Outcome launched = run(TEST_LAUNCHER_PATH, {"one", "two words"}, env_);
+  ASSERT_EQ(launched.exitCode, 0) << launched.err;
+  const fs::path folder = root_ / "data" / "vellico";
+  for (const char* name : kFolderFiles) {
+    EXPECT_EQ(readFile(folder / name), readFile(fs::path(RESOURCES_DIR) / name)) << name;
+  }
+  const auto [directory, arguments] = started();
+  EXPECT_EQ(directory, folder.string());
+  EXPECT_EQ(arguments, (std::vector<std::string>{"one", "two words"}));
+}
+
+TEST_F(LauncherTest, AnOlderCopyIsReplacedAndANewerOneKept) {
+  const fs::path folder = root_ / "data" / "vellico";
+  fs::create_directories(folder);
+  std::ofstream(folder / "help.txt") << "old help";
+  std::ofstream(folder / "drop.wav") << "the user's own sound";
+  // help.txt older than the program's, drop.wav newer.
+  struct utimbuf old_times {
+    1000, 1000
+  };
+  ASSERT_EQ(::utime((folder / "help.txt").c_str(), &old_times), 0);
+  const Outcome launched = run(TEST_LAUNCHER_PATH, {}, env_);
+  ASSERT_EQ(launched.exitCode, 0) << launched.err;
+  EXPECT_EQ(readFile(folder / "help.txt"), readFile(fs::path(RESOURCES_DIR) / "help.txt"));
+  EXPECT_EQ(readFile(folder / "drop.wav"), "the user's own sound");
+}
+
+TEST_F(LauncherTest, ARelativeDataHomeGivesWayToTheDefaultFolder) {
+  env_.insert("XDG_DATA_HOME", "relative/data");
+  const Outcome launched = run(TEST_LAUNCHER_PATH, {}, env_);
+  ASSERT_EQ(launched.exitCode, 0) << launched.err;
+  EXPECT_EQ(started().first, (root_ / "home" / ".local" / "share" / "vellico").string());
+  EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "vellico" / "help.txt"));
+}
+
+TEST_F(LauncherTest, HelpAndVersionNeedNoFolder) {
+  const Outcome launched = run(TEST_LAUNCHER_PATH, {"--version"}, env_);
+  ASSERT_EQ(launched.exitCode, 0) << launched.err;
+  EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
+  EXPECT_EQ(started().second, std::vector<std::string>{"--version"});
+}
+
+}  // namespace
