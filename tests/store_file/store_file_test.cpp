@@ -387,11 +387,15 @@ TEST(StoreFile, AReaderWaitsForAWritersOperationAndThenSeesItsCommit) {
   reading.join();
   EXPECT_TRUE(sawCommit);
   EXPECT_EQ(seen, "1");
-  // Readers share: two readers hold their slots at once, and keep a writer out.
-  StoreFile second(3);
+  // Readers share: two readers hold their slots at once, and keep a writer
+  // out. The second is given the first one's slot and moves on.
+  const std::uint32_t taken = reader.osFile().readerSlot();
+  StoreFile second(taken);
   ASSERT_EQ(second.open(path, kSharedRead), 0);
   EXPECT_EQ(get(reader, "a"), "1");
   EXPECT_EQ(get(second, "a"), "1");
+  EXPECT_EQ(reader.osFile().readerSlot(), taken);
+  EXPECT_EQ(second.osFile().readerSlot(), taken + 1);
   EXPECT_EQ(writer.osFile().lock(0, false, false), platform::FileError::kLockViolation);
   reader.endOperation();
   second.endOperation();
