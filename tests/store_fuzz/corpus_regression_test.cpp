@@ -111,9 +111,11 @@ TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
   }
 }
 
-// Disabled while the store's open recurses without end on a pending log
-// whose last logged header is damaged: the header check of the marker
-// lookup meets the same pending log again (stack overflow).
+// Disabled while two faults stand: the store's open recurses without end on
+// a pending log whose last logged header is damaged (the header check of the
+// marker lookup meets the same pending log again: stack overflow); and a
+// writer's first commit into a header with damaged block bounds runs the
+// slot arithmetic into signed overflow.
 TEST(FuzzCorpus, DISABLED_KnownCrashesGiveOrderlyResults) {
   for (const auto& entry : std::filesystem::directory_iterator(kKnownCrashes)) {
     const DataFileOutcome outcome = exerciseDataFile(readFile(entry.path()));

@@ -23,26 +23,30 @@ struct ReportedInternalError {
 // Bounds the walk, so that a damaged file whose records loop cannot hang the run.
 constexpr long kMostSteps = 200000;
 
-// Opens the input as a reader: nothing is written, so closing cannot raise
-// anything of its own after an internal error.
-void readThroughTheStore(std::span<const std::uint8_t> input, DataFileOutcome& outcome) {
+// Opens the input as a reader (which reads a pending log through) or as a
+// writer (which redoes or abandons it on the in-memory disk). After an
+// internal error the changes are dropped first, so closing writes nothing.
+void readThroughTheStore(std::span<const std::uint8_t> input, std::uint32_t mode,
+                         DataFileOutcome& outcome) {
   FaultFileSystem disk;
   ScopedFileSystem installed(disk);
   disk.setFile("FUZZ.VDB", Bytes(input.begin(), input.end()));
   auto file = std::make_unique<store::StoreFile>(0);
+  const bool reader = mode == 0x40;
   try {
-    outcome.openError = file->open("FUZZ.VDB", 0x40);
-    if (outcome.openError != 0) return;
+    const int error = file->open("FUZZ.VDB", mode);
+    if (reader) outcome.openError = error;
+    if (error != 0) return;
     file->endOperation();
     store::BTree tree(*file);
     const store::RecordNode* first = tree.find({});
     if (first != nullptr) {
       store::RecordPtr position = first->copyKey();
-      while (outcome.recordsRead < kMostSteps) {
+      for (long steps = 0; steps < kMostSteps; ++steps) {
         const store::RecordNode* next = tree.findAfter(*position);
         if (next == nullptr) break;
         position = next->copyKey();
-        ++outcome.recordsRead;
+        if (reader) ++outcome.recordsRead;
       }
       // A few steps back from the last key reached.
       for (int i = 0; i < 8 && position->keyLength() > 0; ++i) {
@@ -54,8 +58,9 @@ void readThroughTheStore(std::span<const std::uint8_t> input, DataFileOutcome& o
     file->endOperation();
     file->close();
   } catch (const ReportedInternalError& reported) {
-    outcome.storeInternalError = reported.line;
+    if (reader) outcome.storeInternalError = reported.line;
     try {
+      file->discardChanges();
       file->close();
     } catch (const ReportedInternalError&) {
       // Its state is past saving; destroying it could raise again.
@@ -80,7 +85,8 @@ DataFileOutcome exerciseDataFile(std::span<const std::uint8_t> input) {
 
   const auto previous = store::setInternalErrorHook(
       [](int line, const std::string&, const std::string&) { throw ReportedInternalError{line}; });
-  readThroughTheStore(input, outcome);
+  readThroughTheStore(input, 0x40, outcome);
+  readThroughTheStore(input, 0x42, outcome);
 
   // The input as one slot: whole 256-byte units, at most the largest slot.
   const std::size_t slotSize =
