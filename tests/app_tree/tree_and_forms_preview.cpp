@@ -4,6 +4,10 @@
 //       <build>/tests/app_tree/tree_and_forms_preview bookmark     (one command)
 //   tools/screenshot.sh -w "Record Will Be Changed  (Work)" folder.png ... folder
 //   tools/screenshot.sh -w Vellico capture.png ... capture
+// With "tree" it shows the tree in a window of the main window's size, with
+// the folder Work expanded (closed.ico and opened.ico from the current
+// directory, as the program reads them). With "seed" it leaves the sample tables in the current
+// directory instead, for a look at the program's own tree.
 #include <stdlib.h>
 
 #include <QApplication>
@@ -17,9 +21,11 @@
 #include "app/capture_window.h"
 #include "app/folder_form.h"
 #include "app/global_state.h"
+#include "app/relation_tree.h"
 #include "data/check_open.h"
 #include "data/table_declarations.h"
 #include "store/operations.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -30,15 +36,42 @@ void addFolder(std::string_view name) {
   store::Add(data::folderTable);
 }
 
+void showTree() {
+  app::RelationTree tree([](std::string_view) {});
+  ui::WindowDescription description;
+  description.title = "Vellico";
+  description.width = 157;
+  description.height = 201;
+  description.controls = {tree.control(1)};
+  ui::Window window(description);
+  tree.loadFolders(window);
+  window.open();
+  tree.configure(window);
+  tree.loadLevel(window, tree.entries().count());  // Work, the last folder
+  while (window.accept()) {
+    if (window.event() == ui::Event::GainFocus) tree.refreshOnFocus(window);
+    tree.handleEvent(window);
+  }
+  window.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string_view which = argc > 1 ? argv[1] : "bookmark";
-  std::string pattern = (std::filesystem::temp_directory_path() / "tree-preview-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path folder = pattern;
-  std::filesystem::current_path(folder);
+  std::filesystem::path folder;
+  const std::filesystem::path program = std::filesystem::current_path();
+  if (which != "seed") {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tree-preview-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    folder = pattern;
+    std::filesystem::current_path(folder);
+    for (const char* icon : {"closed.ico", "opened.ico"}) {
+      std::error_code ignored;
+      std::filesystem::copy_file(program / icon, folder / icon, ignored);
+    }
+  }
 
   app::GlobalState& g = app::globals();
   data::checkOpen(data::folderTable, 1);
@@ -54,8 +87,17 @@ int main(int argc, char** argv) {
   data::velAddress() = "https://www.example.org/articles/2026/12/a-longer-address-to-wrap";
   data::velNotes() = "Notes kept with the bookmark:\nread on Fridays.";
   store::Add(data::bookmarkTable);
+  data::velTitle() = "Second page";
+  store::Add(data::bookmarkTable);
+  data::velTitle() = "Weekend plans";
+  data::velFolder() = "Travel";
+  store::Add(data::bookmarkTable);
 
-  if (which == "folder") {
+  if (which == "seed") {
+    // Nothing to show: the tables stay for the program.
+  } else if (which == "tree") {
+    showTree();
+  } else if (which == "folder") {
     data::folFolder() = "Work";
     store::GetByKey(data::folderTable, data::folKeyFolder);
     g.globalRequest = app::Request::kChange;
@@ -69,7 +111,9 @@ int main(int argc, char** argv) {
   }
   store::Close(data::folderTable);
   store::Close(data::bookmarkTable);
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(folder);
+  if (!folder.empty()) {
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(folder);
+  }
   return 0;
 }
