@@ -166,7 +166,8 @@ void Window::Impl::open() {
   openWindows().push_back(this);
   // The program fills its variables between building and opening.
   for (Control& control : controls_) displayControl(control);
-  push({Event::OpenWindow});
+  // First, also before anything posted while the window was being built.
+  queue_.push_front({Event::OpenWindow});
   last_size_ = form_->size();
   form_->show();
   if (description_.timer > 0) timer_.start();

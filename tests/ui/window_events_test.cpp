@@ -86,8 +86,8 @@ TEST(WindowEvents, TheCloseBoxEndsTheLoopAfterOneCloseEvent) {
 
 TEST(WindowEvents, PostedEventsFollowWaitingOnesInPostedOrder) {
   Window window(plainWindow("Demo"));
+  window.post(Event::Restored);  // before the window opens: still after OpenWindow
   window.open();
-  window.post(Event::Restored);
   window.post(Event::Expanded, kOk, 3);
   window.postClose();
   std::vector<Seen> seen;
