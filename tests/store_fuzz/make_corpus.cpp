@@ -18,7 +18,7 @@ using namespace vellico::testing;
 
 FileImageBuilder twoLevelTree() {
   FileImageBuilder b;
-  PageSpec index;
+  PageDraft index;
   index.level = 1;
   const int root = b.addPage(index);
   const int left = b.addPage(leafWithKeys({"apple", "apricot", "banana"}, true));

@@ -18,13 +18,13 @@ void put32(Bytes& out, std::size_t at, std::uint32_t value) {
     out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-Bytes wholeRecord(const RecordSpec& r) {
+Bytes wholeRecord(const RecordDraft& r) {
   Bytes bytes = r.key;
   bytes.insert(bytes.end(), r.data.begin(), r.data.end());
   return bytes;
 }
 
-std::int32_t exactSizeBound(const PageSpec& page) {
+std::int32_t exactSizeBound(const PageDraft& page) {
   std::int32_t bound = static_cast<std::int32_t>(kPageHeader);
   for (const auto& r : page.records) {
     bound += static_cast<std::int32_t>(r.key.size() + r.data.size()) + 5 + (page.level > 0 ? 4 : 0);
@@ -38,7 +38,7 @@ Bytes bytesOf(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
 
-Bytes encodePlainPage(const PageSpec& page, const std::vector<std::int32_t>& childNumbers) {
+Bytes encodePlainPage(const PageDraft& page, const std::vector<std::int32_t>& childNumbers) {
   const std::size_t count = page.records.size();
   Bytes image(kPageHeader + (page.level > 0 ? 4 * count : 0), 0);
   Bytes previous;
@@ -87,7 +87,7 @@ Bytes encodePlainPage(const PageSpec& page, const std::vector<std::int32_t>& chi
   return image;
 }
 
-int FileImageBuilder::addPage(PageSpec page) {
+int FileImageBuilder::addPage(PageDraft page) {
   pages_.push_back(std::move(page));
   return static_cast<int>(pages_.size()) - 1;
 }
@@ -146,8 +146,8 @@ Bytes FileImageBuilder::build() const {
   return file;
 }
 
-PageSpec leafWithKeys(const std::vector<std::string>& keys, bool withEmptyRecord) {
-  PageSpec page;
+PageDraft leafWithKeys(const std::vector<std::string>& keys, bool withEmptyRecord) {
+  PageDraft page;
   if (withEmptyRecord) page.records.push_back({});
   for (const auto& key : keys) page.records.push_back({bytesOf(key), bytesOf("d:" + key)});
   return page;

@@ -21,15 +21,15 @@ namespace vellico::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct RecordSpec {
+struct RecordDraft {
   Bytes key;
   Bytes data;
   int child = -1;  // index entries: the builder index of the child page
 };
 
-struct PageSpec {
+struct PageDraft {
   std::uint8_t level = 0;
-  std::vector<RecordSpec> records;
+  std::vector<RecordDraft> records;
   // The stored size bound; the exact one when not given.
   std::optional<std::int32_t> sizeBound;
   // Forces a larger size class than the image needs.
@@ -40,13 +40,13 @@ Bytes bytesOf(const std::string& text);
 
 // The plain image of `page` (without the child array filled in, homeOffset 0)
 // and its expanded length.
-Bytes encodePlainPage(const PageSpec& page, const std::vector<std::int32_t>& childNumbers);
+Bytes encodePlainPage(const PageDraft& page, const std::vector<std::int32_t>& childNumbers);
 
 class FileImageBuilder {
  public:
   // Returns the index of the new page; the first page added is the root.
-  int addPage(PageSpec page);
-  PageSpec& page(int index) { return pages_[static_cast<std::size_t>(index)]; }
+  int addPage(PageDraft page);
+  PageDraft& page(int index) { return pages_[static_cast<std::size_t>(index)]; }
 
   // Called on the finished header before it is encoded.
   std::function<void(store::FileHeader&)> editHeader;
@@ -64,10 +64,10 @@ class FileImageBuilder {
   };
   Layout layout() const;
 
-  std::vector<PageSpec> pages_;
+  std::vector<PageDraft> pages_;
 };
 
 // A leaf holding the empty record and then one record per key (data "d:" + key).
-PageSpec leafWithKeys(const std::vector<std::string>& keys, bool withEmptyRecord);
+PageDraft leafWithKeys(const std::vector<std::string>& keys, bool withEmptyRecord);
 
 }  // namespace vellico::testing

@@ -21,7 +21,7 @@ using store::IntegrityReport;
 // Root index page over three leaves: "" | "g" | "p".
 FileImageBuilder twoLevelTree() {
   FileImageBuilder b;
-  PageSpec index;
+  PageDraft index;
   index.level = 1;
   const int root = b.addPage(index);
   const int left = b.addPage(leafWithKeys({"a", "b", "c"}, true));
