@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-multimedia-dev libgl-dev
   xvfb openbox xclip x11-utils xdotool trayer imagemagick
-  xdg-utils
+  xdg-utils valgrind
   pulseaudio
 )
 
