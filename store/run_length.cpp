@@ -1,5 +1,7 @@
 #include "store/run_length.h"
 
+#include <cstring>
+
 namespace vellico::store {
 namespace {
 
@@ -62,26 +64,28 @@ std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::u
 
 bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
                 std::vector<std::uint8_t>& output) {
-  output.clear();
-  output.reserve(expandedLength);
+  // Sized once and filled in place: every page load runs through here.
+  output.resize(expandedLength);
+  std::uint8_t* const out = output.data();
+  std::size_t written = 0;
   std::size_t position = 0;
-  while (output.size() < expandedLength) {
+  while (written < expandedLength) {
     std::size_t literals = 0;
     if (!readCount(input, position, literals)) return false;
-    if (literals > input.size() - position || literals > expandedLength - output.size()) {
+    if (literals > input.size() - position || literals > expandedLength - written) {
       return false;
     }
-    output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(position),
-                  input.begin() + static_cast<std::ptrdiff_t>(position + literals));
+    if (literals > 0) std::memcpy(out + written, input.data() + position, literals);
+    written += literals;
     position += literals;
-    if (output.size() == expandedLength) break;
+    if (written == expandedLength) break;
     std::size_t repeats = 0;
     if (!readCount(input, position, repeats)) return false;
-    if (repeats > expandedLength - output.size()) return false;
-    if (repeats > 0 && output.empty()) return false;  // nothing to repeat yet
+    if (repeats > expandedLength - written) return false;
+    if (repeats > 0 && written == 0) return false;  // nothing to repeat yet
     if (repeats > 0) {
-      const std::uint8_t last = output.back();
-      output.insert(output.end(), repeats, last);
+      std::memset(out + written, out[written - 1], repeats);
+      written += repeats;
     }
   }
   return true;
