@@ -16,6 +16,10 @@ namespace {
 
 using store::RecordKind::kData;
 
+store::KeyBytes prefixOf(std::uint32_t table, std::uint8_t kind) {
+  return store::kindPrefix(table, kind);
+}
+
 // Record numbers 2, 3 and 4 in table 1; Alpha, Beta and Gamma in key 1's
 // order; Gamma has no TAG, so key 3 leaves it out.
 class VstoreCheck : public VstoreTest {
@@ -110,15 +114,38 @@ TEST_F(VstoreCheck, TheProgramsTablesAreSound) {
   EXPECT_EQ(runVstore({"check", "FOLDER.VDB"}).code, 0);
 }
 
+// The file does not say that a table keeps OEM text; its entries then fit
+// the records only when those are read as OEM text.
+TEST_F(VstoreCheck, ATableThatKeepsOemTextIsSound) {
+  TestTable& t = declare("OEM", DescriptorBuilder().text(0, "NAME", 8).done(), 8, {{1}},
+                         {store::KeyAttribute::kNoCase},
+                         static_cast<std::uint8_t>(store::TableAttribute::kMayCreate |
+                                                   store::TableAttribute::kConvertOem));
+  createAndOpen(t);
+  for (const char* name : {"\xC4pfel  ", "Birne   ", "\xC9t\xE9   "}) {
+    std::memcpy(t.record.data(), name, 8);
+    store::Add(t.table);
+    ASSERT_EQ(lastError(), 0);
+  }
+  close(t);
+  const CommandRun run = checkUnchanged("OEM.VDB");
+  EXPECT_EQ(run.code, 0) << run.out;
+
+  {
+    FileDamage damage(path("OEM.VDB"));
+    damage.remove(damage.firstWithPrefix(prefixOf(damage.tableNumber("UNNAMED"), 0)));
+  }
+  const CommandRun damaged = runVstore({"check", "OEM.VDB"});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.out.find("key 1: the count is 3, the key has 2 entries"), std::string::npos)
+      << damaged.out;
+}
+
 struct DamageCase {
   const char* what;
   std::function<void(FileDamage&)> damage;
   std::vector<std::string> findings;  // each a whole line of the output
 };
-
-store::KeyBytes prefixOf(std::uint32_t table, std::uint8_t kind) {
-  return store::kindPrefix(table, kind);
-}
 
 TEST_F(VstoreCheck, DamageDoneOnPurposeIsFound) {
   const std::vector<DamageCase> cases = {
@@ -278,6 +305,9 @@ TEST_F(VstoreCheck, APendingLogIsReadThroughNeverRedone) {
   strict.pendingLogIsFinding = true;
   EXPECT_EQ(checkDataFile(file, strict).exitCode, 1);
   EXPECT_EQ(disk.content(file), before);
+  // The dead writer's table goes before the layer it was opened on.
+  store::Close(t.table);
+  store::discardTableState(t.table);
 }
 
 }  // namespace

@@ -137,10 +137,11 @@ class VstoreTest : public ::testing::Test {
   // A declaration served by the store, not yet created.
   TestTable& declare(const std::string& name, std::vector<std::uint8_t> descriptors,
                      std::uint32_t recordLength, std::vector<std::vector<std::int32_t>> keys,
-                     std::vector<std::uint32_t> keyAttributes) {
-    tables_.push_back(std::make_unique<TestTable>(
-        std::move(descriptors), recordLength, std::move(keys), std::move(keyAttributes),
-        store::storeEntry, store::TableAttribute::kMayCreate));
+                     std::vector<std::uint32_t> keyAttributes,
+                     std::uint8_t attributes = store::TableAttribute::kMayCreate) {
+    tables_.push_back(std::make_unique<TestTable>(std::move(descriptors), recordLength,
+                                                  std::move(keys), std::move(keyAttributes),
+                                                  store::storeEntry, attributes));
     TestTable& t = *tables_.back();
     t.name = name;
     t.table.name = {t.name.c_str(), static_cast<std::int32_t>(t.name.size())};

@@ -5,6 +5,7 @@
 
 #include "store/key_entries.h"
 #include "store/key_image.h"
+#include "store/record_conversion.h"
 #include "tools/vstore/field_text.h"
 #include "tools/vstore/table_catalog.h"
 
@@ -49,13 +50,33 @@ class TableChecker {
              ", which the table does not have");
       }
     }
-    for (store::KeyInfo& key : state_.keys) checkKey(key);
+    // The table's attribute byte is not in the file: a table that keeps OEM
+    // text is sound when its entries fit the records read as OEM text.
+    Findings keys = keyFindings(false);
+    if (!keys.empty() && keyFindings(true).empty()) keys.clear();
+    findings_.insert(findings_.end(), keys.begin(), keys.end());
     checkLargeFields();
   }
 
  private:
-  void note(const std::string& text) {
-    findings_.push_back("table \"" + table_.name + "\": " + text);
+  void note(const std::string& text) { note(findings_, text); }
+  void note(Findings& to, const std::string& text) const {
+    to.push_back("table \"" + table_.name + "\": " + text);
+  }
+
+  Findings keyFindings(bool oem) {
+    state_.attributes = oem ? store::TableAttribute::kConvertOem : 0;
+    // The records as the key-image code takes them: the program's form.
+    keyRecords_.clear();
+    for (const auto& [number, r] : records_) {
+      if (r->data.size() != state_.recordLength) continue;
+      std::vector<char> record(r->data.begin(), r->data.end());
+      store::fromStoredRecord(state_, record.data(), record.data());
+      keyRecords_.emplace(number, std::move(record));
+    }
+    Findings found;
+    for (store::KeyInfo& key : state_.keys) checkKey(key, found);
+    return found;
   }
 
   void checkDataRecords() {
@@ -77,13 +98,8 @@ class TableChecker {
     }
   }
 
-  // A record whose bytes can be given to the key-image code.
-  const char* usableRecord(const StoredRecord& r) const {
-    if (r.data.size() != state_.recordLength) return nullptr;
-    return reinterpret_cast<const char*>(r.data.data());
-  }
-
-  void checkKey(store::KeyInfo& key) {
+  void checkKey(store::KeyInfo& key, Findings& found) {
+    const auto note = [&](const std::string& text) { this->note(found, text); };
     const std::string name = "key " + std::to_string(key.number + 1);
     const auto count = table_.keyCounts.find(static_cast<std::uint8_t>(key.number));
     if (count == table_.keyCounts.end()) {
@@ -98,10 +114,9 @@ class TableChecker {
 
     // What the records imply.
     std::map<EntryKey, std::uint32_t> expected;
-    for (const auto& [number, r] : records_) {
-      const char* record = usableRecord(*r);
-      if (record == nullptr || !indexed(number) || store::leftOutOfKey(state_, key, record))
-        continue;
+    for (const auto& [number, bytes] : keyRecords_) {
+      const char* record = bytes.data();
+      if (!indexed(number) || store::leftOutOfKey(state_, key, record)) continue;
       store::RecordPtr entry = store::keyEntry(state_, key, record, number);
       EntryKey entryKey(entry->key().begin(), entry->key().end());
       if (const auto taken = expected.find(entryKey); taken != expected.end()) {
@@ -173,6 +188,7 @@ class TableChecker {
   Findings& findings_;
   store::TableState state_;
   std::map<std::uint32_t, const StoredRecord*> records_;
+  std::map<std::uint32_t, std::vector<char>> keyRecords_;
 };
 
 }  // namespace
