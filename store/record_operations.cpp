@@ -28,6 +28,8 @@ constexpr std::int32_t kRecordNotFound = 35;
 constexpr std::int32_t kRecordHeld = 43;
 constexpr std::int32_t kInvalidRecordDeclaration = 47;
 constexpr std::int32_t kRecordChanged = 89;
+// The record-number counter stops below this.
+constexpr std::uint32_t kFirstImpossibleRecordNumber = 0xFE000000;
 
 bool held(const TableState& state) {
   return (state.requestFlags & Request::kHeld) != 0;
@@ -244,7 +246,11 @@ std::int32_t putOperation(TableState& state, DriverCall&, std::int32_t&) {
 
 std::int32_t putAtOperation(TableState& state, DriverCall& call, std::int32_t& result) {
   clearCurrent(state);
-  state.currentRecord = static_cast<std::uint32_t>(call.number);
+  const auto recordNumber = static_cast<std::uint32_t>(call.number);
+  // No record has such a number, and its lock would land on the file's own
+  // lock range: refuse it before locking anything.
+  if (recordNumber >= kFirstImpossibleRecordNumber) return kRecordNotAvailable;
+  state.currentRecord = recordNumber;
   const std::int32_t error = putOperation(state, call, result);
   if (error != 0) state.currentRecord = 0;
   return error;

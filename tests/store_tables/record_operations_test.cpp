@@ -136,6 +136,10 @@ TEST_F(RecordOperations, DeletedRecordsAreGoneForEveryRead) {
   EXPECT_EQ(lastError(), 33);
   Delete(t.table);
   EXPECT_EQ(lastError(), 33);
+  for (std::int32_t number : {0, -1, static_cast<std::int32_t>(0xFE000000u)}) {
+    PutAt(t.table, number);  // no record has these numbers
+    EXPECT_EQ(lastError(), 33);
+  }
 }
 
 TEST_F(RecordOperations, KeyRegetReloadsTheRecordAsStored) {
