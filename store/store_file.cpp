@@ -11,17 +11,10 @@ namespace {
 std::uint32_t layerModeFor(std::uint32_t mode, bool othersMayWrite) {
   namespace M = platform::OpenMode;
   if ((mode & StoreMode::kCreate) != 0) return M::kReadWrite | M::kDenyAll | M::kCreate;
-  std::uint32_t access = M::kRead;
-  switch (mode & StoreMode::kAccessMask) {
-    case 1:
-      access = M::kWrite;
-      break;
-    case 2:
-      access = M::kReadWrite;
-      break;
-    default:
-      break;
-  }
+  // Write-only access still opens the file for reading too: every operation
+  // reads the header and the pages it changes, so a write-only handle would
+  // end the program at its first read.
+  const std::uint32_t access = (mode & StoreMode::kAccessMask) == 0 ? M::kRead : M::kReadWrite;
   return access | (othersMayWrite ? M::kDenyNone : M::kDenyAll);
 }
 

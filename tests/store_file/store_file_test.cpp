@@ -340,8 +340,9 @@ namespace vellico::store {
 namespace {
 
 TEST(StoreFile, EveryOpenModeCommitsAndReopens) {
-  // Deny-write takes the writer lock only around the writes at home.
-  const std::uint32_t modes[] = {0x42, 0x02, 0x12, 0x22, 0x32};
+  // Deny-write takes the writer lock only around the writes at home; write-only
+  // access (0x41, 0x11) still reads the pages it changes.
+  const std::uint32_t modes[] = {0x42, 0x02, 0x12, 0x22, 0x32, 0x41, 0x11};
   TempFolder folder;
   for (const std::uint32_t mode : modes) {
     const std::string path = folder.file("M" + std::to_string(mode) + ".VDB");
