@@ -56,6 +56,12 @@ TEST_F(TableOpen, OpenOfAMissingFileOrTableIsFileNotFound) {
   EXPECT_EQ(lastError(), 2);
   Open(b.table, 0x42);
   EXPECT_EQ(lastError(), 0);
+
+  TestTable& nowhere = plainTable("nodir/DATA");
+  Open(nowhere.table, 0x42);
+  EXPECT_EQ(lastError(), 3);
+  Create(nowhere.table);
+  EXPECT_EQ(lastError(), 3);
 }
 
 TEST_F(TableOpen, NameIsTheDeclaredNameWhileClosedAndTheFullPathWhileOpen) {
