@@ -1,11 +1,14 @@
 // The store against an ordered map: random inserts, removals, lookups,
-// cursor walks and cursor removals with random key and data lengths up to
-// the record limit, mixed with commits, rollbacks and reopenings. After every
-// commit the whole file must pass the invariant check and hold exactly what
-// the map holds.
+// cursor walks, inserts and removals through cursors and changes in place,
+// with random key and data lengths up to the largest record a page holds
+// alone, mixed with commits, rollbacks and reopenings. After every commit
+// the whole file must pass the invariant check and hold exactly what the
+// map holds.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <random>
 
@@ -26,11 +29,9 @@ using store::BTree;
 using store::Cursor;
 using store::RecordNode;
 
-const std::string kPath = "MODEL.VDB";
-
 class ModelRun {
  public:
-  explicit ModelRun(std::uint32_t seed) : random_(seed) {}
+  ModelRun(std::uint32_t seed, std::string path) : random_(seed), path_(std::move(path)) {}
 
   void run(int operations) {
     // Creation opens the file for this opener alone; the program then opens
@@ -66,7 +67,7 @@ class ModelRun {
     }
     endBatch();
     file_->close();
-    EXPECT_EQ(readContent(kPath), model_);
+    EXPECT_EQ(readContent(path_), model_);
   }
 
  private:
@@ -278,7 +279,7 @@ class ModelRun {
     }
     ASSERT_EQ(file_->endOperation(), 0);
     committed_ = model_;
-    const store::IntegrityReport report = store::checkIntegrity(kPath);
+    const store::IntegrityReport report = store::checkIntegrity(path_);
     ASSERT_TRUE(report.ok()) << report.describe();
     ASSERT_EQ(report.records, model_.size());
     if (decision < 10) {
@@ -292,12 +293,13 @@ class ModelRun {
     if (file_) file_->close();
     file_.reset();
     int error = 0;
-    file_ = openStore(kPath, mode, &error);
+    file_ = openStore(path_, mode, &error);
     ASSERT_EQ(error, 0);
     file_->beginWriting();
   }
 
   std::mt19937 random_;
+  const std::string path_;
   std::unique_ptr<store::StoreFile> file_;
   Content model_;
   Content committed_;
@@ -308,8 +310,17 @@ TEST(StoreModel, RandomOperationsMatchAnOrderedMap) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     FaultFileSystem fs;
     ScopedFileSystem installed(fs);
-    ModelRun(seed).run(VELLICO_MODEL_OPERATIONS / 2);
+    ModelRun(seed, "MODEL.VDB").run(VELLICO_MODEL_OPERATIONS / 2);
   }
+}
+
+// A shorter run on a real file through the standard layer, every flush a
+// real one.
+TEST(StoreModel, RandomOperationsOnARealFileMatchAnOrderedMap) {
+  std::string folder = (std::filesystem::temp_directory_path() / "vellico-model-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  ModelRun(99, folder + "/MODEL.VDB").run(VELLICO_MODEL_OPERATIONS / 15);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
