@@ -1,6 +1,7 @@
 // vstore check: sound files pass, files damaged on purpose give exit 1 and
 // name the damage, unreadable files give exit 2, and no command changes a
 // byte of the file it reads.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "data/table_declarations.h"
 #include "store/file_header.h"
 #include "tests/store_integrity/fault_file_system.h"
+#include "tests/vstore/vstore_check_fixture.h"
 #include "tests/vstore/vstore_fixture.h"
 #include "tools/vstore/table_check.h"
 
@@ -197,6 +199,24 @@ TEST_F(VstoreCheck, DamageDoneOnPurposeIsFound) {
       {"the definition removed",
        [](FileDamage& f) { f.remove(f.firstWithPrefix(store::definitionChunkKey(1, 0))); },
        {"table \"UNNAMED\": no definition"}},
+      {"records of kinds the table does not use",
+       [](FileDamage& f) {
+         f.insert({0, 0, 0, 1, 0xF0, 'x'}, {});
+         f.insert({0, 0, 0, 1, 0xF8}, {1});
+       },
+       {"table \"UNNAMED\": record of unknown kind, key x\"00000001f8\"",
+        "table \"UNNAMED\": 1 entries of key 241, which the table does not have"}},
+      {"a record number the file never issued",
+       [](FileDamage& f) {
+         store::RecordNode* r = f.firstWithPrefix(store::dataRecordKey(1, 4));
+         ASSERT_NE(r, nullptr);
+         std::vector<std::uint8_t> data(r->data().begin(), r->data().end());
+         f.insert(store::dataRecordKey(1, 9), data);
+       },
+       {"table \"UNNAMED\": record 9 is beyond the file's last record number 4",
+        "table \"UNNAMED\": the record count is 3, the table has 4 records",
+        "table \"UNNAMED\": key 1: records 4 and 9 share one value of this unique key",
+        "table \"UNNAMED\": key 2: record 9 has no entry"}},
       {"a key's count record removed",
        [](FileDamage& f) { f.remove(f.firstWithPrefix(store::countRecordKey(1, 2))); },
        {"table \"UNNAMED\": key 3: no count record"}},
@@ -271,6 +291,17 @@ TEST_F(VstoreCheck, FilesThatCannotBeReadGiveExitTwo) {
   }
   EXPECT_FALSE(std::filesystem::exists(path("MISSING.VDB")));
   EXPECT_EQ(fileBytes(path("LONG.TXT")), std::vector<std::uint8_t>(2000, 'x'));
+}
+
+TEST_F(VstoreCheck, TheTearDownHelperPassesSoundFilesAndFailsDamagedOnes) {
+  writeMixed();
+  { std::ofstream(path("notes.txt")) << "not a data file, not looked at\n"; }
+  expectSoundDataFiles(folder_);
+  {
+    FileDamage damage(path("MIXED.VDB"));
+    damage.setCount(1, kData, {9, 0});
+  }
+  EXPECT_NONFATAL_FAILURE(expectSoundDataFiles(folder_), "the record count is 9");
 }
 
 // A writer that died after its log reached the disk: the tool reads the

@@ -232,6 +232,31 @@ TEST_F(VstoreOutput, LargeFieldsFollowTheirRecord) {
   EXPECT_EQ(runVstore({"check", "MEMOS.VDB"}).code, 0);
 }
 
+TEST_F(VstoreOutput, RecordsOfATableWithoutDefinitionAreShownAsBytes) {
+  TestTable& t = openTable("RAW", DescriptorBuilder().text(0, "TXT", 3).done(), 3, {}, {});
+  std::memcpy(t.record.data(), "a\"\xFF", 3);
+  store::Add(t.table);
+  ASSERT_EQ(lastError(), 0);
+  close(t);
+  {
+    FileDamage damage(path("RAW.VDB"));
+    damage.remove(damage.firstWithPrefix(store::definitionChunkKey(1, 0)));
+  }
+  const CommandRun run = runVstore({"dump", "RAW.VDB"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "table \"UNNAMED\" number 1\n"
+            "  definition unreadable: no definition\n"
+            "  count records 1\n"
+            "  record 2 bytes x\"6122ff\"\n");
+  const CommandRun json = runVstore({"dump", "--json", "RAW.VDB"});
+  EXPECT_TRUE(JsonValidity::valid(json.out)) << json.out;
+  EXPECT_NE(json.out.find("\"definition\":null,\"definitionProblem\":\"no definition\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"record\":2,\"bytes\":{\"hex\":\"6122ff\"}}"), std::string::npos);
+}
+
 TEST_F(VstoreOutput, ANewEmptyFileHasNoTables) {
   { std::ofstream(path("EMPTY.VDB")); }
   const CommandRun info = runVstore({"info", "EMPTY.VDB"});
