@@ -82,6 +82,33 @@ TEST_F(VstoreCheck, FilesWrittenThroughTheStoreAreSound) {
   }
 }
 
+// Appended records, a build that met a duplicate and a deferred key leave
+// entries to be built: the store's own state, not damage.
+TEST_F(VstoreCheck, KeysLeftIncompleteAreNotFindings) {
+  TestTable& t = declare("LATER", DescriptorBuilder().text(0, "NAME", 6).text(6, "KIND", 2).done(),
+                         8, {{1}, {2}}, {0, store::KeyAttribute::kTemporary});
+  createAndOpen(t);
+  for (const char* row : {"one   aa", "two   bb", "one   cc"}) {
+    std::memcpy(t.record.data(), row, 8);
+    store::Append(t.table);
+    ASSERT_EQ(lastError(), 0);
+  }
+  std::memcpy(t.record.data(), "three dd", 8);
+  store::Add(t.table);
+  ASSERT_EQ(lastError(), 0);
+  close(t);
+  EXPECT_EQ(runVstore({"check", "LATER.VDB"}).code, 0);
+
+  store::Build(t.table);
+  EXPECT_EQ(lastError(), 40);  // "one" twice in the unique key
+  store::discardTableState(t.table);
+  const CommandRun dump = runVstore({"dump", "LATER.VDB"});
+  EXPECT_NE(dump.out.find("  count key 1 entries 3 first unindexed 4\n"), std::string::npos)
+      << dump.out;
+  const CommandRun run = checkUnchanged("LATER.VDB");
+  EXPECT_EQ(run.code, 0) << run.out;
+}
+
 TEST_F(VstoreCheck, TheProgramsTablesAreSound) {
   using namespace vellico::data;
   for (store::TableDeclaration* t : {&folderTable, &bookmarkTable}) {
