@@ -66,9 +66,11 @@ TEST_F(MainProcedureTest, AFirstStartShowsTheAboutWindowThenCreatesBothFilesAndO
   std::vector<std::string> rows;
   std::string title;
   bool filesWhenShown = false;
+  std::string client = "(not read)";
   user.act([&](ui::Window& w) {
     title = w.title();
     rows = treeRows(w);
+    client = globals().emailClient.trimmed();
     filesWhenShown = fileExists("FOLDER.VDB") && fileExists("VELLIC.VDB");
   });
   user.closeWindow();
@@ -80,6 +82,7 @@ TEST_F(MainProcedureTest, AFirstStartShowsTheAboutWindowThenCreatesBothFilesAndO
   EXPECT_EQ(title, "Vellico");
   EXPECT_TRUE(filesWhenShown);
   EXPECT_EQ(rows, std::vector<std::string>{std::string(kTreeHint)});
+  EXPECT_EQ(client, "") << "no setting yet";
   expectClosedCleanly(user);
   EXPECT_EQ(globals().globalResponse, Response::kCancelled);
   openTables();
