@@ -21,12 +21,13 @@ namespace {
 // commit under test is not the first of its opening (the in-memory header
 // then still carries the earlier commit's log bounds).
 // With `fromNewFile` the commit under test is the first one of a file of
-// zero bytes.
+// zero bytes. `change` makes the new content from the old.
 class SingleFileCommit {
  public:
-  explicit SingleFileCommit(bool afterEarlierCommit = false, bool fromNewFile = false)
+  explicit SingleFileCommit(bool afterEarlierCommit = false, bool fromNewFile = false,
+                            Content (*change)(const Content&) = changedContent)
       : before_(fromNewFile ? Content{} : initialContent(1)),
-        after_(changedContent(initialContent(1))),
+        after_(change(initialContent(1))),
         warm_(afterEarlierCommit) {
     FaultFileSystem setup;
     ScopedFileSystem installed(setup);
@@ -142,6 +143,27 @@ void expectOldOrNewAfterEveryStop(SingleFileCommit& commit) {
 
 TEST(StoreCrash, SingleFileCommitStoppedAtEveryWriteAndFlush) {
   SingleFileCommit commit;
+  expectOldOrNewAfterEveryStop(commit);
+}
+
+TEST(StoreCrash, LaterCommitOfTheSameOpeningStoppedAtEveryWriteAndFlush) {
+  SingleFileCommit commit(true);
+  expectOldOrNewAfterEveryStop(commit);
+}
+
+// Long runs of records go: whole leaves empty and are freed, separators are
+// replaced, blocks shrink and are compacted.
+Content mostRecordsRemoved(const Content& before) {
+  Content after;
+  int i = 0;
+  for (const auto& [key, data] : before) {
+    if (i++ % 100 < 15) after.emplace(key, data);
+  }
+  return after;
+}
+
+TEST(StoreCrash, CommitRemovingMostRecordsStoppedAtEveryWriteAndFlush) {
+  SingleFileCommit commit(false, false, mostRecordsRemoved);
   expectOldOrNewAfterEveryStop(commit);
 }
 
