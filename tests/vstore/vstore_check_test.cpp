@@ -151,8 +151,11 @@ TEST_F(VstoreCheck, ATableThatKeepsOemTextIsSound) {
                          static_cast<std::uint8_t>(store::TableAttribute::kMayCreate |
                                                    store::TableAttribute::kConvertOem));
   createAndOpen(t);
-  for (const char* name : {"\xC4pfel  ", "Birne   ", "\xC9t\xE9   "}) {
-    std::memcpy(t.record.data(), name, 8);
+  for (std::string name : {"\xC4"
+                           "pfel",
+                           "Birne", "\xC9t\xE9"}) {
+    name.resize(8, ' ');
+    std::memcpy(t.record.data(), name.data(), 8);
     store::Add(t.table);
     ASSERT_EQ(lastError(), 0);
   }
