@@ -42,10 +42,10 @@ inline std::string keyName(int i) {
 }
 
 // Several pages on two levels, records of mixed sizes.
-inline Content initialContent(std::uint32_t seed) {
+inline Content initialContent(std::uint32_t seed, int records = kRecords) {
   std::mt19937 random(seed);
   Content content;
-  for (int i = 0; i < kRecords; i += 1) {
+  for (int i = 0; i < records; i += 1) {
     const std::size_t length = std::uniform_int_distribution<std::size_t>(10, 600)(random);
     content[bytes(keyName(i))] = Bytes(length, static_cast<std::uint8_t>('a' + i % 26));
   }
