@@ -109,6 +109,17 @@ TEST_F(VstoreCheck, KeysLeftIncompleteAreNotFindings) {
   EXPECT_EQ(run.code, 0) << run.out;
 }
 
+// A copy sent in by a user may well be read-only.
+TEST_F(VstoreCheck, AReadOnlyFileIsRead) {
+  writeMixed();
+  std::filesystem::permissions(path("MIXED.VDB"), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+  const CommandRun run = checkUnchanged("MIXED.VDB");
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(runVstore({"dump", "MIXED.VDB"}).out.find("NAME=\"Gamma\""), std::string::npos);
+}
+
 TEST_F(VstoreCheck, TheProgramsTablesAreSound) {
   using namespace vellico::data;
   for (store::TableDeclaration* t : {&folderTable, &bookmarkTable}) {
@@ -304,10 +315,11 @@ TEST_F(VstoreCheck, FilesThatCannotBeReadGiveExitTwo) {
     std::ofstream(path("SHORT.TXT")) << "not a data file\n";
     std::ofstream(path("LONG.TXT")) << std::string(2000, 'x');
   }
+  std::filesystem::create_directory(path("FOLDER.VDB"));
   const std::pair<const char*, const char*> cases[] = {
-      {"MISSING.VDB", "no such file"},
-      {"SHORT.TXT", "not a data file"},
-      {"LONG.TXT", "not a data file"},
+      {"MISSING.VDB", "no such file"},      {"SHORT.TXT", "not a data file"},
+      {"LONG.TXT", "not a data file"},      {"FOLDER.VDB", "is a directory"},
+      {"NODIR/X.VDB", "no such directory"},
   };
   for (const auto& [file, why] : cases) {
     for (const char* command : {"info", "dump", "check"}) {

@@ -1,6 +1,6 @@
 #include "tools/vstore/data_file.h"
 
-#include <stdexcept>
+#include <filesystem>
 
 #include "store/btree.h"
 #include "store/internal_error.h"
@@ -66,6 +66,13 @@ void walkRecords(store::StoreFile& file, std::vector<StoredRecord>& records) {
 int readDataFile(const std::string& path, DataFile& out, std::string& why, bool allowPendingLog) {
   out = DataFile{};
   out.path = path;
+  // The file layer refuses a directory as access denied, which would send
+  // the user looking for another process.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    why = "is a directory";
+    return 5;
+  }
   InternalErrorTrap trap;
   store::StoreFile file;
   try {

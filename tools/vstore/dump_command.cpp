@@ -162,12 +162,7 @@ void writeTableText(const CatalogTable& table, std::ostream& out) {
     if (const auto found = large.find(number); found != large.end()) {
       for (const auto& [index, value] : found->second) {
         out << " " << largeFieldName(*d, index) << "="
-            << (value.binary
-                    ? "x\"" +
-                          hexOf(std::span(reinterpret_cast<const std::uint8_t*>(value.bytes.data()),
-                                          value.bytes.size())) +
-                          "\""
-                    : quoted(value.bytes));
+            << (value.binary ? "x\"" + hexOfText(value.bytes) + "\"" : quoted(value.bytes));
       }
     }
     out << "\n";
@@ -263,12 +258,8 @@ void writeTableJson(const CatalogTable& table, std::ostream& out) {
     if (const auto found = large.find(number); found != large.end()) {
       for (const auto& [index, value] : found->second) {
         out << (firstField ? "" : ",") << jsonText(largeFieldName(*d, index)) << ":"
-            << (value.binary
-                    ? "{\"hex\":\"" +
-                          hexOf(std::span(reinterpret_cast<const std::uint8_t*>(value.bytes.data()),
-                                          value.bytes.size())) +
-                          "\"}"
-                    : jsonText(value.bytes));
+            << (value.binary ? "{\"hex\":\"" + hexOfText(value.bytes) + "\"}"
+                             : jsonText(value.bytes));
         firstField = false;
       }
     }

@@ -190,10 +190,6 @@ std::vector<ElementValue> fieldElements(const store::StoredField& field,
   return values;
 }
 
-std::string rawHex(std::string_view bytes) {
-  return hexOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
 std::string displayOf(const ElementValue& v) {
   switch (v.kind) {
     case ElementValue::kText:
@@ -203,7 +199,7 @@ std::string displayOf(const ElementValue& v) {
     case ElementValue::kRaw:
       break;
   }
-  return "x\"" + rawHex(v.text) + "\"";
+  return "x\"" + hexOfText(v.text) + "\"";
 }
 
 std::string jsonOf(const ElementValue& v) {
@@ -217,7 +213,7 @@ std::string jsonOf(const ElementValue& v) {
     case ElementValue::kRaw:
       break;
   }
-  return "{\"hex\":\"" + rawHex(v.text) + "\"}";
+  return "{\"hex\":\"" + hexOfText(v.text) + "\"}";
 }
 
 template <typename Format>
@@ -298,13 +294,17 @@ std::string jsonString(std::string_view text) {
 
 std::string jsonText(std::string_view text) {
   if (validUtf8(text)) return jsonString(text);
-  return "{\"hex\":\"" + rawHex(text) + "\"}";
+  return "{\"hex\":\"" + hexOfText(text) + "\"}";
 }
 
 std::string hexOf(std::span<const std::uint8_t> bytes) {
   std::string out;
   for (const std::uint8_t b : bytes) appendHexByte(out, b);
   return out;
+}
+
+std::string hexOfText(std::string_view bytes) {
+  return hexOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 std::string typeName(std::uint8_t type) {

@@ -36,6 +36,7 @@ std::string jsonString(std::string_view text);
 // A JSON string when `text` is valid UTF-8, else {"hex":"..."}.
 std::string jsonText(std::string_view text);
 std::string hexOf(std::span<const std::uint8_t> bytes);
+std::string hexOfText(std::string_view bytes);
 
 // The name of a field type byte ("text", "int32", ...), "type-0xNN" when unknown.
 std::string typeName(std::uint8_t type);
