@@ -39,7 +39,11 @@ void clipboardCheck() {
   // Read once per tick: every test below looks at the same text.
   const std::string text = platform::readClipboardText();
   if (text.empty()) return;
-  if (runtime::textEquals(text, g.clipTemp.text())) return;
+  // CLIPTEMP keeps the first 2000 characters of a skipped text; a longer
+  // text is known by those, or Skip could never put it to rest and the
+  // capture window would open again at every tick.
+  const std::string_view known = std::string_view(text).substr(0, g.clipTemp.text().size());
+  if (runtime::textEquals(known, g.clipTemp.text())) return;
   copyData(text);
 }
 

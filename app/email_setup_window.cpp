@@ -17,6 +17,8 @@ namespace {
 
 // The setting holds at most 1023 characters; EMAILLCLIENT keeps 500.
 constexpr std::size_t kLongestSetting = 1023;
+// What ?EMAILLCLIENT shows and takes.
+constexpr std::size_t kEntryCharacters = 255;
 
 class SetupWindow {
  public:
@@ -27,9 +29,11 @@ class SetupWindow {
   void lookupFile();
 
   ui::Window* window_ = nullptr;
-  runtime::CString<40> dosDialogHeader_;    // DOSDIALOGHEADER
-  runtime::CString<250> dosExtParameter_;   // DOSEXTPARAMETER
-  runtime::CString<80> dosTargetVariable_;  // DOSTARGETVARIABLE
+  runtime::CString<40> dosDialogHeader_;   // DOSDIALOGHEADER
+  runtime::CString<250> dosExtParameter_;  // DOSEXTPARAMETER
+  // DOSTARGETVARIABLE: room for every character the entry takes, so a
+  // chosen program is not stored with its path cut short.
+  runtime::CString<kEntryCharacters + 1> dosTargetVariable_;
   bool windowInitialized_ = false;
 };
 
@@ -129,7 +133,7 @@ ui::WindowDescription setupWindowDescription() {
       // Its width ends before the "..." button beside it.
       ui::entry(SetupControl::kEmailClient,
                 ui::TextVariable::fixed(g.emailClient.bytes().data(), g.emailClient.bytes().size()),
-                255, 5, 48, 145, 12),
+                kEntryCharacters, 5, 48, 145, 12),
       ui::button(SetupControl::kLookupFile, "...", 152, 48, 12, 12),
   };
   return description;

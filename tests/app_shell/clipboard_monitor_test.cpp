@@ -103,6 +103,29 @@ TEST_F(ClipboardMonitorTest, ASkippedTextIsNotOfferedAgainEvenWhenCopiedAgain) {
   closeTables();
 }
 
+// Only the first 2000 characters of a skipped text are kept; they are
+// enough to put it to rest, or the window would open at every tick.
+TEST_F(ClipboardMonitorTest, ASkippedTextLongerThan2000CharactersStaysSkipped) {
+  std::string longText = "http://example.org/?data=";
+  longText.resize(2500, 'd');
+  std::string sameStart = longText;
+  sameStart.back() = 'e';
+  ScriptedUser user;
+  user.click(AboutControl::kButton2);
+  copy(user, longText);
+  user.click(CaptureControl::kSkip);
+  user.act([](ui::Window& w) { w.post(ui::Event::Timer); });
+  probe(user);
+  copy(user, sameStart);
+  probe(user);
+  copy(user, longText.substr(0, 1999));
+  probe(user);
+  user.closeWindow();
+  run(user);
+  EXPECT_EQ(globals().clipTemp.text(), longText.substr(0, 2000));
+  EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
+}
+
 TEST_F(ClipboardMonitorTest, TheCloseBoxStoresNothingAndTheTextIsOfferedAgain) {
   const std::string address = "https://example.org/closed";
   ScriptedUser user;

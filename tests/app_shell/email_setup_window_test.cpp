@@ -22,6 +22,8 @@
 namespace vellico::app::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 using ui::ScriptedUser;
 
 std::string storedSetting() {
@@ -153,6 +155,27 @@ TEST_F(SetupWindowTest, TheDotsButtonPutsTheChosenFilesFullPathInTheEntry) {
   EXPECT_EQ(storedSetting(), mailer);
   // The data files are still found where they were.
   EXPECT_EQ(std::filesystem::current_path(), folder_);
+}
+
+// A chosen program's path is kept whole up to the entry's 255 characters.
+TEST_F(SetupWindowTest, ALongChosenPathIsKeptWhole) {
+  fs::path programs = folder_;
+  while (programs.string().size() < 150) programs /= "a-rather-long-folder-name";
+  fs::create_directories(programs);
+  const std::string mailer = (programs / "mail-program").string();
+  std::ofstream(mailer) << "";
+  DialogUser dialogs([&](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) return;
+    name->setText(QString::fromStdString(mailer));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  runSetup([](ScriptedUser& u, SetupRun&) {
+    u.click(SetupControl::kLookupFile);
+    u.click(SetupControl::kOkButton);
+  });
+  ASSERT_GT(mailer.size(), 79u);
+  EXPECT_EQ(storedSetting(), mailer);
 }
 
 TEST_F(SetupWindowTest, CancellingTheFileDialogKeepsTheEntry) {
