@@ -13,6 +13,7 @@
 #include "app/about_window.h"
 #include "app/capture_window.h"
 #include "app/global_state.h"
+#include "app/help_viewer.h"
 #include "app/relation_tree.h"
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
@@ -25,6 +26,10 @@ namespace vellico::app::testing {
 namespace {
 
 using ui::ScriptedUser;
+
+bool isMainWindow(const ui::Window& w) {
+  return w.menuAction(MainControl::kMonitorClip) != nullptr;
+}
 
 bool tableOpen(store::TableDeclaration& table) {
   const auto* state = store::tableStateOf(table);
@@ -226,6 +231,29 @@ TEST_F(MainProcedureTest, AboutShowsTheSameWindowAndReturnsWithNothingChanged) {
   mainProcedure();
   EXPECT_EQ(aboutTitle, "");
   EXPECT_EQ(title, "Vellico");
+  expectClosedCleanly(user);
+}
+
+// Without help.txt the viewer says so and opens empty; closing it returns
+// to the main window.
+TEST_F(MainProcedureTest, HelpWithVellicoOpensTheHelpViewer) {
+  ScriptedUser user;
+  continueAfterSplash(user);
+  user.chooseMenu(MainControl::kHelpWithVellico);
+  user.answer(ui::kButtonOk);
+  bool viewerShown = false;
+  user.act([&](ui::Window& w) {
+    viewerShown = w.widget(HelpControl::kAsciiBox) != nullptr && !isMainWindow(w);
+  });
+  user.click(HelpControl::kClose);
+  bool backInMain = false;
+  user.act([&](ui::Window& w) { backInMain = isMainWindow(w); });
+  user.closeWindow();
+  mainProcedure();
+  EXPECT_TRUE(viewerShown);
+  EXPECT_TRUE(backInMain);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("help.txt"), std::string::npos) << user.messages()[0].text;
   expectClosedCleanly(user);
 }
 
