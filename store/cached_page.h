@@ -32,7 +32,7 @@ struct CachedPage {
   PageSource* file;
   std::int32_t pageNumber;             // below 0: temporary, no slot in the file yet
   std::vector<std::uint8_t> image;     // serialized image, kept between the commit's phases
-  CachedPage* hashNext = nullptr;      // next page of the same hash chain
+  CachedPage* hashNext = nullptr;      // next page filed under the same number
   CachedPage* listPrevious = nullptr;  // clean list (least recently used first) or changed list
   CachedPage* listNext = nullptr;
   std::uint32_t lastUse = 0;                 // access clock at the last fetch

@@ -3,27 +3,27 @@
 namespace vellico::store {
 
 CachedPage* PageCache::lookup(std::int32_t pageNumber) const {
-  for (CachedPage* page = chains_[chainOf(pageNumber)]; page != nullptr; page = page->hashNext) {
-    if (page->pageNumber == pageNumber) return page;
-  }
-  return nullptr;
+  const auto found = chains_.find(pageNumber);
+  return found == chains_.end() ? nullptr : found->second;
 }
 
 void PageCache::link(CachedPage& page) {
-  CachedPage*& head = chains_[chainOf(page.pageNumber)];
+  CachedPage*& head = chains_[page.pageNumber];
   page.hashNext = head;
   head = &page;
 }
 
 void PageCache::unlink(CachedPage& page) {
-  for (CachedPage** at = &chains_[chainOf(page.pageNumber)]; *at != nullptr;
-       at = &(*at)->hashNext) {
+  const auto found = chains_.find(page.pageNumber);
+  if (found == chains_.end()) return;
+  for (CachedPage** at = &found->second; *at != nullptr; at = &(*at)->hashNext) {
     if (*at == &page) {
       *at = page.hashNext;
       page.hashNext = nullptr;
-      return;
+      break;
     }
   }
+  if (found->second == nullptr) chains_.erase(found);
 }
 
 void PageCache::append(List& list, CachedPage& page) {

@@ -1,7 +1,9 @@
 // The decoded pages resident for one open data file.
 //
-// Pages are found through 100 hash chains by page number (mod 100, taken
-// unsigned so temporary numbers hash too). Unchanged pages sit on the clean
+// Pages are found through a hash table by page number; pages filed under
+// the same number (for a moment, while pages are renumbered) are chained,
+// the last filed first. A large transaction keeps thousands of changed
+// pages resident, so finding one must not walk them. Unchanged pages sit on the clean
 // list, least recently used first, and may be dropped by trimming; changed
 // pages sit on the changed list and stay, at the same address, until a
 // commit writes them or the changes are discarded.
@@ -12,8 +14,8 @@
 // 4 * (clock - its load clock) / (unchanged pages); otherwise stop.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "store/cached_page.h"
@@ -24,7 +26,6 @@ class PageSource;
 
 class PageCache {
  public:
-  static constexpr std::size_t kChains = 100;
   static constexpr std::size_t kKeepClean = 20;
   static constexpr std::size_t kMostClean = 100;
 
@@ -59,9 +60,6 @@ class PageCache {
     CachedPage* first = nullptr;
     CachedPage* last = nullptr;
   };
-  static std::size_t chainOf(std::int32_t pageNumber) {
-    return static_cast<std::uint32_t>(pageNumber) % kChains;
-  }
   void link(CachedPage& page);
   void unlink(CachedPage& page);
   static void append(List& list, CachedPage& page);
@@ -69,7 +67,7 @@ class PageCache {
   void touch(CachedPage& page);
 
   PageSource& file_;
-  std::array<CachedPage*, kChains> chains_{};
+  std::unordered_map<std::int32_t, CachedPage*> chains_;  // page number -> last filed
   List clean_;
   List changed_;
   std::size_t cleanCount_ = 0;
