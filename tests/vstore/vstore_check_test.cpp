@@ -83,10 +83,12 @@ TEST_F(VstoreCheck, FilesWrittenThroughTheStoreAreSound) {
 }
 
 // Appended records, a build that met a duplicate and a deferred key leave
-// entries to be built: the store's own state, not damage.
+// entries to be built, and a temporary index lives in memory: the store's
+// own state, not damage.
 TEST_F(VstoreCheck, KeysLeftIncompleteAreNotFindings) {
   TestTable& t = declare("LATER", DescriptorBuilder().text(0, "NAME", 6).text(6, "KIND", 2).done(),
-                         8, {{1}, {2}}, {0, store::KeyAttribute::kTemporary});
+                         8, {{1}, {2}, {}},
+                         {0, store::KeyAttribute::kTemporary, store::KeyAttribute::kTemporary});
   createAndOpen(t);
   for (const char* row : {"one   aa", "two   bb", "one   cc"}) {
     std::memcpy(t.record.data(), row, 8);

@@ -101,12 +101,13 @@ class TableChecker {
   void checkKey(store::KeyInfo& key, Findings& found) {
     const auto note = [&](const std::string& text) { this->note(found, text); };
     const std::string name = "key " + std::to_string(key.number + 1);
+    // A temporary index keeps its count and entries in a file in memory.
+    if ((key.flags & store::KeyFlag::kTemporaryIndex) != 0) return;
     const auto count = table_.keyCounts.find(static_cast<std::uint8_t>(key.number));
     if (count == table_.keyCounts.end()) {
       note(name + ": no count record");
       return;
     }
-    if ((key.flags & store::KeyFlag::kTemporaryIndex) != 0) return;
     const std::uint32_t unindexedFrom = count->second.firstUnindexed;
     const auto indexed = [unindexedFrom](std::uint32_t r) {
       return unindexedFrom == 0 || r < unindexedFrom;

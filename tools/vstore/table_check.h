@@ -3,7 +3,8 @@
 //   - every name record holds a table number, no number is named twice, and
 //     every other record belongs to a named table;
 //   - every table has its definition, readable and fitting its record
-//     length, a record count record and one count record per key;
+//     length, a record count record and one count record per key (but a
+//     temporary index, whose count lives with its entries in memory);
 //   - data records are as long as the definition says, and the records'
 //     count is the number of data records;
 //   - every data record has exactly the entries its stored definition
