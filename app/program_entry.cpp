@@ -4,6 +4,7 @@
 // program ends with 0 when MAIN returns.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/desktop_hooks.h"
@@ -27,6 +28,16 @@ constexpr const char kVersion[] = "Vellico " VELLICO_VERSION "\n";
 
 constexpr int kUsageError = 2;
 
+// Capture cannot work here: the help says so too.
+bool waylandWithoutX() {
+  using vellico::platform::DisplayPlatformChoice;
+  const vellico::platform::DisplayEnvironment environment{
+      [](const char* name) { return static_cast<const char*>(std::getenv(name)); },
+      vellico::platform::xServerReachable};
+  return vellico::platform::chooseDisplayPlatform(environment) ==
+         DisplayPlatformChoice::kWaylandOnly;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +46,8 @@ int main(int argc, char** argv) {
     const bool version = std::strcmp(argv[1], "--version") == 0;
     if (argc == 2 && (help || version)) {
       std::fputs(help ? kUsage : kVersion, stdout);
+      if (help && waylandWithoutX())
+        std::printf("\n%s\n", vellico::platform::clipboardCaptureNotice());
       return 0;
     }
     const char* unknown = help || version ? argv[2] : argv[1];

@@ -64,6 +64,16 @@ TEST(ProgramEntryTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay) {
   EXPECT_EQ(version.out, "Vellico 1.5\n");
 }
 
+TEST(ProgramEntryTest, HelpSaysWhenAWaylandSessionWithoutXCannotCapture) {
+  QProcessEnvironment wayland = withoutDisplay();
+  wayland.insert("WAYLAND_DISPLAY", "wayland-test");
+  const Outcome withoutX = run(VELLICO_PATH, {"--help"}, wayland);
+  EXPECT_EQ(withoutX.exitCode, 0);
+  EXPECT_NE(withoutX.out.find("needs XWayland"), std::string::npos) << withoutX.out;
+  const Outcome plain = run(VELLICO_PATH, {"--help"}, withoutDisplay());
+  EXPECT_EQ(plain.out.find("XWayland"), std::string::npos) << plain.out;
+}
+
 TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
   const std::vector<QStringList> cases = {{"--bogus"}, {"-h"}, {"--help", "extra"}, {"file.txt"}};
   for (const QStringList& arguments : cases) {
