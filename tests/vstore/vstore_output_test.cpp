@@ -148,13 +148,23 @@ TEST_F(VstoreOutput, InfoListsTheHeaderTheSizeClassesAndTheTables) {
   writeTwoTables();
   const CommandRun run = runVstore({"info", "TWO.VDB"});
   EXPECT_EQ(run.code, 0) << run.err;
-  const std::vector<std::uint8_t> bytes = fileBytes(path("TWO.VDB"));
-  for (const std::string& line : std::vector<std::string>{
-           "file TWO.VDB\n", "size " + std::to_string(bytes.size()) + "\n",
-           "last record number 4\n", "log closed at ", "size class ", "tree depth 1\n",
-           "tables 2\n", "table \"A\" number 1 records 1\n", "table \"B\" number 3 records 1\n"}) {
-    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
-  }
+  // Two tables of one record each fit one page of the smallest class.
+  EXPECT_EQ(run.out,
+            "file TWO.VDB\n"
+            "size 768\n"
+            "last record number 4\n"
+            "change count 5\n"
+            "root page 0\n"
+            "data end 768\n"
+            "log closed at 768\n"
+            "size class 1 slot bytes 256 pages 0..1 slots 1\n"
+            "pages 1\n"
+            "tree depth 1\n"
+            "tree records 8\n"
+            "tables 2\n"
+            "table \"A\" number 1 records 1\n"
+            "table \"B\" number 3 records 1\n");
+  EXPECT_EQ(fileBytes(path("TWO.VDB")).size(), 768u);
 }
 
 TEST_F(VstoreOutput, InfoAndDumpOfTheProgramsTables) {
