@@ -267,6 +267,22 @@ TEST_F(VstoreOutput, RecordsOfATableWithoutDefinitionAreShownAsBytes) {
   EXPECT_NE(json.out.find("{\"record\":2,\"bytes\":{\"hex\":\"6122ff\"}}"), std::string::npos);
 }
 
+TEST_F(VstoreOutput, NamesThatAreNotPlainWordsAreQuotedSoARecordStaysOneLine) {
+  TestTable& t = openTable(
+      "NAMES",
+      DescriptorBuilder().text(0, "TWO\nLINES", 2).text(2, "A=B", 2).text(4, "OK", 2).done(), 6,
+      {{-1}}, {0});
+  std::memcpy(t.record.data(), "x y z ", 6);
+  store::Add(t.table);
+  ASSERT_EQ(lastError(), 0);
+  close(t);
+  const CommandRun run = runVstore({"dump", "NAMES.VDB"});
+  EXPECT_NE(run.out.find("components -\"TWO\\x0aLINES\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  record 2 \"TWO\\x0aLINES\"=\"x\" \"A=B\"=\"y\" OK=\"z\"\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(VstoreOutput, ANewEmptyFileHasNoTables) {
   { std::ofstream(path("EMPTY.VDB")); }
   const CommandRun info = runVstore({"info", "EMPTY.VDB"});

@@ -22,6 +22,15 @@ bool hasDecimalTail(std::uint8_t type) {
   return type == store::FieldType::kDecimal || type == store::FieldType::kDecimal2;
 }
 
+// A field name in a record line or a key's components: as declared when it
+// is a plain word, quoted otherwise, so that one record stays one line.
+std::string nameText(const std::string& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return c > ' ' && c < 0x7F && c != '=' && c != '"' && c != '\\';
+  });
+  return plain ? name : quoted(name);
+}
+
 std::string hexByte(std::uint8_t b) {
   return "0x" + hexOf(std::span(&b, 1));
 }
@@ -123,7 +132,7 @@ void writeDefinitionText(const StoredDefinition& d, std::ostream& out) {
         << keyFlagWords(key.flags) << " components";
     if (key.components.empty()) out << " none";
     for (const store::StoredKeyComponent& c : key.components) {
-      out << " " << (c.descending != 0 ? "-" : "+") << d.fields[c.fieldIndex].name;
+      out << " " << (c.descending != 0 ? "-" : "+") << nameText(d.fields[c.fieldIndex].name);
     }
     out << "\n";
   }
@@ -157,11 +166,11 @@ void writeTableText(const CatalogTable& table, std::ostream& out) {
     }
     for (const StoredField& f : d->fields) {
       if (f.type == store::FieldType::kGroup) continue;
-      out << " " << f.name << "=" << fieldDisplay(f, r->data);
+      out << " " << nameText(f.name) << "=" << fieldDisplay(f, r->data);
     }
     if (const auto found = large.find(number); found != large.end()) {
       for (const auto& [index, value] : found->second) {
-        out << " " << largeFieldName(*d, index) << "="
+        out << " " << nameText(largeFieldName(*d, index)) << "="
             << (value.binary ? "x\"" + hexOfText(value.bytes) + "\"" : quoted(value.bytes));
       }
     }
