@@ -1,5 +1,6 @@
 #include "store/run_length.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vellico::store {
@@ -29,6 +30,31 @@ bool readCount(std::span<const std::uint8_t> input, std::size_t& position, std::
   return false;
 }
 
+// How many bytes from `position` on equal the byte there (at least 1). Whole
+// pages pass through here at every commit, mostly long runs of blanks, so
+// eight bytes are compared at a time.
+std::size_t runLength(std::span<const std::uint8_t> input, std::size_t position) {
+  const std::uint8_t* const data = input.data();
+  const std::size_t length = input.size();
+  const std::uint8_t value = data[position];
+  const std::uint64_t pattern = 0x0101010101010101ULL * value;
+  std::size_t end = position + 1;
+  while (end + sizeof pattern <= length) {
+    std::uint64_t word;
+    std::memcpy(&word, data + end, sizeof word);
+    const std::uint64_t differs = word ^ pattern;
+    if (differs != 0) {
+      // The first differing byte in memory order.
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs)
+                                                                 : std::countl_zero(differs);
+      return end + static_cast<std::size_t>(bit / 8) - position;
+    }
+    end += sizeof word;
+  }
+  while (end < length && data[end] == value) ++end;
+  return end - position;
+}
+
 }  // namespace
 
 std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output) {
@@ -38,8 +64,7 @@ std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::u
   std::size_t pending = 0;  // first byte not yet written
   bool anyRun = false;
   while (position < length) {
-    std::size_t run = 1;
-    while (position + run < length && input[position + run] == input[position]) ++run;
+    const std::size_t run = runLength(input, position);
     if (run < kShortestRun) {
       position += run;
       continue;
