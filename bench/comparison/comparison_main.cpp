@@ -4,7 +4,7 @@
 //
 //   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
-//   vellico_comparison --measure <bulk_insert|scan|lookup> <store|sqlite>
+//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup> <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
 #include <stdlib.h>
@@ -74,6 +74,13 @@ int fail(const std::string& what) {
   return 1;
 }
 
+std::vector<Bookmark> bookmarkRows(const Sizes& sizes) {
+  std::vector<Bookmark> rows;
+  rows.reserve(static_cast<std::size_t>(sizes.bookmarks));
+  for (int i = 0; i < sizes.bookmarks; ++i) rows.push_back(bookmarkAt(i, sizes.folders));
+  return rows;
+}
+
 // The part of a workload that callgrind counts (its instructions are
 // collected only inside this function).
 __attribute__((noinline)) void measuredRegion(const std::function<void()>& work) {
@@ -82,16 +89,22 @@ __attribute__((noinline)) void measuredRegion(const std::function<void()>& work)
 
 int measureOne(const std::string& workload, const std::string& kind, const std::string& work,
                const Sizes& sizes) {
+  const std::vector<Bookmark> rows = bookmarkRows(sizes);
   const std::string folder = work + "/measure-" + kind;
   std::unique_ptr<WorkloadEngine> engine =
       makeEngine(kind == "store" ? "store" : "sqlite-delete", folder);
   if (!engine->create()) return fail(engine->lastError());
   if (workload == "bulk_insert") {
     bool ok = false;
-    measuredRegion([&] { ok = engine->bulkInsert(sizes.bookmarks, sizes.folders); });
+    measuredRegion([&] { ok = engine->bulkInsert(rows, sizes.folders); });
     return ok ? 0 : fail(engine->lastError());
   }
-  if (!engine->bulkInsert(sizes.bookmarks, sizes.folders)) return fail(engine->lastError());
+  if (workload == "durable_insert") {
+    int added = 0;
+    measuredRegion([&] { added = engine->durableInserts(0, sizes.durable, sizes.folders); });
+    return added == sizes.durable ? 0 : fail(engine->lastError());
+  }
+  if (!engine->bulkInsert(rows, sizes.folders)) return fail(engine->lastError());
   engine->close();
   if (!engine->open()) return fail(engine->lastError());
   long got = 0;
@@ -113,6 +126,7 @@ int runAll(const std::string& program, const std::string& work, const std::strin
   std::printf("  %-20s %16s %16s  %-12s %8s\n", "workload", "store", "sqlite", "unit", "ratio");
   int status = 0;
 
+  const std::vector<Bookmark> rows = bookmarkRows(sizes);
   // Bulk insert, then the same files serve the reads and the size.
   StoreEngine store(work + "/bulk-store");
   SqliteEngine sqlite(work + "/bulk-sqlite", "DELETE");
@@ -120,10 +134,8 @@ int runAll(const std::string& program, const std::string& work, const std::strin
   if (!sqlite.create()) return fail(sqlite.lastError());
   bool storeOk = false;
   bool sqliteOk = false;
-  const double storeBulk =
-      secondsOf([&] { storeOk = store.bulkInsert(sizes.bookmarks, sizes.folders); });
-  const double sqliteBulk =
-      secondsOf([&] { sqliteOk = sqlite.bulkInsert(sizes.bookmarks, sizes.folders); });
+  const double storeBulk = secondsOf([&] { storeOk = store.bulkInsert(rows, sizes.folders); });
+  const double sqliteBulk = secondsOf([&] { sqliteOk = sqlite.bulkInsert(rows, sizes.folders); });
   if (!storeOk) return fail("bulk insert on the store: " + store.lastError());
   if (!sqliteOk) return fail("bulk insert on SQLite: " + sqlite.lastError());
   store.close();
@@ -138,6 +150,7 @@ int runAll(const std::string& program, const std::string& work, const std::strin
   // Durable single inserts, with the disk's flush latency measured now.
   {
     const double flush = medianFlushSeconds(work, 200);
+    const double appendFlush = medianFlushSeconds(work, 200, true);
     StoreEngine durableStore(work + "/durable-store");
     SqliteEngine durableDelete(work + "/durable-sqlite-delete", "DELETE");
     SqliteEngine durableWal(work + "/durable-sqlite-wal", "WAL");
@@ -164,6 +177,8 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     std::printf(
         "  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
         "  (disk)", flush * 1e3, limit, limit > 0 ? 100 * s / limit : 0.0);
+    std::printf("  %-20s %16.6g ms per fdatasync after a write that grows the file\n", "  (disk)",
+                appendFlush * 1e3);
     char extra[160];
     std::snprintf(extra, sizeof extra, " sqlite_wal=%.6g limit_fraction=%.4f", w,
                   limit > 0 ? s / limit : 0.0);

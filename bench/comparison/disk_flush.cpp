@@ -9,7 +9,7 @@
 
 namespace vellico::bench {
 
-double medianFlushSeconds(const std::string& folder, int repeats) {
+double medianFlushSeconds(const std::string& folder, int repeats, bool append) {
   const std::string path = folder + "/flush-probe.bin";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
@@ -20,7 +20,8 @@ double medianFlushSeconds(const std::string& folder, int repeats) {
   for (int i = 0; ok && i < repeats; ++i) {
     block[0] = static_cast<char>('a' + i % 26);
     const auto start = std::chrono::steady_clock::now();
-    ok = ::pwrite(fd, block.data(), block.size(), 0) == static_cast<ssize_t>(block.size()) &&
+    const off_t at = append ? static_cast<off_t>(block.size()) * (i + 1) : 0;
+    ok = ::pwrite(fd, block.data(), block.size(), at) == static_cast<ssize_t>(block.size()) &&
          ::fdatasync(fd) == 0;
     times.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -8,6 +8,8 @@
 namespace vellico::bench {
 
 // Seconds per fdatasync, or a negative value when the file cannot be used.
-double medianFlushSeconds(const std::string& folder, int repeats);
+// With `append` each block goes behind the end of the file instead, so that
+// every flush also carries the file's new size, as a commit's log does.
+double medianFlushSeconds(const std::string& folder, int repeats, bool append = false);
 
 }  // namespace vellico::bench

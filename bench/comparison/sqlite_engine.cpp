@@ -118,7 +118,7 @@ void SqliteEngine::close() {
   db_ = nullptr;
 }
 
-bool SqliteEngine::bulkInsert(int bookmarks, int folders) {
+bool SqliteEngine::bulkInsert(const std::vector<Bookmark>& bookmarks, int folders) {
   Statement folder(prepare(kInsertFolderSql));
   Statement bookmark(prepare(kInsertBookmarkSql));
   if (!folder || !bookmark || !exec("BEGIN")) return false;
@@ -128,8 +128,7 @@ bool SqliteEngine::bulkInsert(int bookmarks, int folders) {
       return failed("insert folder") && exec("ROLLBACK");
     sqlite3_reset(folder.get());
   }
-  for (int i = 0; i < bookmarks; ++i) {
-    const Bookmark b = bookmarkAt(i, folders);
+  for (const Bookmark& b : bookmarks) {
     bindText(bookmark.get(), 1, b.title);
     bindText(bookmark.get(), 2, b.folder);
     bindText(bookmark.get(), 3, b.address);

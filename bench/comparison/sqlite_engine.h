@@ -22,7 +22,7 @@ class SqliteEngine final : public WorkloadEngine {
   bool create() override;
   bool open() override;
   void close() override;
-  bool bulkInsert(int bookmarks, int folders) override;
+  bool bulkInsert(const std::vector<Bookmark>& bookmarks, int folders) override;
   int durableInserts(int first, int count, int folders) override;
   long scan() override;
   long lookups(int count, int folders, std::uint64_t seed) override;

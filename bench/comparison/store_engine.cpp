@@ -76,7 +76,7 @@ void StoreEngine::close() {
   open_ = false;
 }
 
-bool StoreEngine::bulkInsert(int bookmarks, int folders) {
+bool StoreEngine::bulkInsert(const std::vector<Bookmark>& bookmarks, int folders) {
   TableDeclaration* const tables[] = {&data::folderTable, &data::bookmarkTable};
   if (beginTransaction(2, tables) != 0) return failed("begin transaction");
   for (int f = 0; f < folders; ++f) {
@@ -87,8 +87,8 @@ bool StoreEngine::bulkInsert(int bookmarks, int folders) {
       return failed("add folder");
     }
   }
-  for (int i = 0; i < bookmarks; ++i) {
-    loadBookmark(bookmarkAt(i, folders));
+  for (const Bookmark& bookmark : bookmarks) {
+    loadBookmark(bookmark);
     Add(data::bookmarkTable);
     if (lastCode() != 0) {
       rollbackTransaction();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/comparison/bookmark_data.h"
 
@@ -25,9 +26,9 @@ class WorkloadEngine {
   virtual bool create() = 0;
   virtual bool open() = 0;
   virtual void close() = 0;
-  // `folders` folders, then `bookmarks` bookmarks over them, in one
-  // transaction.
-  virtual bool bulkInsert(int bookmarks, int folders) = 0;
+  // `folders` folders, then the bookmarks over them, in one transaction.
+  // The rows are made beforehand so that only the engine's work is timed.
+  virtual bool bulkInsert(const std::vector<Bookmark>& bookmarks, int folders) = 0;
   // `count` bookmarks from index `first` on, each committed on its own.
   // Returns how many went in.
   virtual int durableInserts(int first, int count, int folders) = 0;
