@@ -17,6 +17,7 @@ add_library(vellico_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/store_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tree_record_limits.cpp
 )
 target_link_libraries(vellico_store PUBLIC vellico_declarations vellico_runtime)
 include(${CMAKE_CURRENT_LIST_DIR}/upper_tables.cmake OPTIONAL)

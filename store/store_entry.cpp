@@ -21,6 +21,7 @@
 #include "store/operation_rules.h"
 #include "store/table_operations.h"
 #include "store/table_state.h"
+#include "store/tree_record_limits.h"
 
 namespace vellico::store {
 namespace {
@@ -161,7 +162,11 @@ std::int32_t storeEntry(int code, TableDeclaration* table, DriverCall& call) {
   switchToThreadState(*table);
 
   if (tableStateOf(*table) == nullptr) {
-    const std::int32_t error = buildTableState(*table);
+    std::int32_t error = buildTableState(*table);
+    if (error == kNoError) {
+      error = checkTreeRecordLimits(*tableStateOf(*table));
+      if (error != kNoError) discardTableState(*table);
+    }
     if (error != kNoError) return finish(code, table, error, 0);
   }
   TableState& state = *tableStateOf(*table);

@@ -237,3 +237,51 @@ TEST(DefinitionDecode, RandomStreamsNeverFailLoudly) {
 
 }  // namespace
 }  // namespace vellico::store::testing
+
+namespace vellico::store::testing {
+namespace {
+
+// Every data record and key entry is one tree record that a page must hold
+// alone: larger declarations are refused before they can end the program.
+TEST_F(TableOpen, RecordsAndKeysTooLargeForAPageAreAnInvalidDeclaration) {
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::vector<std::int32_t> key;
+    std::uint32_t keyAttributes;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"WIDEST", 15067, {}, 0, 0},       // the largest data record that fits a page
+      {"TOOWIDE", 15068, {}, 0, 47},     // one byte more
+      {"UNIQUE", 7522, {1}, 0, 0},       // the largest key image two separators can share
+      {"DUPLICATES", 7522, {1}, 1, 0},   // with the record number in the key
+      {"KEYTOOWIDE", 7523, {1}, 0, 47},  // one byte more
+      {"TWICE", 4000, {1, 1}, 0, 47},    // an image of 8000 bytes from a narrower record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DescriptorBuilder b;
+    b.text(0, "TEXT", c.width);
+    TestTable& t = c.key.empty() ? declare(c.name, b.done(), c.width)
+                                 : declare(c.name, b.done(), c.width, {c.key}, {c.keyAttributes});
+    Create(t.table);
+    EXPECT_EQ(lastError(), c.expected);
+    if (c.expected != 0) {
+      EXPECT_FALSE(fileExists(std::string(c.name) + ".VDB"));
+      continue;
+    }
+    Open(t.table, 0x42);
+    ASSERT_EQ(lastError(), 0);
+    // Several records, so that pages and index pages split around them.
+    for (char first : {'m', 'c', 'x', 'a', 'q'}) {
+      std::fill(t.record.begin(), t.record.end(), first);
+      Add(t.table);
+      EXPECT_EQ(lastError(), 0);
+    }
+    EXPECT_EQ(Records(t.table), 5);
+    Close(t.table);
+  }
+}
+}  // namespace
+}  // namespace vellico::store::testing
