@@ -24,7 +24,7 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "runtime/error_state.h"
-#include "store/integrity_check.h"
+#include "tests/vstore/vstore_check_fixture.h"
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
@@ -90,11 +90,7 @@ class AppTreeTest : public ::testing::Test {
     if (store::transactionActive()) store::rollbackTransaction();
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      if (entry.path().extension() != ".VDB") continue;
-      const store::IntegrityReport report = store::checkIntegrity(entry.path().string());
-      EXPECT_TRUE(report.ok()) << entry.path() << ":\n" << report.describe();
-    }
+    tools::vstore::testing::expectSoundDataFiles(folder_);
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -13,7 +13,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "runtime/error_state.h"
-#include "store/integrity_check.h"
+#include "tests/vstore/vstore_check_fixture.h"
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
@@ -50,11 +50,7 @@ class DataAccessTest : public ::testing::Test {
     if (store::transactionActive()) store::rollbackTransaction();
     forgetTable(folderTable);
     forgetTable(bookmarkTable);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      if (entry.path().extension() != ".VDB") continue;
-      const store::IntegrityReport report = store::checkIntegrity(entry.path().string());
-      EXPECT_TRUE(report.ok()) << entry.path() << ":\n" << report.describe();
-    }
+    tools::vstore::testing::expectSoundDataFiles(folder_);
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/error_state.h"
-#include "store/integrity_check.h"
+#include "tests/vstore/vstore_check_fixture.h"
 #include "store/operations.h"
 #include "store/store_entry.h"
 #include "store/table_state.h"
@@ -62,11 +62,7 @@ class TableTest : public ::testing::Test {
         discardTableState(table->table);
       }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      if (entry.path().extension() != ".VDB") continue;
-      const IntegrityReport report = checkIntegrity(entry.path().string());
-      EXPECT_TRUE(report.ok()) << entry.path() << ":\n" << report.describe();
-    }
+    tools::vstore::testing::expectSoundDataFiles(folder_);
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
