@@ -85,8 +85,11 @@ int CommitLog::commitPrepare(StoreFile& file) {
     return error;
   }
   FileHeader& header = file.header_;
-  FileHeader snapshot = header;
-  file.commitDataEnd_ = header.dataEnd();
+  // Removals since the last commit have already shrunk the blocks in memory;
+  // the old state is what the disk header describes, and the log has to go
+  // beyond every page of it.
+  FileHeader snapshot = file.committedHeader_;
+  file.commitDataEnd_ = snapshot.dataEnd();
   os.clearWriteError();
   if (file.commitDataEnd_ == kHeaderSize) {
     // Nothing committed yet: the old state is an empty file, not the root
@@ -182,6 +185,8 @@ int CommitLog::commitFinish(StoreFile& file) {
   closeLog(file);
   if (file.denyWriteMode_) os.unlock(0, false);
   file.changed_ = false;
+  file.committedHeader_ = file.header_;
+  file.committedHeader_.logStart = file.committedHeader_.logEnd = file.header_.dataEnd();
   if (os.writeError() != 0) {
     // The disk keeps the pending log; read it again so this opening does not
     // use pages that never reached their homes.

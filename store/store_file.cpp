@@ -58,6 +58,7 @@ void StoreFile::resetToClosed() {
   cache_.dropAll();
   logMap_.clear();
   header_ = FileHeader{};
+  committedHeader_ = FileHeader{};
   isOpen_ = false;
   changed_ = false;
   operationLocked_ = false;
@@ -154,6 +155,7 @@ bool StoreFile::checkHeader() {
     headerError_ = StoreError::kAccessDenied;
     return false;
   }
+  committedHeader_ = header_;
   return true;
 }
 

@@ -138,6 +138,10 @@ class StoreFile final : public PageSource, private SlotHost {
   bool lockedAsReader_ = false;
   bool holdsOperationLock_ = false;
   std::uint32_t commitDataEnd_ = 0;
+  // The header as last read from or written to the disk: the state a commit
+  // must leave whole until its commit point, whatever the operations since
+  // have done to the blocks in `header_`.
+  FileHeader committedHeader_;
   std::int32_t nextTempPage_ = 0;
   FileHeader header_;
   RecordNode nil_;

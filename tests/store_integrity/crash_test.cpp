@@ -163,12 +163,10 @@ Content mostRecordsRemoved(const Content& before) {
   return after;
 }
 
-// Disabled until a commit takes its old data end from the header on the
-// disk: removals free slots before the commit and shrink the in-memory
-// blocks, so the log is placed inside the old data, over pages that the old
-// state still uses until the commit point; a crash there leaves a tree that
-// no longer decodes (store line 1607).
-TEST(StoreCrash, DISABLED_CommitRemovingMostRecordsStoppedAtEveryWriteAndFlush) {
+// Removals free slots before the commit and shrink the in-memory blocks; the
+// log must still go beyond every page the old state uses until the commit
+// point, or a crash there leaves a tree that no longer decodes.
+TEST(StoreCrash, CommitRemovingMostRecordsStoppedAtEveryWriteAndFlush) {
   SingleFileCommit commit(false, false, mostRecordsRemoved, 200);
   expectOldOrNewAfterEveryStop(commit);
 }
