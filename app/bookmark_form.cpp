@@ -15,15 +15,16 @@ ui::TextVariable fieldOf(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
 }
 
-ui::WindowDescription bookmarkFormSpec() {
-  ui::WindowDescription spec;
-  spec.title = "Update the vellic File";
-  spec.icon = resources::kProgramIcon;
-  spec.width = 209;
-  spec.height = 137;
-  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
-  spec.font = {.family = "MS Sans Serif"};
-  spec.controls = {
+ui::WindowDescription bookmarkFormDescription() {
+  ui::WindowDescription description;
+  description.title = "Update the vellic File";
+  description.icon = resources::kProgramIcon;
+  description.width = 209;
+  description.height = 137;
+  description.frame = {
+      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  description.font = {.family = "MS Sans Serif"};
+  description.controls = {
       ui::tabSheet(kCurrentTab, {""}, 4, 6, 201, 109),
       ui::fixedText(kString1, "Bookmark Properties", 70, 14).onPage(kCurrentTab, 0),
       ui::prompt(0, "&Title:", 8, 31).onPage(kCurrentTab, 0),
@@ -35,7 +36,7 @@ ui::WindowDescription bookmarkFormSpec() {
       ui::button(kOk, "OK", 6, 119, 45, 14),
       ui::button(kCancel, "Cancel", 161, 119, 45, 14),
   };
-  return spec;
+  return description;
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ void updateBookmarks() {
       .remove = data::riDeleteVellic,
       .update = data::riUpdateVellic,
       .titleField = data::velTitle,
-      .spec = bookmarkFormSpec(),
+      .description = bookmarkFormDescription(),
       .focusControl = kString1,
       .tabControl = kCurrentTab,
       .okControl = kOk,

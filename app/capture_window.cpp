@@ -50,14 +50,15 @@ ui::TextVariable bookmarkField(data::FieldSpan span) {
 }
 
 ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop) {
-  ui::WindowDescription spec;
-  spec.title = "Vellico";
-  spec.icon = resources::kProgramIcon;
-  spec.width = 253;
-  spec.height = 109;
-  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
-  spec.always_on_top = true;
-  spec.controls = {
+  ui::WindowDescription description;
+  description.title = "Vellico";
+  description.icon = resources::kProgramIcon;
+  description.width = 253;
+  description.height = 109;
+  description.frame = {
+      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  description.always_on_top = true;
+  description.controls = {
       ui::fixedText(kString1, "Title for New Bookmark", 42, 3),
       ui::fixedText(kString3, "Folders", 188, 3),
       ui::entry(kTitle, bookmarkField(data::kVelTitle), 35, 7, 12),
@@ -81,7 +82,7 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
       ui::button(kAdd, "Add BookMark", 7, 91),
       ui::button(kSkip, "Skip", 120, 91),
   };
-  return spec;
+  return description;
 }
 
 // The procedure's locals and routines.

@@ -11,15 +11,16 @@ namespace {
 
 using namespace FolderFormControl;
 
-ui::WindowDescription folderFormSpec() {
-  ui::WindowDescription spec;
-  spec.title = "Update the Folder File";
-  spec.icon = resources::kProgramIcon;
-  spec.width = 151;
-  spec.height = 56;
-  spec.frame = {.system_menu = true, .minimize = true, .maximize = false, .resizable = false};
-  spec.font = {.family = "MS Sans Serif"};
-  spec.controls = {
+ui::WindowDescription folderFormDescription() {
+  ui::WindowDescription description;
+  description.title = "Update the Folder File";
+  description.icon = resources::kProgramIcon;
+  description.width = 151;
+  description.height = 56;
+  description.frame = {
+      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  description.font = {.family = "MS Sans Serif"};
+  description.controls = {
       ui::tabSheet(kCurrentTab, {""}, 4, 9, 143, 25),
       ui::prompt(kFolderPrompt, "Folder", 5, 17)
           .withFont({.family = "Arial", .bold = true})
@@ -32,7 +33,7 @@ ui::WindowDescription folderFormSpec() {
       ui::button(kOk, "OK", 4, 38, 45, 14),
       ui::button(kCancel, "Cancel", 104, 38, 45, 14),
   };
-  return spec;
+  return description;
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ void updateFolder() {
       .remove = data::riDeleteFolder,
       .update = data::riUpdateFolder,
       .titleField = data::folFolder,
-      .spec = folderFormSpec(),
+      .description = folderFormDescription(),
       .focusControl = kFolderPrompt,
       .tabControl = kCurrentTab,
       .okControl = kOk,

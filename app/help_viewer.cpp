@@ -19,15 +19,15 @@ constexpr int kHelpWarningLoadError = 26;
 constexpr int kHelpWarningCancel = 27;
 constexpr int kHelpWarningNoText = 28;
 
-ui::WindowSpec viewWindowSpec(const HelpLines& lines) {
-  ui::WindowSpec spec;
-  spec.title = "Vellico";
-  spec.icon = resources::kProgramIcon;
-  spec.x = 3;
-  spec.width = 245;
-  spec.height = 136;
-  spec.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = false};
-  spec.controls = {
+ui::WindowDescription viewWindowDescription(const HelpLines& lines) {
+  ui::WindowDescription description;
+  description.title = "Vellico";
+  description.icon = resources::kProgramIcon;
+  description.x = 3;
+  description.width = 245;
+  description.height = 136;
+  description.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = false};
+  description.controls = {
       ui::list(HelpControl::kAsciiBox,
                ui::bindList(lines,
                             [](const HelpLine& line) {
@@ -37,24 +37,25 @@ ui::WindowSpec viewWindowSpec(const HelpLines& lines) {
           .withFont({.family = "FixedSys", .points = 9, .fixedPitch = true}),
       ui::button(HelpControl::kClose, "&Close", 105, 120, 35, 10),
   };
-  return spec;
+  return description;
 }
 
-ui::WindowSpec progressWindowSpec(std::uint8_t& thermometer) {
-  ui::WindowSpec spec;
-  spec.title = "Progress...";
-  spec.width = 142;
-  spec.height = 59;
-  spec.frame = {.system_menu = false, .minimize = false, .maximize = false, .resizable = false};
-  spec.timer = 1;  // every 10 milliseconds
-  spec.controls = {
+ui::WindowDescription progressWindowDescription(std::uint8_t& thermometer) {
+  ui::WindowDescription description;
+  description.title = "Progress...";
+  description.width = 142;
+  description.height = 59;
+  description.frame = {
+      .system_menu = false, .minimize = false, .maximize = false, .resizable = false};
+  description.timer = 1;  // every 10 milliseconds
+  description.controls = {
       ui::progressBar(ProgressControl::kThermometer, ui::NumberVariable::of(thermometer), 0, 100,
                       15, 15, 111, 12),
       ui::fixedText(ProgressControl::kUserString, "", 0, 3, 141, 10),
       ui::fixedText(ProgressControl::kPctText, "0% Completed", 0, 30, 141, 10),
       ui::button(ProgressControl::kCancel, "Cancel", 45, 42, 50, 15),
   };
-  return spec;
+  return description;
 }
 
 // The procedure's locals and routines.
@@ -86,7 +87,7 @@ class HelpViewer {
 
 void HelpViewer::run() {
   GlobalState& g = globals();
-  ui::Window viewWindow(viewWindowSpec(queueAscii_));
+  ui::Window viewWindow(viewWindowDescription(queueAscii_));
   viewWindow_ = &viewWindow;
 
   localRequest_ = g.globalRequest;
@@ -167,7 +168,7 @@ void HelpViewer::fillQueue() {
 }
 
 void HelpViewer::readWithProgress() {
-  ui::Window progressWindow(progressWindowSpec(reading_.thermometer()));
+  ui::Window progressWindow(progressWindowDescription(reading_.thermometer()));
   progressWindow.open();
   reading_.resetProgress();
   progressWindow.setTitle("Reading File");

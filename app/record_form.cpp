@@ -22,7 +22,7 @@ constexpr int kConfirmDeleteWarning = 32;
 
 class RecordForm {
  public:
-  explicit RecordForm(const RecordFormParts& parts) : parts_(parts), window_(parts.spec) {}
+  explicit RecordForm(const RecordFormParts& parts) : parts_(parts), window_(parts.description) {}
 
   void run();
 

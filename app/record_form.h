@@ -20,7 +20,7 @@ struct RecordFormParts {
   std::int32_t (*remove)();              // RIDELETE:, 0 on success
   std::int32_t (*update)();              // RIUPDATE:, 0 on success
   runtime::StringField (*titleField)();  // shown in the window's title
-  ui::WindowDescription spec;
+  ui::WindowDescription description;
   int focusControl;  // takes the focus on opening; passes it to the next control
   int tabControl;
   int okControl;

@@ -5,8 +5,8 @@
 //
 // MAIN owns one RelationTree and calls it in this order:
 //   RelationTree tree(openAddress);        // start-up step 1
-//   spec.controls.push_back(tree.control(kRelTree));  // step 2
-//   ui::Window window(spec);
+//   description.controls.push_back(tree.control(kRelTree));  // step 2
+//   ui::Window window(description);
 //   ...tables opened...
 //   tree.loadFolders(window);              // step 11 (REL3::LOAD:FOLDER)
 //   window.open();                         // step 12

@@ -175,13 +175,4 @@ struct WindowDescription {
   std::vector<ControlDescription> controls;
 };
 
-// The former names of these descriptions, kept while their users move to the
-// names above.
-using WindowSpec = WindowDescription;
-using ControlSpec = ControlDescription;
-using MenuSpec = MenuDescription;
-using MenuItemSpec = MenuItem;
-using FontSpec = FontDescription;
-using FrameSpec = FrameDescription;
-
 }  // namespace vellico::ui

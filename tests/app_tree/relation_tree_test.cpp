@@ -58,12 +58,12 @@ class RelationTreeTest : public AppTreeTest {
 
   // Runs the host window until the script closes it.
   void run(ui::ScriptedUser& user) {
-    ui::WindowDescription spec;
-    spec.title = "Vellico";
-    spec.width = 157;
-    spec.height = 201;
-    spec.controls = {tree.control(kTree)};
-    ui::Window window(spec);
+    ui::WindowDescription description;
+    description.title = "Vellico";
+    description.width = 157;
+    description.height = 201;
+    description.controls = {tree.control(kTree)};
+    ui::Window window(description);
     tree.loadFolders(window);
     window.open();
     tree.configure(window);

@@ -23,14 +23,14 @@ struct Line {
   std::int32_t level;
 };
 
-WindowSpec mainWindow(const MemoryList<Line>& lines) {
-  WindowSpec spec;
-  spec.title = "Vellico";
-  spec.icon = resources::kProgramIcon;
-  spec.width = 157;
-  spec.height = 201;
-  spec.menus = {{"Setup", {MenuItemSpec::item(0, "Exit")}}, {"Help", {}}};
-  spec.controls = {
+WindowDescription mainWindow(const MemoryList<Line>& lines) {
+  WindowDescription description;
+  description.title = "Vellico";
+  description.icon = resources::kProgramIcon;
+  description.width = 157;
+  description.height = 201;
+  description.menus = {{"Setup", {MenuItem::item(0, "Exit")}}, {"Help", {}}};
+  description.controls = {
       box(0, 0x808080, 4, 1, 104, 25),
       image(0, resources::kTitlePicture, 7, 8),
       image(0, resources::kTrianglePicture, 127, 3),
@@ -47,19 +47,19 @@ WindowSpec mainWindow(const MemoryList<Line>& lines) {
            3, 28, 150, 170)
           .column(800),
   };
-  return spec;
+  return description;
 }
 
-WindowSpec aboutWindow() {
-  WindowSpec spec;
-  spec.width = 205;
-  spec.height = 173;
-  spec.controls = {
+WindowDescription aboutWindow() {
+  WindowDescription description;
+  description.width = 205;
+  description.height = 173;
+  description.controls = {
       image(0, resources::kProductTitle, 15, 9),     image(0, resources::kVersionPicture, 41, 33),
       image(0, resources::kTrianglePicture, 97, 82), image(0, resources::kMakerLogo, 86, 93),
       button(kContinue, "Continue", 82, 154),
   };
-  return spec;
+  return description;
 }
 
 }  // namespace
