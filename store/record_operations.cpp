@@ -168,19 +168,17 @@ std::int32_t retryHeldRead(TableState& state, std::int32_t (*attempt)(TableState
   }
 }
 
-std::int32_t addOperation(TableState& state, DriverCall&, std::int32_t&) {
-  StoreFile& file = *state.file;
-  file.beginWriting();
-  const std::uint32_t recordNumber = readNumber(file.nextRecordNumber());
-  if (const std::int32_t error = addKeyEntries(state, buffer(state), recordNumber); error != 0) {
-    return error;
-  }
+namespace {
+
+// Writes the buffer as the new record `recordNumber`, whose key entries are
+// already in place, and counts it.
+std::int32_t storeNewRecord(TableState& state, StoreFile& file, std::uint32_t recordNumber) {
   clearCurrent(state);
   copyBuffer(state, state.savedCopy);
   BTree(file).insert(makeDataRecord(state, recordNumber));
   state.currentRecord = recordNumber;
   if (!addToCount(*state.countCursor, file, +1)) {
-    // The table went away under us: take back what this Add wrote.
+    // The table went away under us: take back what this operation wrote.
     purgeTable(file, state.tableNumber);
     discardTemporaryIndexChanges(state);
     state.currentRecord = 0;
@@ -190,23 +188,24 @@ std::int32_t addOperation(TableState& state, DriverCall&, std::int32_t&) {
   return 0;
 }
 
+}  // namespace
+
+std::int32_t addOperation(TableState& state, DriverCall&, std::int32_t&) {
+  StoreFile& file = *state.file;
+  file.beginWriting();
+  const std::uint32_t recordNumber = readNumber(file.nextRecordNumber());
+  if (const std::int32_t error = addKeyEntries(state, buffer(state), recordNumber); error != 0) {
+    return error;
+  }
+  return storeNewRecord(state, file, recordNumber);
+}
+
 std::int32_t appendOperation(TableState& state, DriverCall&, std::int32_t&) {
   StoreFile& file = *state.file;
   file.beginWriting();
   const std::uint32_t recordNumber = readNumber(file.nextRecordNumber());
   markKeysUnindexed(state, buffer(state), recordNumber);
-  clearCurrent(state);
-  copyBuffer(state, state.savedCopy);
-  BTree(file).insert(makeDataRecord(state, recordNumber));
-  state.currentRecord = recordNumber;
-  if (!addToCount(*state.countCursor, file, +1)) {
-    purgeTable(file, state.tableNumber);
-    discardTemporaryIndexChanges(state);
-    state.currentRecord = 0;
-    return kAccessDenied;
-  }
-  writeLargeFields(state, recordNumber);
-  return 0;
+  return storeNewRecord(state, file, recordNumber);
 }
 
 std::int32_t putOperation(TableState& state, DriverCall&, std::int32_t&) {
