@@ -205,7 +205,7 @@ void CommitLog::closeLog(StoreFile& file) {
   os.flush();
 }
 
-bool CommitLog::checkPendingLog(StoreFile& file) {
+int CommitLog::checkPendingLog(StoreFile& file) {
   OsFile& os = file.osFile_;
   const std::vector<LoggedImage> images = walkLog(os, file.header_);
   file.logMap_.clear();
@@ -213,22 +213,29 @@ bool CommitLog::checkPendingLog(StoreFile& file) {
   const auto loggedHeader = file.logMap_.find(0);
   if (loggedHeader == file.logMap_.end()) internalError(2174);
   file.header_ = readHeader(os, loggedHeader->second);
+  if (!file.header_.known()) {
+    // Unknown, it would send the marker lookup's header check back here
+    // without end; the committed state is lost, so the file is refused.
+    file.dropPages();
+    file.header_.magic = 0;
+    return StoreError::kInvalidDataFile;
+  }
 
   const TransactionState state = transactionState(file);
   if (state == TransactionState::kUndecided) {
     file.dropPages();
     file.header_.magic = 0;
-    return false;
+    return StoreError::kAccessDenied;
   }
   if (state == TransactionState::kOpen) {
     // Abandoned: the old state stands.
     file.dropPages();
     file.header_ = readHeader(os, 0);
     if (!file.readerMode_) closeLog(file);
-    return true;
+    return 0;
   }
   // Committed. A reader reads it through the log and writes nothing.
-  if (file.readerMode_) return true;
+  if (file.readerMode_) return 0;
 
   file.dropPages();
   if (file.denyWriteMode_) os.lock(0, false, true);
@@ -250,7 +257,7 @@ bool CommitLog::checkPendingLog(StoreFile& file) {
     for (const LoggedImage& image : images) file.logMap_[image.home] = image.position;
     file.unfinishedLogError_ = os.writeError();
   }
-  return true;
+  return 0;
 }
 
 }  // namespace vellico::store

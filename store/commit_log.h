@@ -47,8 +47,9 @@ class CommitLog {
   static void closeLog(StoreFile& file);
   // The part of the header check that meets a pending log: read through it
   // in reader mode, redo it as a writer, abandon it when its multi-file
-  // transaction is still open. False when that cannot be decided.
-  static bool checkPendingLog(StoreFile& file);
+  // transaction is still open. 0, or the open's error: 5 when that cannot be
+  // decided, 36 when the logged header is not a header.
+  static int checkPendingLog(StoreFile& file);
 
   // How long the check waits for a control file another process holds.
   static void setControlFileWait(std::chrono::milliseconds wait);

@@ -150,10 +150,9 @@ bool StoreFile::checkHeader() {
   seenChangeCount_ = disk.changeCount;
   header_ = disk;
   unfinishedLogError_ = 0;
-  if (header_.logPending() && !CommitLog::checkPendingLog(*this)) {
-    // The control file of the log's transaction could not be read.
-    headerError_ = StoreError::kAccessDenied;
-    return false;
+  if (header_.logPending()) {
+    headerError_ = CommitLog::checkPendingLog(*this);
+    if (headerError_ != 0) return false;
   }
   committedHeader_ = header_;
   return true;

@@ -61,9 +61,10 @@ class StoreFile final : public PageSource, private SlotHost {
 
   // Opens `name` with the runtime's open `mode`; a non-empty `owner` turns
   // the cipher on. 5 also for sharing violations, 36 for a short header or a
-  // wrong magic, 5 for a pending log whose transaction's control file another
-  // process holds past the wait (the file is then left closed). The open ends
-  // its own operation, so it holds no lock afterwards.
+  // wrong magic (also in the header a pending log holds), 5 for a pending log
+  // whose transaction's control file another process holds past the wait
+  // (the file is then left closed). The open ends its own operation, so it
+  // holds no lock afterwards.
   int open(const std::string& name, std::uint32_t mode, std::string_view owner = {});
   // Ends the operation (which commits), drops the cache, closes the file.
   // Returns the commit's error.

@@ -102,6 +102,8 @@ TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
       {"store-written.vdb", 0, 0, 300},
       // Read through the log: the commit that was cut short is there.
       {"store-pending-log.vdb", 0, 0, 300},
+      // The header in the log is damaged: the committed state is lost.
+      {"pending-log-with-damaged-second-header.vdb", 36, 0, 0},
   };
   for (const auto& c : cases) {
     const DataFileOutcome outcome = exerciseDataFile(readFile(kCorpus / c.name));
