@@ -293,7 +293,8 @@ int parseSizes(int argc, char** argv, int from, Sizes& sizes, std::string& vstor
     const std::string option = argv[i];
     const char* value = argv[i + 1];
     if (option == "--vstore")
-      vstore = value;
+      // Absolute: the store's side changes the current directory.
+      vstore = *value != 0 ? std::filesystem::absolute(value).string() : "";
     else if (option == "--bookmarks")
       sizes.bookmarks = std::atoi(value);
     else if (option == "--folders")
