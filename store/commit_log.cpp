@@ -89,7 +89,7 @@ int CommitLog::commitPrepare(StoreFile& file) {
   // the old state is what the disk header describes, and the log has to go
   // beyond every page of it.
   FileHeader snapshot = file.committedHeader_;
-  file.commitDataEnd_ = snapshot.dataEnd();
+  file.commitDataEnd_ = static_cast<std::uint32_t>(snapshot.dataEnd());
   os.clearWriteError();
   if (file.commitDataEnd_ == kHeaderSize) {
     // Nothing committed yet: the old state is an empty file, not the root
@@ -118,7 +118,7 @@ int CommitLog::commitPrepare(StoreFile& file) {
   }
   file.slots_.compactBlocks();
 
-  header.logStart = std::max(header.dataEnd(), file.commitDataEnd_);
+  header.logStart = std::max(static_cast<std::uint32_t>(header.dataEnd()), file.commitDataEnd_);
   header.logEnd = header.logStart;
   header.changeCount += 1;
 
@@ -186,7 +186,8 @@ int CommitLog::commitFinish(StoreFile& file) {
   if (file.denyWriteMode_) os.unlock(0, false);
   file.changed_ = false;
   file.committedHeader_ = file.header_;
-  file.committedHeader_.logStart = file.committedHeader_.logEnd = file.header_.dataEnd();
+  file.committedHeader_.logStart = file.committedHeader_.logEnd =
+      static_cast<std::uint32_t>(file.header_.dataEnd());
   if (os.writeError() != 0) {
     // The disk keeps the pending log; read it again so this opening does not
     // use pages that never reached their homes.
@@ -200,7 +201,7 @@ void CommitLog::closeLog(StoreFile& file) {
   OsFile& os = file.osFile_;
   os.flush();
   FileHeader onDisk = readHeader(os, 0);
-  onDisk.logStart = onDisk.logEnd = onDisk.dataEnd();
+  onDisk.logStart = onDisk.logEnd = static_cast<std::uint32_t>(onDisk.dataEnd());
   writeHeader(os, onDisk, 0);
   os.flush();
 }
@@ -213,9 +214,10 @@ int CommitLog::checkPendingLog(StoreFile& file) {
   const auto loggedHeader = file.logMap_.find(0);
   if (loggedHeader == file.logMap_.end()) internalError(2174);
   file.header_ = readHeader(os, loggedHeader->second);
-  if (!file.header_.known()) {
+  if (!file.header_.known() || !file.header_.blocksSound()) {
     // Unknown, it would send the marker lookup's header check back here
-    // without end; the committed state is lost, so the file is refused.
+    // without end; with impossible block bounds no slot could be worked out.
+    // Either way the committed state is lost, so the file is refused.
     file.dropPages();
     file.header_.magic = 0;
     return StoreError::kInvalidDataFile;
@@ -231,6 +233,10 @@ int CommitLog::checkPendingLog(StoreFile& file) {
     // Abandoned: the old state stands.
     file.dropPages();
     file.header_ = readHeader(os, 0);
+    if (!file.header_.blocksSound()) {
+      file.header_.magic = 0;
+      return StoreError::kInvalidDataFile;
+    }
     if (!file.readerMode_) closeLog(file);
     return 0;
   }

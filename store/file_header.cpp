@@ -1,5 +1,6 @@
 #include "store/file_header.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vellico::store {
@@ -76,13 +77,22 @@ FileHeader::Bytes FileHeader::encoded() const {
   return bytes;
 }
 
-std::uint32_t FileHeader::dataEnd() const {
+std::uint64_t FileHeader::dataEnd() const {
   for (int c = kSizeClasses; c >= 1; --c) {
     if (blockEnd[c] != blockStart[c]) {
-      return static_cast<std::uint32_t>(pageOffset(blockEnd[c]));
+      return static_cast<std::uint64_t>(pageOffset(blockEnd[c]));
     }
   }
   return kHeaderSize;
+}
+
+bool FileHeader::blocksSound() const {
+  if (blockStart[0] != 0 || blockEnd[0] != 0) return false;
+  for (int c = 1; c <= kSizeClasses; ++c) {
+    if (blockStart[c] < blockEnd[c - 1] || blockEnd[c] < blockStart[c]) return false;
+    if ((blockEnd[c] - blockStart[c]) % c != 0) return false;
+  }
+  return pageOffset(blockEnd[kSizeClasses]) <= std::int64_t{UINT32_MAX};
 }
 
 std::uint32_t headerMagic(const std::uint8_t* bytes) {

@@ -57,7 +57,12 @@ struct FileHeader {
   bool known() const { return magic == kFileMagic; }
   bool logPending() const { return logStart != logEnd; }
   // File offset just past the highest non-empty block, or 512 with none.
-  std::uint32_t dataEnd() const;
+  // Worked out in 64 bits, so that damaged bounds do not wrap to a small end.
+  std::uint64_t dataEnd() const;
+  // The block bounds describe a layout the slots can work on: entry 0 is 0,
+  // every block is whole slots and lies at or above the one below it, and
+  // every bound lies within 32-bit file offsets, as the log bounds do.
+  bool blocksSound() const;
 };
 
 // Reads the magic of raw header bytes.

@@ -131,6 +131,13 @@ bool StoreFile::checkHeader() {
       return false;
     }
     disk = FileHeader::decode(bytes.data());
+    // Bounds no commit can have written would run the slot arithmetic out
+    // of range at the next commit. With a log pending, the header in the
+    // log holds the bounds, and the one here may be torn by the crash.
+    if (!disk.logPending() && !disk.blocksSound()) {
+      headerError_ = StoreError::kInvalidDataFile;
+      return false;
+    }
   }
   // A pending log keeps the old changeCount in the header at 0, so a copy
   // that is up to date does not show it; a writer that died after writing

@@ -68,6 +68,45 @@ TEST(FileHeader, DataEndIsTheEndOfTheHighestNonEmptyBlock) {
   }
 }
 
+TEST(FileHeader, DataEndOfDamagedBoundsDoesNotWrap) {
+  FileHeader h = FileHeader::newFile();
+  h.blockEnd[59] = 0x7FFFFFFF;
+  EXPECT_EQ(h.dataEnd(), std::uint64_t{0x7FFFFFFF} * 256 + 512);
+}
+
+TEST(FileHeader, BlockBoundsNoCommitWritesAreNotSound) {
+  struct Case {
+    const char* what;
+    int cls;
+    std::int32_t start, end;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"all empty", 0, 0, 0, true},
+      {"one page in class 1", 1, 0, 1, true},
+      {"two pages of class 5 after a gap", 5, 10, 20, true},
+      {"class 0 not empty", 0, 0, 1, false},
+      {"negative start", 7, -7, 0, false},
+      {"end below start", 7, 14, 7, false},
+      {"not whole slots", 5, 10, 13, false},
+      {"overlaps the block above", 5, 10, 305, false},
+      {"beyond 32-bit offsets", 59, 16777213, 16777213 + 59, false},
+      {"up to the last unit of 32-bit offsets", 59, 16777213 - 59, 16777213, true},
+  };
+  for (const Case& c : cases) {
+    // Empty blocks at 0 below the one under test, at 300 above it.
+    FileHeader h = FileHeader::newFile();
+    for (int k = c.cls + 1; k <= kSizeClasses; ++k) h.blockStart[k] = h.blockEnd[k] = 300;
+    if (c.cls == 0) {
+      h.blockEnd[0] = c.end;
+    } else {
+      h.blockStart[c.cls] = c.start;
+      h.blockEnd[c.cls] = c.end;
+    }
+    EXPECT_EQ(h.blocksSound(), c.sound) << c.what;
+  }
+}
+
 TEST(FileHeader, NewFileHeaderIsZerosWithLengthAndMagic) {
   const FileHeader::Bytes b = FileHeader::newFile().encoded();
   FileHeader::Bytes expected{};

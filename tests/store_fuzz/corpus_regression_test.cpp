@@ -15,8 +15,8 @@ namespace vellico::testing {
 namespace {
 
 const std::filesystem::path kCorpus = VELLICO_FUZZ_CORPUS;
-// Inputs the fuzzer found that still end the process; they join the corpus
-// once they give orderly results.
+// Inputs the fuzzer found that once ended the process or ran into undefined
+// behaviour; each must now give an orderly result.
 const std::filesystem::path kKnownCrashes = VELLICO_FUZZ_KNOWN_CRASHES;
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
@@ -113,16 +113,26 @@ TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
   }
 }
 
-// Disabled while two faults stand: the store's open recurses without end on
-// a pending log whose last logged header is damaged (the header check of the
-// marker lookup meets the same pending log again: stack overflow); and a
-// writer's first commit into a header with damaged block bounds runs the
-// slot arithmetic into signed overflow.
-TEST(FuzzCorpus, DISABLED_KnownCrashesGiveOrderlyResults) {
+// What the store's read-only open gives each; the rest of the test is that
+// the whole run, writer's commit included, ends in order.
+TEST(FuzzCorpus, KnownCrashesGiveOrderlyResults) {
+  const std::map<std::string, int> openErrors = {
+      // changeCount 0 and block bounds no commit writes: the slot arithmetic
+      // of the writer's first commit overflowed.
+      {"writer-commit-over-damaged-block-bounds.vdb", 36},
+  };
+  std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kKnownCrashes)) {
+    const std::string name = entry.path().filename().string();
     const DataFileOutcome outcome = exerciseDataFile(readFile(entry.path()));
-    EXPECT_FALSE(outcome.sound) << entry.path().filename();
+    ++files;
+    EXPECT_FALSE(outcome.sound) << name;
+    const auto expected = openErrors.find(name);
+    if (expected != openErrors.end()) {
+      EXPECT_EQ(outcome.openError, expected->second) << name;
+    }
   }
+  EXPECT_GE(files, openErrors.size());
 }
 
 TEST(FuzzCorpus, SlotDecodingReportsDamageAsInternalErrors) {
