@@ -114,7 +114,7 @@ std::vector<RecordPtr> decodeRecords(std::span<const std::uint8_t> area, std::si
         shared > previousLength || area.size() - at < recordLength - shared) {
       internalError(kBadRecords);
     }
-    RecordPtr record = RecordNode::create(keyLength, recordLength - keyLength);
+    RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
     if (shared > 0) std::copy(previous->bytes(), previous->bytes() + shared, record->bytes());
     std::copy(area.begin() + static_cast<std::ptrdiff_t>(at),
               area.begin() + static_cast<std::ptrdiff_t>(at + recordLength - shared),

@@ -7,21 +7,28 @@
 
 namespace vellico::store {
 
-RecordPtr RecordNode::create(std::size_t keyLength, std::size_t dataLength) {
+RecordPtr RecordNode::createForOverwrite(std::size_t keyLength, std::size_t dataLength) {
   if (keyLength >= kRecordLengthLimit || dataLength >= kRecordLengthLimit ||
       keyLength + dataLength >= kRecordLengthLimit) {
     internalError(814);
   }
   RecordPtr record(new RecordNode());
   const std::size_t length = keyLength + dataLength;
-  record->bytes_ = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
+  record->bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(length == 0 ? 1 : length);
   record->recordLength_ = static_cast<std::uint16_t>(length);
   record->keyLength_ = static_cast<std::uint16_t>(keyLength);
   return record;
 }
 
+RecordPtr RecordNode::create(std::size_t keyLength, std::size_t dataLength) {
+  RecordPtr record = createForOverwrite(keyLength, dataLength);
+  const std::size_t length = keyLength + dataLength;
+  std::fill_n(record->bytes(), length == 0 ? 1 : length, std::uint8_t{0});
+  return record;
+}
+
 RecordPtr RecordNode::make(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
-  RecordPtr record = create(key.size(), data.size());
+  RecordPtr record = createForOverwrite(key.size(), data.size());
   std::copy(key.begin(), key.end(), record->bytes());
   std::copy(data.begin(), data.end(), record->bytes() + key.size());
   return record;

@@ -31,6 +31,10 @@ class RecordNode {
   // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
   // more is internal error 814.
   static RecordPtr create(std::size_t keyLength, std::size_t dataLength);
+  // The same with the bytes left unset, for callers that write all of them
+  // at once: a bookmark's data record is thousands of bytes, and zeroing
+  // them first cost as much as filling them.
+  static RecordPtr createForOverwrite(std::size_t keyLength, std::size_t dataLength);
   // A record holding the given key and data bytes.
   static RecordPtr make(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
   // Copy of the key only (data length 0); the child number is kept.

@@ -49,7 +49,8 @@ void copyBuffer(const TableState& state, std::vector<char>& to) {
 
 RecordPtr makeDataRecord(const TableState& state, std::uint32_t recordNumber) {
   const KeyBytes key = dataRecordKey(state.tableNumber, recordNumber);
-  RecordPtr record = RecordNode::create(key.size(), state.recordLength);
+  // The key and the stored record fill every byte.
+  RecordPtr record = RecordNode::createForOverwrite(key.size(), state.recordLength);
   std::memcpy(record->bytes(), key.data(), key.size());
   toStoredRecord(state, state.recordBuffer, reinterpret_cast<char*>(record->mutableData().data()));
   return record;
