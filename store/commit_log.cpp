@@ -49,6 +49,22 @@ void writeHeader(OsFile& os, const FileHeader& header, std::uint64_t offset) {
   os.write(offset, bytes.data(), bytes.size());
 }
 
+// Every logged image has a home a commit can have written: the header's
+// own 512 bytes at 0, or whole slots of the committed blocks. The redo
+// writes each at its home, so a damaged one would land anywhere.
+bool homesFit(const std::vector<LoggedImage>& images, const FileHeader& logged) {
+  const std::uint64_t dataEnd = logged.dataEnd();
+  for (const LoggedImage& image : images) {
+    if (image.home == 0) {
+      if (image.slot != kHeaderSize) return false;
+      continue;
+    }
+    if (image.home < kHeaderSize || (image.home - kHeaderSize) % kSlotUnit != 0) return false;
+    if (std::uint64_t{image.home} + image.slot > dataEnd) return false;
+  }
+  return true;
+}
+
 FileHeader readHeader(OsFile& os, std::uint64_t offset) {
   FileHeader::Bytes bytes{};
   os.readExact(offset, bytes.data(), bytes.size());
@@ -214,10 +230,11 @@ int CommitLog::checkPendingLog(StoreFile& file) {
   const auto loggedHeader = file.logMap_.find(0);
   if (loggedHeader == file.logMap_.end()) internalError(2174);
   file.header_ = readHeader(os, loggedHeader->second);
-  if (!file.header_.known() || !file.header_.blocksSound()) {
+  if (!file.header_.known() || !file.header_.blocksSound() || !homesFit(images, file.header_)) {
     // Unknown, it would send the marker lookup's header check back here
-    // without end; with impossible block bounds no slot could be worked out.
-    // Either way the committed state is lost, so the file is refused.
+    // without end; with impossible block bounds no slot could be worked out;
+    // images with impossible homes would be redone over anything. Either way
+    // the committed state is lost, so the file is refused.
     file.dropPages();
     file.header_.magic = 0;
     return StoreError::kInvalidDataFile;

@@ -120,6 +120,9 @@ TEST(FuzzCorpus, KnownCrashesGiveOrderlyResults) {
       // changeCount 0 and block bounds no commit writes: the slot arithmetic
       // of the writer's first commit overflowed.
       {"writer-commit-over-damaged-block-bounds.vdb", 36},
+      // A logged page's home lies gigabytes past the data: the writer's redo
+      // wrote it there.
+      {"pending-log-image-homed-far-beyond-the-data.vdb", 36},
   };
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kKnownCrashes)) {
