@@ -298,5 +298,39 @@ TEST_F(PendingLog, AReaderWithACurrentCopyNoticesALogLeftMidwayHome) {
   EXPECT_EQ(readBytes(crashed_), midway);
 }
 
+// The redo writes every logged image at its home; an image whose home no
+// commit writes marks the log as damaged, and the file is refused before
+// anything is written.
+TEST_F(PendingLog, ALoggedImageWithAHomeNoCommitWritesIsRefusedAndWritesNothing) {
+  const FileHeader pending = FileHeader::decode(crashedBytes_.data());
+  // The header logged last holds the committed blocks.
+  const FileHeader logged = FileHeader::decode(crashedBytes_.data() + pending.logEnd - 512);
+  const std::uint32_t dataEnd = static_cast<std::uint32_t>(logged.dataEnd());
+  struct Case {
+    const char* what;
+    std::uint32_t home;
+  };
+  const Case cases[] = {
+      {"far beyond the data", 0x7FFFFF00},
+      {"just past the data end", dataEnd},
+      {"off the slot grid", 512 + 256 + 17},
+      {"inside the header", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = crashedBytes_;
+    ASSERT_NE(damaged[pending.logStart] | damaged[pending.logStart + 1], 0);  // not the header
+    for (int i = 0; i < 4; ++i) {
+      damaged[pending.logStart + i] = static_cast<std::uint8_t>(c.home >> (8 * i));
+    }
+    writeBytes(crashed_, damaged);
+    for (const std::uint32_t mode : {kShared, kSharedRead}) {
+      StoreFile file;
+      EXPECT_EQ(file.open(crashed_, mode), StoreError::kInvalidDataFile);
+    }
+    EXPECT_EQ(readBytes(crashed_), damaged);
+  }
+}
+
 }  // namespace
 }  // namespace vellico::store
