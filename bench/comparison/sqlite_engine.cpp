@@ -124,8 +124,11 @@ bool SqliteEngine::bulkInsert(const std::vector<Bookmark>& bookmarks, int folder
   if (!folder || !bookmark || !exec("BEGIN")) return false;
   for (int f = 0; f < folders; ++f) {
     bindText(folder.get(), 1, folderName(f));
-    if (sqlite3_step(folder.get()) != SQLITE_DONE)
-      return failed("insert folder") && exec("ROLLBACK");
+    if (sqlite3_step(folder.get()) != SQLITE_DONE) {
+      failed("insert folder");
+      exec("ROLLBACK");
+      return false;
+    }
     sqlite3_reset(folder.get());
   }
   for (const Bookmark& b : bookmarks) {
