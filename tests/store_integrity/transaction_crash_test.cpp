@@ -15,9 +15,10 @@ namespace {
 
 class TwoFileTransaction {
  public:
-  TwoFileTransaction()
+  // `changeData` makes the data file's new content from its old.
+  explicit TwoFileTransaction(Content (*changeData)(const Content&) = changedContent)
       : dataBefore_(initialContent(2)),
-        dataAfter_(changedContent(dataBefore_)),
+        dataAfter_(changeData(dataBefore_)),
         otherBefore_(initialContent(3)),
         otherAfter_(changedContent(otherBefore_)) {
     FaultFileSystem setup;
@@ -184,6 +185,30 @@ TEST(StoreCrash, MissingControlFileCountsTheTransactionAsCommitted) {
   ASSERT_EQ(fs.remove(kControl), 0);
   transaction.expectAtomic(fs);
   EXPECT_EQ(transaction.lastOutcome(), Outcome::kNew);
+}
+
+// Long runs of records go, so the blocks in memory shrink before the commit;
+// an abandoned log must still bring back the old blocks with the old pages.
+Content mostRecordsRemoved(const Content& before) {
+  Content after;
+  int i = 0;
+  for (const auto& [key, data] : before) {
+    if (i++ % 100 < 15) after.emplace(key, data);
+  }
+  return after;
+}
+
+TEST(StoreCrash, AbandonedTransactionThatRemovedMostRecordsKeepsTheOldState) {
+  TwoFileTransaction transaction(mostRecordsRemoved);
+  const std::uint64_t at = stopWithBothLogsPending(transaction);
+  ASSERT_GT(at, 0u);
+  FaultFileSystem fs;
+  ScopedFileSystem installed(fs);
+  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+  ASSERT_TRUE(fs.exists(kControl));
+  transaction.expectAtomic(fs);
+  EXPECT_EQ(transaction.lastOutcome(), Outcome::kOld);
 }
 
 TEST(StoreCrash, HeldControlFileIsWaitedForThenTheCheckFailsWithoutGuessing) {
