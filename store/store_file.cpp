@@ -141,10 +141,13 @@ bool StoreFile::checkHeader() {
   }
   // A pending log keeps the old changeCount in the header at 0, so a copy
   // that is up to date does not show it; a writer that died after writing
-  // some pages home would otherwise be read half old, half new.
+  // some pages home would otherwise be read half old, half new. A log read
+  // through as a reader is still to be finished once this opening writes:
+  // the committed pages are only in it, and a new log would go over it.
   const bool unseenLog =
-      disk.logPending() && !(pendingSeen_ && disk.logStart == seenLogStart_ &&
-                             disk.logEnd == seenLogEnd_ && disk.changeCount == seenChangeCount_);
+      disk.logPending() &&
+      (!readerMode_ || !(pendingSeen_ && disk.logStart == seenLogStart_ &&
+                         disk.logEnd == seenLogEnd_ && disk.changeCount == seenChangeCount_));
   if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog && !unseenLog) {
     return true;
   }

@@ -298,6 +298,30 @@ TEST_F(PendingLog, AReaderWithACurrentCopyNoticesALogLeftMidwayHome) {
   EXPECT_EQ(readBytes(crashed_), midway);
 }
 
+// An opening that read a crashed writer's log through as a reader and then
+// writes must finish that log first: the committed pages are still only in
+// it, and a new log would go over it.
+TEST_F(PendingLog, AReaderThatReadItThroughFinishesItBeforeWriting) {
+  StoreFile file(9);
+  ASSERT_EQ(file.open(base_, kShared), 0);
+  file.endWriting();
+  writeBytes(base_, crashedBytes_);  // another process died after its first phase
+  EXPECT_EQ(keys(file), newKeys());
+  file.beginWriting();
+  put(file, "zzz", "added");
+  ASSERT_EQ(file.endOperation(), 0);
+  file.close();
+
+  std::vector<std::string> expected = newKeys();
+  expected.push_back("zzz");
+  StoreFile reader;
+  ASSERT_EQ(reader.open(base_, kSharedRead), 0);
+  EXPECT_EQ(keys(reader), expected);
+  reader.close();
+  const IntegrityReport report = checkIntegrity(base_);
+  EXPECT_TRUE(report.ok()) << report.describe();
+}
+
 // The redo writes every logged image at its home; an image whose home no
 // commit writes marks the log as damaged, and the file is refused before
 // anything is written.
