@@ -36,8 +36,9 @@ bool isWebAddress(std::string_view text) {
 void clipboardCheck() {
   GlobalState& g = globals();
   if (g.monitorClip != 1) return;
-  // Read once per tick: every test below looks at the same text.
-  const std::string text = platform::readClipboardText();
+  // Read once per tick: every test below looks at the same text. No copy:
+  // the text is only looked at before the capture window can run.
+  const std::string& text = platform::clipboardTextCopy();
   if (text.empty()) return;
   // CLIPTEMP keeps the first 2000 characters of a skipped text; a longer
   // text is known by those, or Skip could never put it to rest and the

@@ -53,14 +53,21 @@ void watchClipboard() {
 
 }  // namespace
 
-std::string readClipboardText() {
-  watchClipboard();
+const std::string& clipboardTextCopy() {
   ClipboardCopy& c = copy();
+  // The common case at every tick: a valid copy belongs to the live
+  // clipboard object, since its destruction clears both.
+  if (c.valid && c.watched != nullptr) return c.text;
+  watchClipboard();
   if (!c.valid) {
     c.text = currentText();
     c.valid = true;
   }
   return c.text;
+}
+
+std::string readClipboardText() {
+  return clipboardTextCopy();
 }
 
 void emptyClipboard() {

@@ -17,6 +17,13 @@ namespace vellico::platform {
 // The text in the program's ANSI code page.
 std::string readClipboardText();
 
+// REQUIRES: as readClipboardText.
+// The same text without a copy, for a check that runs at every timer tick.
+// The reference stays valid, and its text unchanged, until the next read or
+// emptyClipboard(); take a copy to keep it across anything that may run the
+// event loop.
+const std::string& clipboardTextCopy();
+
 // Removes the clipboard's contents; afterwards it holds no text.
 void emptyClipboard();
 
