@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
@@ -33,8 +34,10 @@ int idleSeconds() {
 
 // Runs a window like the main one (a tree, a menu, a 10 ms timer) for the
 // idle time; with `read_clipboard` every tick reads the clipboard text and
-// compares it as the clipboard check does.
-void idleWindow(benchmark::State& state, bool read_clipboard) {
+// compares it as the clipboard check does. `skipped` is put on the clipboard
+// and taken as the text the user last skipped, the usual state after a
+// capture: each tick then compares a whole address.
+void idleWindow(benchmark::State& state, bool read_clipboard, const std::string& skipped = {}) {
   using namespace vellico::ui;
   MemoryList<std::string> lines;
   lines.add("           Right Click to Edit or Delete");
@@ -50,7 +53,8 @@ void idleWindow(benchmark::State& state, bool read_clipboard) {
   for (auto _ : state) {
     Window window(description);
     window.open();
-    std::string last_skipped;
+    std::string last_skipped = skipped;
+    if (!skipped.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(skipped));
     long ticks = 0, offers = 0;
     // Measured from the first tick on: opening the window is not idling.
     while (window.accept() && window.event() != Event::Timer) {
@@ -61,7 +65,7 @@ void idleWindow(benchmark::State& state, bool read_clipboard) {
       if (window.event() != Event::Timer) continue;
       ++ticks;
       if (read_clipboard) {
-        std::string text = vellico::platform::readClipboardText();
+        const std::string& text = vellico::platform::clipboardTextCopy();
         if (!text.empty() && text != last_skipped && text.rfind("http", 0) == 0) ++offers;
       }
       if (std::chrono::steady_clock::now() - start >= wall) window.postClose();
@@ -70,6 +74,7 @@ void idleWindow(benchmark::State& state, bool read_clipboard) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     window.close();
+    if (!skipped.empty()) vellico::platform::emptyClipboard();
     state.counters["cpu_s_per_min"] = cpu / seconds * 60.0;
     state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
     benchmark::DoNotOptimize(offers);
@@ -81,6 +86,9 @@ void BM_IdleWindowWithTimer(benchmark::State& state) {
 }
 void BM_IdleWindowWithTimerAndClipboardCheck(benchmark::State& state) {
   idleWindow(state, true);
+}
+void BM_IdleWindowWithTimerAndSkippedAddress(benchmark::State& state) {
+  idleWindow(state, true, "https://www.example.org/articles/2026/12/a-long-enough-address.html");
 }
 
 // The floor: a bare Qt timer of 10 ms in a Qt event loop, nothing else.
@@ -109,6 +117,10 @@ void BM_BareQtTimer(benchmark::State& state) {
 BENCHMARK(BM_BareQtTimer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleWindowWithTimer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleWindowWithTimerAndClipboardCheck)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_IdleWindowWithTimerAndSkippedAddress)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
