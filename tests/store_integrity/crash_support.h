@@ -63,6 +63,17 @@ inline Content changedContent(const Content& before) {
   return after;
 }
 
+// Keeps 15 of every 100 records: whole leaves empty and are freed, separators
+// are replaced, and the blocks shrink in memory before the commit.
+inline Content mostRecordsRemoved(const Content& before) {
+  Content after;
+  int i = 0;
+  for (const auto& [key, data] : before) {
+    if (i++ % 100 < 15) after.emplace(key, data);
+  }
+  return after;
+}
+
 // Makes `file` (in writer mode) hold `target` instead of `current`.
 inline void applyChanges(StoreFile& file, const Content& current, const Content& target) {
   for (const auto& [key, data] : current) {

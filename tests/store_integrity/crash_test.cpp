@@ -152,17 +152,6 @@ TEST(StoreCrash, LaterCommitOfTheSameOpeningStoppedAtEveryWriteAndFlush) {
   expectOldOrNewAfterEveryStop(commit);
 }
 
-// Long runs of records go: whole leaves empty and are freed, separators are
-// replaced, blocks shrink and are compacted.
-Content mostRecordsRemoved(const Content& before) {
-  Content after;
-  int i = 0;
-  for (const auto& [key, data] : before) {
-    if (i++ % 100 < 15) after.emplace(key, data);
-  }
-  return after;
-}
-
 // Removals free slots before the commit and shrink the in-memory blocks; the
 // log must still go beyond every page the old state uses until the commit
 // point, or a crash there leaves a tree that no longer decodes.

@@ -189,15 +189,6 @@ TEST(StoreCrash, MissingControlFileCountsTheTransactionAsCommitted) {
 
 // Long runs of records go, so the blocks in memory shrink before the commit;
 // an abandoned log must still bring back the old blocks with the old pages.
-Content mostRecordsRemoved(const Content& before) {
-  Content after;
-  int i = 0;
-  for (const auto& [key, data] : before) {
-    if (i++ % 100 < 15) after.emplace(key, data);
-  }
-  return after;
-}
-
 TEST(StoreCrash, AbandonedTransactionThatRemovedMostRecordsKeepsTheOldState) {
   TwoFileTransaction transaction(mostRecordsRemoved);
   const std::uint64_t at = stopWithBothLogsPending(transaction);
