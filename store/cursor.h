@@ -45,6 +45,10 @@ class Cursor {
   // The current record's data was overwritten in place: its page is changed.
   void markChanged();
 
+  // Stands on `record`, a live record of the resident leaf `page`.
+  void attachAt(CachedPage& page, RecordNode* record) { attach(page, record); }
+
+  PageSource* file() const { return file_; }
   bool attached() const { return page_ != nullptr; }
   bool hasPosition() const { return record_ != nullptr || keyCopy_ != nullptr; }
   CachedPage* page() const { return page_; }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "store/btree.h"
+#include "store/cached_page.h"
+#include "store/cursor.h"
 #include "store/key_entries.h"
 #include "store/key_image.h"
 #include "store/record_conversion.h"
@@ -45,7 +47,8 @@ Bytes imageOf(const TableState& state, const KeyInfo& key, const char* record) {
 
 struct Found {
   const RecordNode* node = nullptr;
-  bool keyEntry = false;  // else a data record
+  bool keyEntry = false;       // else a data record
+  CachedPage* leaf = nullptr;  // the node's leaf, when the search tells it
 };
 
 bool isDataRecordOf(const TableState& state, std::span<const std::uint8_t> key) {
@@ -104,9 +107,57 @@ Bytes valuePosition(const KeyInfo& key, const Bytes& position, bool forward) {
   return at;
 }
 
+// The record after (before) the position, from the leaf the step cursor
+// stands in while it still stands on the position there; nullptr when that
+// leaf cannot tell, and the general search must. Sequential reading thus
+// searches from the root only when it crosses into another leaf or its leaf
+// left the cache.
+const RecordNode* neighbourInLeaf(TableState& state, PageSource& file, bool forward) {
+  if (state.stepCursor == nullptr) return nullptr;
+  Cursor& cursor = *state.stepCursor;
+  if (cursor.file() != &file || !cursor.hasPosition()) return nullptr;
+  // The header check first: another process's commit drops the page. A
+  // detached cursor finds its leaf again by key.
+  RecordNode* at = cursor.current();
+  if (at == nullptr || !cursor.attached()) return nullptr;
+  // Used like any page on the way, so it stays recently used; the fetch may
+  // also drop it, which detaches the cursor.
+  file.fetchPage(cursor.page()->pageNumber);
+  if (!cursor.attached()) return nullptr;
+  const auto* position = reinterpret_cast<const std::uint8_t*>(state.sequencePosition.data());
+  if (compareKeys(at->key(), std::span(position, state.sequencePosition.size())) != 0) {
+    return nullptr;
+  }
+  return forward ? RecordTree::successor(at, file.nilNode())
+                 : RecordTree::predecessor(at, file.nilNode());
+}
+
+// Leaves the step cursor on `found` when the search told its leaf, else on
+// a key copy of it, found again by the next step.
+void placeStepCursor(TableState& state, PageSource& file, const RecordNode& found,
+                     CachedPage* leaf) {
+  if (state.stepCursor == nullptr) return;
+  Cursor& cursor = *state.stepCursor;
+  if (cursor.file() != &file) cursor.init(file);
+  if (leaf != nullptr) {
+    cursor.attachAt(*leaf, const_cast<RecordNode*>(&found));
+  } else {
+    cursor.setPosition(found.copyKey(), false);
+  }
+}
+
 Found findStep(TableState& state, bool forward) {
-  const Bytes position = positionBytes(state);
   KeyInfo* key = state.sequenceKey;
+  if (state.sequenceMode == kKeyAfter || state.sequenceMode == kFileAfter) {
+    const bool byKey = state.sequenceMode == kKeyAfter;
+    PageSource& file = byKey ? static_cast<PageSource&>(*key->file) : *state.file;
+    if (const RecordNode* next = neighbourInLeaf(state, file, forward)) {
+      const bool belongs =
+          byKey ? isEntryOf(state, *key, next->key()) : isDataRecordOf(state, next->key());
+      return {belongs ? next : nullptr, byKey, state.stepCursor->page()};
+    }
+  }
+  const Bytes position = positionBytes(state);
   switch (state.sequenceMode) {
     case kFileFirst:
       return {forward ? firstData(state) : lastData(state), false};
@@ -193,6 +244,11 @@ std::int32_t step(TableState& state, bool forward, bool load) {
     }
     const Bytes foundKey(found.node->key().begin(), found.node->key().end());
     const std::uint32_t recordNumber = recordNumberOf(state, found);
+    // Before loading: the load's page fetches may drop the node's leaf,
+    // which detaches the cursor instead of leaving it on a freed record.
+    placeStepCursor(
+        state, found.keyEntry ? static_cast<PageSource&>(*state.sequenceKey->file) : *state.file,
+        *found.node, found.leaf);
     if (load) {
       const std::int32_t error =
           loadRecord(state, found.node, found.keyEntry ? state.sequenceKey : nullptr);

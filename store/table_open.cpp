@@ -97,6 +97,7 @@ std::int32_t openTable(TableState& state, std::uint32_t mode, bool replace) {
   state.compareCopy.assign(state.recordLength, '\0');
   state.countCursor = newCursor(file);
   state.insertCursor = newCursor(file);
+  state.stepCursor = newCursor(file);
   for (std::size_t i = 0; i < state.keys.size(); ++i) {
     KeyInfo& key = state.keys[i];
     // A temporary index lives in a file of its own that never reaches the disk.
@@ -166,8 +167,10 @@ std::int32_t closeTable(TableState& state) {
   }
   delete state.countCursor;
   delete state.insertCursor;
+  delete state.stepCursor;
   state.countCursor = nullptr;
   state.insertCursor = nullptr;
+  state.stepCursor = nullptr;
   for (KeyInfo& key : state.keys) {
     delete key.cursor;
     key.cursor = nullptr;

@@ -55,6 +55,7 @@ struct TableState : ParsedDeclaration {
   StoreFile* file = nullptr;       // the open data file
   Cursor* countCursor = nullptr;   // at the table's record count record
   Cursor* insertCursor = nullptr;  // through which Add inserts data records
+  Cursor* stepCursor = nullptr;    // on the sequence's last record, while it is in a leaf
 
   bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
 };

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 
 #include "tests/store_tables/table_fixture.h"
 
@@ -180,6 +183,76 @@ TEST_F(Sequences, ARecordDeletedUnderTheSequenceIsSteppedOver) {
   Delete(table());
   ASSERT_EQ(lastError(), 0);
   EXPECT_EQ(read(Next), "CDE!33");
+}
+
+// Reading stays inside a leaf while it can; records added and deleted
+// between the steps through another declaration of the same file, leaf
+// splits and emptied leaves must not make it skip, repeat or invent one.
+class SequenceWhileChanging : public TableTest {};
+
+TEST_F(SequenceWhileChanging, EveryStepFindsTheNeighbourOfItsPosition) {
+  TestTable& reader = plainTable("MANY", {{1}}, {0});
+  TestTable& writer = plainTable("MANY", {{1}}, {0});
+  Create(reader.table);
+  Open(reader.table, 0x42);
+  Open(writer.table, 0x42);
+  std::mt19937 random(20261218);
+  std::set<std::string> names;
+  auto nameOf = [](unsigned n) {
+    char text[12];
+    std::snprintf(text, sizeof text, "N%05u", n % 100000);
+    return std::string(text);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = nameOf(random());
+    if (!names.insert(name).second) continue;
+    fillPlain(writer, name, i);
+    Add(writer.table);
+  }
+  ASSERT_EQ(lastError(), 0);
+
+  SetKey(reader.keyBlocks[0]);
+  std::string at;  // the position: the last name read
+  for (int step = 0; step < 4000; ++step) {
+    const int change = static_cast<int>(random() % 8);
+    if (change == 0 || change == 1) {
+      const std::string name = nameOf(random());
+      if (names.insert(name).second) {
+        fillPlain(writer, name, step);
+        Add(writer.table);
+        ASSERT_EQ(lastError(), 0);
+      }
+    } else if (change == 2 && !names.empty()) {
+      // Often the record under the position or its neighbour.
+      auto victim = at.empty() ? names.begin() : names.lower_bound(at);
+      if (victim == names.end()) victim = names.begin();
+      fillPlain(writer, *victim, 0);
+      GetByKey(writer.table, writer.keyBlocks[0]);
+      Delete(writer.table);
+      ASSERT_EQ(lastError(), 0);
+      names.erase(victim);
+    }
+    const bool forward = at.empty() || random() % 4 != 0;
+    std::string expected = "!33";
+    if (forward) {
+      const auto next = at.empty() ? names.begin() : names.upper_bound(at);
+      if (next != names.end()) expected = *next;
+      Next(reader.table);
+    } else {
+      auto before = names.lower_bound(at);
+      if (before != names.begin()) expected = *--before;
+      Previous(reader.table);
+    }
+    const std::string got = lastError() == 0 ? plainName(reader) : numbered("!", lastError());
+    ASSERT_EQ(got, expected) << "step " << step << " after " << at;
+    if (lastError() != 0) {
+      // Off the end: start again from the first record.
+      SetKey(reader.keyBlocks[0]);
+      at.clear();
+    } else {
+      at = got;
+    }
+  }
 }
 
 }  // namespace
