@@ -1,11 +1,13 @@
 #include "store/page_image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "store/cached_page.h"
 #include "store/internal_error.h"
 #include "store/run_length.h"
+#include "store/run_length_reader.h"
 
 namespace vellico::store {
 namespace {
@@ -83,47 +85,66 @@ void encodeRecords(const RecordTree& records, std::vector<std::uint8_t>& out) {
   });
 }
 
-// Decodes `count` records that must fill `area` exactly.
-std::vector<RecordPtr> decodeRecords(std::span<const std::uint8_t> area, std::size_t count) {
+// The record area of a page stored plain, read like an expanding one.
+class PlainArea {
+ public:
+  explicit PlainArea(std::span<const std::uint8_t> area) : area_(area) {}
+  bool read(std::uint8_t* to, std::size_t count) {
+    if (count > area_.size() - at_) return false;
+    std::memcpy(to, area_.data() + at_, count);
+    at_ += count;
+    return true;
+  }
+  bool finished() const { return at_ == area_.size(); }
+
+ private:
+  std::span<const std::uint8_t> area_;
+  std::size_t at_ = 0;
+};
+
+std::size_t read16(auto& area) {
+  std::uint8_t bytes[2];
+  if (!area.read(bytes, 2)) internalError(kBadRecords);
+  return static_cast<std::size_t>(bytes[0]) | static_cast<std::size_t>(bytes[1]) << 8;
+}
+
+// Decodes `count` records that must fill the area (`areaLength` bytes
+// expanded) exactly, reading it straight into the records.
+template <typename Area>
+std::vector<RecordPtr> decodeRecords(Area& area, std::size_t areaLength, std::size_t count) {
   std::vector<RecordPtr> decoded;
   decoded.reserve(count);
-  std::size_t at = 0;
+  // Every record is its unshared bytes plus at most the longest share.
+  RecordBatch batch(count, areaLength + count * kLongestShare);
   std::size_t recordLength = 0;
   std::size_t keyLength = 0;
   const RecordNode* previous = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
-    if (at >= area.size()) internalError(kBadRecords);
-    const std::uint8_t flags = area[at++];
+    std::uint8_t flags = 0;
+    if (!area.read(&flags, 1)) internalError(kBadRecords);
     if (flags & kRecordLengthFollows) {
-      if (area.size() - at < 2) internalError(kBadRecords);
-      recordLength = get16(area, at);
-      at += 2;
+      recordLength = read16(area);
     } else if (previous == nullptr) {
       internalError(kBadRecords);
     }
     if (flags & kKeyLengthFollows) {
-      if (area.size() - at < 2) internalError(kBadRecords);
-      keyLength = get16(area, at);
-      at += 2;
+      keyLength = read16(area);
     } else if (previous == nullptr) {
       internalError(kBadRecords);
     }
     const std::size_t shared = flags & kSharedMask;
     const std::size_t previousLength = previous == nullptr ? 0 : previous->recordLength();
     if (keyLength > recordLength || recordLength >= kRecordLengthLimit || shared > recordLength ||
-        shared > previousLength || area.size() - at < recordLength - shared) {
+        shared > previousLength) {
       internalError(kBadRecords);
     }
-    RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
+    RecordPtr record = batch.create(keyLength, recordLength - keyLength);
     if (shared > 0) std::copy(previous->bytes(), previous->bytes() + shared, record->bytes());
-    std::copy(area.begin() + static_cast<std::ptrdiff_t>(at),
-              area.begin() + static_cast<std::ptrdiff_t>(at + recordLength - shared),
-              record->bytes() + shared);
-    at += recordLength - shared;
+    if (!area.read(record->bytes() + shared, recordLength - shared)) internalError(kBadRecords);
     previous = record.get();
     decoded.push_back(std::move(record));
   }
-  if (at != area.size()) internalError(kBadRecords);
+  if (!area.finished()) internalError(kBadRecords);
   return decoded;
 }
 
@@ -188,13 +209,16 @@ void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, st
   const std::size_t areaStart = headerAndChildren(pageLevel, count);
   if (areaStart > storedLength || storedLength > expandedLength) internalError(kBadRecords);
 
-  std::vector<std::uint8_t> expanded;
-  std::span<const std::uint8_t> area = slot.subspan(areaStart, storedLength - areaStart);
+  const std::span<const std::uint8_t> stored = slot.subspan(areaStart, storedLength - areaStart);
+  const std::size_t areaLength = expandedLength - areaStart;
+  std::vector<RecordPtr> decoded;
   if (storedLength < expandedLength) {
-    if (!expandRuns(area, expandedLength - areaStart, expanded)) internalError(kBadRecords);
-    area = expanded;
+    RunReader area(stored, areaLength);
+    decoded = decodeRecords(area, areaLength, count);
+  } else {
+    PlainArea area(stored);
+    decoded = decodeRecords(area, areaLength, count);
   }
-  std::vector<RecordPtr> decoded = decodeRecords(area, count);
   if (pageLevel > 0) {
     for (std::size_t i = 0; i < count; ++i) {
       decoded[i]->child = static_cast<std::int32_t>(get32(slot, kHeaderEnd + kChildWidth * i));

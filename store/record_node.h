@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 
 namespace vellico::store {
@@ -20,13 +21,17 @@ inline constexpr std::size_t kRecordLengthLimit = 15094;  // 0x3AF6
 
 class RecordNode;
 using RecordPtr = std::unique_ptr<RecordNode>;
+struct RecordBlock;
 
 class RecordNode {
  public:
   // A nil node: no bytes, size 0. Each file owns one that all its page trees share.
   RecordNode() = default;
+  ~RecordNode();
   RecordNode(const RecordNode&) = delete;
   RecordNode& operator=(const RecordNode&) = delete;
+  // Frees the record, and its batch's memory with the last record of a batch.
+  static void operator delete(RecordNode* node, std::destroying_delete_t);
 
   // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
   // more is internal error 814.
@@ -44,14 +49,14 @@ class RecordNode {
 
   std::uint16_t recordLength() const { return recordLength_; }
   std::uint16_t keyLength() const { return keyLength_; }
-  std::uint8_t* bytes() { return bytes_.get(); }
-  const std::uint8_t* bytes() const { return bytes_.get(); }
-  std::span<const std::uint8_t> key() const { return {bytes_.get(), keyLength_}; }
+  std::uint8_t* bytes() { return bytes_; }
+  const std::uint8_t* bytes() const { return bytes_; }
+  std::span<const std::uint8_t> key() const { return {bytes_, keyLength_}; }
   std::span<const std::uint8_t> data() const {
-    return {bytes_.get() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+    return {bytes_ + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   std::span<std::uint8_t> mutableData() {
-    return {bytes_.get() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+    return {bytes_ + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   // True while the record is a node of a page tree.
   bool live() const { return size != 0; }
@@ -63,9 +68,35 @@ class RecordNode {
   std::uint32_t size = 0;  // records in this subtree; 0 for nil and for records in no tree
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  friend class RecordBatch;
+  static void checkLengths(std::size_t keyLength, std::size_t dataLength);
+
+  std::uint8_t* bytes_ = nullptr;  // own allocation, or inside the batch's block
+  RecordBlock* block_ = nullptr;   // the batch's memory, or none
   std::uint16_t recordLength_ = 0;
   std::uint16_t keyLength_ = 0;
+};
+
+// Records made together, as when a page is loaded, share one allocation
+// that goes with the last of them: a loaded index page holds hundreds of
+// records, and two allocations and frees per record were most of the cost of
+// loading and dropping pages. Records of a batch are ordinary records in
+// every other way (they move between pages and are freed one by one).
+class RecordBatch {
+ public:
+  // Room for `count` records of `bytes` bytes in all.
+  RecordBatch(std::size_t count, std::size_t bytes);
+  ~RecordBatch();
+  RecordBatch(const RecordBatch&) = delete;
+  RecordBatch& operator=(const RecordBatch&) = delete;
+
+  // As RecordNode::createForOverwrite; from the batch's memory while it lasts.
+  RecordPtr create(std::size_t keyLength, std::size_t dataLength);
+
+ private:
+  RecordBlock* block_ = nullptr;
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
 };
 
 // Byte-wise unsigned comparison; a key that is a prefix of the other is the

@@ -58,10 +58,11 @@ RecordPtr makeDataRecord(const TableState& state, std::uint32_t recordNumber) {
 
 // The stored data as the program sees it, into `to` (record length bytes).
 void readStored(const TableState& state, const RecordNode& record, char* to) {
-  std::vector<char> stored(state.recordLength, '\0');
+  // Bytes a shorter stored record lacks read as zeros.
   const std::size_t length = std::min<std::size_t>(record.data().size(), state.recordLength);
-  std::memcpy(stored.data(), record.data().data(), length);
-  fromStoredRecord(state, stored.data(), to);
+  std::memcpy(to, record.data().data(), length);
+  std::memset(to + length, 0, state.recordLength - length);
+  fromStoredRecord(state, to, to);
 }
 
 // The record lock Put and Delete take when no hold gives it already.
