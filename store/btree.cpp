@@ -91,6 +91,25 @@ RecordNode* BTree::findAfter(const RecordNode& record) {
   return searchAfter(root, key->key());
 }
 
+RecordNode* BTree::findAtOrAfter(std::span<const std::uint8_t> key, CachedPage** leaf) {
+  if (leaf != nullptr) *leaf = nullptr;
+  CachedPage* page = nullptr;
+  if (RecordNode* exact = find(key, &page)) {
+    if (leaf != nullptr) *leaf = page;
+    return exact;
+  }
+  if (page == nullptr) return nullptr;
+  // Most often the next record is in the same leaf, after the floor.
+  RecordNode* floor = page->records.floor(key);
+  RecordNode* next = floor != nullptr ? page->records.next(floor) : page->records.first();
+  if (next != nullptr) {
+    if (leaf != nullptr) *leaf = page;
+    return next;
+  }
+  const RecordPtr probe = RecordNode::make(key, {});
+  return findAfter(*probe);
+}
+
 RecordNode* BTree::searchAfter(CachedPage* page, std::span<const std::uint8_t> key) {
   if (page->level == 0) return page->records.after(key);
   const std::int32_t number = page->pageNumber;

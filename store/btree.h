@@ -43,6 +43,10 @@ class BTree {
   RecordNode* findBefore(std::span<const std::uint8_t> key);
   // The record after `record` (a live record or a key copy) in key order.
   RecordNode* findAfter(const RecordNode& record);
+  // The record with the smallest key at or after `key`; nullptr if none.
+  // `leaf`, when given, receives its leaf when the search ended there, or
+  // nullptr when the record lies further on.
+  RecordNode* findAtOrAfter(std::span<const std::uint8_t> key, CachedPage** leaf = nullptr);
   // Inserts into the leaves and takes ownership; sets the file's changed flag.
   void insert(RecordPtr record);
   // Inserts an entry at `level` (separators) and applies the split rule.

@@ -136,13 +136,8 @@ std::uint32_t entryRecordNumber(const KeyInfo& key, const RecordNode& entry) {
 }
 
 RecordNode* firstEntryAtOrAfter(const TableState& table, const KeyInfo& key,
-                                std::span<const std::uint8_t> from) {
-  BTree tree(*key.file);
-  RecordNode* found = tree.find(from);
-  if (found == nullptr) {
-    RecordPtr probe = RecordNode::make(from, {});
-    found = tree.findAfter(*probe);
-  }
+                                std::span<const std::uint8_t> from, CachedPage** leaf) {
+  RecordNode* found = BTree(*key.file).findAtOrAfter(from, leaf);
   if (found == nullptr || !isEntryOf(table, key, found->key())) return nullptr;
   return found;
 }

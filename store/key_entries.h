@@ -27,6 +27,8 @@
 
 namespace vellico::store {
 
+struct CachedPage;
+
 // The 5 bytes every entry of the key begins with.
 std::vector<std::uint8_t> keyEntryPrefix(const TableState& table, const KeyInfo& key);
 
@@ -51,9 +53,10 @@ std::uint32_t entryRecordNumber(const KeyInfo& key, const RecordNode& entry);
 
 // The first entry of `key` whose B-tree key is at or after `from`; nullptr
 // when the key has none there. `from` may be any byte string (a bare prefix
-// finds the first entry).
+// finds the first entry). `leaf`, when given, receives the entry's leaf when
+// the search tells it (see BTree::findAtOrAfter).
 RecordNode* firstEntryAtOrAfter(const TableState& table, const KeyInfo& key,
-                                std::span<const std::uint8_t> from);
+                                std::span<const std::uint8_t> from, CachedPage** leaf = nullptr);
 // The last entry of `key` whose B-tree key is before `before`; nullptr when
 // there is none.
 RecordNode* lastEntryBefore(const TableState& table, const KeyInfo& key,

@@ -55,10 +55,8 @@ bool isDataRecordOf(const TableState& state, std::span<const std::uint8_t> key) 
   return key.size() == 9 && hasPrefix(key, kindPrefix(state.tableNumber, RecordKind::kData));
 }
 
-const RecordNode* dataAtOrAfter(TableState& state, const Bytes& from) {
-  BTree tree(*state.file);
-  const RecordNode* found = tree.find(from);
-  if (found == nullptr) found = tree.findAfter(*RecordNode::make(from, {}));
+const RecordNode* dataAtOrAfter(TableState& state, const Bytes& from, CachedPage** leaf = nullptr) {
+  const RecordNode* found = BTree(*state.file).findAtOrAfter(from, leaf);
   return found != nullptr && isDataRecordOf(state, found->key()) ? found : nullptr;
 }
 
@@ -82,8 +80,8 @@ Bytes justAfter(Bytes key) {
 
 // The entry with exactly `key`, else the one after (before) it.
 const RecordNode* entryAtOrNext(TableState& state, const KeyInfo& key, const Bytes& at,
-                                bool forward) {
-  if (forward) return firstEntryAtOrAfter(state, key, at);
+                                bool forward, CachedPage** leaf) {
+  if (forward) return firstEntryAtOrAfter(state, key, at, leaf);
   if (const RecordNode* exact = BTree(*key.file).find(at);
       exact != nullptr && isEntryOf(state, key, exact->key())) {
     return exact;
@@ -158,44 +156,63 @@ Found findStep(TableState& state, bool forward) {
     }
   }
   const Bytes position = positionBytes(state);
+  // Forward searches tell the leaf they ended in, where the next step starts.
+  Found found;
+  CachedPage** leaf = forward ? &found.leaf : nullptr;
   switch (state.sequenceMode) {
     case kFileFirst:
-      return {forward ? firstData(state) : lastData(state), false};
+      found.node = forward ? firstData(state) : lastData(state);
+      break;
     case kFileAfter:
-      return {forward ? dataAtOrAfter(state, justAfter(position)) : dataBefore(state, position),
-              false};
+      found.node =
+          forward ? dataAtOrAfter(state, justAfter(position), leaf) : dataBefore(state, position);
+      break;
     case kFileAt: {
       if (const RecordNode* exact = dataAtOrAfter(state, position);
           exact != nullptr && compareKeys(exact->key(), position) == 0) {
-        return {exact, false};
+        found.node = exact;
+        break;
       }
       const RecordNode* next =
           forward ? dataAtOrAfter(state, position) : dataBefore(state, position);
-      return {next != nullptr ? next : lastData(state), false};
+      found.node = next != nullptr ? next : lastData(state);
+      break;
     }
     case kFileFromKey:
     case kKeyAtValue:
-      return {entryAtOrNext(state, *key, valuePosition(*key, position, forward), forward), true};
+      found.keyEntry = true;
+      found.node =
+          entryAtOrNext(state, *key, valuePosition(*key, position, forward), forward, leaf);
+      break;
     case kKeyFirst:
-      return {forward ? firstEntryAtOrAfter(state, *key, keyEntryPrefix(state, *key))
-                      : lastEntry(state, *key),
-              true};
+      found.keyEntry = true;
+      found.node = forward ? firstEntryAtOrAfter(state, *key, keyEntryPrefix(state, *key), leaf)
+                           : lastEntry(state, *key);
+      break;
     case kKeyAfter:
-      return {forward ? firstEntryAtOrAfter(state, *key, justAfter(position))
-                      : lastEntryBefore(state, *key, position),
-              true};
+      found.keyEntry = true;
+      found.node = forward ? firstEntryAtOrAfter(state, *key, justAfter(position), leaf)
+                           : lastEntryBefore(state, *key, position);
+      break;
     case kKeyAtValueAndPointer:
-      return {entryAtOrNext(state, *key, position, forward), true};
+      found.keyEntry = true;
+      found.node = entryAtOrNext(state, *key, position, forward, leaf);
+      break;
     case kKeyAt: {
       if (const RecordNode* record =
               findDataRecord(state, readNumber(std::span(position).subspan(5, 4)))) {
-        return {record, false};
+        found.node = record;
+        break;
       }
-      return {lastEntry(state, *key), true};
+      found.keyEntry = true;
+      found.node = lastEntry(state, *key);
+      break;
     }
     default:
-      return {};
+      break;
   }
+  if (found.node == nullptr) found.leaf = nullptr;
+  return found;
 }
 
 // Moves the position onto what a step found. `record` is the found data

@@ -334,6 +334,18 @@ TEST(BTree, RandomChangesAgreeWithAnOrderedMapAcrossCommitsAndASmallCache) {
       if (next != nullptr) {
         ASSERT_EQ(textOf(next->key()), after->first);
       }
+      // At or after: the record itself when present; the leaf it reports holds it.
+      CachedPage* leaf = nullptr;
+      RecordNode* atOrAfter = tree.findAtOrAfter(bytesOf(key), &leaf);
+      const auto expectedAt = model.lower_bound(key);
+      ASSERT_EQ(atOrAfter == nullptr, expectedAt == model.end()) << step;
+      if (atOrAfter != nullptr) {
+        ASSERT_EQ(textOf(atOrAfter->key()), expectedAt->first) << step;
+        if (leaf != nullptr) {
+          ASSERT_EQ(leaf->level, 0);
+          ASSERT_EQ(leaf->records.find(atOrAfter->key()), atOrAfter) << step;
+        }
+      }
       auto before = model.lower_bound(key);
       RecordNode* previous = tree.findBefore(bytesOf(key));
       const bool none = before == model.begin() || std::prev(before)->first.empty();
