@@ -4,7 +4,7 @@
 //
 //   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
-//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup> <store|sqlite>
+//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|tree_load> <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
 #include <stdlib.h>
@@ -112,6 +112,10 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
     measuredRegion([&] { got = engine->scan(); });
   else if (workload == "lookup")
     measuredRegion([&] { got = engine->lookups(sizes.lookups, sizes.folders, 7); });
+  else if (workload == "tree_load")
+    measuredRegion([&] {
+      for (int i = 0; i < 20; ++i) got = engine->treeLoad(sizes.expanded).folders;
+    });
   else
     return fail("unknown workload " + workload);
   std::printf("read %ld\n", got);
