@@ -1,6 +1,10 @@
 #include "store/os_file.h"
 
+#include <algorithm>
+#include <array>
+
 #include "runtime/elapsed_clock.h"
+#include "runtime/os_error.h"
 #include "store/internal_error.h"
 
 namespace vellico::store {
@@ -85,6 +89,28 @@ void OsFile::truncateAt(std::uint64_t size) {
 std::int64_t OsFile::size() {
   if (file_ == nullptr) return -1;
   return file_->size();
+}
+
+bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
+  if (file_ == nullptr) return false;
+  const std::int64_t size = file_->size();
+  if (size < 0) return false;
+  const auto oldSize = static_cast<std::uint64_t>(size);
+  if (oldSize >= ahead) return true;
+  if (oldSize >= end) return false;  // nothing would grow it
+  static constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
+  const int osError = runtime::lastOsError();
+  bool written = true;
+  for (std::uint64_t at = end; at < ahead && written;) {
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
+    const platform::IoResult result = file_->write(at, kZeros.data(), length);
+    written = result.error == 0 && result.bytes == length;
+    at += length;
+  }
+  // Zeros that did get written would only take the room the commit needs.
+  if (!written) file_->truncate(oldSize);
+  runtime::recordOsError(osError);
+  return written;
 }
 
 int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {

@@ -7,6 +7,13 @@
 // that reports it clears it. Failures of reads end the process through the
 // internal-error report.
 //
+// Space behind the data end may be reserved ahead of the commits that will
+// need it (`padAhead`): blocks written once are rewritten in place by
+// later commits, and a flush after a write that grows a file costs about
+// twice one that does not (the file system must also store the new size
+// and blocks). fallocate'd space would not do: its extents stay marked
+// unwritten until the first write, which then changes them.
+//
 // Lock regions, all far beyond any data:
 //   writer lock     0x80000000 + 0 .. 0x3FE  (1023 bytes, covers every reader slot)
 //   reader lock     0x80000000 + readerSlot  (1 byte, slot kept inside 0..1022)
@@ -53,6 +60,14 @@ class OsFile {
   void truncateAt(std::uint64_t size);
   // Current size of the file, or -1 without a handle or on failure.
   std::int64_t size();
+  // REQUIRES: end <= ahead, and nothing of meaning lies at or beyond `end`.
+  // When writes up to `end` would grow the file, writes zeros (never
+  // enciphered) from `end` up to `ahead`, so that the writes after it find
+  // their blocks in place. The space is only a reservation: a failure (a
+  // full disk) cuts the file back to its old size and touches neither
+  // `writeError` nor the last recorded system error. Returns true when the
+  // file now reaches `ahead`.
+  bool padAhead(std::uint64_t end, std::uint64_t ahead);
 
   // `numberPlusOne` is a lock number + 1, or 0 for the writer or reader lock.
   int lock(std::uint32_t numberPlusOne, bool reader, bool wait);
