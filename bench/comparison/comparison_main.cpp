@@ -123,7 +123,6 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
 // Durable single inserts, with the disk's flush latency measured now.
 int durableInsert(const std::string& work, const Sizes& sizes) {
   int status = 0;
-  const double flush = medianFlushSeconds(work, 200);
   const double appendFlush = medianFlushSeconds(work, 200, FlushProbe::kAppend);
   const double zeroedFlush = medianFlushSeconds(work, 200, FlushProbe::kIntoZeroed);
   const double allocatedFlush = medianFlushSeconds(work, 200, FlushProbe::kIntoAllocated);
@@ -133,8 +132,13 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   if (!durableStore.create() || !durableDelete.create() || !durableWal.create())
     return fail("cannot create the durable-insert files");
   int storeAdded = 0, deleteAdded = 0, walAdded = 0;
+  // Half of the in-place flushes right before the store's inserts and half
+  // right after them, so that the limit sees the disk as the store did.
+  std::vector<double> inPlace = flushSeconds(work, 100);
   const double st = secondsOf(
       [&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
+  for (const double seconds : flushSeconds(work, 100)) inPlace.push_back(seconds);
+  const double flush = inPlace.size() == 200 ? medianOf(inPlace) : -1;
   const double dt = secondsOf(
       [&] { deleteAdded = durableDelete.durableInserts(0, sizes.durable, sizes.folders); });
   const double wt =

@@ -32,10 +32,10 @@ bool prepare(int fd, FlushProbe probe, int repeats) {
 
 }  // namespace
 
-double medianFlushSeconds(const std::string& folder, int repeats, FlushProbe probe) {
+std::vector<double> flushSeconds(const std::string& folder, int repeats, FlushProbe probe) {
   const std::string path = folder + "/flush-probe.bin";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) return {};
   std::vector<char> block(kBlock, 'x');
   std::vector<double> times;
   bool ok = writeAll(fd, block, 0) && ::fsync(fd) == 0 && prepare(fd, probe, repeats);
@@ -49,9 +49,18 @@ double medianFlushSeconds(const std::string& folder, int repeats, FlushProbe pro
   }
   ::close(fd);
   ::unlink(path.c_str());
-  if (!ok || times.empty()) return -1;
+  if (!ok) times.clear();
+  return times;
+}
+
+double medianOf(std::vector<double> times) {
+  if (times.empty()) return -1;
   std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
   return times[times.size() / 2];
+}
+
+double medianFlushSeconds(const std::string& folder, int repeats, FlushProbe probe) {
+  return medianOf(flushSeconds(folder, repeats, probe));
 }
 
 }  // namespace vellico::bench

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vellico::bench {
 
@@ -22,8 +23,15 @@ enum class FlushProbe {
   kIntoAllocated,
 };
 
-// Seconds per fdatasync, or a negative value when the file cannot be used
-// (or the file system cannot reserve space, for kIntoAllocated).
+// The seconds of each of `repeats` fdatasyncs; empty when the file cannot be
+// used (or the file system cannot reserve space, for kIntoAllocated).
+std::vector<double> flushSeconds(const std::string& folder, int repeats,
+                                 FlushProbe probe = FlushProbe::kInPlace);
+
+// The median of `times`, or a negative value when there are none.
+double medianOf(std::vector<double> times);
+
+// Seconds per fdatasync, or a negative value when the file cannot be used.
 double medianFlushSeconds(const std::string& folder, int repeats,
                           FlushProbe probe = FlushProbe::kInPlace);
 
