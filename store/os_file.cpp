@@ -84,7 +84,8 @@ void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {
 void OsFile::writePending() {
   if (pending_.empty()) return;
   if (file_ != nullptr && writeError_ == 0) {
-    const platform::IoResult result = file_->write(pendingOffset_, pending_.data(), pending_.size());
+    const platform::IoResult result =
+        file_->write(pendingOffset_, pending_.data(), pending_.size());
     if (result.error != 0) {
       writeError_ = result.error;
     } else if (result.bytes != pending_.size()) {
@@ -138,7 +139,8 @@ bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
   const int osError = runtime::lastOsError();
   bool written = true;
   for (std::uint64_t at = end; at < ahead && written;) {
-    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
     const platform::IoResult result = file_->write(at, kZeros.data(), length);
     written = result.error == 0 && result.bytes == length;
     at += length;

@@ -12,12 +12,12 @@ namespace {
 
 // Padding ahead of the commits. Each commit writes its log right behind the
 // data end, and the data grows a little with most inserts, so without it
-// many commits would grow the file. A commit that would grow it pads it by a step
-// beyond its own writes instead: at least 64 KiB, a sixteenth of the file,
-// at most 1 MiB, in whole 4 KiB blocks. Files whose commits end below 16 KiB
-// are never padded, so small files keep their exact sizes (a new file's
-// first commit leaves 1280 bytes). Table Close still cuts the file back to
-// its data end.
+// many commits would grow the file. A commit that would grow it pads it
+// beyond its own writes instead: by at least 64 KiB, a sixteenth of the
+// file, at most 1 MiB, up to a whole 4 KiB block. Files whose commits end
+// below 16 KiB are never padded, so small files keep their exact sizes (a
+// new file's first commit leaves 1280 bytes). Table Close still cuts the
+// file back to its data end.
 constexpr std::uint64_t kPaddedFrom = 16 * 1024;
 constexpr std::uint64_t kLeastPad = 64 * 1024;
 constexpr std::uint64_t kMostPad = 1024 * 1024;

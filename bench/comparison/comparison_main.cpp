@@ -135,8 +135,8 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   // Half of the in-place flushes right before the store's inserts and half
   // right after them, so that the limit sees the disk as the store did.
   std::vector<double> inPlace = flushSeconds(work, 100);
-  const double st = secondsOf(
-      [&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
+  const double st =
+      secondsOf([&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
   for (const double seconds : flushSeconds(work, 100)) inPlace.push_back(seconds);
   const double flush = inPlace.size() == 200 ? medianOf(inPlace) : -1;
   const double dt = secondsOf(
@@ -144,8 +144,8 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   const double wt =
       secondsOf([&] { walAdded = durableWal.durableInserts(0, sizes.durable, sizes.folders); });
   if (storeAdded != sizes.durable || deleteAdded != sizes.durable || walAdded != sizes.durable) {
-    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded,
-                deleteAdded, walAdded, sizes.durable, durableStore.lastError().c_str());
+    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded, deleteAdded,
+                walAdded, sizes.durable, durableStore.lastError().c_str());
     status = 1;
   }
   const double s = storeAdded / st;
@@ -154,9 +154,8 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   const double limit = flush > 0 ? 1.0 / (4 * flush) : 0;
   printRow("durable_insert", s, d, "commits/s", s / d);
   printRow("  (sqlite WAL)", s, w, "commits/s", s / w);
-  std::printf(
-      "  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
-      "  (disk)", flush * 1e3, limit, limit > 0 ? 100 * s / limit : 0.0);
+  std::printf("  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
+              "  (disk)", flush * 1e3, limit, limit > 0 ? 100 * s / limit : 0.0);
   std::printf("  %-20s %16.6g ms per fdatasync after a write that grows the file\n", "  (disk)",
               appendFlush * 1e3);
   std::printf("  %-20s %16.6g ms per fdatasync after a write into space written with zeros\n",

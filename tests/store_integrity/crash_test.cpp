@@ -223,8 +223,10 @@ TEST(StoreCrash, WriteFailuresInALaterCommitOfTheSameOpeningKeepTheOldState) {
 
 // --- a commit that pads the file ahead of its log ---------------------------
 
+// Enough records (in every build) for a commit that ends past 16 KiB: files
+// below that are never padded.
 SingleFileCommit paddingCommit() {
-  return SingleFileCommit(false, false, changedContent, kRecords, true);
+  return SingleFileCommit(false, false, changedContent, 400, true);
 }
 
 TEST(StoreCrash, APaddingCommitWritesItsPadFirstAndBeyondAllItsOtherWrites) {
