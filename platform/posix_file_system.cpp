@@ -124,18 +124,29 @@ void syncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
+// open(2) without access-time updates where the file allows it. Under
+// relatime the first read after each change of the file would write the
+// new access time, and on a file system without a journal the next flush
+// then waits for that inode write too. Only the file's owner may ask for
+// this (EPERM otherwise): others open it as usual.
+int openWithoutAccessTimes(const std::string& path, int flags, mode_t permissions = 0) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOATIME, permissions);
+  if (fd >= 0 || errno != EPERM) return fd;
+  return ::open(path.c_str(), flags | O_CLOEXEC, permissions);
+}
+
 // Opens `path` with `access`; with `create`, makes it when missing and tells
 // whether it did, so that its directory entry can be made durable later.
 int openDescriptor(const std::string& path, int access, bool create, bool* created) {
-  int fd = ::open(path.c_str(), access | O_CLOEXEC);
+  int fd = openWithoutAccessTimes(path, access);
   if (fd >= 0 || errno != ENOENT || !create) return fd;
-  fd = ::open(path.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+  fd = openWithoutAccessTimes(path, access | O_CREAT | O_EXCL, 0666);
   if (fd >= 0) {
     *created = true;
     return fd;
   }
   // Another opener made it in between: open theirs.
-  return errno == EEXIST ? ::open(path.c_str(), access | O_CLOEXEC) : -1;
+  return errno == EEXIST ? openWithoutAccessTimes(path, access) : -1;
 }
 
 }  // namespace
@@ -262,14 +273,18 @@ int PosixFile::truncate(std::uint64_t size) {
 }
 
 std::int64_t PosixFile::size(int* error) {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
+  // Not fstat: a file whose times were looked at gets fine-grained ones at
+  // its next write (multigrain timestamps), and each such change makes the
+  // next flush write the inode as well. Every read and write here is
+  // positional, so moving the offset does not matter.
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) {
     const int code = fail(mapErrno(errno));
     if (error != nullptr) *error = code;
     return -1;
   }
   if (error != nullptr) *error = FileError::kNone;
-  return static_cast<std::int64_t>(info.st_size);
+  return static_cast<std::int64_t>(end);
 }
 
 int PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {

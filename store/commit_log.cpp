@@ -137,6 +137,7 @@ int CommitLog::commitPrepare(StoreFile& file) {
   header.logStart = std::max(static_cast<std::uint32_t>(header.dataEnd()), file.commitDataEnd_);
   header.logEnd = header.logStart;
   header.changeCount += 1;
+  file.padAheadOfCommit();
 
   // Pages moved or renumbered during the pass are serialized now; their
   // images keep the size of their slot.

@@ -1,5 +1,7 @@
 #include "store/store_file.h"
 
+#include <algorithm>
+
 #include "store/commit_log.h"
 #include "store/internal_error.h"
 #include "store/page_image.h"
@@ -7,6 +9,19 @@
 
 namespace vellico::store {
 namespace {
+
+// Padding ahead of the commits. Each commit writes its log right behind the
+// data end, and the data grows a little with most inserts, so without it
+// many commits would grow the file. A commit that would grow it pads it
+// beyond its own writes instead: by at least 64 KiB, a sixteenth of the
+// file, at most 1 MiB, up to a whole 4 KiB block. Files whose commits end
+// below 16 KiB are never padded, so small files keep their exact sizes (a
+// new file's first commit leaves 1280 bytes). Table Close still cuts the
+// file back to its data end.
+constexpr std::uint64_t kPaddedFrom = 16 * 1024;
+constexpr std::uint64_t kLeastPad = 64 * 1024;
+constexpr std::uint64_t kMostPad = 1024 * 1024;
+constexpr std::uint64_t kPadBlock = 4096;
 
 std::uint32_t layerModeFor(std::uint32_t mode, bool othersMayWrite) {
   namespace M = platform::OpenMode;
@@ -101,6 +116,27 @@ void StoreFile::releaseOperationLock() {
   if (!holdsOperationLock_) return;
   holdsOperationLock_ = false;
   osFile_.unlock(0, lockedAsReader_);
+}
+
+std::uint64_t StoreFile::commitWriteEnd() const {
+  // Pages beyond the old data lie below the log's start; the others go into it.
+  std::uint64_t end = header_.logStart;
+  for (const CachedPage* page : cache_.changedPages()) {
+    if (static_cast<std::uint64_t>(pageOffset(page->pageNumber)) >= commitDataEnd_) continue;
+    end += page->image.empty()
+               ? static_cast<std::uint64_t>(slots_.classOf(page->pageNumber)) * kSlotUnit
+               : page->image.size();
+  }
+  return end + kHeaderSize;
+}
+
+void StoreFile::padAheadOfCommit() {
+  const std::uint64_t end = commitWriteEnd();
+  if (end < kPaddedFrom) return;
+  const std::uint64_t step = std::clamp(end / 16, kLeastPad, kMostPad);
+  const std::uint64_t ahead = (end + step + kPadBlock - 1) / kPadBlock * kPadBlock;
+  // A failed pad is no failed commit: the commit's own writes decide.
+  osFile_.padAhead(end, ahead);
 }
 
 void StoreFile::dropPages() {

@@ -124,6 +124,14 @@ class StoreFile final : public PageSource, private SlotHost {
   FileHeader& slotHeader() override { return header_; }
   std::int32_t takeTemporaryPage() override { return --nextTempPage_; }
 
+  // The end of the farthest write of the commit in progress: its log.
+  // REQUIRES: the log bounds are set and every changed page has its slot.
+  std::uint64_t commitWriteEnd() const;
+  // Called by the commit before its first write (same REQUIREs): keeps the
+  // physical file ahead of what commits need, so that their flushes seldom
+  // carry a new file size.
+  void padAheadOfCommit();
+
   void dropPages();
   void releaseOperationLock();
   void resetToClosed();

@@ -6,6 +6,8 @@
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
 //   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|tree_load> <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
+//   vellico_comparison --durable-only <work folder> [sizes]
+//       (the durable_insert workload alone, with its RESULT line)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -122,6 +124,55 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
   return 0;
 }
 
+// Durable single inserts, with the disk's flush latency measured now.
+int durableInsert(const std::string& work, const Sizes& sizes) {
+  int status = 0;
+  const double appendFlush = medianFlushSeconds(work, 200, FlushProbe::kAppend);
+  const double zeroedFlush = medianFlushSeconds(work, 200, FlushProbe::kIntoZeroed);
+  const double allocatedFlush = medianFlushSeconds(work, 200, FlushProbe::kIntoAllocated);
+  StoreEngine durableStore(work + "/durable-store");
+  SqliteEngine durableDelete(work + "/durable-sqlite-delete", "DELETE");
+  SqliteEngine durableWal(work + "/durable-sqlite-wal", "WAL");
+  if (!durableStore.create() || !durableDelete.create() || !durableWal.create())
+    return fail("cannot create the durable-insert files");
+  int storeAdded = 0, deleteAdded = 0, walAdded = 0;
+  // Half of the in-place flushes right before the store's inserts and half
+  // right after them, so that the limit sees the disk as the store did.
+  std::vector<double> inPlace = flushSeconds(work, 100);
+  const double st =
+      secondsOf([&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
+  for (const double seconds : flushSeconds(work, 100)) inPlace.push_back(seconds);
+  const double flush = inPlace.size() == 200 ? medianOf(inPlace) : -1;
+  const double dt = secondsOf(
+      [&] { deleteAdded = durableDelete.durableInserts(0, sizes.durable, sizes.folders); });
+  const double wt =
+      secondsOf([&] { walAdded = durableWal.durableInserts(0, sizes.durable, sizes.folders); });
+  if (storeAdded != sizes.durable || deleteAdded != sizes.durable || walAdded != sizes.durable) {
+    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded, deleteAdded,
+                walAdded, sizes.durable, durableStore.lastError().c_str());
+    status = 1;
+  }
+  const double s = storeAdded / st;
+  const double d = deleteAdded / dt;
+  const double w = walAdded / wt;
+  const double limit = flush > 0 ? 1.0 / (4 * flush) : 0;
+  printRow("durable_insert", s, d, "commits/s", s / d);
+  printRow("  (sqlite WAL)", s, w, "commits/s", s / w);
+  std::printf("  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
+              "  (disk)", flush * 1e3, limit, limit > 0 ? 100 * s / limit : 0.0);
+  std::printf("  %-20s %16.6g ms per fdatasync after a write that grows the file\n", "  (disk)",
+              appendFlush * 1e3);
+  std::printf("  %-20s %16.6g ms per fdatasync after a write into space written with zeros\n",
+              "  (disk)", zeroedFlush * 1e3);
+  std::printf("  %-20s %16.6g ms per fdatasync after a write into fallocate'd space\n", "  (disk)",
+              allocatedFlush * 1e3);
+  char extra[160];
+  std::snprintf(extra, sizeof extra, " sqlite_wal=%.6g limit_fraction=%.4f", w,
+                limit > 0 ? s / limit : 0.0);
+  printResult("durable_insert", s, d, "commits/s", s / d, extra);
+  return status;
+}
+
 int runAll(const std::string& program, const std::string& work, const std::string& vstore,
            const Sizes& sizes) {
   std::printf("Vellico store against SQLite %s, %d bookmarks over %d folders, files in %s\n\n",
@@ -151,43 +202,7 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     printResult("bulk_insert", s, q, "records/s", s / q);
   }
 
-  // Durable single inserts, with the disk's flush latency measured now.
-  {
-    const double flush = medianFlushSeconds(work, 200);
-    const double appendFlush = medianFlushSeconds(work, 200, true);
-    StoreEngine durableStore(work + "/durable-store");
-    SqliteEngine durableDelete(work + "/durable-sqlite-delete", "DELETE");
-    SqliteEngine durableWal(work + "/durable-sqlite-wal", "WAL");
-    if (!durableStore.create() || !durableDelete.create() || !durableWal.create())
-      return fail("cannot create the durable-insert files");
-    int storeAdded = 0, deleteAdded = 0, walAdded = 0;
-    const double st = secondsOf(
-        [&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
-    const double dt = secondsOf(
-        [&] { deleteAdded = durableDelete.durableInserts(0, sizes.durable, sizes.folders); });
-    const double wt =
-        secondsOf([&] { walAdded = durableWal.durableInserts(0, sizes.durable, sizes.folders); });
-    if (storeAdded != sizes.durable || deleteAdded != sizes.durable || walAdded != sizes.durable) {
-      std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded,
-                  deleteAdded, walAdded, sizes.durable, durableStore.lastError().c_str());
-      status = 1;
-    }
-    const double s = storeAdded / st;
-    const double d = deleteAdded / dt;
-    const double w = walAdded / wt;
-    const double limit = flush > 0 ? 1.0 / (4 * flush) : 0;
-    printRow("durable_insert", s, d, "commits/s", s / d);
-    printRow("  (sqlite WAL)", s, w, "commits/s", s / w);
-    std::printf(
-        "  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
-        "  (disk)", flush * 1e3, limit, limit > 0 ? 100 * s / limit : 0.0);
-    std::printf("  %-20s %16.6g ms per fdatasync after a write that grows the file\n", "  (disk)",
-                appendFlush * 1e3);
-    char extra[160];
-    std::snprintf(extra, sizeof extra, " sqlite_wal=%.6g limit_fraction=%.4f", w,
-                  limit > 0 ? s / limit : 0.0);
-    printResult("durable_insert", s, d, "commits/s", s / d, extra);
-  }
+  if (durableInsert(work, sizes) != 0) status = 1;
 
   // Reads on the bulk files, reopened so that both start from a closed file.
   if (!store.open()) return fail(store.lastError());
@@ -338,6 +353,13 @@ int main(int argc, char** argv) {
     if (parseSizes(argc, argv, 5, sizes, vstore) != 0) return 2;
     useStateFolder(work);
     return measureOne(argv[2], argv[3], work, sizes);
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--durable-only") {
+    const std::string work = std::filesystem::absolute(argv[2]).string();
+    if (parseSizes(argc, argv, 3, sizes, vstore) != 0) return 2;
+    std::filesystem::create_directories(work);
+    useStateFolder(work);
+    return durableInsert(work, sizes);
   }
   if (argc < 2) return fail("usage: vellico_comparison <work folder> [options]");
   const std::string work = std::filesystem::absolute(argv[1]).string();

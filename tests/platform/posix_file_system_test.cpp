@@ -142,6 +142,31 @@ TEST_F(PosixFileSystemTest, DescriptorsAreClosedOnExec) {
   EXPECT_EQ(found, 2);
 }
 
+// Under relatime the first read after a change would write a new access
+// time, and the next flush would wait for that inode write. Files the user
+// owns are opened without access-time updates.
+TEST_F(PosixFileSystemTest, ReadsLeaveTheAccessTimeOfAnOwnFileAsItWas) {
+  {
+    auto file = create();
+    ASSERT_EQ(file->write(0, "bookmarks", 9).error, 0);
+  }
+  // An access time older than the change: a plain read would renew it.
+  const timespec times[2] = {{1000000, 0}, {0, UTIME_NOW}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  auto file = open(kRead | kDenyNone);
+  ASSERT_NE(file, nullptr);
+  char back[9];
+  ASSERT_EQ(file->read(0, back, sizeof back).bytes, sizeof back);
+  struct stat info {};
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_atim.tv_sec, 1000000);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) != fs::path(path_)) continue;
+    EXPECT_NE(::fcntl(std::stoi(entry.path().filename().string()), F_GETFL) & O_NOATIME, 0);
+  }
+}
+
 TEST_F(PosixFileSystemTest, CreateKeepsExistingContent) {
   {
     auto file = create();

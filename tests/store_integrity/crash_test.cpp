@@ -21,12 +21,14 @@ namespace {
 // commit under test is not the first of its opening (the in-memory header
 // then still carries the earlier commit's log bounds).
 // With `fromNewFile` the commit under test is the first one of a file of
-// zero bytes. `change` makes the new content from the old.
+// zero bytes. `change` makes the new content from the old. With
+// `cutAtDataEnd` the old file ends at its data end, as table Close leaves
+// it, so the commit under test has to grow it and pads it ahead of its log.
 class SingleFileCommit {
  public:
   explicit SingleFileCommit(bool afterEarlierCommit = false, bool fromNewFile = false,
                             Content (*change)(const Content&) = changedContent,
-                            int records = kRecords)
+                            int records = kRecords, bool cutAtDataEnd = false)
       : before_(fromNewFile ? Content{} : initialContent(1, records)),
         after_(change(initialContent(1, records))),
         warm_(afterEarlierCommit) {
@@ -34,6 +36,7 @@ class SingleFileCommit {
     ScopedFileSystem installed(setup);
     if (!fromNewFile) createFile(kData, before_);
     oldImage_ = setup.content(kData);
+    if (cutAtDataEnd) oldImage_.resize(store::FileHeader::decode(oldImage_.data()).dataEnd());
     if (warm_) {
       before_[kWarmKey] = bytes("warm");
       after_[kWarmKey] = bytes("warm");
@@ -167,8 +170,7 @@ TEST(StoreCrash, FirstCommitOfANewFileStoppedAtEveryWriteAndFlush) {
   expectOldOrNewAfterEveryStop(commit);
 }
 
-void expectWriteFailuresKeepTheOldState(bool afterEarlierCommit) {
-  SingleFileCommit commit(afterEarlierCommit);
+void expectWriteFailuresKeepTheOldState(SingleFileCommit& commit) {
   const std::uint64_t total = commit.countedOperations(FaultTarget::kWritesAndFlushes);
   const std::uint64_t commitPoint = commit.commitPointFlush();
   ASSERT_GT(commitPoint, 0u);
@@ -210,11 +212,75 @@ void expectWriteFailuresKeepTheOldState(bool afterEarlierCommit) {
 }
 
 TEST(StoreCrash, WriteFailuresAreReportedAndKeepTheOldState) {
-  expectWriteFailuresKeepTheOldState(false);
+  SingleFileCommit commit;
+  expectWriteFailuresKeepTheOldState(commit);
 }
 
 TEST(StoreCrash, WriteFailuresInALaterCommitOfTheSameOpeningKeepTheOldState) {
-  expectWriteFailuresKeepTheOldState(true);
+  SingleFileCommit commit(true);
+  expectWriteFailuresKeepTheOldState(commit);
+}
+
+// --- a commit that pads the file ahead of its log ---------------------------
+
+// Enough records (in every build) for a commit that ends past 16 KiB: files
+// below that are never padded.
+SingleFileCommit paddingCommit() {
+  return SingleFileCommit(false, false, changedContent, 400, true);
+}
+
+TEST(StoreCrash, APaddingCommitWritesItsPadFirstAndBeyondAllItsOtherWrites) {
+  SingleFileCommit commit = paddingCommit();
+  FaultFileSystem fs;
+  ScopedFileSystem installed(fs);
+  ASSERT_EQ(commit.run(fs, {}), 0);
+  // The pad: the first writes, one run of zeros in 64 KiB pieces.
+  const auto& journal = fs.journal();
+  ASSERT_FALSE(journal.empty());
+  ASSERT_TRUE(journal.front().isWrite);
+  const std::uint64_t padStart = journal.front().offset;
+  std::uint64_t padEnd = padStart;
+  std::size_t i = 0;
+  for (; i < journal.size() && journal[i].isWrite && journal[i].offset == padEnd; ++i) {
+    padEnd += journal[i].length;
+  }
+  EXPECT_GE(padEnd - padStart, 64u * 1024);
+  for (; i < journal.size(); ++i) {
+    if (journal[i].isWrite) {
+      EXPECT_LE(journal[i].offset + journal[i].length, padStart) << i;
+    }
+  }
+  EXPECT_EQ(fs.content(kData).size(), padEnd);
+  EXPECT_EQ(inspect(fs, kData, commit.before(), commit.after()), Outcome::kNew);
+}
+
+TEST(StoreCrash, APaddingCommitStoppedAtEveryWriteAndFlush) {
+  SingleFileCommit commit = paddingCommit();
+  expectOldOrNewAfterEveryStop(commit);
+}
+
+// A full disk at the pad alone costs the commit nothing; from the pad on it
+// fails the commit with 112 and keeps the old state (and so on at every
+// later write and flush).
+TEST(StoreCrash, WriteFailuresInAPaddingCommitKeepTheOldState) {
+  SingleFileCommit commit = paddingCommit();
+  {
+    FaultFileSystem fs;
+    ScopedFileSystem installed(fs);
+    EXPECT_EQ(commit.run(fs, {FaultKind::kFailOnce, FaultTarget::kWrites, 1,
+                              platform::FileError::kDiskFull}),
+              0);
+    EXPECT_EQ(inspect(fs, kData, commit.before(), commit.after()), Outcome::kNew);
+  }
+  {
+    FaultFileSystem fs;
+    ScopedFileSystem installed(fs);
+    EXPECT_EQ(commit.run(fs, {FaultKind::kFailAlways, FaultTarget::kWrites, 1,
+                              platform::FileError::kDiskFull}),
+              platform::FileError::kDiskFull);
+    EXPECT_EQ(inspect(fs, kData, commit.before(), commit.after()), Outcome::kOld);
+  }
+  expectWriteFailuresKeepTheOldState(commit);
 }
 
 TEST(StoreCrash, ReaderMeetingAPendingLogReadsTheCommittedStateAndChangesNothing) {
