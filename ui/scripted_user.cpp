@@ -65,7 +65,19 @@ ScriptedUser& ScriptedUser::add(Waiting where, std::string description,
 
 void ScriptedUser::onWaiting(const WaitingPoint& point) {
   if (point.kind != Waiting::Window) record(point);
+  latest_ = point;
+  latestWidget_ = point.widget;
   scheduleNext(point);
+}
+
+void ScriptedUser::scheduleLatest(const WaitingPoint& gone) {
+  // A window that waits while a step is scheduled for another (a window
+  // closed and the next one opened by a timer meanwhile) is told about
+  // while `scheduled_` holds it back.
+  if (latestWidget_.isNull() || latest_.widget == gone.widget) return;
+  const bool waits = latest_.kind == Waiting::Window ? Window::waiting() == latest_.window
+                                                     : latestWidget_->isVisible();
+  if (waits) scheduleNext(latest_);
 }
 
 void ScriptedUser::scheduleNext(const WaitingPoint& point) {
@@ -91,10 +103,14 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
     if (active == nullptr || !active->isVisible()) top->activateWindow();
     QTimer::singleShot(2, &context_, [this, point, widget] {
       scheduled_ = false;
-      if (widget.isNull()) return;
       bool still_there =
-          point.kind == Waiting::Window ? Window::waiting() == point.window : widget->isVisible();
-      if (still_there) scheduleNext(point);
+          !widget.isNull() &&
+          (point.kind == Waiting::Window ? Window::waiting() == point.window : widget->isVisible());
+      if (still_there) {
+        scheduleNext(point);
+      } else {
+        scheduleLatest(point);
+      }
     });
     return;
   }
@@ -102,7 +118,13 @@ void ScriptedUser::scheduleNext(const WaitingPoint& point) {
   // Performed from inside the loop that is about to run, as a user would.
   QTimer::singleShot(0, &context_, [this, point, widget] {
     scheduled_ = false;
-    if (widget.isNull() || steps_.empty()) return;
+    if (steps_.empty()) return;
+    // The step belongs to the window that waits now, not to one that has
+    // gone or lets another wait on top of it.
+    if (widget.isNull() || (point.kind == Waiting::Window && Window::waiting() != point.window)) {
+      scheduleLatest(point);
+      return;
+    }
     Step step = std::move(steps_.front());
     steps_.pop_front();
     stall_.start();

@@ -82,6 +82,9 @@ class ScriptedUser {
                     std::function<void(const WaitingPoint&)> perform);
   void onWaiting(const WaitingPoint& point);
   void scheduleNext(const WaitingPoint& point);
+  // A scheduled step found its point gone: the point told about since, if
+  // it still waits, gets the step instead.
+  void scheduleLatest(const WaitingPoint& gone);
   void record(const WaitingPoint& point);
   void dismissUnexpected(const WaitingPoint& point);
   void onStall();
@@ -89,6 +92,8 @@ class ScriptedUser {
   std::deque<Step> steps_;
   bool scheduled_ = false;
   int activation_waits_ = 0;
+  WaitingPoint latest_{};           // the last point told about
+  QPointer<QWidget> latestWidget_;  // its widget, while it exists
   std::vector<SeenMessage> messages_;
   std::vector<std::vector<std::string>> popups_;
   std::vector<std::string> errors_;
