@@ -196,7 +196,11 @@ int mapErrno(int err, const std::string* path) {
 }
 
 PosixFile::PosixFile(int fd, std::uint32_t mode, std::string unsyncedDirectory)
-    : fd_(fd), mode_(mode), unsyncedDirectory_(std::move(unsyncedDirectory)) {}
+    : fd_(fd),
+      mode_(mode),
+      // Asked once: every store operation takes a lock.
+      readOnlyDescriptor_((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY),
+      unsyncedDirectory_(std::move(unsyncedDirectory)) {}
 
 PosixFile::~PosixFile() {
   ::close(fd_);
@@ -302,8 +306,7 @@ int PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {
   }
   // A descriptor that could only be opened read-only cannot hold an exclusive
   // lock; its shared lock still excludes every writer.
-  const int accessFlags = ::fcntl(fd_, F_GETFL) & O_ACCMODE;
-  const short type = accessFlags == O_RDONLY ? F_RDLCK : F_WRLCK;
+  const short type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
   const int error = setLock(fd_, type, offset, length, wait);
   if (error != 0) return fail(error);
   held_.emplace_back(offset, length);

@@ -79,6 +79,8 @@ class PosixFile final : public File {
 
   int fd_;
   std::uint32_t mode_;
+  // The descriptor could only be opened read-only (see PosixFileSystem::open).
+  bool readOnlyDescriptor_;
   std::string unsyncedDirectory_;
   // Ranges (offset, length) locked through this open file.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> held_;
