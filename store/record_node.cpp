@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "store/internal_error.h"
 
@@ -12,9 +13,11 @@ RecordPtr RecordNode::createForOverwrite(std::size_t keyLength, std::size_t data
       keyLength + dataLength >= kRecordLengthLimit) {
     internalError(814);
   }
-  RecordPtr record(new RecordNode());
   const std::size_t length = keyLength + dataLength;
-  record->bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(length == 0 ? 1 : length);
+  // The bytes start right after the node, which keeps them aligned as the node is.
+  static_assert(sizeof(RecordNode) % alignof(RecordNode) == 0);
+  void* block = ::operator new(sizeof(RecordNode) + (length == 0 ? 1 : length));
+  RecordPtr record(::new (block) RecordNode());
   record->recordLength_ = static_cast<std::uint16_t>(length);
   record->keyLength_ = static_cast<std::uint16_t>(keyLength);
   return record;

@@ -6,6 +6,10 @@
 // records in its subtree. Empty subtrees point at the file's shared nil node
 // (size 0). A record that is in no tree (a fresh record or a key copy) has
 // size 0 as well, which is how `findAfter` tells a live record from a copy.
+//
+// A record's bytes follow the node in the same allocation: one allocation
+// per record instead of two, and a search that compares a node's key finds
+// it next to the links it just followed.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +31,8 @@ class RecordNode {
   RecordNode() = default;
   RecordNode(const RecordNode&) = delete;
   RecordNode& operator=(const RecordNode&) = delete;
+  // Records are made by create/make (node and bytes in one block), freed by delete.
+  static void operator delete(void* block) { ::operator delete(block); }
 
   // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
   // more is internal error 814.
@@ -44,14 +50,15 @@ class RecordNode {
 
   std::uint16_t recordLength() const { return recordLength_; }
   std::uint16_t keyLength() const { return keyLength_; }
-  std::uint8_t* bytes() { return bytes_.get(); }
-  const std::uint8_t* bytes() const { return bytes_.get(); }
-  std::span<const std::uint8_t> key() const { return {bytes_.get(), keyLength_}; }
+  // A nil node has no bytes: its pointer is one past the node and never read.
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+  const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
+  std::span<const std::uint8_t> key() const { return {bytes(), keyLength_}; }
   std::span<const std::uint8_t> data() const {
-    return {bytes_.get() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+    return {bytes() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   std::span<std::uint8_t> mutableData() {
-    return {bytes_.get() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+    return {bytes() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   // True while the record is a node of a page tree.
   bool live() const { return size != 0; }
@@ -63,7 +70,6 @@ class RecordNode {
   std::uint32_t size = 0;  // records in this subtree; 0 for nil and for records in no tree
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
   std::uint16_t recordLength_ = 0;
   std::uint16_t keyLength_ = 0;
 };
