@@ -61,13 +61,19 @@ std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord
   BTree tree(*key.file);
   std::int32_t delta = 0;
   if (newEntry) {
-    RecordNode* existing = tree.find(newEntry->key());
+    CachedPage* leaf = nullptr;
+    RecordNode* existing = tree.find(newEntry->key(), &leaf);
     if (existing != nullptr && !hasDuplicates(key)) return 40;
     // An entry of a key with duplicates carries its record number, so an
     // equal one is this very entry already there: inserting it twice would
     // give the tree two records with one key.
     if (existing == nullptr) {
-      tree.insert(std::move(newEntry));
+      // The leaf find reached is where the entry goes; nothing was fetched since.
+      if (leaf != nullptr) {
+        tree.insert(std::move(newEntry), *leaf);
+      } else {
+        tree.insert(std::move(newEntry));
+      }
       ++delta;
     }
   }
