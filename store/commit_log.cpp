@@ -128,11 +128,13 @@ int CommitLog::commitPrepare(StoreFile& file) {
     file.headerOnDisk_ = true;
   }
 
+  file.beginRelocation();
   for (CachedPage* page : file.cache_.changedPages()) {
     page->image = serializePage(*page);
     file.slots_.relocatePage(page->pageNumber, imageClass(page->image));
   }
   file.slots_.compactBlocks();
+  file.endRelocation();
 
   header.logStart = std::max(static_cast<std::uint32_t>(header.dataEnd()), file.commitDataEnd_);
   header.logEnd = header.logStart;
