@@ -92,12 +92,20 @@ std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord
   return 0;
 }
 
+constexpr std::size_t kPrefixLength = 5;
+
+// The 5 prefix bytes written in place: every added record builds an entry
+// per key, and a vector for them cost more than the rest of the entry.
+void writeEntryPrefix(const TableState& table, const KeyInfo& key, std::uint8_t* to) {
+  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(table.tableNumber >> (24 - 8 * i));
+  to[4] = static_cast<std::uint8_t>(key.number);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> keyEntryPrefix(const TableState& table, const KeyInfo& key) {
-  std::vector<std::uint8_t> prefix;
-  appendNumber(prefix, table.tableNumber);
-  prefix.push_back(static_cast<std::uint8_t>(key.number));
+  std::vector<std::uint8_t> prefix(kPrefixLength);
+  writeEntryPrefix(table, key, prefix.data());
   return prefix;
 }
 
@@ -108,8 +116,7 @@ RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* reco
   const std::size_t keyLength = 5 + imageLength + (duplicates ? 4 : 0);
   RecordPtr entry = RecordNode::create(keyLength, duplicates ? 0 : 4);
   std::uint8_t* bytes = entry->bytes();
-  const std::vector<std::uint8_t> prefix = keyEntryPrefix(table, key);
-  std::copy(prefix.begin(), prefix.end(), bytes);
+  writeEntryPrefix(table, key, bytes);
   if (record != nullptr) keyImage(table, key, record, std::span(bytes + 5, imageLength));
   std::uint8_t* number = duplicates ? bytes + 5 + imageLength : entry->mutableData().data();
   for (int i = 0; i < 4; ++i) number[i] = static_cast<std::uint8_t>(recordNumber >> (24 - 8 * i));
@@ -127,7 +134,9 @@ std::vector<std::uint8_t> keyEntryKey(const TableState& table, const KeyInfo& ke
 
 bool isEntryOf(const TableState& table, const KeyInfo& key, std::span<const std::uint8_t> entry) {
   const std::size_t length = 5 + keyImageLength(table, key) + (hasDuplicates(key) ? 4 : 0);
-  return entry.size() == length && hasPrefix(entry, keyEntryPrefix(table, key));
+  std::uint8_t prefix[kPrefixLength];
+  writeEntryPrefix(table, key, prefix);
+  return entry.size() == length && hasPrefix(entry, prefix);
 }
 
 std::span<const std::uint8_t> entryImage(const KeyInfo& key, const RecordNode& entry) {
