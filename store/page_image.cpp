@@ -132,8 +132,11 @@ std::vector<RecordPtr> decodeRecords(std::span<const std::uint8_t> area, std::si
 std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   const std::size_t count = page.records.count();
   const std::size_t areaStart = headerAndChildren(page.level, count);
-  std::vector<std::uint8_t> plain(areaStart, 0);
-  plain.reserve(static_cast<std::size_t>(std::max<std::int32_t>(page.sizeBound, 0)));
+  std::vector<std::uint8_t> plain;
+  // Room for the whole slot, should the area stay plain.
+  plain.reserve(roundUpToSlot(std::max<std::size_t>(
+      static_cast<std::size_t>(std::max<std::int32_t>(page.sizeBound, 0)), areaStart)));
+  plain.resize(areaStart, 0);
   put16(plain, kSizeBoundAt, static_cast<std::size_t>(page.sizeBound));
   put16(plain, kRecordCountAt, count);
   plain[kLevelAt] = page.level;
@@ -144,10 +147,14 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   }
 
   std::vector<std::uint8_t> compressed;
+  // Sized once: the compressed form never needs more than this.
+  compressed.reserve(expandedLength - areaStart + 10);
   const std::size_t compressedLength =
       compressRuns(std::span(plain).subspan(areaStart), compressed);
   std::vector<std::uint8_t> image;
   if (roundUpToSlot(areaStart + compressedLength) < roundUpToSlot(expandedLength)) {
+    // The image is kept until the commit writes it: allocate its slot once.
+    image.reserve(roundUpToSlot(areaStart + compressedLength));
     image.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(areaStart));
     image.insert(image.end(), compressed.begin(), compressed.end());
   } else {
