@@ -106,6 +106,7 @@ void StoreFile::releaseOperationLock() {
 void StoreFile::dropPages() {
   cache_.dropAll();
   logMap_.clear();
+  parentEntries_.clear();  // they point into the pages just freed
 }
 
 bool StoreFile::checkHeader() {
