@@ -126,9 +126,14 @@ RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* reco
 std::vector<std::uint8_t> keyEntryKey(const TableState& table, const KeyInfo& key,
                                       std::span<const std::uint8_t> image,
                                       std::uint32_t recordNumber) {
-  std::vector<std::uint8_t> entry = keyEntryPrefix(table, key);
-  entry.insert(entry.end(), image.begin(), image.end());
-  if (hasDuplicates(key)) appendNumber(entry, recordNumber);
+  const bool duplicates = hasDuplicates(key);
+  std::vector<std::uint8_t> entry(kPrefixLength + image.size() + (duplicates ? 4 : 0));
+  writeEntryPrefix(table, key, entry.data());
+  std::copy(image.begin(), image.end(), entry.begin() + kPrefixLength);
+  if (duplicates) {
+    std::uint8_t* number = entry.data() + kPrefixLength + image.size();
+    for (int i = 0; i < 4; ++i) number[i] = static_cast<std::uint8_t>(recordNumber >> (24 - 8 * i));
+  }
   return entry;
 }
 
