@@ -5,6 +5,7 @@
 #include <new>
 
 #include "store/internal_error.h"
+#include "store/small_record_pool.h"
 
 namespace vellico::store {
 
@@ -16,11 +17,24 @@ RecordPtr RecordNode::createForOverwrite(std::size_t keyLength, std::size_t data
   const std::size_t length = keyLength + dataLength;
   // The bytes start right after the node, which keeps them aligned as the node is.
   static_assert(sizeof(RecordNode) % alignof(RecordNode) == 0);
-  void* block = ::operator new(sizeof(RecordNode) + (length == 0 ? 1 : length));
+  const std::size_t blockBytes = sizeof(RecordNode) + (length == 0 ? 1 : length);
+  void* block = blockBytes <= kSmallRecordBytes ? allocateSmallRecord(blockBytes)
+                                                : ::operator new(blockBytes);
   RecordPtr record(::new (block) RecordNode());
   record->recordLength_ = static_cast<std::uint16_t>(length);
   record->keyLength_ = static_cast<std::uint16_t>(keyLength);
   return record;
+}
+
+void RecordNode::operator delete(RecordNode* record, std::destroying_delete_t) {
+  const std::size_t length = record->recordLength_;
+  const std::size_t blockBytes = sizeof(RecordNode) + (length == 0 ? 1 : length);
+  record->~RecordNode();
+  if (blockBytes <= kSmallRecordBytes) {
+    freeSmallRecord(record, blockBytes);
+  } else {
+    ::operator delete(record);
+  }
 }
 
 RecordPtr RecordNode::create(std::size_t keyLength, std::size_t dataLength) {

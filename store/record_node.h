@@ -9,12 +9,14 @@
 //
 // A record's bytes follow the node in the same allocation: one allocation
 // per record instead of two, and a search that compares a node's key finds
-// it next to the links it just followed.
+// it next to the links it just followed. Small records come from the small
+// record pool, packed together away from large data records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 
 namespace vellico::store {
@@ -31,8 +33,9 @@ class RecordNode {
   RecordNode() = default;
   RecordNode(const RecordNode&) = delete;
   RecordNode& operator=(const RecordNode&) = delete;
-  // Records are made by create/make (node and bytes in one block), freed by delete.
-  static void operator delete(void* block) { ::operator delete(block); }
+  // Records are made by create/make (node and bytes in one block), freed by
+  // delete, which needs the record's length to know where the block came from.
+  static void operator delete(RecordNode* record, std::destroying_delete_t);
 
   // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
   // more is internal error 814.
