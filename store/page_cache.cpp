@@ -1,5 +1,9 @@
 #include "store/page_cache.h"
 
+#include <new>
+
+#include "store/small_record_pool.h"
+
 namespace vellico::store {
 
 std::size_t PageCache::home(std::int32_t pageNumber) const {
@@ -119,7 +123,10 @@ CachedPage& PageCache::access(std::int32_t pageNumber) {
   trim();
   CachedPage* page = lookup(pageNumber);
   if (page == nullptr) {
-    page = new CachedPage(file_, pageNumber);
+    // Entries are packed with the small records, not among the large data
+    // records: every descent reads the entry of each page it passes.
+    static_assert(sizeof(CachedPage) <= kSmallRecordBytes);
+    page = ::new (allocateSmallRecord(sizeof(CachedPage))) CachedPage(file_, pageNumber);
     page->loadClock = clock_;
     link(*page);
     append(clean_, *page);
@@ -154,7 +161,8 @@ void PageCache::drop(CachedPage& page) {
     remove(clean_, page);
     --cleanCount_;
   }
-  delete &page;
+  page.~CachedPage();
+  freeSmallRecord(&page, sizeof(CachedPage));
 }
 
 void PageCache::dropAll() {
