@@ -36,6 +36,8 @@ class RecordNode {
   // Records are made by create/make (node and bytes in one block), freed by
   // delete, which needs the record's length to know where the block came from.
   static void operator delete(RecordNode* record, std::destroying_delete_t);
+  // A node made by `new` would be freed into the wrong place.
+  static void* operator new(std::size_t) = delete;
 
   // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
   // more is internal error 814.
