@@ -129,13 +129,23 @@ void BTree::insert(RecordPtr record) {
   insertAt(std::move(record), 0);
 }
 
+void BTree::insert(RecordPtr record, CachedPage& leaf) {
+  if (file_.readerMode()) internalError(1199);
+  file_.setChanged();
+  insertInto(leaf, std::move(record));
+}
+
 void BTree::insertAt(RecordPtr record, std::uint8_t level) {
   CachedPage* page = descend(record->key(), level);
   if (page == nullptr) internalError(1199);
-  RecordNode* node = page->records.insert(std::move(record));
-  file_.markPageChanged(*page);
-  page->sizeBound += sizeBoundCost(*node, page->level);
-  applySplitRule(*page);
+  insertInto(*page, std::move(record));
+}
+
+void BTree::insertInto(CachedPage& page, RecordPtr record) {
+  RecordNode* node = page.records.insert(std::move(record));
+  file_.markPageChanged(page);
+  page.sizeBound += sizeBoundCost(*node, page.level);
+  applySplitRule(page);
 }
 
 void BTree::applySplitRule(CachedPage& page) {

@@ -49,6 +49,9 @@ class BTree {
   RecordNode* findAtOrAfter(std::span<const std::uint8_t> key, CachedPage** leaf = nullptr);
   // Inserts into the leaves and takes ownership; sets the file's changed flag.
   void insert(RecordPtr record);
+  // The same into `leaf`, the leaf `find` gave for this record's key, when
+  // no page was fetched since: the descent is not made twice.
+  void insert(RecordPtr record, CachedPage& leaf);
   // Inserts an entry at `level` (separators) and applies the split rule.
   void insertAt(RecordPtr record, std::uint8_t level);
   // Removes and frees a record as returned by `find`; sets the changed flag.
@@ -63,6 +66,7 @@ class BTree {
 
  private:
   void split(CachedPage& page);
+  void insertInto(CachedPage& page, RecordPtr record);
   // The page at `level` on the path of `key`; nullptr only where fetchRoot gives none.
   CachedPage* descend(std::span<const std::uint8_t> key, std::uint8_t level);
   void removeFromPage(CachedPage& page, RecordNode* node);

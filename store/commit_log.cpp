@@ -128,11 +128,22 @@ int CommitLog::commitPrepare(StoreFile& file) {
     file.headerOnDisk_ = true;
   }
 
-  for (CachedPage* page : file.cache_.changedPages()) {
-    page->image = serializePage(*page);
-    file.slots_.relocatePage(page->pageNumber, imageClass(page->image));
+  {
+    // Ends the relocation however the pass is left (an internal error's
+    // report may unwind through here).
+    struct Relocation {
+      StoreFile& file;
+      explicit Relocation(StoreFile& f) : file(f) { file.beginRelocation(); }
+      ~Relocation() { file.endRelocation(); }
+      Relocation(const Relocation&) = delete;
+      Relocation& operator=(const Relocation&) = delete;
+    } relocation(file);
+    for (CachedPage* page : file.cache_.changedPages()) {
+      page->image = serializePage(*page);
+      file.slots_.relocatePage(page->pageNumber, imageClass(page->image));
+    }
+    file.slots_.compactBlocks();
   }
-  file.slots_.compactBlocks();
 
   header.logStart = std::max(static_cast<std::uint32_t>(header.dataEnd()), file.commitDataEnd_);
   header.logEnd = header.logStart;

@@ -61,13 +61,19 @@ std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord
   BTree tree(*key.file);
   std::int32_t delta = 0;
   if (newEntry) {
-    RecordNode* existing = tree.find(newEntry->key());
+    CachedPage* leaf = nullptr;
+    RecordNode* existing = tree.find(newEntry->key(), &leaf);
     if (existing != nullptr && !hasDuplicates(key)) return 40;
     // An entry of a key with duplicates carries its record number, so an
     // equal one is this very entry already there: inserting it twice would
     // give the tree two records with one key.
     if (existing == nullptr) {
-      tree.insert(std::move(newEntry));
+      // The leaf find reached is where the entry goes; nothing was fetched since.
+      if (leaf != nullptr) {
+        tree.insert(std::move(newEntry), *leaf);
+      } else {
+        tree.insert(std::move(newEntry));
+      }
       ++delta;
     }
   }
@@ -86,12 +92,20 @@ std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord
   return 0;
 }
 
+constexpr std::size_t kPrefixLength = 5;
+
+// The 5 prefix bytes written in place: every added record builds an entry
+// per key, and a vector for them cost more than the rest of the entry.
+void writeEntryPrefix(const TableState& table, const KeyInfo& key, std::uint8_t* to) {
+  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(table.tableNumber >> (24 - 8 * i));
+  to[4] = static_cast<std::uint8_t>(key.number);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> keyEntryPrefix(const TableState& table, const KeyInfo& key) {
-  std::vector<std::uint8_t> prefix;
-  appendNumber(prefix, table.tableNumber);
-  prefix.push_back(static_cast<std::uint8_t>(key.number));
+  std::vector<std::uint8_t> prefix(kPrefixLength);
+  writeEntryPrefix(table, key, prefix.data());
   return prefix;
 }
 
@@ -102,8 +116,7 @@ RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* reco
   const std::size_t keyLength = 5 + imageLength + (duplicates ? 4 : 0);
   RecordPtr entry = RecordNode::create(keyLength, duplicates ? 0 : 4);
   std::uint8_t* bytes = entry->bytes();
-  const std::vector<std::uint8_t> prefix = keyEntryPrefix(table, key);
-  std::copy(prefix.begin(), prefix.end(), bytes);
+  writeEntryPrefix(table, key, bytes);
   if (record != nullptr) keyImage(table, key, record, std::span(bytes + 5, imageLength));
   std::uint8_t* number = duplicates ? bytes + 5 + imageLength : entry->mutableData().data();
   for (int i = 0; i < 4; ++i) number[i] = static_cast<std::uint8_t>(recordNumber >> (24 - 8 * i));
@@ -113,15 +126,22 @@ RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* reco
 std::vector<std::uint8_t> keyEntryKey(const TableState& table, const KeyInfo& key,
                                       std::span<const std::uint8_t> image,
                                       std::uint32_t recordNumber) {
-  std::vector<std::uint8_t> entry = keyEntryPrefix(table, key);
-  entry.insert(entry.end(), image.begin(), image.end());
-  if (hasDuplicates(key)) appendNumber(entry, recordNumber);
+  const bool duplicates = hasDuplicates(key);
+  std::vector<std::uint8_t> entry(kPrefixLength + image.size() + (duplicates ? 4 : 0));
+  writeEntryPrefix(table, key, entry.data());
+  std::copy(image.begin(), image.end(), entry.begin() + kPrefixLength);
+  if (duplicates) {
+    std::uint8_t* number = entry.data() + kPrefixLength + image.size();
+    for (int i = 0; i < 4; ++i) number[i] = static_cast<std::uint8_t>(recordNumber >> (24 - 8 * i));
+  }
   return entry;
 }
 
 bool isEntryOf(const TableState& table, const KeyInfo& key, std::span<const std::uint8_t> entry) {
   const std::size_t length = 5 + keyImageLength(table, key) + (hasDuplicates(key) ? 4 : 0);
-  return entry.size() == length && hasPrefix(entry, keyEntryPrefix(table, key));
+  std::uint8_t prefix[kPrefixLength];
+  writeEntryPrefix(table, key, prefix);
+  return entry.size() == length && hasPrefix(entry, prefix);
 }
 
 std::span<const std::uint8_t> entryImage(const KeyInfo& key, const RecordNode& entry) {

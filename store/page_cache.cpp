@@ -1,29 +1,91 @@
 #include "store/page_cache.h"
 
+#include <new>
+
+#include "store/small_record_pool.h"
+
 namespace vellico::store {
 
+std::size_t PageCache::home(std::int32_t pageNumber) const {
+  // Fibonacci hashing spreads consecutive and negative numbers alike.
+  const std::uint64_t mixed = static_cast<std::uint32_t>(pageNumber) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
+}
+
+std::size_t PageCache::findSlot(std::int32_t pageNumber) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = home(pageNumber);; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.head == nullptr) return kNoSlot;
+    if (slot.pageNumber == pageNumber) return at;
+  }
+}
+
+CachedPage*& PageCache::headFor(std::int32_t pageNumber) {
+  // At most half full, so probes stay short and a free slot always exists.
+  if (2 * (usedSlots_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = home(pageNumber);; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.head == nullptr) {
+      slot.pageNumber = pageNumber;
+      ++usedSlots_;
+      return slot.head;
+    }
+    if (slot.pageNumber == pageNumber) return slot.head;
+  }
+}
+
+// Frees a slot (its chain is empty now) and moves later slots of the same
+// probe sequence back, so that every lookup still meets its page before a
+// free slot.
+void PageCache::eraseSlot(std::size_t hole) {
+  const std::size_t mask = slots_.size() - 1;
+  slots_[hole].head = nullptr;
+  --usedSlots_;
+  for (std::size_t at = (hole + 1) & mask; slots_[at].head != nullptr; at = (at + 1) & mask) {
+    const std::size_t want = home(slots_[at].pageNumber);
+    // The entry may fill the hole when its home does not lie in (hole, at].
+    const bool homeBetween = hole < at ? (want > hole && want <= at) : (want > hole || want <= at);
+    if (homeBetween) continue;
+    slots_[hole] = slots_[at];
+    slots_[at].head = nullptr;
+    hole = at;
+  }
+}
+
+void PageCache::grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  usedSlots_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.head != nullptr) headFor(slot.pageNumber) = slot.head;
+  }
+}
+
 CachedPage* PageCache::lookup(std::int32_t pageNumber) const {
-  const auto found = chains_.find(pageNumber);
-  return found == chains_.end() ? nullptr : found->second;
+  const std::size_t at = findSlot(pageNumber);
+  return at == kNoSlot ? nullptr : slots_[at].head;
 }
 
 void PageCache::link(CachedPage& page) {
-  CachedPage*& head = chains_[page.pageNumber];
+  CachedPage*& head = headFor(page.pageNumber);
   page.hashNext = head;
   head = &page;
 }
 
 void PageCache::unlink(CachedPage& page) {
-  const auto found = chains_.find(page.pageNumber);
-  if (found == chains_.end()) return;
-  for (CachedPage** at = &found->second; *at != nullptr; at = &(*at)->hashNext) {
+  const std::size_t found = findSlot(page.pageNumber);
+  if (found == kNoSlot) return;
+  Slot& slot = slots_[found];
+  for (CachedPage** at = &slot.head; *at != nullptr; at = &(*at)->hashNext) {
     if (*at == &page) {
       *at = page.hashNext;
       page.hashNext = nullptr;
       break;
     }
   }
-  if (found->second == nullptr) chains_.erase(found);
+  if (slot.head == nullptr) eraseSlot(found);
 }
 
 void PageCache::append(List& list, CachedPage& page) {
@@ -61,7 +123,10 @@ CachedPage& PageCache::access(std::int32_t pageNumber) {
   trim();
   CachedPage* page = lookup(pageNumber);
   if (page == nullptr) {
-    page = new CachedPage(file_, pageNumber);
+    // Entries are packed with the small records, not among the large data
+    // records: every descent reads the entry of each page it passes.
+    static_assert(sizeof(CachedPage) <= kSmallRecordBytes);
+    page = ::new (allocateSmallRecord(sizeof(CachedPage))) CachedPage(file_, pageNumber);
     page->loadClock = clock_;
     link(*page);
     append(clean_, *page);
@@ -96,7 +161,8 @@ void PageCache::drop(CachedPage& page) {
     remove(clean_, page);
     --cleanCount_;
   }
-  delete &page;
+  page.~CachedPage();
+  freeSmallRecord(&page, sizeof(CachedPage));
 }
 
 void PageCache::dropAll() {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "store/cached_page.h"
@@ -66,8 +65,23 @@ class PageCache {
   static void remove(List& list, CachedPage& page);
   void touch(CachedPage& page);
 
+  // Page number -> the page filed last under it, by open addressing with
+  // linear probing: one probe into a flat array finds most pages, where a
+  // node-based map cost a cache miss per node on every access.
+  struct Slot {
+    std::int32_t pageNumber = 0;
+    CachedPage* head = nullptr;  // nullptr: the slot is free
+  };
+  std::size_t home(std::int32_t pageNumber) const;
+  static constexpr std::size_t kNoSlot = ~std::size_t{0};
+  std::size_t findSlot(std::int32_t pageNumber) const;  // kNoSlot when absent
+  CachedPage*& headFor(std::int32_t pageNumber);
+  void eraseSlot(std::size_t at);
+  void grow();
+
   PageSource& file_;
-  std::unordered_map<std::int32_t, CachedPage*> chains_;  // page number -> last filed
+  std::vector<Slot> slots_ = std::vector<Slot>(64);  // size a power of two
+  std::size_t usedSlots_ = 0;
   List clean_;
   List changed_;
   std::size_t cleanCount_ = 0;

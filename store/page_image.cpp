@@ -108,14 +108,12 @@ std::size_t read16(auto& area) {
   return static_cast<std::size_t>(bytes[0]) | static_cast<std::size_t>(bytes[1]) << 8;
 }
 
-// Decodes `count` records that must fill the area (`areaLength` bytes
-// expanded) exactly, reading it straight into the records.
+// Decodes `count` records that must fill the area exactly, reading it
+// straight into the records.
 template <typename Area>
-std::vector<RecordPtr> decodeRecords(Area& area, std::size_t areaLength, std::size_t count) {
+std::vector<RecordPtr> decodeRecords(Area& area, std::size_t count) {
   std::vector<RecordPtr> decoded;
   decoded.reserve(count);
-  // Every record is its unshared bytes plus at most the longest share.
-  RecordBatch batch(count, areaLength + count * kLongestShare);
   std::size_t recordLength = 0;
   std::size_t keyLength = 0;
   const RecordNode* previous = nullptr;
@@ -138,7 +136,7 @@ std::vector<RecordPtr> decodeRecords(Area& area, std::size_t areaLength, std::si
         shared > previousLength) {
       internalError(kBadRecords);
     }
-    RecordPtr record = batch.create(keyLength, recordLength - keyLength);
+    RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
     if (shared > 0) std::copy(previous->bytes(), previous->bytes() + shared, record->bytes());
     if (!area.read(record->bytes() + shared, recordLength - shared)) internalError(kBadRecords);
     previous = record.get();
@@ -153,8 +151,11 @@ std::vector<RecordPtr> decodeRecords(Area& area, std::size_t areaLength, std::si
 std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   const std::size_t count = page.records.count();
   const std::size_t areaStart = headerAndChildren(page.level, count);
-  std::vector<std::uint8_t> plain(areaStart, 0);
-  plain.reserve(static_cast<std::size_t>(std::max<std::int32_t>(page.sizeBound, 0)));
+  std::vector<std::uint8_t> plain;
+  // Room for the whole slot, should the area stay plain.
+  plain.reserve(roundUpToSlot(std::max<std::size_t>(
+      static_cast<std::size_t>(std::max<std::int32_t>(page.sizeBound, 0)), areaStart)));
+  plain.resize(areaStart, 0);
   put16(plain, kSizeBoundAt, static_cast<std::size_t>(page.sizeBound));
   put16(plain, kRecordCountAt, count);
   plain[kLevelAt] = page.level;
@@ -165,10 +166,14 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   }
 
   std::vector<std::uint8_t> compressed;
+  // Sized once: the compressed form never needs more than this.
+  compressed.reserve(expandedLength - areaStart + 10);
   const std::size_t compressedLength =
       compressRuns(std::span(plain).subspan(areaStart), compressed);
   std::vector<std::uint8_t> image;
   if (roundUpToSlot(areaStart + compressedLength) < roundUpToSlot(expandedLength)) {
+    // The image is kept until the commit writes it: allocate its slot once.
+    image.reserve(roundUpToSlot(areaStart + compressedLength));
     image.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(areaStart));
     image.insert(image.end(), compressed.begin(), compressed.end());
   } else {
@@ -214,10 +219,10 @@ void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, st
   std::vector<RecordPtr> decoded;
   if (storedLength < expandedLength) {
     RunReader area(stored, areaLength);
-    decoded = decodeRecords(area, areaLength, count);
+    decoded = decodeRecords(area, count);
   } else {
     PlainArea area(stored);
-    decoded = decodeRecords(area, areaLength, count);
+    decoded = decodeRecords(area, count);
   }
   if (pageLevel > 0) {
     for (std::size_t i = 0; i < count; ++i) {

@@ -6,6 +6,11 @@
 // records in its subtree. Empty subtrees point at the file's shared nil node
 // (size 0). A record that is in no tree (a fresh record or a key copy) has
 // size 0 as well, which is how `findAfter` tells a live record from a copy.
+//
+// A record's bytes follow the node in the same allocation: one allocation
+// per record instead of two, and a search that compares a node's key finds
+// it next to the links it just followed. Small records come from the small
+// record pool, packed together away from large data records.
 #pragma once
 
 #include <cstddef>
@@ -21,17 +26,18 @@ inline constexpr std::size_t kRecordLengthLimit = 15094;  // 0x3AF6
 
 class RecordNode;
 using RecordPtr = std::unique_ptr<RecordNode>;
-struct RecordBlock;
 
 class RecordNode {
  public:
   // A nil node: no bytes, size 0. Each file owns one that all its page trees share.
   RecordNode() = default;
-  ~RecordNode();
   RecordNode(const RecordNode&) = delete;
   RecordNode& operator=(const RecordNode&) = delete;
-  // Frees the record, and its batch's memory with the last record of a batch.
-  static void operator delete(RecordNode* node, std::destroying_delete_t);
+  // Records are made by create/make (node and bytes in one block), freed by
+  // delete, which needs the record's length to know where the block came from.
+  static void operator delete(RecordNode* record, std::destroying_delete_t);
+  // A node made by `new` would be freed into the wrong place.
+  static void* operator new(std::size_t) = delete;
 
   // A zero-filled record of keyLength + dataLength bytes; a total of 15094 or
   // more is internal error 814.
@@ -49,14 +55,15 @@ class RecordNode {
 
   std::uint16_t recordLength() const { return recordLength_; }
   std::uint16_t keyLength() const { return keyLength_; }
-  std::uint8_t* bytes() { return bytes_; }
-  const std::uint8_t* bytes() const { return bytes_; }
-  std::span<const std::uint8_t> key() const { return {bytes_, keyLength_}; }
+  // A nil node has no bytes: its pointer is one past the node and never read.
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+  const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
+  std::span<const std::uint8_t> key() const { return {bytes(), keyLength_}; }
   std::span<const std::uint8_t> data() const {
-    return {bytes_ + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+    return {bytes() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   std::span<std::uint8_t> mutableData() {
-    return {bytes_ + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
+    return {bytes() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   // True while the record is a node of a page tree.
   bool live() const { return size != 0; }
@@ -68,35 +75,8 @@ class RecordNode {
   std::uint32_t size = 0;  // records in this subtree; 0 for nil and for records in no tree
 
  private:
-  friend class RecordBatch;
-  static void checkLengths(std::size_t keyLength, std::size_t dataLength);
-
-  std::uint8_t* bytes_ = nullptr;  // own allocation, or inside the batch's block
-  RecordBlock* block_ = nullptr;   // the batch's memory, or none
   std::uint16_t recordLength_ = 0;
   std::uint16_t keyLength_ = 0;
-};
-
-// Records made together, as when a page is loaded, share one allocation
-// that goes with the last of them: a loaded index page holds hundreds of
-// records, and two allocations and frees per record were most of the cost of
-// loading and dropping pages. Records of a batch are ordinary records in
-// every other way (they move between pages and are freed one by one).
-class RecordBatch {
- public:
-  // Room for `count` records of `bytes` bytes in all.
-  RecordBatch(std::size_t count, std::size_t bytes);
-  ~RecordBatch();
-  RecordBatch(const RecordBatch&) = delete;
-  RecordBatch& operator=(const RecordBatch&) = delete;
-
-  // As RecordNode::createForOverwrite; from the batch's memory while it lasts.
-  RecordPtr create(std::size_t keyLength, std::size_t dataLength);
-
- private:
-  RecordBlock* block_ = nullptr;
-  std::byte* next_ = nullptr;
-  std::byte* end_ = nullptr;
 };
 
 // Byte-wise unsigned comparison; a key that is a prefix of the other is the

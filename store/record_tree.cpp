@@ -7,21 +7,25 @@
 namespace vellico::store {
 
 RecordNode* RecordTree::insert(RecordPtr record) {
-  if (find(record->key()) != nullptr) internalError(696);
-  RecordNode* node = record.release();
+  RecordNode* node = record.get();
   node->left = nil_;
   node->right = nil_;
   node->parent = nullptr;
   node->size = 1;
+  // One descent both finds an equal key and places the node: the tree is
+  // only changed on the way back up, after the equal key would have stopped it.
   root_ = insertBelow(root_, node);
   root_->parent = nullptr;
-  return node;
+  return record.release();
 }
 
-// REQUIRES: node's key is not in the subtree; node is a single-node tree.
+// REQUIRES: node is a single-node tree. An equal key in the subtree is
+// internal error 696, raised before anything is changed.
 RecordNode* RecordTree::insertBelow(RecordNode* subtree, RecordNode* node) {
   if (subtree == nil_) return node;
-  if (compareKeys(node->key(), subtree->key()) > 0) {
+  const int order = compareKeys(node->key(), subtree->key());
+  if (order == 0) internalError(696);
+  if (order > 0) {
     subtree->right = insertBelow(subtree->right, node);
     subtree->right->parent = subtree;
   } else {

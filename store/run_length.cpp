@@ -30,29 +30,75 @@ bool readCount(std::span<const std::uint8_t> input, std::size_t& position, std::
   return false;
 }
 
+// Eight bytes with the first in the lowest bits, whatever the machine's order.
+std::uint64_t load64(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Index of the lowest byte of `word` that is zero; REQUIRES some byte is.
+// Borrows of the zero-byte test only reach bytes above a zero one, so the
+// lowest flag is exact.
+std::size_t firstZeroByte(std::uint64_t word) {
+  const std::uint64_t flags = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+  return static_cast<std::size_t>(std::countr_zero(flags) / 8);
+}
+
+constexpr std::size_t kBlock = 64;
+
+// True when any of the kBlock bytes at `at` differs from `pattern`'s byte.
+// No early exit inside the block, so the compiler can use wide registers.
+bool differsIn(const std::uint8_t* at, std::uint64_t pattern) {
+  std::uint64_t differs = 0;
+  for (std::size_t i = 0; i < kBlock; i += 8) differs |= load64(at + i) ^ pattern;
+  return differs != 0;
+}
+
 // How many bytes from `position` on equal the byte there (at least 1). Whole
 // pages pass through here at every commit, mostly long runs of blanks, so
-// eight bytes are compared at a time.
+// whole blocks are compared per step and eight bytes at a time near the end.
 std::size_t runLength(std::span<const std::uint8_t> input, std::size_t position) {
   const std::uint8_t* const data = input.data();
   const std::size_t length = input.size();
-  const std::uint8_t value = data[position];
-  const std::uint64_t pattern = 0x0101010101010101ULL * value;
+  const std::uint64_t pattern = 0x0101010101010101ULL * data[position];
   std::size_t end = position + 1;
-  while (end + sizeof pattern <= length) {
-    std::uint64_t word;
-    std::memcpy(&word, data + end, sizeof word);
-    const std::uint64_t differs = word ^ pattern;
+  while (end + kBlock <= length && !differsIn(data + end, pattern)) end += kBlock;
+  while (end + 8 <= length) {
+    const std::uint64_t differs = load64(data + end) ^ pattern;
     if (differs != 0) {
-      // The first differing byte in memory order.
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs)
-                                                                 : std::countl_zero(differs);
-      return end + static_cast<std::size_t>(bit / 8) - position;
+      // The first differing byte.
+      return end + static_cast<std::size_t>(std::countr_zero(differs) / 8) - position;
     }
-    end += sizeof word;
+    end += 8;
   }
-  while (end < length && data[end] == value) ++end;
+  while (end < length && data[end] == data[position]) ++end;
   return end - position;
+}
+
+// The first position from `from` on where four equal bytes begin, or the
+// input's length. Scanning from the start of a run, this is where the first
+// run of four or more begins: every shorter run before it is skipped whole,
+// exactly as stepping run by run would. Eight positions are tested per step.
+std::size_t nextRunStart(std::span<const std::uint8_t> input, std::size_t from) {
+  const std::uint8_t* const data = input.data();
+  const std::size_t length = input.size();
+  std::size_t at = from;
+  while (at + 3 + 8 <= length) {
+    const std::uint64_t word = load64(data + at);
+    // A zero byte k: bytes at + k to at + k + 3 are equal.
+    const std::uint64_t unequal = (word ^ load64(data + at + 1)) | (word ^ load64(data + at + 2)) |
+                                  (word ^ load64(data + at + 3));
+    if (((unequal - 0x0101010101010101ULL) & ~unequal & 0x8080808080808080ULL) != 0) {
+      return at + firstZeroByte(unequal);
+    }
+    at += 8;
+  }
+  for (; at + 3 < length; ++at) {
+    if (data[at] == data[at + 1] && data[at] == data[at + 2] && data[at] == data[at + 3]) return at;
+  }
+  return length;
 }
 
 }  // namespace
@@ -60,15 +106,13 @@ std::size_t runLength(std::span<const std::uint8_t> input, std::size_t position)
 std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output) {
   output.clear();
   const std::size_t length = input.size();
-  std::size_t position = 0;
-  std::size_t pending = 0;  // first byte not yet written
+  std::size_t position = 0;  // always the start of a run
+  std::size_t pending = 0;   // first byte not yet written
   bool anyRun = false;
-  while (position < length) {
+  for (;;) {
+    position = nextRunStart(input, position);
+    if (position == length) break;
     const std::size_t run = runLength(input, position);
-    if (run < kShortestRun) {
-      position += run;
-      continue;
-    }
     // The literals include the run's first byte, which the repeat copies.
     writeCount(position + 1 - pending, output);
     output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(pending),

@@ -43,25 +43,45 @@ bool SizeClassSlots::pullDown(int j, std::int32_t need) {
 }
 
 // Makes `need` units free between block j and block j + 1 by moving the
-// blocks above j up.
+// blocks above j up. Each block that has to move asks the block above it for
+// room first, so the chain is walked up to the first block with room enough
+// (or the last class), and the blocks then move from the top down: the
+// order in which the recursive rule moves them. Moves change no bounds of
+// the blocks still below, so every gap is read before anything moves.
 void SizeClassSlots::pushUp(int j, std::int32_t need) {
-  if (need > j) internalError(1786);
-  if (j == kSizeClasses) return;
-  const int k = j + 1;
-  const std::int32_t gap = gapAbove(j);
-  if (gap >= need) return;
+  struct Shift {
+    int block;
+    std::int32_t by;
+    bool whole;  // the block holds at most one page: it moves as one
+  };
+  Shift shifts[kSizeClasses];
+  int count = 0;
   FileHeader& h = host_.slotHeader();
-  if (blockSize(k) <= k) {
-    const std::int32_t shift = need - gap;
-    pushUp(k, shift);
-    if (blockSize(k) > 0) host_.movePage(h.blockStart[k], h.blockStart[k] + shift);
-    h.blockStart[k] += shift;
-    h.blockEnd[k] += shift;
-  } else {
-    pushUp(k, k);
-    host_.movePage(h.blockStart[k], h.blockEnd[k]);
-    h.blockStart[k] += k;
-    h.blockEnd[k] += k;
+  for (;;) {
+    if (need > j) internalError(1786);
+    if (j == kSizeClasses) break;
+    const int k = j + 1;
+    const std::int32_t gap = h.blockStart[k] - h.blockEnd[j];
+    if (gap >= need) break;
+    if (h.blockEnd[k] - h.blockStart[k] <= k) {
+      shifts[count++] = {k, need - gap, true};
+      need -= gap;
+    } else {
+      shifts[count++] = {k, k, false};
+      need = k;
+    }
+    j = k;
+  }
+  while (count > 0) {
+    const Shift& shift = shifts[--count];
+    const int k = shift.block;
+    if (!shift.whole) {
+      host_.movePage(h.blockStart[k], h.blockEnd[k]);
+    } else if (h.blockEnd[k] > h.blockStart[k]) {
+      host_.movePage(h.blockStart[k], h.blockStart[k] + shift.by);
+    }
+    h.blockStart[k] += shift.by;
+    h.blockEnd[k] += shift.by;
   }
 }
 

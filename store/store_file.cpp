@@ -142,6 +142,7 @@ void StoreFile::padAheadOfCommit() {
 void StoreFile::dropPages() {
   cache_.dropAll();
   logMap_.clear();
+  parentEntries_.clear();  // they point into the pages just freed
 }
 
 bool StoreFile::checkHeader() {
@@ -287,6 +288,16 @@ void StoreFile::freePage(CachedPage& page) {
   slots_.freeSlot(number);
 }
 
+void StoreFile::beginRelocation() {
+  relocating_ = true;
+  parentEntries_.clear();
+}
+
+void StoreFile::endRelocation() {
+  relocating_ = false;
+  parentEntries_.clear();
+}
+
 void StoreFile::movePage(std::int32_t from, std::int32_t to) {
   if (from == to) return;
   CachedPage& page = *fetchPage(from);
@@ -295,6 +306,14 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
   if (header_.rootPage == from) {
     header_.rootPage = to;
     return;
+  }
+  if (relocating_) {
+    const auto known = parentEntries_.find(&page);
+    if (known != parentEntries_.end() && known->second.entry->child == from) {
+      known->second.entry->child = to;
+      cache_.markChanged(*known->second.parent);
+      return;
+    }
   }
   const RecordNode* first = page.records.first();
   if (first == nullptr) internalError(1896);
@@ -307,6 +326,7 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
     if (entry->child == from) {
       entry->child = to;
       cache_.markChanged(*parent);
+      if (relocating_) parentEntries_[&page] = {parent, entry};
       return;
     }
     CachedPage* child = fetchPage(entry->child);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "store/file_header.h"
 #include "store/os_file.h"
@@ -131,6 +132,16 @@ class StoreFile final : public PageSource, private SlotHost {
   // physical file ahead of what commits need, so that their flushes seldom
   // carry a new file size.
   void padAheadOfCommit();
+  // Parent entries found by movePage, kept only while a commit gives the
+  // changed pages their slots: then records are neither inserted nor
+  // removed, so a page keeps its parent entry, and both pages are changed
+  // pages that stay resident. A page moved again needs no descent.
+  struct ParentEntry {
+    CachedPage* parent;
+    RecordNode* entry;
+  };
+  void beginRelocation();
+  void endRelocation();
 
   void dropPages();
   void releaseOperationLock();
@@ -169,6 +180,8 @@ class StoreFile final : public PageSource, private SlotHost {
   std::int32_t seenChangeCount_ = 0;
   // A pending log this opening could not finish: no commit until it is.
   int unfinishedLogError_ = 0;
+  bool relocating_ = false;
+  std::unordered_map<const CachedPage*, ParentEntry> parentEntries_;
   // Transaction membership.
   Transaction* transaction_ = nullptr;
   bool listed_ = false;

@@ -28,6 +28,9 @@ void writeLittle32(std::span<std::uint8_t> bytes, std::uint32_t value) {
 
 KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind) {
   KeyBytes key;
+  // Room for the longest key built on it (a data record's 9 bytes), so that
+  // the key of every added record is one allocation, not four.
+  key.reserve(9);
   appendNumber(key, table);
   key.push_back(kind);
   return key;

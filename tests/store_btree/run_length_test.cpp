@@ -101,6 +101,73 @@ TEST(RunLength, RandomAreasWithRunsSurviveTheRoundTrip) {
   }
 }
 
+// The compression rule written out byte by byte, as plainly as it reads:
+// at each position count the run there; a run of four or more is written
+// with the pending literals, a shorter one is skipped whole.
+std::size_t referenceCompress(const Bytes& input, Bytes& output) {
+  auto count = [&](std::size_t value) {
+    while (value >= 0x80) {
+      output.push_back(static_cast<std::uint8_t>((value & 0x7F) | 0x80));
+      value >>= 7;
+    }
+    output.push_back(static_cast<std::uint8_t>(value));
+  };
+  output.clear();
+  std::size_t i = 0;
+  std::size_t last = 0;
+  bool anyRun = false;
+  while (i < input.size()) {
+    std::size_t run = 1;
+    while (i + run < input.size() && input[i + run] == input[i]) ++run;
+    if (run < 4) {
+      i += run;
+      continue;
+    }
+    count(i + 1 - last);
+    output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(last),
+                  input.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    count(run - 1);
+    i += run;
+    last = i;
+    anyRun = true;
+  }
+  if (!anyRun) {
+    output.clear();
+    return input.size();
+  }
+  count(input.size() - last);
+  output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(last), input.end());
+  return output.size();
+}
+
+// Areas shaped like the store's pages (short texts, long blank padding,
+// near-runs of two and three, runs crossing word boundaries at every
+// alignment) give the same bytes as the plain rule.
+TEST(RunLength, CompressionMatchesTheByteByByteRule) {
+  std::mt19937 random(424242);
+  for (int round = 0; round < 4000; ++round) {
+    Bytes input;
+    const int pieces = static_cast<int>(random() % 24);
+    for (int p = 0; p < pieces; ++p) {
+      const std::uint32_t shape = random() % 6;
+      const std::size_t length = shape == 0 ? random() % 7000 : 1 + random() % 12;
+      const std::uint8_t byte = static_cast<std::uint8_t>(random() % 4 == 0 ? ' ' : random() % 3);
+      if (shape <= 2) {
+        input.resize(input.size() + length, byte);
+      } else {
+        for (std::size_t i = 0; i < length; ++i)
+          input.push_back(static_cast<std::uint8_t>('a' + random() % (shape == 3 ? 2 : 26)));
+      }
+    }
+    Bytes expected;
+    const std::size_t expectedLength = referenceCompress(input, expected);
+    Bytes compressed{9, 9, 9};  // whatever it held before is replaced
+    const std::size_t length = compressRuns(input, compressed);
+    ASSERT_EQ(length, expectedLength) << "round " << round;
+    ASSERT_EQ(compressed, expected) << "round " << round;
+  }
+}
+
 struct MalformedCase {
   const char* name;
   Bytes stream;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "store/store_file.h"
 
 namespace vellico::store {
@@ -29,6 +32,45 @@ TEST_F(PageCacheTest, FindsPagesByNumberAcrossSharedChainsAndRenames) {
   EXPECT_EQ(cache_.lookup(200)->pageNumber, 200);  // its chain neighbour is still found
   EXPECT_EQ(&cache_.access(300), &page);           // no second entry
   EXPECT_EQ(cache_.residentCount(), 7u);
+}
+
+// Changed pages are never trimmed, so thousands of them stay resident while
+// they are renamed and dropped in random order, as a large commit does:
+// every number must still lead to its page, through growth of the table
+// and removals that shift later entries back.
+TEST_F(PageCacheTest, ManyChangedPagesAreFoundThroughRenamesAndDrops) {
+  std::mt19937 random(1218);
+  std::map<std::int32_t, CachedPage*> expected;
+  auto someNumber = [&] { return static_cast<std::int32_t>(random() % 6000) - 3000; };
+  for (int step = 0; step < 40000; ++step) {
+    const std::int32_t n = someNumber();
+    const auto found = expected.find(n);
+    const std::uint32_t action = random() % 4;
+    if (found == expected.end()) {
+      if (action == 3) continue;
+      CachedPage& page = cache_.access(n);
+      cache_.markChanged(page);
+      expected[n] = &page;
+    } else if (action == 0) {
+      cache_.drop(*found->second);
+      expected.erase(found);
+    } else if (action == 1) {
+      const std::int32_t to = someNumber();
+      if (expected.count(to) != 0) continue;
+      CachedPage* page = found->second;
+      cache_.rename(*page, to);
+      expected.erase(found);
+      expected[to] = page;
+    }
+    if (step % 500 == 0) {
+      for (std::int32_t k = -3000; k < 3000; ++k) {
+        const auto want = expected.find(k);
+        ASSERT_EQ(cache_.lookup(k), want == expected.end() ? nullptr : want->second)
+            << "step " << step << " page " << k;
+      }
+    }
+  }
+  EXPECT_EQ(cache_.changedCount(), expected.size());
 }
 
 TEST_F(PageCacheTest, AScanKeepsTheCacheBoundedAndAPageInUseResident) {

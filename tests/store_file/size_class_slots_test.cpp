@@ -220,5 +220,130 @@ TEST(SizeClassSlots, RandomAllocateFreeRelocateCompactKeepsTheInvariants) {
   }
 }
 
+// The allocation rule as it reads, recursion and all, on the same host
+// interface: the reference for the exact moves and bounds.
+class RecursiveSlots {
+ public:
+  explicit RecursiveSlots(FakeSlotHost& host) : host_(host), h_(host.header) {}
+
+  std::int32_t allocateSlot(int c) {
+    if (pullDown(c - 1, c)) {
+      h_.blockStart[c] -= c;
+      return h_.blockStart[c];
+    }
+    pushUp(c, c);
+    const std::int32_t page = h_.blockEnd[c];
+    h_.blockEnd[c] += c;
+    return page;
+  }
+  void freeSlot(std::int32_t page) {
+    const int c = SizeClassSlots(host_).classOf(page);
+    if (c == 0) return;
+    const std::int32_t last = h_.blockEnd[c] - c;
+    if (last != page) host_.movePage(last, page);
+    h_.blockEnd[c] -= c;
+  }
+  std::int32_t relocatePage(std::int32_t page, int c) {
+    const int now = SizeClassSlots(host_).classOf(page);
+    if (now == c) return page;
+    if (now != 0) {
+      const std::int32_t temporary = host_.takeTemporaryPage();
+      host_.movePage(page, temporary);
+      freeSlot(page);
+      page = temporary;
+    }
+    if (c != 0) {
+      const std::int32_t slot = allocateSlot(c);
+      host_.movePage(page, slot);
+      page = slot;
+    }
+    return page;
+  }
+
+ private:
+  std::int32_t gapAbove(int j) const { return h_.blockStart[j + 1] - h_.blockEnd[j]; }
+  std::int32_t size(int c) const { return h_.blockEnd[c] - h_.blockStart[c]; }
+  bool pullDown(int j, std::int32_t need) {
+    if (j == 0) return false;
+    const std::int32_t gap = gapAbove(j);
+    if (gap >= need) return true;
+    const std::int32_t m = (need - gap + j - 1) / j * j;
+    if (!pullDown(j - 1, m)) return false;
+    while (gapAbove(j) < need) {
+      if (size(j) > 0) host_.movePage(h_.blockEnd[j] - j, h_.blockStart[j] - j);
+      h_.blockStart[j] -= j;
+      h_.blockEnd[j] -= j;
+    }
+    return true;
+  }
+  void pushUp(int j, std::int32_t need) {
+    if (j == kSizeClasses) return;
+    const int k = j + 1;
+    const std::int32_t gap = gapAbove(j);
+    if (gap >= need) return;
+    if (size(k) <= k) {
+      const std::int32_t shift = need - gap;
+      pushUp(k, shift);
+      if (size(k) > 0) host_.movePage(h_.blockStart[k], h_.blockStart[k] + shift);
+      h_.blockStart[k] += shift;
+      h_.blockEnd[k] += shift;
+    } else {
+      pushUp(k, k);
+      host_.movePage(h_.blockStart[k], h_.blockEnd[k]);
+      h_.blockStart[k] += k;
+      h_.blockEnd[k] += k;
+    }
+  }
+
+  FakeSlotHost& host_;
+  FileHeader& h_;
+};
+
+// Random allocations, frees and relocations (which leave gaps for the
+// pull-down) give exactly the moves, in the same order, and the same block
+// bounds as the recursive rule.
+TEST(SizeClassSlots, AllocationMatchesTheRecursiveRuleMoveForMove) {
+  std::mt19937 rng(77);
+  FakeSlotHost host;
+  FakeSlotHost reference;
+  SizeClassSlots slots(host);
+  RecursiveSlots recursive(reference);
+  int nextId = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const int action = static_cast<int>(rng() % 10);
+    if (action < 6 || host.pages.empty()) {
+      const int c = 1 + static_cast<int>(rng() % (rng() % 3 == 0 ? 59 : 8));
+      ++nextId;
+      for (FakeSlotHost* h : {&host, &reference}) {
+        const std::int32_t temporary = h->takeTemporaryPage();
+        h->pages[temporary] = nextId;
+        h->classOfId[nextId] = c;
+      }
+      slots.relocatePage(host.nextTemporary + 1, c);
+      recursive.relocatePage(reference.nextTemporary + 1, c);
+    } else {
+      auto it = host.pages.begin();
+      std::advance(it, static_cast<long>(rng() % host.pages.size()));
+      const std::int32_t page = it->first;
+      if (action < 8) {
+        host.pages.erase(page);
+        reference.pages.erase(page);
+        slots.freeSlot(page);
+        recursive.freeSlot(page);
+      } else {
+        const int c = 1 + static_cast<int>(rng() % 12);
+        slots.relocatePage(page, c);
+        recursive.relocatePage(page, c);
+      }
+    }
+    ASSERT_EQ(host.moves, reference.moves) << "after step " << step;
+    ASSERT_EQ(host.pages, reference.pages) << "after step " << step;
+    for (int c = 0; c <= kSizeClasses; ++c) {
+      ASSERT_EQ(host.header.blockStart[c], reference.header.blockStart[c]) << "class " << c;
+      ASSERT_EQ(host.header.blockEnd[c], reference.header.blockEnd[c]) << "class " << c;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellico::store
