@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <set>
@@ -155,7 +156,7 @@ const Control* Window::Impl::find(int id) const {
 void Window::Impl::push(Pending pending) {
   if (closed_) return;
   queue_.push_back(pending);
-  if (loop_ != nullptr) loop_->quit();
+  wait_.interrupt();
 }
 
 void Window::Impl::open() {
@@ -187,7 +188,7 @@ void Window::Impl::close() {
     QWidget* beneath = windows.back()->form_;
     if (beneath->isVisible() && !beneath->isMinimized()) beneath->activateWindow();
   }
-  if (loop_ != nullptr) loop_->quit();
+  wait_.interrupt();
 }
 
 bool Window::Impl::accept() {
@@ -196,14 +197,17 @@ bool Window::Impl::accept() {
   syncLists(false);
   while (queue_.empty()) {
     if (accept_all_ && stepAcceptAll()) break;
-    loop_ = &wait_loop_;
     waitingWindows().push_back(owner_);
     notifyWaiting({Waiting::Window, owner_, form_});
     // The hook may already have made an event or closed the window.
     int ended = 0;
-    if (queue_.empty() && !closed_) ended = wait_loop_.exec();
+    if (queue_.empty() && !closed_) {
+      // A running timer of at most the check interval ends every wait soon.
+      const bool ticking = timer_.isActive() && std::chrono::milliseconds(timer_.interval()) <=
+                                                    EventWait::kCheckInterval;
+      ended = wait_.wait([this] { return !queue_.empty() || closed_; }, ticking);
+    }
     waitingWindows().pop_back();
-    loop_ = nullptr;
     if (closed_) return false;
     // After QCoreApplication::exit() every Qt loop returns at once with -1:
     // the program is being asked to end, so the window is asked to close

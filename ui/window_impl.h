@@ -2,7 +2,6 @@
 
 // The inside of a Window, shared by the files that implement it.
 
-#include <QEventLoop>
 #include <QFont>
 #include <QObject>
 #include <QSize>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/event_wait.h"
 #include "ui/window.h"
 
 class QAction;
@@ -103,9 +103,8 @@ class Window::Impl : public QObject {
   QTimer timer_;
   std::deque<Pending> queue_;
   Pending current_;
-  // One loop, run again for every wait: a window's accept() never nests in itself.
-  QEventLoop wait_loop_;
-  QEventLoop* loop_ = nullptr;
+  // A window's accept() never nests in itself: one wait serves all.
+  EventWait wait_;
   bool opened_ = false;
   bool closed_ = false;
   bool close_delivered_ = false;
