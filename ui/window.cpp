@@ -70,7 +70,12 @@ class FormWidget : public QMainWindow {
 };
 
 Window::Impl::Impl(Window* owner, const WindowDescription& description)
-    : owner_(owner), description_(description) {
+    : owner_(owner), description_(description), timer_([this] {
+        // Like a system timer: ticks that the loop has not taken yet merge.
+        if (timer_pending_) return;
+        timer_pending_ = true;
+        push({Event::Timer});
+      }) {
   watchInput();
   // The windows' own loops decide when the program ends; a main window hidden
   // in the tray must not end it.
@@ -127,14 +132,6 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
   updatePageVisibility();
   syncLists(true);
   for (Control& control : controls_) displayControl(control);
-
-  timer_.setInterval(description.timer * 10);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    // Like a system timer: ticks that the loop has not taken yet merge.
-    if (timer_pending_) return;
-    timer_pending_ = true;
-    push({Event::Timer});
-  });
 }
 
 Window::Impl::~Impl() {
@@ -171,7 +168,7 @@ void Window::Impl::open() {
   queue_.push_front({Event::OpenWindow});
   last_size_ = form_->size();
   form_->show();
-  if (description_.timer > 0) timer_.start();
+  if (description_.timer > 0) timer_.start(std::chrono::milliseconds(description_.timer * 10));
 }
 
 void Window::Impl::close() {
@@ -203,8 +200,7 @@ bool Window::Impl::accept() {
     int ended = 0;
     if (queue_.empty() && !closed_) {
       // A running timer of at most the check interval ends every wait soon.
-      const bool ticking = timer_.isActive() && std::chrono::milliseconds(timer_.interval()) <=
-                                                    EventWait::kCheckInterval;
+      const bool ticking = timer_.isActive() && timer_.interval() <= EventWait::kCheckInterval;
       ended = wait_.wait([this] { return !queue_.empty() || closed_; }, ticking);
     }
     waitingWindows().pop_back();

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QObject>
 #include <QSize>
-#include <QTimer>
 #include <deque>
 #include <map>
 #include <set>
@@ -16,6 +15,7 @@
 
 #include "ui/event_wait.h"
 #include "ui/window.h"
+#include "ui/window_timer.h"
 
 class QAction;
 class QMainWindow;
@@ -100,7 +100,7 @@ class Window::Impl : public QObject {
   std::vector<Control> controls_;
   std::map<QObject*, std::size_t> control_of_widget_;
   std::vector<std::pair<QAction*, MenuItem>> menu_items_;
-  QTimer timer_;
+  WindowTimer timer_;
   std::deque<Pending> queue_;
   Pending current_;
   // A window's accept() never nests in itself: one wait serves all.
