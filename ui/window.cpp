@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <set>
@@ -69,7 +70,12 @@ class FormWidget : public QMainWindow {
 };
 
 Window::Impl::Impl(Window* owner, const WindowDescription& description)
-    : owner_(owner), description_(description) {
+    : owner_(owner), description_(description), timer_([this] {
+        // Like a system timer: ticks that the loop has not taken yet merge.
+        if (timer_pending_) return;
+        timer_pending_ = true;
+        push({Event::Timer});
+      }) {
   watchInput();
   // The windows' own loops decide when the program ends; a main window hidden
   // in the tray must not end it.
@@ -126,14 +132,6 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
   updatePageVisibility();
   syncLists(true);
   for (Control& control : controls_) displayControl(control);
-
-  timer_.setInterval(description.timer * 10);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    // Like a system timer: ticks that the loop has not taken yet merge.
-    if (timer_pending_) return;
-    timer_pending_ = true;
-    push({Event::Timer});
-  });
 }
 
 Window::Impl::~Impl() {
@@ -155,7 +153,7 @@ const Control* Window::Impl::find(int id) const {
 void Window::Impl::push(Pending pending) {
   if (closed_) return;
   queue_.push_back(pending);
-  if (loop_ != nullptr) loop_->quit();
+  wait_.interrupt();
 }
 
 void Window::Impl::open() {
@@ -170,7 +168,7 @@ void Window::Impl::open() {
   queue_.push_front({Event::OpenWindow});
   last_size_ = form_->size();
   form_->show();
-  if (description_.timer > 0) timer_.start();
+  if (description_.timer > 0) timer_.start(std::chrono::milliseconds(description_.timer * 10));
 }
 
 void Window::Impl::close() {
@@ -187,7 +185,7 @@ void Window::Impl::close() {
     QWidget* beneath = windows.back()->form_;
     if (beneath->isVisible() && !beneath->isMinimized()) beneath->activateWindow();
   }
-  if (loop_ != nullptr) loop_->quit();
+  wait_.interrupt();
 }
 
 bool Window::Impl::accept() {
@@ -196,14 +194,16 @@ bool Window::Impl::accept() {
   syncLists(false);
   while (queue_.empty()) {
     if (accept_all_ && stepAcceptAll()) break;
-    loop_ = &wait_loop_;
     waitingWindows().push_back(owner_);
     notifyWaiting({Waiting::Window, owner_, form_});
     // The hook may already have made an event or closed the window.
     int ended = 0;
-    if (queue_.empty() && !closed_) ended = wait_loop_.exec();
+    if (queue_.empty() && !closed_) {
+      // A running timer of at most the check interval ends every wait soon.
+      const bool ticking = timer_.isActive() && timer_.interval() <= EventWait::kCheckInterval;
+      ended = wait_.wait([this] { return !queue_.empty() || closed_; }, ticking);
+    }
     waitingWindows().pop_back();
-    loop_ = nullptr;
     if (closed_) return false;
     // After QCoreApplication::exit() every Qt loop returns at once with -1:
     // the program is being asked to end, so the window is asked to close

@@ -2,11 +2,9 @@
 
 // The inside of a Window, shared by the files that implement it.
 
-#include <QEventLoop>
 #include <QFont>
 #include <QObject>
 #include <QSize>
-#include <QTimer>
 #include <deque>
 #include <map>
 #include <set>
@@ -15,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "ui/event_wait.h"
 #include "ui/window.h"
+#include "ui/window_timer.h"
 
 class QAction;
 class QMainWindow;
@@ -100,12 +100,11 @@ class Window::Impl : public QObject {
   std::vector<Control> controls_;
   std::map<QObject*, std::size_t> control_of_widget_;
   std::vector<std::pair<QAction*, MenuItem>> menu_items_;
-  QTimer timer_;
+  WindowTimer timer_;
   std::deque<Pending> queue_;
   Pending current_;
-  // One loop, run again for every wait: a window's accept() never nests in itself.
-  QEventLoop wait_loop_;
-  QEventLoop* loop_ = nullptr;
+  // A window's accept() never nests in itself: one wait serves all.
+  EventWait wait_;
   bool opened_ = false;
   bool closed_ = false;
   bool close_delivered_ = false;

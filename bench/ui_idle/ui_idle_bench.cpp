@@ -1,9 +1,19 @@
 // CPU seconds per minute of wall time that an idle window costs while its
-// 10 ms timer runs, as the main window's does. The loop must sleep between
-// ticks: the goal is well under 0.6 s per minute (1% of a core).
+// 10 ms timer runs, as the main window's does, beside the floor of a bare Qt
+// timer and the nested event loop per tick that windows once waited in. The
+// loop must sleep between ticks: the goal is well under 0.6 s per minute
+// (1% of a core).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/ui_idle/ui_idle_bench
 //   VELLICO_IDLE_SECONDS=60 ... for a full minute (default 5 s).
+//
+// Instructions per tick, stable where CPU time on a shared machine is not:
+// only the ticking part of each case is counted (the `ticks` counter says
+// how many ticks it had), e.g.
+//
+//   VELLICO_IDLE_SECONDS=2 valgrind --tool=callgrind
+//     --toggle-collect='*measuredTicks*' build/bench/ui_idle/ui_idle_bench
+//     --benchmark_filter=BM_IdleWindowWithTimer/
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,23 +30,56 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 double processCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-int idleSeconds() {
+Clock::duration idleTime() {
   const char* text = std::getenv("VELLICO_IDLE_SECONDS");
   int seconds = text != nullptr ? std::atoi(text) : 0;
-  return seconds > 0 ? seconds : 5;
+  return std::chrono::seconds(seconds > 0 ? seconds : 5);
 }
 
-// Runs a window like the main one (a tree, a menu, a 10 ms timer) for the
-// idle time; with `read_clipboard` every tick reads the clipboard text and
-// compares it as the clipboard check does. `skipped` is put on the clipboard
-// and taken as the text the user last skipped, the usual state after a
-// capture: each tick then compares a whole address.
+// Runs `ticking` (which returns its number of ticks) and reports its cost.
+template <typename Ticking>
+void measure(benchmark::State& state, Ticking ticking) {
+  double cpu_start = processCpuSeconds();
+  auto start = Clock::now();
+  long ticks = ticking();
+  double cpu = processCpuSeconds() - cpu_start;
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters["cpu_s_per_min"] = cpu / seconds * 60.0;
+  state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
+  state.counters["ticks"] = static_cast<double>(ticks);
+}
+
+// The ticks of a window like the main one for the idle time; with
+// `read_clipboard` every tick reads the clipboard text and compares it as
+// the clipboard check does.
+[[gnu::noinline]] long measuredTicksOfAWindow(vellico::ui::Window& window, bool read_clipboard,
+                                              const std::string& last_skipped, long& offers) {
+  using vellico::ui::Event;
+  long ticks = 0;
+  const auto end = Clock::now() + idleTime();
+  while (window.accept()) {
+    if (window.event() != Event::Timer) continue;
+    ++ticks;
+    if (read_clipboard) {
+      const std::string& text = vellico::platform::clipboardTextCopy();
+      if (!text.empty() && text != last_skipped && text.rfind("http", 0) == 0) ++offers;
+    }
+    if (Clock::now() >= end) window.postClose();
+  }
+  return ticks;
+}
+
+// `skipped` is put on the clipboard and taken as the text the user last
+// skipped, the usual state after a capture: each tick then compares a whole
+// address.
 void idleWindow(benchmark::State& state, bool read_clipboard, const std::string& skipped = {}) {
   using namespace vellico::ui;
   MemoryList<std::string> lines;
@@ -49,34 +92,17 @@ void idleWindow(benchmark::State& state, bool read_clipboard, const std::string&
   description.menus = {{"Setup", {MenuItem::item(1, "Exit")}}};
   description.controls = {
       tree(2, bindList(lines, [](const std::string& l) { return ListRow{l}; }), 3, 28, 150, 170)};
-  const auto wall = std::chrono::seconds(idleSeconds());
   for (auto _ : state) {
     Window window(description);
     window.open();
-    std::string last_skipped = skipped;
     if (!skipped.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(skipped));
-    long ticks = 0, offers = 0;
+    long offers = 0;
     // Measured from the first tick on: opening the window is not idling.
     while (window.accept() && window.event() != Event::Timer) {
     }
-    double cpu_start = processCpuSeconds();
-    auto start = std::chrono::steady_clock::now();
-    while (window.accept()) {
-      if (window.event() != Event::Timer) continue;
-      ++ticks;
-      if (read_clipboard) {
-        const std::string& text = vellico::platform::clipboardTextCopy();
-        if (!text.empty() && text != last_skipped && text.rfind("http", 0) == 0) ++offers;
-      }
-      if (std::chrono::steady_clock::now() - start >= wall) window.postClose();
-    }
-    double cpu = processCpuSeconds() - cpu_start;
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measure(state, [&] { return measuredTicksOfAWindow(window, read_clipboard, skipped, offers); });
     window.close();
     if (!skipped.empty()) vellico::platform::emptyClipboard();
-    state.counters["cpu_s_per_min"] = cpu / seconds * 60.0;
-    state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
     benchmark::DoNotOptimize(offers);
   }
 }
@@ -92,29 +118,42 @@ void BM_IdleWindowWithTimerAndSkippedAddress(benchmark::State& state) {
 }
 
 // The floor: a bare Qt timer of 10 ms in a Qt event loop, nothing else.
+[[gnu::noinline]] long measuredTicksOfABareTimer() {
+  QEventLoop loop;
+  QTimer timer;
+  long ticks = 0;
+  const auto end = Clock::now() + idleTime();
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    if (Clock::now() >= end) loop.quit();
+  });
+  timer.start(10);
+  loop.exec();
+  return ticks;
+}
+
 void BM_BareQtTimer(benchmark::State& state) {
-  for (auto _ : state) {
-    QEventLoop loop;
-    QTimer timer;
-    long ticks = 0;
-    auto start = std::chrono::steady_clock::now();
-    const auto wall = std::chrono::seconds(idleSeconds());
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      ++ticks;
-      if (std::chrono::steady_clock::now() - start >= wall) loop.quit();
-    });
-    timer.start(10);
-    double cpu_start = processCpuSeconds();
-    loop.exec();
-    double cpu = processCpuSeconds() - cpu_start;
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["cpu_s_per_min"] = cpu / seconds * 60.0;
-    state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
-  }
+  for (auto _ : state) measure(state, measuredTicksOfABareTimer);
+}
+
+// How windows once waited: a nested event loop entered for every event and
+// left when the timer's tick came.
+[[gnu::noinline]] long measuredTicksOfANestedLoopPerTick() {
+  QEventLoop loop;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(10);
+  long ticks = 0;
+  for (const auto end = Clock::now() + idleTime(); Clock::now() < end; ++ticks) loop.exec();
+  return ticks;
+}
+
+void BM_NestedLoopPerTick(benchmark::State& state) {
+  for (auto _ : state) measure(state, measuredTicksOfANestedLoopPerTick);
 }
 
 BENCHMARK(BM_BareQtTimer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_NestedLoopPerTick)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleWindowWithTimer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleWindowWithTimerAndClipboardCheck)
     ->Iterations(1)

@@ -40,5 +40,40 @@ TEST(ApplicationExit, EveryOpenWindowIsAskedToCloseInTurn) {
   EXPECT_EQ(closed, (std::vector<std::string>{"Inner", "Outer"}));
 }
 
+// Ticks a hidden window (in the tray nothing is left for Qt to close) until
+// it is asked to close, `end` having been run at the third tick; a window
+// that never hears of the end closes after 500 ticks.
+int ticksUntilClosed(void (*end)()) {
+  Window window(windowTitled("Hidden"));
+  window.open();
+  window.hideWindow();
+  int ticks = 0;
+  int after_end = 0;
+  while (window.accept()) {
+    if (window.event() == Event::CloseWindow) break;
+    if (window.event() != Event::Timer) continue;
+    if (++ticks == 3) QTimer::singleShot(0, end);
+    if (ticks > 3) ++after_end;
+    if (ticks == 500) window.postClose();
+  }
+  window.close();
+  return after_end;
+}
+
+TEST(ApplicationExit, ATickingWindowHearsOfAnExitFromAnEventHandler) {
+  // Noticed at the next check: some ten ticks of 10 ms at most.
+  EXPECT_LE(ticksUntilClosed([] { QCoreApplication::exit(0); }), 20);
+}
+
+TEST(ApplicationExit, AQuitEventToTheApplicationIsHeardAtOnce) {
+  // As a session manager ends the program; the tick of the same pass may
+  // come first.
+  EXPECT_LE(ticksUntilClosed([] {
+              QEvent quit(QEvent::Quit);
+              QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            }),
+            1);
+}
+
 }  // namespace
 }  // namespace vellico::ui

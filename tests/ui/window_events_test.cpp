@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -205,6 +206,70 @@ TEST(WindowEvents, TheCallerTakesNoInputWhileItsChildIsOpen) {
   }
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(user.finished());
+}
+
+TEST(WindowEvents, ACallersTicksWaitMergedWhileATickingChildRuns) {
+  Window caller(plainWindow("Caller", 1));
+  caller.open();
+  int child_ticks = 0;
+  std::vector<Event> after_child;
+  while (caller.accept()) {
+    if (isFocusEvent(caller.event())) continue;
+    if (caller.event() == Event::OpenWindow) {
+      Window child(plainWindow("Child", 1));
+      child.open();
+      while (child.accept()) {
+        if (child.event() == Event::Timer && ++child_ticks == 20) child.postClose();
+      }
+      child.close();
+      continue;
+    }
+    after_child.push_back(caller.event());
+    if (after_child.size() == 2) caller.postClose();
+  }
+  EXPECT_EQ(child_ticks, 20);
+  // Some twenty ticks of the caller's came while the child ran: one event.
+  std::vector<Event> expected = {Event::Timer, Event::Timer, Event::CloseWindow};
+  EXPECT_EQ(after_child, expected);
+}
+
+// Run past the first waits of a 10 ms window, which differ from the rest.
+void takeTicks(Window& window, int count) {
+  int ticks = 0;
+  while (ticks < count && window.accept()) {
+    if (window.event() == Event::Timer) ++ticks;
+  }
+}
+
+TEST(WindowEvents, ADeferredDeleteAskedInAnEventHandlerWaitsForTheHandlerToReturn) {
+  // As in a tray click: a handler runs a modal window's loop while the
+  // caller's loop waits.
+  Window caller(plainWindow("Caller", 1));
+  caller.open();
+  takeTicks(caller, 3);
+  QPointer<QObject> doomed = new QObject;
+  std::vector<bool> alive_in_child;
+  bool handled = false;
+  QTimer::singleShot(0, [&] {
+    doomed->deleteLater();
+    Window child(plainWindow("Child", 1));
+    child.open();
+    while (child.accept()) {
+      if (child.event() != Event::Timer) continue;
+      alive_in_child.push_back(!doomed.isNull());
+      if (alive_in_child.size() == 5) child.postClose();
+    }
+    child.close();
+    handled = true;
+  });
+  int ticks = 0;
+  while (caller.accept()) {
+    if (caller.event() != Event::Timer) continue;
+    if ((handled && doomed.isNull()) || ++ticks == 200) caller.postClose();
+  }
+  EXPECT_EQ(alive_in_child, std::vector<bool>(5, true));
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(doomed.isNull());
 }
 
 TEST(WindowEvents, MinimiseAndRestoreAreReported) {
