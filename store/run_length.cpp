@@ -19,17 +19,6 @@ void writeCount(std::size_t count, std::vector<std::uint8_t>& output) {
   output.push_back(static_cast<std::uint8_t>(count));
 }
 
-bool readCount(std::span<const std::uint8_t> input, std::size_t& position, std::size_t& count) {
-  count = 0;
-  for (int group = 0; group < kLongestCount; ++group) {
-    if (position >= input.size()) return false;
-    const std::uint8_t byte = input[position++];
-    count |= static_cast<std::size_t>(byte & 0x7F) << (7 * group);
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
-
 // Eight bytes with the first in the lowest bits, whatever the machine's order.
 std::uint64_t load64(const std::uint8_t* at) {
   std::uint64_t word;
@@ -103,6 +92,17 @@ std::size_t nextRunStart(std::span<const std::uint8_t> input, std::size_t from) 
 
 }  // namespace
 
+bool readRunCount(std::span<const std::uint8_t> input, std::size_t& position, std::size_t& count) {
+  count = 0;
+  for (int group = 0; group < kLongestCount; ++group) {
+    if (position >= input.size()) return false;
+    const std::uint8_t byte = input[position++];
+    count |= static_cast<std::size_t>(byte & 0x7F) << (7 * group);
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
 std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output) {
   output.clear();
   const std::size_t length = input.size();
@@ -140,7 +140,7 @@ bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
   std::size_t position = 0;
   while (written < expandedLength) {
     std::size_t literals = 0;
-    if (!readCount(input, position, literals)) return false;
+    if (!readRunCount(input, position, literals)) return false;
     if (literals > input.size() - position || literals > expandedLength - written) {
       return false;
     }
@@ -149,7 +149,7 @@ bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
     position += literals;
     if (written == expandedLength) break;
     std::size_t repeats = 0;
-    if (!readCount(input, position, repeats)) return false;
+    if (!readRunCount(input, position, repeats)) return false;
     if (repeats > expandedLength - written) return false;
     if (repeats > 0 && written == 0) return false;  // nothing to repeat yet
     if (repeats > 0) {

@@ -26,4 +26,8 @@ std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::u
 bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
                 std::vector<std::uint8_t>& output);
 
+// Reads one count at `position`, which moves past it. False when the input
+// ends inside the count or it has more groups than any count needs.
+bool readRunCount(std::span<const std::uint8_t> input, std::size_t& position, std::size_t& count);
+
 }  // namespace vellico::store

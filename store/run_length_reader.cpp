@@ -3,24 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "store/run_length.h"
+
 namespace vellico::store {
-namespace {
-
-// Counts never exceed a slot; four 7-bit groups are more than enough.
-constexpr int kLongestCount = 4;
-
-bool readCount(std::span<const std::uint8_t> input, std::size_t& position, std::size_t& count) {
-  count = 0;
-  for (int group = 0; group < kLongestCount; ++group) {
-    if (position >= input.size()) return false;
-    const std::uint8_t byte = input[position++];
-    count |= static_cast<std::size_t>(byte & 0x7F) << (7 * group);
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 // Reads counts until one asks for bytes. Called only when the runs read so
 // far are used up, so `produced_` is all that was written before this run.
@@ -29,7 +14,7 @@ bool RunReader::nextRun() {
     // The stream ends where the output reaches its length.
     if (produced_ == expandedLength_) return false;
     std::size_t count = 0;
-    if (!readCount(input_, position_, count)) return false;
+    if (!readRunCount(input_, position_, count)) return false;
     if (count > expandedLength_ - produced_) return false;
     if (literalCountNext_) {
       if (count > input_.size() - position_) return false;
