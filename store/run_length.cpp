@@ -71,6 +71,7 @@ std::size_t runLength(std::span<const std::uint8_t> input, std::size_t position)
 // run of four or more begins: every shorter run before it is skipped whole,
 // exactly as stepping run by run would. Eight positions are tested per step.
 std::size_t nextRunStart(std::span<const std::uint8_t> input, std::size_t from) {
+  static_assert(kShortestRun == 4, "the tests below compare four bytes");
   const std::uint8_t* const data = input.data();
   const std::size_t length = input.size();
   std::size_t at = from;
