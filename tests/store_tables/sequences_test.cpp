@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "store/transaction_frame.h"
 #include "tests/store_tables/table_fixture.h"
 
 namespace vellico::store::testing {
@@ -203,6 +204,9 @@ TEST_F(SequenceWhileChanging, EveryStepFindsTheNeighbourOfItsPosition) {
     std::snprintf(text, sizeof text, "N%05u", n % 100000);
     return std::string(text);
   };
+  // One commit for the whole fill: thousands of durable commits only cost time.
+  TableDeclaration* const filled[] = {&writer.table};
+  ASSERT_EQ(beginTransaction(1, filled), 0);
   for (int i = 0; i < 3000; ++i) {
     const std::string name = nameOf(random());
     if (!names.insert(name).second) continue;
@@ -210,6 +214,7 @@ TEST_F(SequenceWhileChanging, EveryStepFindsTheNeighbourOfItsPosition) {
     Add(writer.table);
   }
   ASSERT_EQ(lastError(), 0);
+  ASSERT_EQ(commitTransaction(), 0);
 
   SetKey(reader.keyBlocks[0]);
   std::string at;  // the position: the last name read
