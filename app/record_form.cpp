@@ -66,6 +66,10 @@ void RecordForm::run() {
   if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
   if (*parts_.used == 0) data::checkOpen(*parts_.table, 1);
   ++*parts_.used;
+  if (parts_.otherTable != nullptr) {
+    if (*parts_.otherUsed == 0) data::checkOpen(*parts_.otherTable, 1);
+    ++*parts_.otherUsed;
+  }
   parts_.snap();
 
   if (localRequest_ == Request::kDelete) {
@@ -78,7 +82,11 @@ void RecordForm::run() {
 }
 
 void RecordForm::deleteRecord() {
-  if (data::standardWarning(kConfirmDeleteWarning) != ui::kButtonOk) return;
+  if (parts_.confirmDelete) {
+    if (!parts_.confirmDelete()) return;
+  } else if (data::standardWarning(kConfirmDeleteWarning) != ui::kButtonOk) {
+    return;
+  }
   for (;;) {
     localResponse_ = Response::kCancelled;
     ui::setWaitCursor(true);
@@ -176,6 +184,7 @@ void RecordForm::runWindow() {
 
 void RecordForm::procedureReturn() {
   if (--*parts_.used == 0) store::Close(*parts_.table);
+  if (parts_.otherTable != nullptr && --*parts_.otherUsed == 0) store::Close(*parts_.otherTable);
   if (windowOpened_ == 1) window_.close();
   globals().globalResponse =
       localResponse_ != Response::kNone ? localResponse_ : Response::kCancelled;
