@@ -24,9 +24,9 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "runtime/error_state.h"
+#include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/table_state.h"
-#include "store/transaction.h"
 #include "store/transaction_frame.h"
 #include "tests/vstore/vstore_check_fixture.h"
 

@@ -13,9 +13,9 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "runtime/error_state.h"
+#include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/table_state.h"
-#include "store/transaction.h"
 #include "store/transaction_frame.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
