@@ -44,10 +44,10 @@ void RecordForm::run() {
 
   if (frame_.request() == Request::kDelete) {
     deleteRecord();
-  } else if (frame_.request() == Request::kChange) {
+  } else if (frame_.request() == Request::kChange || frame_.request() == Request::kInsert) {
     runWindow();
   }
-  // Neither form inserts: any other request returns cancelled at once.
+  // Any other request returns cancelled at once.
   frame_.finish(window_);
 }
 
@@ -71,10 +71,17 @@ void RecordForm::deleteRecord() {
 }
 
 void RecordForm::storeChange() {
+  const bool inserting = frame_.request() == Request::kInsert;
+  if (inserting && parts_.requiredField().trimmed().empty()) {
+    ui::beep();
+    window_.select(parts_.requiredControl);
+    return;
+  }
+  if (parts_.beforeStore) parts_.beforeStore(inserting);
   for (;;) {
     frame_.respond(Response::kCancelled);
     ui::setWaitCursor(true);
-    const std::int32_t result = parts_.update();
+    const std::int32_t result = inserting ? parts_.insert() : parts_.update();
     ui::setWaitCursor(false);
     if (result == 0) {
       frame_.respond(Response::kCompleted);
@@ -99,10 +106,19 @@ void RecordForm::storeChange() {
 
 void RecordForm::runWindow() {
   frame_.open(window_);
-  actionMessage_ = "Record Will Be Changed";
-  window_.setTitle(actionMessage_.text());
-  window_.setTitle(window_.title() + "  (" + std::string(parts_.titleField().trimmed()) + ")");
+  if (frame_.request() == Request::kInsert) {
+    actionMessage_ = "Record Will Be Added";
+    window_.setTitle(actionMessage_.text());
+  } else {
+    actionMessage_ = "Record Will Be Changed";
+    window_.setTitle(actionMessage_.text());
+    window_.setTitle(window_.title() + "  (" + std::string(parts_.titleField().trimmed()) + ")");
+  }
   frame_.run(window_, {
+                          .opening =
+                              [this] {
+                                if (parts_.opening) parts_.opening(window_);
+                              },
                           .opened = [this] { window_.select(parts_.focusControl); },
                           .own = [this] { handleEvent(); },
                       });
@@ -133,7 +149,9 @@ void RecordForm::handleEvent() {
   }
   if (window_.accepted() == parts_.okControl) {
     // Every control is checked in turn; Completed follows when none refuses.
-    if (frame_.request() == Request::kChange) window_.acceptAll();
+    if (frame_.request() == Request::kChange || frame_.request() == Request::kInsert) {
+      window_.acceptAll();
+    }
   } else if (window_.accepted() == parts_.cancelControl) {
     frame_.respond(Response::kCancelled);
     window_.postClose();

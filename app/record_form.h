@@ -1,7 +1,8 @@
 // The procedure that the bookmark and folder forms share: request 3 asks
 // "Confirm Delete" and deletes without opening the window; request 2 opens
 // the window, lets the user edit the record buffer in place and stores it
-// on OK, offering to try again after a failure.
+// on OK, offering to try again after a failure; request 1 does the same for
+// a new record, which needs its required field filled.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "runtime/fixed_text.h"
 #include "store/table_declaration.h"
+#include "ui/window.h"
 #include "ui/window_description.h"
 
 namespace vellico::app {
@@ -26,6 +28,14 @@ struct RecordFormParts {
   std::function<bool()> confirmDelete;
   std::function<std::int32_t()> remove;  // RIDELETE:, 0 on success
   std::int32_t (*update)();              // RIUPDATE:, 0 on success
+  std::int32_t (*insert)();              // RIINSERT:, 0 on success
+  // A new record is stored only with this field filled.
+  runtime::StringField (*requiredField)();
+  int requiredControl;
+  // On opening, before the controls are shown (fills lists); and just
+  // before a store, to put what the controls hold into the record buffer.
+  std::function<void(ui::Window&)> opening;
+  std::function<void(bool inserting)> beforeStore;
   runtime::StringField (*titleField)();  // shown in the window's title
   ui::WindowDescription description;
   int focusControl;  // takes the focus on opening; passes it to the next control

@@ -174,6 +174,23 @@ std::int32_t riUpdateVellic() {
   return commitOrReport(kUpdateWarning, kBookmarkWord);
 }
 
+namespace {
+std::int32_t riInsert(store::TableDeclaration& table, std::string_view word) {
+  if (!frameTransaction(table, "Insert", word)) return kRiFailed;
+  store::Add(table);
+  if (lastError() != 0) return failAndRollBack(kUpdateWarning, word);
+  return commitOrReport(kUpdateWarning, word);
+}
+}  // namespace
+
+std::int32_t riInsertVellic() {
+  return riInsert(bookmarkTable, kBookmarkWord);
+}
+
+std::int32_t riInsertFolder() {
+  return riInsert(folderTable, kFolderWord);
+}
+
 std::int32_t riUpdateFolder() {
   if (!frameBothTables("Update")) return kRiFailed;
   // The buffer holds the new name; the old one is read back under the lock,

@@ -39,6 +39,13 @@ std::int32_t riUpdateVellic();
 // the folder's bookmarks. REQUIRES: both tables open.
 std::int32_t riUpdateFolder();
 
+// RIINSERT:VELLIC / RIINSERT:FOLDER: add the record buffer as a new record,
+// which becomes the table's current record. A failure (a folder name that
+// another folder has in any letter case: 40) shows warning 15, like a
+// change that fails.
+std::int32_t riInsertVellic();
+std::int32_t riInsertFolder();
+
 // The number of bookmarks that belong to the folder named in FOL:RECORD
 // (0 for a blank name), read through VEL:KeyFolder; -1 when the read
 // failed. VEL:RECORD is left as it was. REQUIRES: the bookmark table open.

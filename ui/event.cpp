@@ -38,6 +38,10 @@ const char* eventName(Event event) {
       return "Expanded";
     case Event::Contracted:
       return "Contracted";
+    case Event::Changed:
+      return "Changed";
+    case Event::Dropped:
+      return "Dropped";
     case Event::AlertKey:
       return "AlertKey";
   }

@@ -25,6 +25,8 @@ enum class Event {
   Expanded,      // a tree entry was expanded (entry())
   Contracted,    // a tree entry was collapsed (entry())
   AlertKey,      // an alerted key reached the control (keyCode())
+  Changed,       // an entry that reports changes was typed into
+  Dropped,       // a tree entry (draggedEntry()) was dropped on another (entry())
 };
 
 const char* eventName(Event event);

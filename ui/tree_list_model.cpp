@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QMimeData>
 #include <cstdlib>
 
 #include "platform/desktop/ansi_text.h"
@@ -15,6 +16,10 @@ QVariant colourOf(std::int32_t value) {
   return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
                 static_cast<int>((bits >> 16) & 0xFF));
 }
+
+// What a dragged entry carries: this model and the entry's position, so a
+// drop from another view or program is refused.
+constexpr const char* kEntryMime = "application/x-vellico-entry";
 
 // Level 0 lines sit at the top like folders do.
 std::int32_t depthOf(std::int32_t level) {
@@ -131,6 +136,57 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+Qt::ItemFlags TreeListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+  if (dropped_ && index.isValid()) flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+  return flags;
+}
+
+QStringList TreeListModel::mimeTypes() const {
+  return {QString::fromLatin1(kEntryMime)};
+}
+
+QMimeData* TreeListModel::mimeData(const QModelIndexList& indexes) const {
+  if (indexes.isEmpty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kEntryMime),
+                QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ' +
+                    QByteArray::number(static_cast<qulonglong>(positionOf(indexes.front()))));
+  return data;
+}
+
+Qt::DropActions TreeListModel::supportedDropActions() const {
+  return dropped_ ? Qt::MoveAction : Qt::IgnoreAction;
+}
+
+namespace {
+// The entry a drag of this model carries, 0 for anything else.
+std::size_t draggedPosition(const QMimeData* data, const TreeListModel* model) {
+  if (data == nullptr) return 0;
+  const QList<QByteArray> parts = data->data(QString::fromLatin1(kEntryMime)).split(' ');
+  if (parts.size() != 2 || parts[0] != QByteArray::number(reinterpret_cast<quintptr>(model))) {
+    return 0;
+  }
+  return static_cast<std::size_t>(parts[1].toULongLong());
+}
+}  // namespace
+
+bool TreeListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
+                                    const QModelIndex& parent) const {
+  return dropped_ && draggedPosition(data, this) != 0 && parent.isValid();
+}
+
+bool TreeListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                 const QModelIndex& parent) {
+  if (!canDropMimeData(data, action, row, column, parent)) return false;
+  // Dropped on an entry, or between the children of one: that entry.
+  const std::size_t target = positionOf(parent);
+  const std::size_t dragged = draggedPosition(data, this);
+  if (target != dragged) dropped_(dragged, target);
+  // The program changes the list; the view must not remove the dragged row.
+  return false;
 }
 
 }  // namespace vellico::ui

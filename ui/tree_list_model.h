@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -28,6 +29,12 @@ class TreeListModel : public QAbstractItemModel {
 
   void setIcon(int number, const QIcon& icon) { icons_[number] = icon; }
 
+  // Lets entries be dragged within the view; `dropped` hears of each drop
+  // (the entry dragged, the entry it was dropped on) and the list itself is
+  // left for the program to change.
+  using DropHandler = std::function<void(std::size_t dragged, std::size_t target)>;
+  void acceptDrops(DropHandler dropped) { dropped_ = std::move(dropped); }
+
   std::size_t entryCount() const { return rows_.size(); }
   const ListRow& row(std::size_t position) const { return rows_[position - 1]; }
   QModelIndex indexOf(std::size_t position) const;
@@ -39,6 +46,14 @@ class TreeListModel : public QAbstractItemModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDropActions() const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
 
  private:
   const std::vector<std::size_t>& childrenOf(std::size_t position) const;
@@ -55,6 +70,7 @@ class TreeListModel : public QAbstractItemModel {
   // children_[0] are the top-level entries, children_[p] those of entry p.
   std::vector<std::vector<std::size_t>> children_;
   std::map<int, QIcon> icons_;
+  DropHandler dropped_;
 };
 
 }  // namespace vellico::ui

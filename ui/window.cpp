@@ -99,6 +99,7 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
 
   area_ = new QWidget(form_);
   form_->setCentralWidget(area_);
+  area_->installEventFilter(this);
   QSize client = units_.size(description.width, description.height);
   int menu_height = description.menus.empty() ? 0 : form_->menuBar()->sizeHint().height();
   QSize outer(client.width(), client.height() + menu_height);
@@ -291,6 +292,9 @@ int Window::accepted() const {
 }
 std::size_t Window::entry() const {
   return impl_->current_.entry;
+}
+std::size_t Window::draggedEntry() const {
+  return impl_->current_.kind == Event::Dropped ? impl_->current_.dragged : 0;
 }
 KeyCode Window::keyCode() const {
   return impl_->current_.key;

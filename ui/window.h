@@ -54,6 +54,8 @@ class Window {
   // The entry concerned: for Expanded/Contracted the entry expanded or
   // collapsed, for NewSelection/Accepted of a list the entry selected.
   std::size_t entry() const;
+  // For Dropped: the entry dragged (entry() is the one it was dropped on).
+  std::size_t draggedEntry() const;
   KeyCode keyCode() const;  // for AlertKey: the alerted key
 
   void post(Event event, int field = 0, std::size_t entry = 0);

@@ -171,6 +171,13 @@ void Window::Impl::addControl(const ControlDescription& described) {
         std::string typed = platform::qStringToAnsi(text);
         if (!c.description.accepts || c.description.accepts(typed))
           c.description.text_variable.write(typed);
+        if (c.description.reports_changes) {
+          const int id = c.description.id;
+          const bool waiting = std::any_of(queue_.begin(), queue_.end(), [id](const Pending& p) {
+            return p.kind == Event::Changed && p.field == id;
+          });
+          if (!waiting) push({Event::Changed, id});
+        }
       });
       connect(edit, &QLineEdit::editingFinished, this, [this, index, edit] {
         Control& c = controls_[index];
@@ -255,6 +262,16 @@ void Window::Impl::addControl(const ControlDescription& described) {
       }
       control.view = view;
       control.model = model;
+      if (described.drags_entries) {
+        view->setDragEnabled(true);
+        view->setAcceptDrops(true);
+        view->setDropIndicatorShown(true);
+        view->setDragDropMode(QAbstractItemView::DragDrop);
+        view->setDefaultDropAction(Qt::MoveAction);
+        model->acceptDrops([this, index](std::size_t dragged, std::size_t target) {
+          push({Event::Dropped, controls_[index].description.id, target, kNoKey, dragged});
+        });
+      }
       connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
               [this, index](const QModelIndex& current) {
                 if (applying_) return;
@@ -324,6 +341,12 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
+  if (described.grows) {
+    const QSize client = units_.size(description_.width, description_.height);
+    const QPoint at = units_.point(described.x, described.y);
+    control.right_margin = client.width() - (at.x() + w);
+    control.bottom_margin = client.height() - (at.y() + h);
+  }
   if (described.disabled) widget->setEnabled(false);
   widget->setProperty("vellicoControl", described.id);
   if (takesFocus(described.kind)) {
@@ -382,11 +405,13 @@ void Window::Impl::syncList(Control& control, bool force) {
     control.view_expanded_by_user = false;
     applying_ = true;
     if (changed) control.model->reload();
-    // Expanded entries are those whose children are in the list.
+    // Expanded entries are those whose children are in the list. A reload
+    // leaves every entry collapsed, so only those to expand need a call: a
+    // long list of found bookmarks is shown at once.
     for (std::size_t p = 1; p <= control.model->entryCount(); ++p) {
       QModelIndex index = control.model->indexOf(p);
-      bool has_children = control.model->rowCount(index) > 0;
-      control.view->setExpanded(index, has_children && control.model->row(p).level > 0);
+      bool expand = control.model->row(p).level > 0 && control.model->rowCount(index) > 0;
+      if (expand || !changed) control.view->setExpanded(index, expand);
     }
     applying_ = false;
     setListChoice(control, control.choice);
@@ -439,7 +464,20 @@ void Window::Impl::displayControl(Control& control) {
   if (control.description.list.list != nullptr) syncList(control, false);
 }
 
+void Window::Impl::layoutGrowingControls() {
+  for (Control& control : controls_) {
+    if (!control.description.grows) continue;
+    const QPoint at = control.widget->pos();
+    control.widget->resize(std::max(1, area_->width() - control.right_margin - at.x()),
+                           std::max(1, area_->height() - control.bottom_margin - at.y()));
+  }
+}
+
 bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == area_) {
+    if (event->type() == QEvent::Resize) layoutGrowingControls();
+    return false;
+  }
   auto found = control_of_widget_.find(watched);
   if (found == control_of_widget_.end()) return false;
   Control& control = controls_[found->second];

@@ -85,6 +85,14 @@ struct ControlDescription {
   int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
   bool hidden = false;
   bool disabled = false;
+  // Entry: reports Changed after the user's typing changed its text, once
+  // for any number of keys that came before the loop looked.
+  bool reports_changes = false;
+  // Grows and shrinks with the window, keeping its distance to the right
+  // and bottom edges.
+  bool grows = false;
+  // Tree: entries can be dragged onto other entries (Dropped).
+  bool drags_entries = false;
   // Entry: the display format; text for which it returns false is rejected.
   std::function<bool(const std::string&)> accepts;
 
@@ -111,6 +119,18 @@ struct ControlDescription {
   }
   ControlDescription& showing(std::size_t characters) {
     show_chars = characters;
+    return *this;
+  }
+  ControlDescription& reportingChanges() {
+    reports_changes = true;
+    return *this;
+  }
+  ControlDescription& growing() {
+    grows = true;
+    return *this;
+  }
+  ControlDescription& draggingEntries() {
+    drags_entries = true;
     return *this;
   }
   ControlDescription& validatedBy(std::function<bool(const std::string&)> f) {

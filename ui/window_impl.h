@@ -32,6 +32,7 @@ struct Pending {
   int field = 0;
   std::size_t entry = 0;
   KeyCode key = kNoKey;
+  std::size_t dragged = 0;  // Dropped: the entry dragged
 };
 
 // Kinds of controls: those the accept-all pass validates, and those that
@@ -60,6 +61,8 @@ struct Control {
   bool modified = false;               // typed into since it was last displayed
   bool hidden = false;                 // hidden by the program (pages hide on their own)
   bool view_expanded_by_user = false;  // the view opened or closed an entry itself
+  int right_margin = 0;                // a growing control's distances to the edges
+  int bottom_margin = 0;
 };
 
 // The state of one window; window.cpp runs its loop, window_controls.cpp
@@ -85,6 +88,7 @@ class Window::Impl : public QObject {
   Control* find(int id);
   const Control* find(int id) const;
   void setListChoice(Control& control, std::size_t entry);
+  void layoutGrowingControls();
 
   // Window widget callbacks.
   void onCloseRequest();
