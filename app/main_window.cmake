@@ -7,6 +7,7 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/email_setup_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launching.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_procedure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_window_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_description.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_routines.cpp
 )

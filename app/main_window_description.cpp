@@ -6,7 +6,7 @@
 
 namespace vellico::app {
 
-ui::WindowDescription mainWindowDescription(std::uint8_t& monitorClip,
+ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables,
                                             ui::ControlDescription tree) {
   using ui::MenuItem;
   ui::WindowDescription description;
@@ -14,14 +14,18 @@ ui::WindowDescription mainWindowDescription(std::uint8_t& monitorClip,
   description.icon = resources::kProgramIcon;
   description.width = 157;
   description.height = 201;
-  description.frame = {
-      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  // It can be resized and maximised; the find entry and the tree grow with it.
+  description.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = true};
   description.timer = 1;  // every 10 milliseconds: the clipboard check
   description.menus = {
       {"Setup",
        {MenuItem::check(MainControl::kMonitorClip, "Monitor Clipboard",
-                        ui::NumberVariable::of(monitorClip)),
+                        ui::NumberVariable::of(*variables.monitorClip)),
         MenuItem::item(MainControl::kSetupEmail, "Setup E-Mail Client"),
+        MenuItem::check(MainControl::kSortByTitle, "Sort Bookmarks by Title",
+                        ui::NumberVariable::of(*variables.sortByTitle)),
+        MenuItem::check(MainControl::kStartWithDesktop, "Start with the Desktop",
+                        ui::NumberVariable::of(*variables.startWithDesktop)),
         MenuItem::item(MainControl::kExit, "Exit")}},
       // Items that bring bookmarks in or send them out follow the separator.
       {"Bookmarks",
@@ -40,6 +44,10 @@ ui::WindowDescription mainWindowDescription(std::uint8_t& monitorClip,
       ui::image(MainControl::kTriangle, resources::kTrianglePicture, 127, 3),
       ui::image(MainControl::kLogo, resources::kMakerLogo, 117, 15),
   };
+  description.controls.push_back(
+      ui::entry(MainControl::kFindEntry, variables.findText, 0, 3, 28, 150, 12)
+          .reportingChanges()
+          .growingWide());
   tree.id = MainControl::kRelTree;
   description.controls.push_back(std::move(tree));
   return description;

@@ -20,16 +20,27 @@ inline constexpr int kAbout = 106;
 inline constexpr int kNewBookmark = 107;
 inline constexpr int kNewFolder = 108;
 inline constexpr int kFind = 109;
+inline constexpr int kSortByTitle = 110;
+inline constexpr int kStartWithDesktop = 111;
 // Controls.
 inline constexpr int kTitleBox = 1;
 inline constexpr int kTitleImage = 2;
 inline constexpr int kTriangle = 3;
 inline constexpr int kLogo = 4;
-inline constexpr int kRelTree = 5;  // ?RELTREE
+inline constexpr int kRelTree = 5;    // ?RELTREE
+inline constexpr int kFindEntry = 6;  // the find entry above the tree
 }  // namespace MainControl
 
-// `monitorClip` is the check item's flag; `tree` the tree control as the
-// tree routines describe it.
-ui::WindowDescription mainWindowDescription(std::uint8_t& monitorClip, ui::ControlDescription tree);
+// The flags and texts the main window's menu and controls are bound to.
+struct MainWindowVariables {
+  std::uint8_t* monitorClip;       // "Monitor Clipboard"
+  std::uint8_t* sortByTitle;       // "Sort Bookmarks by Title"
+  std::uint8_t* startWithDesktop;  // "Start with the Desktop"
+  ui::TextVariable findText;       // the find entry
+};
+
+// `tree` is the tree control as the tree routines describe it.
+ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables,
+                                            ui::ControlDescription tree);
 
 }  // namespace vellico::app

@@ -1,7 +1,14 @@
 // The folder and bookmark tree of the main window: QUEUE:RELTREE, one entry
 // per visible line, and the REL3:: routines that fill it from the tables,
 // expand and collapse folders, rebuild it keeping expansions and selection,
-// and act on its popup menu and double click.
+// and act on its popup menu, its keys, drops and double click.
+//
+// Every rebuild reads both tables once into memory: the folders in key
+// order and every bookmark with its folder, its position and a folded text
+// for finding. Folders show their bookmarks from there (in the store's order
+// or by title); bookmarks whose folder is blank or names no folder show
+// under "Unfiled", after the folders. While a find text is set the tree
+// shows only the bookmarks that match, expanded under their folders.
 //
 // MAIN owns one RelationTree and calls it in this order:
 //   RelationTree tree(openAddress);        // empty lists, before the window
@@ -19,8 +26,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/bookmark_find.h"
 #include "runtime/fixed_text.h"
 #include "ui/memory_list.h"
 #include "ui/window.h"
@@ -28,23 +38,24 @@
 
 namespace vellico::app {
 
-// One line of QUEUE:RELTREE.
+// One line of QUEUE:RELTREE. Texts are held at their length: a find can
+// list a hundred thousand lines.
 struct RelTreeEntry {
-  runtime::String<200> display;   // REL3::DISPLAY
-  std::int32_t normalFg = -1;     // REL3::NORMALFG
-  std::int32_t normalBg = -1;     // REL3::NORMALBG
-  std::int32_t selectedFg = -1;   // REL3::SELECTEDFG
-  std::int32_t selectedBg = -1;   // REL3::SELECTEDBG
-  std::int16_t icon = 0;          // REL3::ICON: 1 "closed.ico", 2 "opened.ico"
-  std::int32_t level = 0;         // REL3::LEVEL: 0 hint, 1 folder, 2 bookmark; -n collapsed
-  std::int16_t loaded = 0;        // REL3::LOADED: 1 while expanded
-  runtime::String<512> position;  // REL3::POSITION, blank for the hint line
+  std::string display;           // REL3::DISPLAY, up to 200 characters
+  std::int32_t normalFg = -1;    // REL3::NORMALFG
+  std::int32_t normalBg = -1;    // REL3::NORMALBG
+  std::int32_t selectedFg = -1;  // REL3::SELECTEDFG
+  std::int32_t selectedBg = -1;  // REL3::SELECTEDBG
+  std::int16_t icon = 0;         // REL3::ICON: 1 "closed.ico", 2 "opened.ico"
+  std::int32_t level = 0;        // REL3::LEVEL: 0 hint, 1 folder, 2 bookmark; -n collapsed
+  std::int16_t loaded = 0;       // REL3::LOADED: 1 while expanded
+  std::string position;          // REL3::POSITION, empty for the hint line and Unfiled
 };
 
 // One line of REL3::LOADEDQUEUE, kept sorted by (level, position).
 struct LoadedEntry {
-  std::int32_t level = 0;         // REL3::LOADEDLEVEL
-  runtime::String<512> position;  // REL3::LOADEDPOSITION
+  std::int32_t level = 0;  // REL3::LOADEDLEVEL
+  std::string position;    // REL3::LOADEDPOSITION
 };
 
 // Levels of REL3::LEVEL.
@@ -55,8 +66,9 @@ inline constexpr std::int32_t kBookmarkLevel = 2;
 // The hint line at the top: eleven blanks and the text.
 inline constexpr std::string_view kTreeHint = "           Right Click to Edit or Delete";
 
-// The tree's popup menu.
-inline constexpr std::string_view kTreePopup = "&Properties|-|&Delete";
+// The tree's popup menu, its keys shown beside the items.
+inline constexpr std::string_view kTreePopup =
+    "&Properties\tF2|-|&Delete\tDel|-|New &Bookmark...\tCtrl+N|New &Folder...";
 
 class RelationTree {
  public:
@@ -68,7 +80,8 @@ class RelationTree {
   explicit RelationTree(OpenAddress openAddress);
 
   // The tree control ?RELTREE of the main window, bound to QUEUE:RELTREE:
-  // at 3,28, 150 by 170 units, one column 800 units wide, 200 characters.
+  // at 3,42 below the find entry, 150 by 156 units and growing with the
+  // window, one column 800 units wide, 200 characters, entries dragged.
   ui::ControlDescription control(int id) const;
 
   // REL3::LOAD:FOLDER into the empty list. A failed read shows warning 35
@@ -90,6 +103,24 @@ class RelationTree {
   // REL3::REFRESHTREE: rebuild, then select NEWITEMLEVEL/NEWITEMPOSITION.
   void refreshTree(ui::Window& mainWindow);
 
+  // Shows only the bookmarks that match `text` (every word in the title,
+  // address, notes or folder name, ignoring case), or everything again for
+  // a text without words. Works from memory: no table is read.
+  void setFindText(ui::Window& mainWindow, std::string_view text);
+  bool finding() const { return !findWords_.empty(); }
+
+  // Bookmarks of a folder by title (ignoring case) instead of the store's
+  // order; shown at the next fill.
+  void setSortByTitle(ui::Window& mainWindow, bool byTitle);
+
+  // "New Bookmark...": the bookmark form for a new bookmark in the selected
+  // entry's folder; "New Folder...": the folder form for a new folder.
+  void newBookmark(ui::Window& mainWindow);
+  void newFolder(ui::Window& mainWindow);
+  // Files the bookmark of entry `dragged` under the folder of entry `target`
+  // (a folder, Unfiled, or a bookmark in one), through the update routine.
+  void moveBookmark(ui::Window& mainWindow, std::size_t dragged, std::size_t target);
+
   // The routines of the tree's events, on the entry `choice` (from 1).
   void loadLevel(ui::Window& mainWindow, std::size_t choice);    // REL3::LOADLEVEL
   void unloadLevel(ui::Window& mainWindow, std::size_t choice);  // REL3::UNLOADLEVEL
@@ -98,22 +129,45 @@ class RelationTree {
   void getWeb(ui::Window& mainWindow);                           // REL3::GETWEB
 
   int controlId() const { return controlId_; }
+  // Bookmarks kept in memory since the last rebuild.
+  std::size_t keptBookmarks() const { return bookmarks_.size(); }
   const ui::MemoryList<RelTreeEntry>& entries() const { return queue_; }
   const ui::MemoryList<LoadedEntry>& loadedEntries() const { return loadedQueue_; }
 
  private:
-  enum class Load { Done, Failed };
+  // A folder as the last rebuild read it, with its bookmarks' numbers in the
+  // order shown; the last one is Unfiled.
+  struct FolderNode {
+    std::string name;
+    std::string position;  // through FOL:KeyFolder; empty for Unfiled
+    std::vector<std::uint32_t> bookmarks;
+  };
+  // A bookmark as the last rebuild read it; numbered as in findIndex_.
+  struct BookmarkNode {
+    std::string title;
+    std::string position;  // in the bookmark table
+    std::uint32_t folder;  // its FolderNode
+  };
 
-  Load loadBookmarks(ui::Window& mainWindow);  // REL3::LOAD:VELLIC
-  void formatFolder();                         // REL3::FORMAT:FOLDER
-  void formatBookmark();                       // REL3::FORMAT:VELLIC
+  bool readTables(ui::Window& mainWindow);
+  void orderBookmarks();
+  void fillList();
+  void insertFolder(std::size_t folder, bool expanded, bool hasBookmarks);
+  std::vector<char> findMatches();
+  void insertBookmarks(std::size_t folder, const std::vector<char>& matches);
+  std::size_t folderOf(const RelTreeEntry& entry) const;
+  void formatFolder(std::string_view name);     // REL3::FORMAT:FOLDER
+  void formatBookmark(std::string_view title);  // REL3::FORMAT:VELLIC
   void insertCurrent();
   void readFailed(ui::Window& mainWindow);
   bool reloadRecord();
   void reloadAndFormat();
   bool reloadForAction(ui::Window& mainWindow);
   void editFolder(ui::Window& mainWindow);
+  void editBookmark(ui::Window& mainWindow);
   bool readChoice(ui::Window& mainWindow);
+  void selectNewItem(ui::Window& mainWindow);
+  void handleKey(ui::Window& mainWindow);
 
   OpenAddress openAddress_;
   mutable int controlId_ = 0;
@@ -123,8 +177,12 @@ class RelationTree {
   std::int32_t currentChoice_ = 0;           // REL3::CURRENTCHOICE
   std::int32_t currentLevel_ = 0;            // REL3::CURRENTLEVEL
   std::int32_t newItemLevel_ = 0;            // REL3::NEWITEMLEVEL
-  runtime::String<512> newItemPosition_;     // REL3::NEWITEMPOSITION
-  runtime::String<255> displayString_;       // DISPLAYSTRING
+  std::string newItemPosition_;              // REL3::NEWITEMPOSITION
+  std::vector<FolderNode> folders_;
+  std::vector<BookmarkNode> bookmarks_;
+  BookmarkFindIndex findIndex_;
+  FindWords findWords_;
+  bool sortByTitle_ = false;
 };
 
 }  // namespace vellico::app

@@ -341,7 +341,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
-  if (described.grows) {
+  if (described.grows_wide || described.grows_tall) {
     const QSize client = units_.size(description_.width, description_.height);
     const QPoint at = units_.point(described.x, described.y);
     control.right_margin = client.width() - (at.x() + w);
@@ -466,10 +466,14 @@ void Window::Impl::displayControl(Control& control) {
 
 void Window::Impl::layoutGrowingControls() {
   for (Control& control : controls_) {
-    if (!control.description.grows) continue;
+    const ControlDescription& d = control.description;
+    if (!d.grows_wide && !d.grows_tall) continue;
     const QPoint at = control.widget->pos();
-    control.widget->resize(std::max(1, area_->width() - control.right_margin - at.x()),
-                           std::max(1, area_->height() - control.bottom_margin - at.y()));
+    control.widget->resize(
+        d.grows_wide ? std::max(1, area_->width() - control.right_margin - at.x())
+                     : control.widget->width(),
+        d.grows_tall ? std::max(1, area_->height() - control.bottom_margin - at.y())
+                     : control.widget->height());
   }
 }
 

@@ -89,8 +89,9 @@ struct ControlDescription {
   // for any number of keys that came before the loop looked.
   bool reports_changes = false;
   // Grows and shrinks with the window, keeping its distance to the right
-  // and bottom edges.
-  bool grows = false;
+  // edge (wide) and to the bottom edge (tall).
+  bool grows_wide = false;
+  bool grows_tall = false;
   // Tree: entries can be dragged onto other entries (Dropped).
   bool drags_entries = false;
   // Entry: the display format; text for which it returns false is rejected.
@@ -126,7 +127,12 @@ struct ControlDescription {
     return *this;
   }
   ControlDescription& growing() {
-    grows = true;
+    grows_wide = true;
+    grows_tall = true;
+    return *this;
+  }
+  ControlDescription& growingWide() {
+    grows_wide = true;
     return *this;
   }
   ControlDescription& draggingEntries() {

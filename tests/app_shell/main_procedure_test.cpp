@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/capture_window.h"
 #include "app/global_state.h"
 #include "app/help_viewer.h"
+#include "app/main_window_description.h"
 #include "app/relation_tree.h"
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
@@ -125,16 +127,25 @@ TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonito
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, TheMenuBarHoldsSetupAndHelpWithoutAccessLetters) {
+TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLetters) {
   ScriptedUser user;
   continueAfterSplash(user);
   std::vector<std::vector<std::string>> menus;
-  user.act([&](ui::Window& w) { menus = menuBar(w); });
+  std::vector<std::string> shortcuts;
+  user.act([&](ui::Window& w) {
+    menus = menuBar(w);
+    for (int id : {MainControl::kNewBookmark, MainControl::kNewFolder, MainControl::kFind}) {
+      shortcuts.push_back(w.menuAction(id)->shortcut().toString().toStdString());
+    }
+  });
   user.closeWindow();
   mainProcedure();
 
+  EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl+N", "", "Ctrl+F"}));
   const std::vector<std::vector<std::string>> expected = {
-      {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Exit"},
+      {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Sort Bookmarks by Title",
+       "Start with the Desktop", "Exit"},
+      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", ""},
       {"Help", "Help with Vellico", "Quorvex Software", "About"},
   };
   EXPECT_EQ(menus, expected);

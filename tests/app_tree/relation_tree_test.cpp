@@ -28,8 +28,7 @@ std::vector<std::string> shown(const RelationTree& tree) {
   const auto& entries = tree.entries();
   for (std::size_t p = 1; p <= entries.count(); ++p) {
     const RelTreeEntry& e = entries.at(p);
-    lines.push_back(std::to_string(e.level) + " " + std::to_string(e.loaded) + " " +
-                    std::string(e.display.trimmed()));
+    lines.push_back(std::to_string(e.level) + " " + std::to_string(e.loaded) + " " + e.display);
   }
   return lines;
 }
@@ -85,7 +84,7 @@ TEST_F(RelationTreeTest, AnEmptyFolderTableShowsOnlyTheHintLine) {
   user.closeWindow();
   run(user);
   EXPECT_EQ(shown(tree), std::vector<std::string>{kHintLine});
-  EXPECT_EQ(tree.entries().at(1).display.text().substr(0, 40), kTreeHint);
+  EXPECT_EQ(tree.entries().at(1).display.substr(0, 40), kTreeHint);
 }
 
 TEST_F(RelationTreeTest, FoldersAreLeavesOrCollapsedWithTheirColoursAndIcons) {
@@ -106,7 +105,7 @@ TEST_F(RelationTreeTest, FoldersAreLeavesOrCollapsedWithTheirColoursAndIcons) {
   EXPECT_EQ(folder.icon, 1);
   EXPECT_EQ(folder.normalFg, -1);
   EXPECT_EQ(tree.entries().at(1).icon, 0);
-  EXPECT_TRUE(tree.entries().at(1).position.trimmed().empty());
+  EXPECT_TRUE(tree.entries().at(1).position.empty());
 }
 
 TEST_F(RelationTreeTest, ExpandAndCollapseByBoxAndByCtrlArrows) {
@@ -206,7 +205,9 @@ TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
       .closeWindow();
   run(user);
   EXPECT_EQ(user.popups().size(), 4u);
-  EXPECT_EQ(user.popups().front(), (std::vector<std::string>{"&Properties", "-", "&Delete"}));
+  EXPECT_EQ(user.popups().front(),
+            (std::vector<std::string>{"&Properties\tF2", "-", "&Delete\tDel", "-",
+                                      "New &Bookmark...\tCtrl+N", "New &Folder..."}));
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Misc", "Work", "Zoo"}));
   EXPECT_EQ(storedBookmarks()[2].title, "Beta two");
 }
@@ -227,8 +228,8 @@ TEST_F(RelationTreeTest, DeleteOnEachLevelAsksAndRemovesOnlyThatRecord) {
       .choosePopup(2)
       .answer(ui::kButtonNo)
       .act([&](ui::Window&) {
-        EXPECT_EQ(shown(tree),
-                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Misc", "-1 0 Work"}));
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Misc",
+                                                         "-1 0 Work", "-1 0 Unfiled"}));
       })
       .closeWindow();
   run(user);
