@@ -15,8 +15,9 @@ bool separatesWords(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
+// REQUIRES: `text` without its trailing blanks.
 void appendFolded(std::string& out, std::string_view text) {
-  for (const char c : runtime::trimTrailingBlanks(text)) {
+  for (const char c : text) {
     out.push_back(static_cast<char>(runtime::toLower(static_cast<std::uint8_t>(c))));
   }
 }
@@ -31,7 +32,7 @@ FindWords::FindWords(std::string_view text) {
     while (end < text.size() && !separatesWords(text[end])) ++end;
     if (end > at) {
       std::string word;
-      appendFolded(word, text.substr(at, end - at));
+      appendFolded(word, text.substr(at, end - at));  // a word holds no blank
       words_.push_back(std::move(word));
     }
     at = end;
@@ -60,18 +61,15 @@ bool FindWords::narrows(const FindWords& earlier) const {
 }
 
 std::string foldedFindText(const BookmarkTexts& texts) {
+  const std::string_view parts[] = {
+      runtime::trimTrailingBlanks(texts.title), runtime::trimTrailingBlanks(texts.address),
+      runtime::trimTrailingBlanks(texts.notes), runtime::trimTrailingBlanks(texts.folder)};
   std::string folded;
-  folded.reserve(runtime::trimTrailingBlanks(texts.title).size() +
-                 runtime::trimTrailingBlanks(texts.address).size() +
-                 runtime::trimTrailingBlanks(texts.notes).size() +
-                 runtime::trimTrailingBlanks(texts.folder).size() + 3);
-  appendFolded(folded, texts.title);
-  folded.push_back(kSeparator);
-  appendFolded(folded, texts.address);
-  folded.push_back(kSeparator);
-  appendFolded(folded, texts.notes);
-  folded.push_back(kSeparator);
-  appendFolded(folded, texts.folder);
+  folded.reserve(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 3);
+  for (const std::string_view part : parts) {
+    if (&part != &parts[0]) folded.push_back(kSeparator);
+    appendFolded(folded, part);
+  }
   return folded;
 }
 

@@ -28,6 +28,7 @@ constexpr int kEndOfFile = 33;
 constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
 constexpr std::size_t kDisplayLength = 200;
+constexpr std::int32_t kBookmarkColour = 255;  // bookmark titles are red
 
 int lastError() {
   return runtime::errorState().code();
@@ -112,7 +113,7 @@ void RelationTree::formatFolder(std::string_view name) {
 
 void RelationTree::formatBookmark(std::string_view title) {
   current_.display = displayOf(title);
-  current_.normalFg = 255;  // bookmark titles are red
+  current_.normalFg = kBookmarkColour;
   current_.normalBg = -1;
   current_.selectedFg = -1;
   current_.selectedBg = -1;
@@ -172,7 +173,7 @@ bool RelationTree::readTables(ui::Window& mainWindow) {
     const auto number = static_cast<std::uint32_t>(
         findIndex_.add({data::velTitle().text(), data::velAddress().text(), data::velNotes().text(),
                         data::velFolder().text()}));
-    bookmarks_.push_back(BookmarkNode{std::string(data::velTitle().trimmed()),
+    bookmarks_.push_back(BookmarkNode{displayOf(data::velTitle().text()),
                                       store::Position(data::bookmarkTable), folder});
     folders_[folder].bookmarks.push_back(number);
   }
@@ -217,11 +218,14 @@ std::vector<char> RelationTree::findMatches() {
 void RelationTree::insertBookmarks(std::size_t folder, const std::vector<char>& matches) {
   for (const std::uint32_t n : folders_[folder].bookmarks) {
     if (finding() && matches[n] == 0) continue;
-    current_ = RelTreeEntry{};
-    current_.position = bookmarks_[n].position;
-    current_.level = kBookmarkLevel;
-    formatBookmark(bookmarks_[n].title);
-    insertCurrent();
+    // Built in place and moved in: a find can list every bookmark.
+    RelTreeEntry entry;
+    entry.position = bookmarks_[n].position;
+    entry.level = kBookmarkLevel;
+    entry.display = bookmarks_[n].title;
+    entry.normalFg = kBookmarkColour;
+    entry.icon = 2;
+    queue_.insert(queue_.pointer() + 1, std::move(entry));
   }
 }
 
@@ -234,6 +238,7 @@ void RelationTree::fillList() {
   insertCurrent();
   if (folders_.empty()) return;
   const std::vector<char> matches = findMatches();
+  queue_.reserve(1 + folders_.size() + (finding() ? bookmarks_.size() : 0));
   const std::size_t unfiled = folders_.size() - 1;
   for (std::size_t f = 0; f < folders_.size(); ++f) {
     const FolderNode& folder = folders_[f];

@@ -144,7 +144,7 @@ class RelationTree {
   };
   // A bookmark as the last rebuild read it; numbered as in findIndex_.
   struct BookmarkNode {
-    std::string title;
+    std::string title;     // as its line shows it
     std::string position;  // in the bookmark table
     std::uint32_t folder;  // its FolderNode
   };

@@ -1,6 +1,7 @@
 #include "runtime/fixed_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/locale_tables.h"
@@ -26,8 +27,18 @@ int compareMapped(std::string_view a, std::string_view b, Map map) {
 }  // namespace
 
 std::string_view trimTrailingBlanks(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  // Eight blanks at a time: the wide fields (5,000 characters of notes) are
+  // mostly padding, and every read of them ends here.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
+  std::size_t end = text.size();
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + end - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    end -= 8;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
 }
 
 int compareText(std::string_view a, std::string_view b) {

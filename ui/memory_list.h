@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vellico::ui {
@@ -50,13 +51,17 @@ class MemoryList : public ListBase {
 
   // Inserts so that the entry has the given position; a position past the
   // end appends. Position 0 counts as 1.
-  void insert(std::size_t position, const Entry& entry) {
+  void insert(std::size_t position, const Entry& entry) { insert(position, Entry(entry)); }
+  void insert(std::size_t position, Entry&& entry) {
     if (position == 0) position = 1;
     if (position > entries_.size()) position = entries_.size() + 1;
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position - 1), entry);
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position - 1), std::move(entry));
     pointer_ = position;
     touch();
   }
+
+  // Room for `count` entries, so that filling a long list moves none.
+  void reserve(std::size_t count) { entries_.reserve(count); }
 
   // Copies entry `position` into `out`.
   bool get(std::size_t position, Entry& out) {
