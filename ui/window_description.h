@@ -79,6 +79,7 @@ struct ControlDescription {
   std::size_t show_chars = 0;  // lists: characters shown per entry (0: all)
   int column_width = 0;        // lists: width of the column in units (0: the control's width)
   int drop_rows = 0;           // drop list: entries shown when opened
+  std::string heading;         // drop list: heading above the opened list's column ("": none)
   std::int32_t colour = -1;    // box: frame colour 0x00BBGGRR
   int range_low = 0, range_high = 100;  // progress bar
   std::vector<std::string> pages;       // tab sheet: page titles
@@ -107,6 +108,10 @@ struct ControlDescription {
   }
   ControlDescription& column(int width_units) {
     column_width = width_units;
+    return *this;
+  }
+  ControlDescription& headed(std::string column_heading) {
+    heading = std::move(column_heading);
     return *this;
   }
   ControlDescription& showing(std::size_t characters) {
