@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/error_codes.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
 #include "store/page/page_image.h"
@@ -249,14 +250,14 @@ int CommitLog::checkPendingLog(StoreFile& file) {
     // the committed state is lost, so the file is refused.
     file.dropPages();
     file.header_.magic = 0;
-    return StoreError::kInvalidDataFile;
+    return ErrorCode::kInvalidDataFile;
   }
 
   const TransactionState state = transactionState(file);
   if (state == TransactionState::kUndecided) {
     file.dropPages();
     file.header_.magic = 0;
-    return StoreError::kAccessDenied;
+    return ErrorCode::kAccessDenied;
   }
   if (state == TransactionState::kOpen) {
     // Abandoned: the old state stands.
@@ -264,7 +265,7 @@ int CommitLog::checkPendingLog(StoreFile& file) {
     file.header_ = readHeader(os, 0);
     if (!file.header_.blocksSound()) {
       file.header_.magic = 0;
-      return StoreError::kInvalidDataFile;
+      return ErrorCode::kInvalidDataFile;
     }
     if (!file.readerMode_) closeLog(file);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/error_codes.h"
 #include "store/file/commit_log.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
@@ -55,7 +56,7 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   denyWriteMode_ = (mode & StoreMode::kSharingMask) == StoreMode::kDenyWrite;
 
   int error = osFile_.open(name, layerModeFor(mode, othersMayWrite_), owner);
-  if (error == platform::FileError::kSharingViolation) error = StoreError::kAccessDenied;
+  if (error == platform::FileError::kSharingViolation) error = ErrorCode::kAccessDenied;
   if (error != 0) return error;
   if (!checkHeader()) {
     releaseOperationLock();
@@ -164,7 +165,7 @@ bool StoreFile::checkHeader() {
   headerOnDisk_ = got != 0;
   if (got != 0) {
     if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
-      headerError_ = StoreError::kInvalidDataFile;
+      headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
     disk = FileHeader::decode(bytes.data());
@@ -172,7 +173,7 @@ bool StoreFile::checkHeader() {
     // of range at the next commit. With a log pending, the header in the
     // log holds the bounds, and the one here may be torn by the crash.
     if (!disk.logPending() && !disk.blocksSound()) {
-      headerError_ = StoreError::kInvalidDataFile;
+      headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
   }

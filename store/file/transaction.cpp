@@ -10,6 +10,7 @@
 #include <ctime>
 #include <thread>
 
+#include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/btree.h"
 #include "store/file/commit_log.h"
@@ -59,7 +60,7 @@ TransactionState transactionState(StoreFile& file) {
   int error = control.open(controlFile, kControlReadMode);
   // Another process's multi-file commit holds the control file only briefly.
   const auto deadline = std::chrono::steady_clock::now() + CommitLog::controlFileWait();
-  while (error == StoreError::kAccessDenied && std::chrono::steady_clock::now() < deadline) {
+  while (error == ErrorCode::kAccessDenied && std::chrono::steady_clock::now() < deadline) {
     runtime::peekMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     error = control.open(controlFile, kControlReadMode);

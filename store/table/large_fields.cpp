@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
 #include "store/store_file.h"
@@ -11,8 +12,6 @@
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kNoSuchLargeField = 47;
 
 bool lengthPrefixed(const LargeFieldInfo& large) {
   return (large.type & kLengthPrefixedLargeField) != 0;
@@ -137,7 +136,7 @@ void deleteLargeFields(TableState& state, std::uint32_t recordNumber) {
 
 std::int32_t largeFieldReadOperation(TableState& state, DriverCall& call, std::int32_t&) {
   LargeFieldInfo* large = callField(state, call);
-  if (large == nullptr) return kNoSuchLargeField;
+  if (large == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   const auto [from, length] = slice(*large, call);
   call.textResult.assign(large->buffer.get() + from, length);
   return 0;
@@ -145,7 +144,7 @@ std::int32_t largeFieldReadOperation(TableState& state, DriverCall& call, std::i
 
 std::int32_t largeFieldWriteOperation(TableState& state, DriverCall& call, std::int32_t&) {
   LargeFieldInfo* large = callField(state, call);
-  if (large == nullptr) return kNoSuchLargeField;
+  if (large == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   const auto [from, length] = slice(*large, call);
   std::string text(textArgument(call, 0));
   text.resize(length, lengthPrefixed(*large) ? '\0' : ' ');
@@ -156,7 +155,7 @@ std::int32_t largeFieldWriteOperation(TableState& state, DriverCall& call, std::
 
 std::int32_t largeFieldSizeOperation(TableState& state, DriverCall& call, std::int32_t& result) {
   LargeFieldInfo* large = callField(state, call);
-  if (large == nullptr) return kNoSuchLargeField;
+  if (large == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   result =
       static_cast<std::int32_t>(lengthPrefixed(*large) ? large->currentLength : textLength(*large));
   return 0;

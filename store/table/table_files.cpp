@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/error_codes.h"
 #include "runtime/file_copy.h"
 #include "runtime/path_service.h"
 #include "store/btree.h"
@@ -16,8 +17,6 @@
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kAccessDenied = 5;
 
 // Blanks removed; the table part in upper case (the path service puts the
 // file's own name in upper case and leaves directories as they are).
@@ -107,7 +106,7 @@ std::int32_t copyTable(TableState& state, const std::string& newName, bool renam
   if (RecordNode* existing = targetTree.find(targetNameKey)) {
     if (rename) {
       releaseFile(targetFile);
-      return kAccessDenied;
+      return ErrorCode::kAccessDenied;
     }
     const std::uint32_t oldTable = readNumber(existing->data());
     targetTree.remove(existing);

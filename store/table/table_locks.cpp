@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "runtime/elapsed_clock.h"
+#include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
 #include "store/store_file.h"
@@ -11,10 +12,8 @@
 namespace vellico::store {
 namespace {
 
-constexpr std::int32_t kFileLocked = 32;
-
 std::int32_t tryLock(TableState& state) {
-  return state.file->lockNumber(state.tableNumber) == 0 ? 0 : kFileLocked;
+  return state.file->lockNumber(state.tableNumber) == 0 ? 0 : ErrorCode::kFileAlreadyLocked;
 }
 
 void pause() {
@@ -32,7 +31,7 @@ void endTransactionOperation(TableState& state) {
 }  // namespace
 
 std::int32_t lockOperation(TableState& state, DriverCall&, std::int32_t&) {
-  while (tryLock(state) == kFileLocked) pause();
+  while (tryLock(state) == ErrorCode::kFileAlreadyLocked) pause();
   return 0;
 }
 
