@@ -79,7 +79,9 @@ bool isOpenOrShare(int code) {
   return code == static_cast<int>(Op::Open) || code == static_cast<int>(Op::Share);
 }
 
-// Step 6: the entry's own part around the operation's handler.
+// The entry's own part around the operation's handler: an open needs a
+// file name, a create the table's permission, and a successful open or
+// share records the table's access and sharing and lists it as open.
 std::int32_t runOperation(int code, TableDeclaration& table, TableState& state, DriverCall& call,
                           std::int32_t& result) {
   if (isOpenOrShare(code) && state.fileName.empty()) {
@@ -115,16 +117,16 @@ std::int32_t runOperation(int code, TableDeclaration& table, TableState& state, 
   return error;
 }
 
-// Step 7: unless streaming or a transaction holds it back, commit the file
-// of an open table.
+// Unless streaming or a transaction holds it back, commits the file of an
+// open table after the operation, so that other processes see it.
 std::int32_t commitAfter(TableState& state) {
   if (!state.has(StateFlag::kIsOpen)) return ErrorCode::kNone;
   auto commit = tableOperations().commitAfterOperation;
   return commit != nullptr ? commit(state) : ErrorCode::kNone;
 }
 
-// Step 9: the rule row's flags and after-effects. Returns true when the
-// state is to be discarded.
+// The state flags and after-effects that the operation's rule gives for
+// success or failure. Returns true when the state is to be discarded.
 bool applyRow(const OperationRule& rule, TableState& state, std::int32_t error) {
   if (error == ErrorCode::kNone) {
     state.flags |= rule.setsOnSuccess;

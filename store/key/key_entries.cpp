@@ -42,7 +42,11 @@ void setCount(const KeyInfo& key, CountRecord value) {
   if (key.cursor != nullptr) writeCount(*key.cursor, *key.file, value);
 }
 
-// Steps 2 to 6 for one key. Returns 0, or 40 when a unique value is taken.
+// Brings one key's entries in line with a record that changes from
+// `oldRecord` to `newRecord` (either may be null): a deferred key, or an
+// append, only lowers the key's first unindexed number for a later rebuild;
+// any other key has the new entry inserted, the old one removed and its
+// count moved to match. Returns 0, or 40 when a unique value is taken.
 std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord,
                           const char* oldRecord, std::uint32_t recordNumber, bool append) {
   RecordPtr newEntry = entryOrNone(table, key, newRecord, recordNumber);

@@ -33,7 +33,9 @@ std::string cleanNewName(std::string_view given) {
   return name;
 }
 
-// The whole-file step. Returns true when it did the job.
+// Copies or moves the whole data file when the declared name and the new
+// one both name a file rather than a table in it. Returns true when it did
+// the job; false sends the caller to the table-level copy.
 bool wholeFile(const std::string& declared, const std::string& target, bool move) {
   std::string from;
   if (runtime::fullPath(declared, kDataFileExtension, &from) != 0) return false;
@@ -90,7 +92,11 @@ RecordPtr retarget(const TableState& source, const RecordNode& record, std::uint
   return copy;
 }
 
-// Steps 2 to 7 of the table-level copy or rename.
+// The table-level copy or rename: the target table in its file (a copy
+// replaces one of that name, a rename refuses it), then every record of the
+// source table moved or copied over with fresh record numbers (a rename in
+// the same file only gives the table its new name), the target committed
+// first so that a failure there leaves the source as it was.
 std::int32_t copyTable(TableState& state, const std::string& newName, bool rename) {
   TableName target;
   if (const std::int32_t error = splitTableName(newName, target); error != 0) return error;

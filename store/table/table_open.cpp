@@ -50,7 +50,8 @@ int storedDefinitionMatch(StoreFile& file, const TableState& state) {
   return compareDefinitions(stored, definitionOf(state));
 }
 
-// Step 7 of the open: a fresh table in the file, replacing any of that name.
+// An open that creates: a fresh table in the file, replacing any of that
+// name, with its definition and empty count records.
 void createInFile(StoreFile& file, TableState& state, const std::string& tableName, bool found) {
   if (found) purgeTable(file, state.tableNumber);
   state.tableNumber = readNumber(file.nextRecordNumber());
