@@ -6,6 +6,7 @@
 #include <new>
 
 #include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 
 namespace vellico::store {
 namespace {
@@ -30,10 +31,7 @@ class DescriptorReader {
   }
   bool u32(std::uint32_t& out) {
     if (bytes_.size() - pos_ < 4) return false;
-    out = static_cast<std::uint32_t>(bytes_[pos_]) |
-          static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
+    out = runtime::loadLittle32(&bytes_[pos_]);
     pos_ += 4;
     return true;
   }

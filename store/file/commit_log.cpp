@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
 #include "store/page/page_image.h"
@@ -17,11 +18,6 @@ std::chrono::milliseconds controlWait{5000};
 
 std::uint32_t slotOf(std::uint32_t storedLength) {
   return (storedLength + kSlotUnit - 1) / kSlotUnit * kSlotUnit;
-}
-
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 struct LoggedImage {
@@ -37,9 +33,9 @@ std::vector<LoggedImage> walkLog(OsFile& os, const FileHeader& header) {
   std::uint8_t start[kHeaderSize];
   for (std::uint32_t at = header.logStart; at < header.logEnd;) {
     os.readExact(at, start, sizeof start);
-    const std::uint32_t slot = slotOf(static_cast<std::uint32_t>(start[4] | start[5] << 8));
+    const std::uint32_t slot = slotOf(runtime::loadLittle16(start + 4));
     if (slot == 0 || slot > header.logEnd - at) internalError(2174);
-    images.push_back({get32(start), at, slot});
+    images.push_back({runtime::loadLittle32(start), at, slot});
     at += slot;
   }
   return images;

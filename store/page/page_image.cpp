@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/little_endian.h"
 #include "store/internal_error.h"
 #include "store/page/cached_page.h"
 #include "store/page/run_length.h"
@@ -33,30 +34,6 @@ std::size_t roundUpToSlot(std::size_t length) {
   return (length + kSlotUnit - 1) / kSlotUnit * kSlotUnit;
 }
 
-void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void append16(std::vector<std::uint8_t>& bytes, std::size_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value));
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-std::size_t get16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::size_t>(bytes[at]) | static_cast<std::size_t>(bytes[at + 1]) << 8;
-}
-
-std::uint32_t get32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
-  return value;
-}
-
 std::size_t headerAndChildren(std::uint8_t level, std::size_t count) {
   return kHeaderEnd + (level > 0 ? kChildWidth * count : 0);
 }
@@ -78,8 +55,9 @@ void encodeRecords(const RecordTree& records, std::vector<std::uint8_t>& out) {
     const std::size_t shared = previous == nullptr ? 0 : sharedPrefix(*previous, record);
     out.push_back(static_cast<std::uint8_t>(shared | (lengthFollows ? kRecordLengthFollows : 0) |
                                             (keyFollows ? kKeyLengthFollows : 0)));
-    if (lengthFollows) append16(out, record.recordLength());
-    if (keyFollows) append16(out, record.keyLength());
+    if (lengthFollows)
+      runtime::appendLittle16(out, static_cast<std::uint16_t>(record.recordLength()));
+    if (keyFollows) runtime::appendLittle16(out, static_cast<std::uint16_t>(record.keyLength()));
     out.insert(out.end(), record.bytes() + shared, record.bytes() + record.recordLength());
     previous = &record;
   });
@@ -105,7 +83,7 @@ class PlainArea {
 std::size_t read16(auto& area) {
   std::uint8_t bytes[2];
   if (!area.read(bytes, 2)) internalError(kBadRecords);
-  return static_cast<std::size_t>(bytes[0]) | static_cast<std::size_t>(bytes[1]) << 8;
+  return runtime::loadLittle16(bytes);
 }
 
 // Decodes `count` records that must fill the area exactly, reading it
@@ -156,8 +134,8 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   plain.reserve(roundUpToSlot(std::max<std::size_t>(
       static_cast<std::size_t>(std::max<std::int32_t>(page.sizeBound, 0)), areaStart)));
   plain.resize(areaStart, 0);
-  put16(plain, kSizeBoundAt, static_cast<std::size_t>(page.sizeBound));
-  put16(plain, kRecordCountAt, count);
+  runtime::storeLittle16(&plain[kSizeBoundAt], static_cast<std::uint16_t>(page.sizeBound));
+  runtime::storeLittle16(&plain[kRecordCountAt], static_cast<std::uint16_t>(count));
   plain[kLevelAt] = page.level;
   encodeRecords(page.records, plain);
   const std::size_t expandedLength = plain.size();
@@ -183,18 +161,19 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   const std::size_t slotSize = roundUpToSlot(storedLength);
   if (slotSize > kLargestSlot) internalError(1683);
   image.resize(slotSize, kImageFill);
-  put16(image, kStoredLengthAt, storedLength);
-  put16(image, kExpandedLengthAt, expandedLength);
+  runtime::storeLittle16(&image[kStoredLengthAt], static_cast<std::uint16_t>(storedLength));
+  runtime::storeLittle16(&image[kExpandedLengthAt], static_cast<std::uint16_t>(expandedLength));
   return image;
 }
 
 void completeImage(CachedPage& page) {
   std::vector<std::uint8_t>& image = page.image;
-  put32(image, kHomeOffsetAt, static_cast<std::uint32_t>(page.pageNumber) * kSlotUnit + 512u);
+  runtime::storeLittle32(&image[kHomeOffsetAt],
+                         static_cast<std::uint32_t>(page.pageNumber) * kSlotUnit + 512u);
   if (page.level == 0) return;
   std::size_t at = kHeaderEnd;
   page.records.forEach([&](const RecordNode& entry) {
-    put32(image, at, static_cast<std::uint32_t>(entry.child));
+    runtime::storeLittle32(&image[at], static_cast<std::uint32_t>(entry.child));
     at += kChildWidth;
   });
 }
@@ -206,10 +185,10 @@ int imageClass(std::span<const std::uint8_t> image) {
 void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
                      std::int32_t& sizeBound) {
   if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0) internalError(kSlotMismatch);
-  const std::size_t storedLength = get16(slot, kStoredLengthAt);
+  const std::size_t storedLength = runtime::loadLittle16(&slot[kStoredLengthAt]);
   if (roundUpToSlot(storedLength) != slot.size()) internalError(kSlotMismatch);
-  const std::size_t expandedLength = get16(slot, kExpandedLengthAt);
-  const std::size_t count = get16(slot, kRecordCountAt);
+  const std::size_t expandedLength = runtime::loadLittle16(&slot[kExpandedLengthAt]);
+  const std::size_t count = runtime::loadLittle16(&slot[kRecordCountAt]);
   const std::uint8_t pageLevel = slot[kLevelAt];
   const std::size_t areaStart = headerAndChildren(pageLevel, count);
   if (areaStart > storedLength || storedLength > expandedLength) internalError(kBadRecords);
@@ -226,12 +205,13 @@ void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, st
   }
   if (pageLevel > 0) {
     for (std::size_t i = 0; i < count; ++i) {
-      decoded[i]->child = static_cast<std::int32_t>(get32(slot, kHeaderEnd + kChildWidth * i));
+      decoded[i]->child =
+          static_cast<std::int32_t>(runtime::loadLittle32(&slot[kHeaderEnd + kChildWidth * i]));
     }
   }
   records.buildBalanced(std::move(decoded));
   level = pageLevel;
-  sizeBound = static_cast<std::int32_t>(get16(slot, kSizeBoundAt));
+  sizeBound = static_cast<std::int32_t>(runtime::loadLittle16(&slot[kSizeBoundAt]));
 }
 
 void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
 #include "store/store_file.h"
@@ -88,7 +89,7 @@ void loadLargeFields(TableState& state, std::uint32_t recordNumber) {
     if (lengthPrefixed(large) && bytes.size() >= 4) {
       from = 4;
       length = std::min<std::size_t>(
-          readLittle32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), 4)),
+          runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(bytes.data())),
           bytes.size() - 4);
     } else if (lengthPrefixed(large)) {
       length = 0;
@@ -110,7 +111,7 @@ void writeLargeFields(TableState& state, std::uint32_t recordNumber) {
     std::string bytes;
     if (lengthPrefixed(large)) {
       std::uint8_t length[4];
-      writeLittle32(length, large.currentLength);
+      runtime::storeLittle32(length, large.currentLength);
       bytes.assign(reinterpret_cast<const char*>(length), 4);
       bytes.append(large.buffer.get(), large.currentLength);
     } else {

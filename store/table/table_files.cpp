@@ -6,6 +6,7 @@
 
 #include "runtime/error_codes.h"
 #include "runtime/file_copy.h"
+#include "runtime/little_endian.h"
 #include "runtime/path_service.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
@@ -79,8 +80,8 @@ RecordPtr retarget(const TableState& source, const RecordNode& record, std::uint
     shift(key + 5);
   } else if (kind == RecordKind::kCount && copy->data().size() >= 8) {
     std::uint8_t* data = copy->mutableData().data();
-    const std::uint32_t first = readLittle32(std::span<const std::uint8_t>(data + 4, 4));
-    if (first != 0) writeLittle32(std::span(data + 4, 4), first + base);
+    const std::uint32_t first = runtime::loadLittle32(data + 4);
+    if (first != 0) runtime::storeLittle32(data + 4, first + base);
   } else if (kind < source.keys.size()) {
     const bool duplicates = (source.keys[kind].flags & KeyFlag::kDuplicates) != 0;
     if (duplicates && keyLength >= 9) {
