@@ -34,7 +34,7 @@ std::vector<LoggedImage> walkLog(OsFile& os, const FileHeader& header) {
   for (std::uint32_t at = header.logStart; at < header.logEnd;) {
     os.readExact(at, start, sizeof start);
     const std::uint32_t slot = slotOf(runtime::loadLittle16(start + 4));
-    if (slot == 0 || slot > header.logEnd - at) internalError(2174);
+    if (slot == 0 || slot > header.logEnd - at) internalError(InternalCheck::kShortRead);
     images.push_back({runtime::loadLittle32(start), at, slot});
     at += slot;
   }
@@ -237,7 +237,7 @@ int CommitLog::checkPendingLog(StoreFile& file) {
   file.logMap_.clear();
   for (const LoggedImage& image : images) file.logMap_[image.home] = image.position;
   const auto loggedHeader = file.logMap_.find(0);
-  if (loggedHeader == file.logMap_.end()) internalError(2174);
+  if (loggedHeader == file.logMap_.end()) internalError(InternalCheck::kShortRead);
   file.header_ = readHeader(os, loggedHeader->second);
   if (!file.header_.known() || !file.header_.blocksSound() || !homesFit(images, file.header_)) {
     // Unknown, it would send the marker lookup's header check back here

@@ -207,14 +207,14 @@ bool StoreFile::checkHeader() {
 }
 
 std::array<std::uint8_t, 4> StoreFile::nextRecordNumber() {
-  if (readerMode_) internalError(1168);
-  if (!checkHeader()) internalError(1169);
+  if (readerMode_) internalError(InternalCheck::kRecordNumberInReaderMode);
+  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedOnRecordNumber);
   changed_ = true;
   std::array<std::uint8_t, 4>& number = header_.lastRecordNumber;
   for (std::size_t i = number.size(); i-- > 0;) {
     if (++number[i] != 0) break;
   }
-  if (number[0] >= 0xFE) internalError(1178);
+  if (number[0] >= 0xFE) internalError(InternalCheck::kRecordNumbersExhausted);
   return number;
 }
 
@@ -231,7 +231,7 @@ void StoreFile::unlockNumber(std::uint32_t n) {
 }
 
 void StoreFile::truncate() {
-  if (!checkHeader()) internalError(1147);
+  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedBeforeTruncate);
   osFile_.truncateAt(header_.dataEnd());
 }
 
@@ -260,7 +260,7 @@ CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
     return &page;
   }
   const int cls = slots_.classOf(pageNumber);
-  if (cls == 0) internalError(1482);
+  if (cls == 0) internalError(InternalCheck::kSlotSizeMismatch);
   std::uint64_t offset = static_cast<std::uint64_t>(pageOffset(pageNumber));
   if (auto logged = logMap_.find(static_cast<std::uint32_t>(offset)); logged != logMap_.end()) {
     offset = logged->second;
@@ -317,13 +317,13 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
     }
   }
   const RecordNode* first = page.records.first();
-  if (first == nullptr) internalError(1896);
+  if (first == nullptr) internalError(InternalCheck::kMovingEmptyPage);
   std::span<const std::uint8_t> key = first->key();
   CachedPage* parent = fetchPage(header_.rootPage);
   for (;;) {
-    if (parent->level == 0) internalError(1899);
+    if (parent->level == 0) internalError(InternalCheck::kMovedPageNotReferenced);
     RecordNode* entry = parent->records.floor(key);
-    if (entry == nullptr) internalError(1899);
+    if (entry == nullptr) internalError(InternalCheck::kMovedPageNotReferenced);
     if (entry->child == from) {
       entry->child = to;
       cache_.markChanged(*parent);
@@ -332,7 +332,7 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
     }
     CachedPage* child = fetchPage(entry->child);
     // Levels step down by one; anything else is a damaged tree, not a path.
-    if (child->level + 1 != parent->level) internalError(1899);
+    if (child->level + 1 != parent->level) internalError(InternalCheck::kMovedPageNotReferenced);
     parent = child;
   }
 }

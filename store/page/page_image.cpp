@@ -27,9 +27,6 @@ constexpr std::uint8_t kKeyLengthFollows = 0x40;
 constexpr std::uint8_t kSharedMask = 0x3F;
 constexpr std::size_t kLongestShare = 63;
 
-constexpr int kSlotMismatch = 1482;
-constexpr int kBadRecords = 1607;
-
 std::size_t roundUpToSlot(std::size_t length) {
   return (length + kSlotUnit - 1) / kSlotUnit * kSlotUnit;
 }
@@ -82,7 +79,7 @@ class PlainArea {
 
 std::size_t read16(auto& area) {
   std::uint8_t bytes[2];
-  if (!area.read(bytes, 2)) internalError(kBadRecords);
+  if (!area.read(bytes, 2)) internalError(InternalCheck::kDamagedPageRecords);
   return runtime::loadLittle16(bytes);
 }
 
@@ -97,30 +94,31 @@ std::vector<RecordPtr> decodeRecords(Area& area, std::size_t count) {
   const RecordNode* previous = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t flags = 0;
-    if (!area.read(&flags, 1)) internalError(kBadRecords);
+    if (!area.read(&flags, 1)) internalError(InternalCheck::kDamagedPageRecords);
     if (flags & kRecordLengthFollows) {
       recordLength = read16(area);
     } else if (previous == nullptr) {
-      internalError(kBadRecords);
+      internalError(InternalCheck::kDamagedPageRecords);
     }
     if (flags & kKeyLengthFollows) {
       keyLength = read16(area);
     } else if (previous == nullptr) {
-      internalError(kBadRecords);
+      internalError(InternalCheck::kDamagedPageRecords);
     }
     const std::size_t shared = flags & kSharedMask;
     const std::size_t previousLength = previous == nullptr ? 0 : previous->recordLength();
     if (keyLength > recordLength || recordLength >= kRecordLengthLimit || shared > recordLength ||
         shared > previousLength) {
-      internalError(kBadRecords);
+      internalError(InternalCheck::kDamagedPageRecords);
     }
     RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
     if (shared > 0) std::copy(previous->bytes(), previous->bytes() + shared, record->bytes());
-    if (!area.read(record->bytes() + shared, recordLength - shared)) internalError(kBadRecords);
+    if (!area.read(record->bytes() + shared, recordLength - shared))
+      internalError(InternalCheck::kDamagedPageRecords);
     previous = record.get();
     decoded.push_back(std::move(record));
   }
-  if (!area.finished()) internalError(kBadRecords);
+  if (!area.finished()) internalError(InternalCheck::kDamagedPageRecords);
   return decoded;
 }
 
@@ -140,7 +138,7 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   encodeRecords(page.records, plain);
   const std::size_t expandedLength = plain.size();
   if (page.sizeBound < 0 || expandedLength > static_cast<std::size_t>(page.sizeBound)) {
-    internalError(1664);
+    internalError(InternalCheck::kPageOverSizeBound);
   }
 
   std::vector<std::uint8_t> compressed;
@@ -159,7 +157,7 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   }
   const std::size_t storedLength = image.size();
   const std::size_t slotSize = roundUpToSlot(storedLength);
-  if (slotSize > kLargestSlot) internalError(1683);
+  if (slotSize > kLargestSlot) internalError(InternalCheck::kSlotTooLarge);
   image.resize(slotSize, kImageFill);
   runtime::storeLittle16(&image[kStoredLengthAt], static_cast<std::uint16_t>(storedLength));
   runtime::storeLittle16(&image[kExpandedLengthAt], static_cast<std::uint16_t>(expandedLength));
@@ -184,14 +182,16 @@ int imageClass(std::span<const std::uint8_t> image) {
 
 void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
                      std::int32_t& sizeBound) {
-  if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0) internalError(kSlotMismatch);
+  if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0)
+    internalError(InternalCheck::kSlotSizeMismatch);
   const std::size_t storedLength = runtime::loadLittle16(&slot[kStoredLengthAt]);
-  if (roundUpToSlot(storedLength) != slot.size()) internalError(kSlotMismatch);
+  if (roundUpToSlot(storedLength) != slot.size()) internalError(InternalCheck::kSlotSizeMismatch);
   const std::size_t expandedLength = runtime::loadLittle16(&slot[kExpandedLengthAt]);
   const std::size_t count = runtime::loadLittle16(&slot[kRecordCountAt]);
   const std::uint8_t pageLevel = slot[kLevelAt];
   const std::size_t areaStart = headerAndChildren(pageLevel, count);
-  if (areaStart > storedLength || storedLength > expandedLength) internalError(kBadRecords);
+  if (areaStart > storedLength || storedLength > expandedLength)
+    internalError(InternalCheck::kDamagedPageRecords);
 
   const std::span<const std::uint8_t> stored = slot.subspan(areaStart, storedLength - areaStart);
   const std::size_t areaLength = expandedLength - areaStart;
