@@ -10,10 +10,10 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/file_copy.h"
 #include "runtime/elapsed_clock.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
-#include "runtime/file_copy.h"
 #include "runtime/message_pump.h"
 #include "runtime/oem_conversion.h"
 #include "store/declaration_parser.h"
@@ -218,7 +218,8 @@ std::int32_t createFile(const std::string& name) {
 
 std::int32_t fileServiceError(int error) {
   // A target that exists already, or is held by another opener, is refused access.
-  if (error == runtime::kFileExists || error == platform::FileError::kSharingViolation) {
+  if (error == platform::FileError::kFileExists ||
+      error == platform::FileError::kSharingViolation) {
     return ErrorCode::kAccessDenied;
   }
   return error;
@@ -260,7 +261,8 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
       std::string from = declaredName(table);
       std::string to = nameFrom(textArgument(call));
       if (from.empty() || to.empty()) return ErrorCode::kInvalidFilename;
-      int error = op == Op::Copy ? runtime::copyFile(from, to, true) : runtime::moveFile(from, to);
+      int error =
+          op == Op::Copy ? platform::copyFile(from, to, true) : platform::moveFile(from, to);
       return fileServiceError(error);
     }
     case Op::Remove: {

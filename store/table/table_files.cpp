@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_copy.h"
 #include "runtime/error_codes.h"
-#include "runtime/file_copy.h"
 #include "runtime/little_endian.h"
 #include "runtime/path_service.h"
 #include "store/btree.h"
@@ -47,7 +47,7 @@ bool wholeFile(const std::string& declared, const std::string& target, bool move
   } else if (runtime::fullPath(target, kDataFileExtension, &to) != 0) {
     return false;
   }
-  const int error = move ? runtime::moveFile(from, to) : runtime::copyFile(from, to);
+  const int error = move ? platform::moveFile(from, to) : platform::copyFile(from, to);
   return error == 0;
 }
 
