@@ -116,6 +116,14 @@ void Transaction::forgetFile(StoreFile& file) {
   file.transaction_ = nullptr;
 }
 
+namespace {
+Transaction::IdSource idSource = nullptr;
+}  // namespace
+
+void Transaction::setIdSource(IdSource source) {
+  idSource = source;
+}
+
 std::uint32_t Transaction::timeId() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -151,7 +159,7 @@ int Transaction::commit() {
     return error;
   }
   BTree controlTree(control);
-  std::uint32_t id = timeId();
+  std::uint32_t id = idSource != nullptr ? idSource() : timeId();
   while (controlTree.find(idBytes(id)) != nullptr) ++id;
   controlTree.insert(RecordNode::make(idBytes(id), {}));
   error = CommitLog::commit(control);
