@@ -1,17 +1,15 @@
 #include "textdrv/ascii_entry.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/clock.h"
 #include "platform/file_copy.h"
-#include "runtime/elapsed_clock.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/message_pump.h"
@@ -193,12 +191,12 @@ std::int32_t writeRecord(AsciiState& state, bool append) {
 
 std::int32_t lockFor(LineFile& file, std::int32_t seconds) {
   const std::int64_t deadline =
-      runtime::elapsedHundredths() + static_cast<std::int64_t>(std::max(seconds, 0)) * 100;
+      platform::elapsedHundredths() + static_cast<std::int64_t>(std::max(seconds, 0)) * 100;
   while (true) {
     std::int32_t error = file.lock(false);
-    if (error == 0 || runtime::elapsedHundredths() >= deadline) return error;
+    if (error == 0 || platform::elapsedHundredths() >= deadline) return error;
     runtime::peekMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLockForPauseMs));
+    platform::Clock::current().sleep(kLockForPauseMs);
   }
 }
 

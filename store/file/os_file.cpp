@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
 #include "runtime/os_error.h"
 #include "store/internal_error.h"
 
@@ -32,7 +32,7 @@ LockRange lockRange(std::uint32_t numberPlusOne, bool reader, std::uint32_t read
 
 // Openings made at different moments start on different slots.
 OsFile::OsFile()
-    : readerSlot_(static_cast<std::uint32_t>(runtime::elapsedMilliseconds() / 10 % 1024) %
+    : readerSlot_(static_cast<std::uint32_t>(platform::elapsedMilliseconds() / 10 % 1024) %
                   kReaderSlots) {}
 
 OsFile::OsFile(std::uint32_t readerSlot) : readerSlot_(readerSlot % kReaderSlots) {}

@@ -1,10 +1,8 @@
 #include "store/table/record_operations.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
 #include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/btree.h"
@@ -151,17 +149,17 @@ std::int32_t loadRecord(TableState& state, const RecordNode* found, const KeyInf
 std::int32_t retryHeldRead(TableState& state, std::int32_t (*attempt)(TableState&, void*),
                            void* context) {
   const bool timed = (state.requestFlags & Request::kHold) && state.holdTimeout != kNoTimeOut;
-  if (timed) state.holdStart = runtime::elapsedHundredths();
+  if (timed) state.holdStart = platform::elapsedHundredths();
   for (;;) {
     const std::int32_t error = attempt(state, context);
     if (error != ErrorCode::kRecordAlreadyHeld) return error;
     if (timed &&
-        runtime::elapsedHundredths() - state.holdStart > std::int64_t{state.holdTimeout} * 100) {
+        platform::elapsedHundredths() - state.holdStart > std::int64_t{state.holdTimeout} * 100) {
       clearReadRequests(state);
       return ErrorCode::kRecordAlreadyHeld;
     }
     runtime::peekMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::Clock::current().sleep(1);
   }
 }
 

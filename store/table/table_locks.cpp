@@ -1,9 +1,6 @@
 #include "store/table/table_locks.h"
 
-#include <chrono>
-#include <thread>
-
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
 #include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
@@ -18,7 +15,7 @@ std::int32_t tryLock(TableState& state) {
 
 void pause() {
   runtime::peekMessages();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  platform::Clock::current().sleep(2);
 }
 
 // The transaction's end: its commits were held back, so the files' current
@@ -36,12 +33,12 @@ std::int32_t lockOperation(TableState& state, DriverCall&, std::int32_t&) {
 }
 
 std::int32_t lockForOperation(TableState& state, DriverCall& call, std::int32_t&) {
-  const std::int64_t deadline = runtime::elapsedHundredths() + std::int64_t{call.number} * 100;
+  const std::int64_t deadline = platform::elapsedHundredths() + std::int64_t{call.number} * 100;
   for (;;) {
     const std::int32_t error = tryLock(state);
     if (error == 0) return 0;
     pause();
-    if (runtime::elapsedHundredths() >= deadline) return tryLock(state);
+    if (platform::elapsedHundredths() >= deadline) return tryLock(state);
   }
 }
 
