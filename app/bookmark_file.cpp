@@ -29,14 +29,16 @@ AddressKind kindOf(const QString& address) {
   return AddressKind::kKept;
 }
 
-// A title or folder name is one line.
+QString withoutTrailingSpace(QString text);
+
+// A title or folder name is one line; white space after it is layout.
 QString oneLine(QString text) {
   for (QChar& c : text) {
     if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
       c = QLatin1Char(' ');
     }
   }
-  return text;
+  return withoutTrailingSpace(text);
 }
 
 QString withoutTrailingSpace(QString text) {
@@ -146,6 +148,15 @@ QString attribute(const GumboNode* node, const char* name) {
   return found == nullptr ? QString() : QString::fromUtf8(found->value);
 }
 
+// After a missing </A> the parser opens copies of the link around the text
+// that follows (as browsers do for formatting); they are no bookmarks.
+bool isParserCopy(const GumboNode* node) {
+  constexpr unsigned kCopy = GUMBO_INSERTION_BY_PARSER |
+                             GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                             GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+  return (node->parse_flags & kCopy) != 0;
+}
+
 // Elements whose text belongs to another entry than the one around them
 // (after a missing end tag the parser nests them inside it).
 bool startsAnotherEntry(const GumboNode* node) {
@@ -155,9 +166,10 @@ bool startsAnotherEntry(const GumboNode* node) {
     case GUMBO_TAG_DT:
     case GUMBO_TAG_DD:
     case GUMBO_TAG_H3:
-    case GUMBO_TAG_A:
     case GUMBO_TAG_HR:
       return true;
+    case GUMBO_TAG_A:
+      return !isParserCopy(node);
     default:
       return false;
   }
@@ -247,6 +259,10 @@ class HtmlWalker {
         frame.lastBookmark = -1;
         return;
       case GUMBO_TAG_A: {
+        if (isParserCopy(node)) {
+          walkChildren(node, frame);
+          return;
+        }
         closePending(frame);
         frame.lastBookmark = collector_.addBookmark(ownText(node), attribute(node, "href"),
                                                     QString(), tagsOf(attribute(node, "tags")));
