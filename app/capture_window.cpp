@@ -14,6 +14,7 @@
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
 #include "resources/resource_names.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/table_view.h"
@@ -28,7 +29,6 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kEndOfFile = 33;
 constexpr int kInsertFailedWarning = 14;
 constexpr int kRecordRetrievalWarning = 35;
 constexpr int kViewOpenWarning = 36;
@@ -185,7 +185,7 @@ void CaptureWindow::fillList() {
       store::Next(data::folderTable);
       error = lastError();
     }
-    if (error == kEndOfFile) break;
+    if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
       data::standardWarning(kRecordRetrievalWarning, "Folder");
       window_.postClose();

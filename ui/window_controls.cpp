@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -557,6 +558,16 @@ bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
       KeyCode code = keyCodeOf(*event);
       if (control.alerted.count(code) != 0) {
         push({Event::AlertKey, control.description.id, control.choice, code});
+        return true;
+      }
+      // Return and Enter press the focused button, as Space does; outside a
+      // QDialog Qt's buttons would leave them alone.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeypadModifier;
+      if (returnKey && others == Qt::NoModifier && watched == control.widget &&
+          control.description.kind == ControlKind::Button) {
+        static_cast<QPushButton*>(control.widget)->click();
         return true;
       }
       return false;
