@@ -604,6 +604,11 @@ Window* Window::of(const QWidget* handle) {
   return nullptr;
 }
 
+Window* Window::innermostOpen() {
+  auto& windows = openWindows();
+  return windows.empty() ? nullptr : windows.back()->owner_;
+}
+
 Window* Window::waiting() {
   auto& windows = waitingWindows();
   return windows.empty() ? nullptr : windows.back();
