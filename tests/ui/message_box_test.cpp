@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "ui/scripted_user.h"
@@ -138,12 +139,18 @@ namespace {
 // Where the box showed, taken once it is up, and the box answered.
 QRect boxShownBy(const std::function<void()>& show) {
   QRect shown;
-  QTimer::singleShot(200, [&shown] {
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
+    if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+      return;
+    }
+    look.stop();
+    QTest::qWait(50);  // the window manager's frame
     shown = box->frameGeometry();
     box->buttons().front()->click();
   });
+  look.start(20);
   show();
   return shown;
 }
