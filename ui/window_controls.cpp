@@ -423,6 +423,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
+  control.placed = widget->geometry();
   if (described.disabled) widget->setEnabled(false);
   widget->setProperty("vellicoControl", described.id);
   if (takesFocus(described.kind)) {
