@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/global_state.h"
-#include "data/check_open.h"
+#include "app/procedure_frame.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
@@ -13,13 +14,12 @@
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
 #include "resources/resource_names.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/table_view.h"
-#include "ui/key_codes.h"
 #include "ui/memory_list.h"
 #include "ui/message_box.h"
-#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -29,7 +29,6 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kEndOfFile = 33;
 constexpr int kInsertFailedWarning = 14;
 constexpr int kRecordRetrievalWarning = 35;
 constexpr int kViewOpenWarning = 36;
@@ -88,107 +87,86 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
 // The procedure's locals and routines.
 class CaptureWindow {
  public:
-  CaptureWindow() : window_(captureWindowDescription(fileDrop_)) {}
+  explicit CaptureWindow(std::string_view address)
+      : address_(address), window_(captureWindowDescription(fileDrop_)) {}
 
-  void run();
+  CaptureEnd run();
 
  private:
+  void handleEvent();
   void fillList();  // FLD2::FILLLIST
   bool addBookmark();
   void createFolder();
-  void initializeWindow() { refreshWindow(); }
-  void refreshWindow() {
-    if (!window_.inAcceptAll()) window_.display();
-  }
-  void syncWindow() {}
-  void procedureReturn();
 
+  // The copied text the window was opened for. The clipboard may hold
+  // another by the time the user decides: another copy of the program may
+  // have filed and emptied it, or the user copied something new.
+  const std::string address_;
   ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
   ui::Window window_;
+  ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
-  std::int32_t windowOpened_ = 0;
-  bool windowInitialized_ = false;
-  std::int32_t localRequest_ = Request::kNone;
-  std::int32_t originalRequest_ = Request::kNone;
-  std::int32_t localResponse_ = Response::kCancelled;
+  CaptureEnd end_ = CaptureEnd::Closed;
 };
 
 int lastError() {
   return runtime::errorState().code();
 }
 
-void CaptureWindow::run() {
+CaptureEnd CaptureWindow::run() {
   GlobalState& g = globals();
-  localRequest_ = g.globalRequest;
-  originalRequest_ = g.globalRequest;
-  localResponse_ = Response::kCancelled;
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
+  // A bookmark without an address is never stored.
+  if (runtime::trimTrailingBlanks(address_).empty()) return CaptureEnd::Closed;
+  frame_.takeRequest();
   data::velTitle() = "";
   data::velNotes() = "";
   g.putInFolder = "";
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
-  if (g.folderUsed == 0) data::checkOpen(data::folderTable, 1);
-  ++g.folderUsed;
-  if (g.bookmarkUsed == 0) data::checkOpen(data::bookmarkTable, 1);
-  ++g.bookmarkUsed;
+  frame_.useTable(data::folderTable, g.folderUsed);
+  frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
 
-  window_.open();
-  windowOpened_ = 1;
+  frame_.open(window_);
   window_.select(kTitle);
   platform::SetWindowPos(platform::windowHandle(window_.handle()), platform::HWND_TOPMOST, 0, 0, 0,
                          0, platform::SWP_NOSIZE | platform::SWP_NOMOVE);
+  frame_.run(window_, {
+                          .opening = [this] { fillList(); },
+                          // The focus passes on from the heading to the title entry.
+                          .opened = [this] { window_.select(kString1); },
+                          .own = [this] { handleEvent(); },
+                      });
+  frame_.finish(window_);
+  return end_;
+}
 
-  while (window_.accept()) {
-    switch (window_.event()) {
-      case Event::OpenWindow:
-        fillList();
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        }
-        window_.select(kString1);
-        break;
-      case Event::GainFocus:
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        } else {
-          refreshWindow();
-        }
-        break;
-      case Event::Rejected:
-        ui::beep();
-        window_.display(window_.field());
-        break;
-      default:
-        break;
-    }
-    if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
-      FileDropEntry chosen;
-      if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
-    }
-    switch (window_.accepted()) {
-      case kNewFolder:
-        syncWindow();
-        count_ = 1;
-        window_.unhide(kPutInFolder);
-        window_.select(kPutInFolder);
-        break;
-      case kAdd:
-        syncWindow();
-        if (addBookmark()) window_.postClose();
-        break;
-      case kSkip:
-        syncWindow();
-        g.clipTemp = platform::readClipboardText();
-        window_.postClose();
-        break;
-      default:
-        break;
-    }
+void CaptureWindow::handleEvent() {
+  GlobalState& g = globals();
+  if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
+    FileDropEntry chosen;
+    if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
   }
-  procedureReturn();
+  switch (window_.accepted()) {
+    case kNewFolder:
+      count_ = 1;
+      // The new name starts empty, not as the folder the list shows.
+      g.putInFolder = "";
+      window_.display(kPutInFolder);
+      window_.unhide(kPutInFolder);
+      window_.select(kPutInFolder);
+      break;
+    case kAdd:
+      if (addBookmark()) {
+        end_ = CaptureEnd::Added;
+        window_.postClose();
+      }
+      break;
+    case kSkip:
+      g.clipTemp = address_;
+      end_ = CaptureEnd::Skipped;
+      window_.postClose();
+      break;
+    default:
+      break;
+  }
 }
 
 void CaptureWindow::fillList() {
@@ -206,7 +184,7 @@ void CaptureWindow::fillList() {
       store::Next(data::folderTable);
       error = lastError();
     }
-    if (error == kEndOfFile) break;
+    if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
       data::standardWarning(kRecordRetrievalWarning, "Folder");
       window_.postClose();
@@ -223,6 +201,8 @@ void CaptureWindow::fillList() {
   for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
     if (runtime::compareText(fileDrop_.at(n).folder.text(), data::folFolder().text()) == 0) {
       window_.select(kFolderList, n);
+      // What the user sees selected is what is stored.
+      globals().putInFolder = fileDrop_.at(n).folder.text();
       return;
     }
   }
@@ -245,12 +225,11 @@ void CaptureWindow::createFolder() {
   count_ = 0;
 }
 
-// Stores the bookmark; true when it was stored and the clipboard emptied.
+// Stores the bookmark; true when it was stored.
 bool CaptureWindow::addBookmark() {
   GlobalState& g = globals();
   if (count_ == 1) createFolder();
-  const std::string address = platform::readClipboardText();
-  data::velAddress() = std::string_view(address).substr(0, kAddressLength);
+  data::velAddress() = std::string_view(address_).substr(0, kAddressLength);
   data::velFolder() = g.putInFolder.text();
   store::Add(data::bookmarkTable);
   if (lastError() != 0) {
@@ -261,22 +240,16 @@ bool CaptureWindow::addBookmark() {
   }
   g.wave = resources::kDropSound;
   platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
-  platform::emptyClipboard();
+  // So that the address is not offered again; a text copied since is the
+  // user's and stays.
+  if (platform::readClipboardText() == address_) platform::emptyClipboard();
   return true;
-}
-
-void CaptureWindow::procedureReturn() {
-  GlobalState& g = globals();
-  if (--g.folderUsed == 0) store::Close(data::folderTable);
-  if (--g.bookmarkUsed == 0) store::Close(data::bookmarkTable);
-  if (windowOpened_ == 1) window_.close();
-  g.globalResponse = localResponse_ != Response::kNone ? localResponse_ : Response::kCancelled;
 }
 
 }  // namespace
 
-void getTitle() {
-  CaptureWindow().run();
+CaptureEnd openCaptureWindow(std::string_view address) {
+  return CaptureWindow(address).run();
 }
 
 namespace testing {

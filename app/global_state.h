@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/desktop/win_types.h"
 #include "runtime/fixed_text.h"
@@ -48,13 +49,16 @@ struct GlobalState {
   std::uint8_t monitorClip = 0;                   // MONITORCLIP
   runtime::String<16> autoMonitor;                // AUTOMONITOR
   runtime::String<2000> clipTemp;                 // CLIPTEMP
-  runtime::String<20> putInFolder;                // PUTINFOLDER
-  runtime::String<500> emailClient;               // EMAILLCLIENT
-  runtime::CString<80> asciiFileName;             // ASCIIFILENAME
-  ShellOpenBlock shellOpen;                       // LOC:HANDLE ... LOC:RETHANDLE
-  runtime::CString<128> wave;                     // LOC:WAVE
-  std::int32_t folderUsed = 0;                    // FOLDER::USED
-  std::int32_t bookmarkUsed = 0;                  // VELLIC::USED
+  // The text whose capture window was closed without a decision, whole:
+  // the clipboard check leaves it alone while the clipboard still holds it.
+  std::string closedCapture;
+  runtime::String<20> putInFolder;     // PUTINFOLDER
+  runtime::String<500> emailClient;    // EMAILLCLIENT
+  runtime::CString<80> asciiFileName;  // ASCIIFILENAME
+  ShellOpenBlock shellOpen;            // LOC:HANDLE ... LOC:RETHANDLE
+  runtime::CString<128> wave;          // LOC:WAVE
+  std::int32_t folderUsed = 0;         // FOLDER::USED
+  std::int32_t bookmarkUsed = 0;       // VELLIC::USED
 };
 
 // The one instance, shared by every window of the run.

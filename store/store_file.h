@@ -27,12 +27,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/file/os_file.h"
+#include "store/file/page_cache.h"
+#include "store/file/size_class_slots.h"
 #include "store/file_header.h"
-#include "store/os_file.h"
-#include "store/page_cache.h"
-#include "store/page_source.h"
+#include "store/page/page_source.h"
 #include "store/record_node.h"
-#include "store/size_class_slots.h"
 
 namespace vellico::store {
 
@@ -45,11 +45,6 @@ inline constexpr std::uint32_t kSharingMask = 0x70;
 inline constexpr std::uint32_t kDenyWrite = 0x20;
 inline constexpr std::uint32_t kCreate = 0x100;
 }  // namespace StoreMode
-
-namespace StoreError {
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidDataFile = 36;
-}  // namespace StoreError
 
 class StoreFile final : public PageSource, private SlotHost {
  public:
