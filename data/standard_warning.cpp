@@ -16,6 +16,11 @@ HaltHook& haltHook() {
   return hook;
 }
 
+WarningSink& warningSink() {
+  static WarningSink sink;
+  return sink;
+}
+
 ui::MessageIcon boxIcon(WarningIcon icon) {
   return icon == WarningIcon::Question ? ui::MessageIcon::Question : ui::MessageIcon::Exclamation;
 }
@@ -30,8 +35,10 @@ std::int32_t standardWarning(std::int32_t id, std::string_view t1, std::string_v
       warningFor(id, t1, t2, t3, error, runtime::errorState().code());
   if (!warning) return 0;
 
-  const int pressed = ui::message(warning->text, warning->caption, boxIcon(warning->icon),
-                                  warning->buttons, warning->defaultButton);
+  const int pressed = warningSink()
+                          ? warningSink()(*warning)
+                          : ui::message(warning->text, warning->caption, boxIcon(warning->icon),
+                                        warning->buttons, warning->defaultButton);
   switch (warning->after) {
     case AfterBox::ReturnButton:
       return pressed;
@@ -45,7 +52,11 @@ std::int32_t standardWarning(std::int32_t id, std::string_view t1, std::string_v
 }
 
 void halt(std::string_view text) {
-  ui::message(text, "Halt", ui::MessageIcon::Stop, ui::kButtonOk, ui::kButtonOk);
+  if (const WarningSink& sink = warningSink()) {
+    sink(Warning{.caption = "Halt", .text = std::string(text)});
+  } else {
+    ui::message(text, "Halt", ui::MessageIcon::Stop, ui::kButtonOk, ui::kButtonOk);
+  }
   if (const HaltHook& hook = haltHook()) {
     hook(text);
   }
@@ -56,6 +67,10 @@ void halt(std::string_view text) {
 
 HaltHook setHaltHook(HaltHook hook) {
   return std::exchange(haltHook(), std::move(hook));
+}
+
+WarningSink setWarningSink(WarningSink sink) {
+  return std::exchange(warningSink(), std::move(sink));
 }
 
 }  // namespace vellico::data

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "data/warning_catalogue.h"
+
 namespace vellico::data {
 
 // Shows warning `id` with up to four texts (the fourth is never shown).
@@ -25,5 +27,14 @@ std::int32_t standardWarning(std::int32_t id, std::string_view t1 = {}, std::str
 // function restores the exit. Returns the previous hook.
 using HaltHook = std::function<void(std::string_view text)>;
 HaltHook setHaltHook(HaltHook hook);
+
+// Where the warnings and the "Halt" box go instead of a message box: the
+// command line answers on the terminal, where there may be no display. The
+// sink gets each warning filled in and returns the button it stands for; a
+// halt reaches it as a warning captioned "Halt" and then ends the program as
+// without a sink (through the halt hook when one is set). An empty function
+// restores the boxes. Returns the previous sink.
+using WarningSink = std::function<std::int32_t(const Warning& warning)>;
+WarningSink setWarningSink(WarningSink sink);
 
 }  // namespace vellico::data

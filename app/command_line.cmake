@@ -1,0 +1,15 @@
+# The command line of the `vellico` executable: import, export, add, list
+# and search, without a display.
+target_sources(vellico_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_add.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_data_folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_help.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_search.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_tables.cpp
+)

@@ -1,0 +1,129 @@
+// vellico add [--data DIR] [--title T] [--folder F] [--notes N] ADDRESS
+//
+// The folder (made when missing) and the bookmark are written in one
+// transaction over both tables, with the windows' 2-second lock wait, so a
+// running copy never sees the one without the other.
+#include <cstdio>
+#include <string>
+
+#include "app/command_line_commands.h"
+#include "app/command_line_data_folder.h"
+#include "app/command_line_error.h"
+#include "app/command_line_records.h"
+#include "app/command_line_tables.h"
+#include "data/referential_integrity.h"
+#include "data/table_declarations.h"
+#include "platform/desktop/ansi_text.h"
+#include "runtime/error_state.h"
+#include "runtime/fixed_text.h"
+#include "store/operations.h"
+#include "store/transaction_frame.h"
+
+namespace vellico::app {
+namespace {
+
+constexpr int kInsertFailedWarning = 14;
+constexpr int kTransactionFramingWarning = 34;
+constexpr std::string_view kUnfiled = "Unfiled";
+
+int lastError() {
+  return runtime::errorState().code();
+}
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Titles, folder names and addresses are one line; notes may hold lines and tabs.
+void refuseControls(std::string_view what, std::string_view text, bool linesAllowed) {
+  for (const char c : text) {
+    if (!isControl(c)) continue;
+    if (linesAllowed && (c == '\n' || c == '\t' || c == '\r')) continue;
+    throw CommandError(std::string(what) + " holds a control character");
+  }
+}
+
+// A field's stored text, with a line on standard error when it had to be cut.
+std::string storedField(std::string_view what, std::string_view text, std::size_t width) {
+  std::string stored = platform::utf8ToAnsi(text);
+  if (stored.size() > width) {
+    stored.resize(width);
+    std::fprintf(stderr, "vellico add: %.*s was cut to %zu characters\n",
+                 static_cast<int>(what.size()), what.data(), width);
+  }
+  return stored;
+}
+
+// Rolls back a transaction that did not reach its commit.
+class TransactionGuard {
+ public:
+  ~TransactionGuard() {
+    if (active_) store::rollbackTransaction();
+  }
+  void begin(const CommandTables& tables) {
+    store::TableDeclaration* const both[] = {&data::folderTable, &data::bookmarkTable};
+    const std::int32_t error = store::beginTransaction(data::kTransactionLockSeconds, both);
+    // A failed begin has undone itself; nothing is left to roll back.
+    if (error != 0) tables.fail(kTransactionFramingWarning, "Insert", "vellic");
+    active_ = true;
+  }
+  void commit(const CommandTables& tables) {
+    active_ = false;
+    if (store::commitTransaction() != 0) tables.fail(kInsertFailedWarning);
+  }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace
+
+int runAdd(const CommandOptions& options) {
+  const std::string& address = options.operands.front();
+  if (runtime::trimTrailingBlanks(address).empty()) throw CommandError("the address is empty");
+  refuseControls("the address", address, false);
+  if (options.title) refuseControls("--title", *options.title, false);
+  if (options.folder) refuseControls("--folder", *options.folder, false);
+  if (options.notes) refuseControls("--notes", *options.notes, true);
+  if (options.folder && runtime::trimTrailingBlanks(*options.folder).empty()) {
+    throw CommandError("--folder names no folder");
+  }
+
+  const std::string storedAddress = platform::utf8ToAnsi(address);
+  if (storedAddress.size() > data::kVelAddress.width) {
+    throw CommandError("the address is longer than " + std::to_string(data::kVelAddress.width) +
+                       " characters");
+  }
+  // Without a title the tree would show an empty line; the address says more.
+  const std::string title = options.title
+                                ? storedField("the title", *options.title, data::kVelTitle.width)
+                                : storedAddress.substr(0, data::kVelTitle.width);
+  const std::string folderName = storedField(
+      "the folder name", options.folder.value_or(std::string(kUnfiled)), data::kVelFolder.width);
+  const std::string notes =
+      storedField("the notes", options.notes.value_or(""), data::kVelNotes.width);
+
+  const std::filesystem::path folder = dataFolderOf(options.data);
+  enterDataFolder(folder, true);
+  CommandTables tables("add", folder.string(), true);
+  TransactionGuard transaction;
+  transaction.begin(tables);
+  std::optional<std::string> existing = storedFolderName(tables, folderName);
+  if (!existing) {
+    data::folFolder() = folderName;
+    store::Add(data::folderTable);
+    if (lastError() != 0) tables.fail(kInsertFailedWarning);
+    existing = folderName;
+  }
+  data::velTitle() = title;
+  data::velFolder() = *existing;
+  data::velAddress() = storedAddress;
+  data::velNotes() = notes;
+  store::Add(data::bookmarkTable);
+  if (lastError() != 0) tables.fail(kInsertFailedWarning);
+  transaction.commit(tables);
+  return kCommandDone;
+}
+
+}  // namespace vellico::app
