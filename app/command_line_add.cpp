@@ -97,12 +97,12 @@ int runAdd(const CommandOptions& options) {
   }
   // Without a title the tree would show an empty line; the address says more.
   const std::string title = options.title
-                                ? storedField("the title", *options.title, data::kVelTitle.width)
+                                ? storedField("--title", *options.title, data::kVelTitle.width)
                                 : storedAddress.substr(0, data::kVelTitle.width);
   const std::string folderName = storedField(
-      "the folder name", options.folder.value_or(std::string(kUnfiled)), data::kVelFolder.width);
+      "--folder", options.folder.value_or(std::string(kUnfiled)), data::kVelFolder.width);
   const std::string notes =
-      storedField("the notes", options.notes.value_or(""), data::kVelNotes.width);
+      storedField("--notes", options.notes.value_or(""), data::kVelNotes.width);
 
   const std::filesystem::path folder = dataFolderOf(options.data);
   enterDataFolder(folder, true);

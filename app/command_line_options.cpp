@@ -116,6 +116,14 @@ ParsedCommand parseCommand(Command command, std::span<const std::string_view> wo
   const CommandRule& rule = ruleOf(command);
   CommandOptions options;
   options.command = command;
+  // Asking for help is answered whatever else is wrong with the words.
+  for (const std::string_view word : words) {
+    if (word == "--") break;
+    if (word == "--help" || word == "-h") {
+      options.help = true;
+      return ParsedCommand{std::move(options), {}};
+    }
+  }
   bool optionsEnded = false;
   for (std::size_t n = 0; n < words.size(); ++n) {
     const std::string_view word = words[n];
@@ -125,10 +133,6 @@ ParsedCommand parseCommand(Command command, std::span<const std::string_view> wo
     }
     if (word == "--") {
       optionsEnded = true;
-      continue;
-    }
-    if (word == "--help" || word == "-h") {
-      options.help = true;
       continue;
     }
     const std::size_t equals = word.find('=');
@@ -153,7 +157,6 @@ ParsedCommand parseCommand(Command command, std::span<const std::string_view> wo
       return refused("option " + quoted(name) + " needs a value");
     }
   }
-  if (options.help) return ParsedCommand{std::move(options), {}};
 
   const std::size_t count = options.operands.size();
   if (count < rule.minOperands) {

@@ -1,0 +1,243 @@
+// The command line through the real program: what each command prints, its
+// exit status, the one line on standard error when it fails, and what it
+// leaves in the data files.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/table_declarations.h"
+#include "store/operations.h"
+#include "tests/app_command_line/command_line_process.h"
+
+namespace vellico::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Listed {
+  std::string folder, title, address, notes;
+  bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& b) {
+  return out << "{" << b.folder << "|" << b.title << "|" << b.address << "|" << b.notes << "}";
+}
+
+// The JSON output as records; fails the test when it is not one array of
+// objects with exactly the four keys.
+std::vector<Listed> fromJson(const std::string& json) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
+  EXPECT_TRUE(document.isArray()) << json;
+  std::vector<Listed> rows;
+  for (const QJsonValue& value : document.array()) {
+    const QJsonObject object = value.toObject();
+    EXPECT_EQ(object.keys(), (QStringList{"address", "folder", "notes", "title"}));
+    rows.push_back(
+        {object["folder"].toString().toStdString(), object["title"].toString().toStdString(),
+         object["address"].toString().toStdString(), object["notes"].toString().toStdString()});
+  }
+  return rows;
+}
+
+// A failure: exit status 2, nothing on standard output, one line on
+// standard error that names the command and holds `what`.
+void expectFailure(const Outcome& outcome, const std::string& command, const std::string& what) {
+  EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  const std::vector<std::string> lines = outcome.errorLines();
+  ASSERT_EQ(lines.size(), 1u) << outcome.err;
+  EXPECT_EQ(lines[0].rfind("vellico " + command + ": ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(what), std::string::npos) << lines[0];
+}
+
+TEST_F(CommandLineTest, AddedBookmarksAreListedAsTabbedLinesAndAsJson) {
+  const std::vector<QStringList> adds = {
+      {"--title", "Café news", "--folder", "News", "https://example.org/news"},
+      {"--folder", "news", "--notes", "first line\nsecond\tline", "https://example.org/b"},
+      {"https://example.org/plain"},
+      {"--title=Equals form", "--folder=Archive", "--", "https://example.org/--dashes"},
+  };
+  for (const QStringList& add : adds) {
+    const Outcome added = onData("add", add);
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "");
+    EXPECT_EQ(added.err, "");
+  }
+  // Folder by folder in the tree's order; "news" joined "News", whose name it keeps.
+  const Outcome listed = onData("list");
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "Archive\tEquals form\thttps://example.org/--dashes\n"
+            "News\tCafé news\thttps://example.org/news\n"
+            "News\thttps://example.org/b\thttps://example.org/b\n"
+            "Unfiled\thttps://example.org/plain\thttps://example.org/plain\n");
+  EXPECT_EQ(listed.err, "");
+
+  const Outcome json = onData("list", {"--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(
+      fromJson(json.out),
+      (std::vector<Listed>{
+          {"Archive", "Equals form", "https://example.org/--dashes", ""},
+          {"News", "Café news", "https://example.org/news", ""},
+          {"News", "https://example.org/b", "https://example.org/b", "first line\nsecond\tline"},
+          {"Unfiled", "https://example.org/plain", "https://example.org/plain", ""},
+      }));
+
+  const Outcome oneFolder = onData("list", {"--folder", "NEWS", "--json"});
+  ASSERT_EQ(oneFolder.exitCode, 0) << oneFolder.err;
+  EXPECT_EQ(fromJson(oneFolder.out).size(), 2u);
+  expectFailure(onData("list", {"--folder", "Nowhere"}), "list", "no folder 'Nowhere'");
+}
+
+TEST_F(CommandLineTest, AnEmptyCollectionOrFolderListsNothing) {
+  makeData({"Empty"});
+  for (const QStringList& words : {QStringList{}, QStringList{"--folder", "empty"}}) {
+    const Outcome plain = onData("list", words);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, "");
+    const Outcome json = onData("list", words + QStringList{"--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "[]\n");
+  }
+}
+
+TEST_F(CommandLineTest, WithoutDataTheProgramFolderIsUsed) {
+  ASSERT_EQ(vellico({"add", "http://default.example"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(root_ / "xdg" / "vellico" / "VELLIC.VDB"));
+  EXPECT_EQ(vellico({"list"}).out, "Unfiled\thttp://default.example\thttp://default.example\n");
+
+  // A relative XDG_DATA_HOME is ignored, as the launcher ignores it.
+  env_.insert("XDG_DATA_HOME", "relative");
+  ASSERT_EQ(vellico({"add", "http://home.example"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "vellico" / "FOLDER.VDB"));
+  EXPECT_FALSE(fs::exists(root_ / "relative"));
+}
+
+TEST_F(CommandLineTest, AMissingDataFolderIsCreatedByAddAndRefusedByTheOthers) {
+  data_ = root_ / "not" / "yet";
+  const std::vector<std::pair<QString, QStringList>> readers = {
+      {"list", {}}, {"list", {"--json"}}, {"search", {"word"}}, {"export", {"out.html"}}};
+  for (const auto& [command, rest] : readers) {
+    SCOPED_TRACE(command.toStdString());
+    expectFailure(onData(command, rest), command.toStdString(),
+                  (root_ / "not" / "yet").string() + ": no such data folder");
+    EXPECT_FALSE(fs::exists(root_ / "not"));
+  }
+  const Outcome added = onData("add", {"http://new.example"});
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_TRUE(fs::exists(data_ / "FOLDER.VDB"));
+  EXPECT_TRUE(fs::exists(data_ / "VELLIC.VDB"));
+}
+
+TEST_F(CommandLineTest, AFolderWithoutDataFilesOrWithADamagedOneIsAnError) {
+  fs::create_directories(data_);
+  expectFailure(onData("list"), "list", data_.string() + ": File (FOLDER) could not be opened");
+  EXPECT_FALSE(fs::exists(data_ / "FOLDER.VDB")) << "a reading command made a data file";
+
+  std::ofstream(data_ / "FOLDER.VDB", std::ios::binary) << std::string(4096, '\x5a');
+  for (const QString& command : {QString("list"), QString("add")}) {
+    const QStringList rest = command == "add" ? QStringList{"http://x.example"} : QStringList{};
+    expectFailure(onData(command, rest), command.toStdString(), "Invalid Data File");
+  }
+  EXPECT_EQ(readWholeFile(data_ / "FOLDER.VDB"), std::string(4096, '\x5a'));
+  fs::remove(data_ / "FOLDER.VDB");
+}
+
+TEST_F(CommandLineTest, BadWordsAreRefusedWithOneLineAndStatus2) {
+  struct Case {
+    QStringList arguments;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {{"add", "--bogus", "http://a"}, "unknown option '--bogus' (see 'vellico add --help')"},
+      {{"add", "--title"}, "option '--title' needs a value"},
+      {{"add"}, "missing ADDRESS"},
+      {{"add", "http://a", "http://b"}, "unexpected argument 'http://b'"},
+      {{"list", "--json=yes"}, "option '--json' takes no value"},
+      {{"list", "--title", "x"}, "unknown option '--title'"},
+      {{"list", "extra"}, "unexpected argument 'extra'"},
+      {{"search"}, "missing WORD"},
+      {{"import"}, "missing FILE"},
+      {{"export", "a.html", "b.html"}, "unexpected argument 'b.html'"},
+      {{"add", "--data", "", "http://a"}, "--data names no folder"},
+      {{"add", "--" + QString(100000, 'o'), "http://a"}, "unknown option '--ooooo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').left(80).toStdString());
+    expectFailure(vellico(c.arguments), c.arguments.front().toStdString(), c.what);
+  }
+  EXPECT_FALSE(fs::exists(root_ / "xdg")) << "a refused command touched the data folder";
+}
+
+TEST_F(CommandLineTest, EveryCommandHasItsHelpAndTheProgramListsThem) {
+  const Outcome overall = vellico({"--help"});
+  ASSERT_EQ(overall.exitCode, 0) << overall.err;
+  for (const std::string command : {"import", "export", "add", "list", "search"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(overall.out.find("vellico " + command), std::string::npos) << overall.out;
+    for (const QStringList& words :
+         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"--bogus", "--help"}}) {
+      const Outcome help = vellico(QStringList{QString::fromStdString(command)} + words);
+      EXPECT_EQ(help.exitCode, 0) << help.err;
+      EXPECT_EQ(help.out.rfind("Usage: vellico " + command + " ", 0), 0u) << help.out;
+      EXPECT_NE(help.out.find("--data DIR"), std::string::npos);
+      EXPECT_EQ(help.err, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_ / "xdg"));
+}
+
+TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
+  ASSERT_EQ(onData("add", {"--title", "Before", "http://before.example"}).exitCode, 0);
+  struct Refused {
+    QStringList arguments;
+    std::string what;
+  };
+  const std::vector<Refused> refused = {
+      {{"http://a.example/\x1b[31mred"}, "the address holds a control character"},
+      {{"http://a.example/\nsecond"}, "the address holds a control character"},
+      {{"--title", "a\tb", "http://a.example"}, "--title holds a control character"},
+      {{"--folder", "x\ny", "http://a.example"}, "--folder holds a control character"},
+      {{"--notes", "bell\a", "http://a.example"}, "--notes holds a control character"},
+      {{"--folder", "   ", "http://a.example"}, "--folder names no folder"},
+      {{""}, "the address is empty"},
+      {{"http://long.example/" + QString(1500, 'p')}, "the address is longer than 1500"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    expectFailure(onData("add", r.arguments), "add", r.what);
+  }
+  // Long texts are cut to their fields, each with a line that says so.
+  const Outcome cut = onData("add", {"--title", QString(100000, 't'), "--folder", QString(300, 'f'),
+                                     "--notes", QString(120000, 'n'), "http://cut.example"});
+  EXPECT_EQ(cut.exitCode, 0) << cut.err;
+  EXPECT_EQ(cut.errorLines(), (std::vector<std::string>{
+                                  "vellico add: --title was cut to 35 characters",
+                                  "vellico add: --folder was cut to 20 characters",
+                                  "vellico add: --notes was cut to 5000 characters",
+                              }));
+  const Outcome listed = onData("list", {"--json"});
+  EXPECT_EQ(fromJson(listed.out), (std::vector<Listed>{
+                                      {std::string(20, 'f'), std::string(35, 't'),
+                                       "http://cut.example", std::string(5000, 'n')},
+                                      {"Unfiled", "Before", "http://before.example", ""},
+                                  }));
+}
+
+TEST_F(CommandLineTest, AFullOutputIsAnError) {
+  ASSERT_EQ(onData("add", {"http://a.example"}).exitCode, 0);
+  const Outcome full = vellico({"list", "--data", path(data_)}, "/dev/full");
+  EXPECT_EQ(full.exitCode, 2);
+  EXPECT_NE(full.err.find("vellico list: standard output: No space left on device"),
+            std::string::npos)
+      << full.err;
+}
+
+}  // namespace
+}  // namespace vellico::app::testing
