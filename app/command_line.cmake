@@ -12,4 +12,5 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/command_line_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_text.cpp
 )

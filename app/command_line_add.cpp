@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "app/bookmark_import.h"
 #include "app/command_line_commands.h"
 #include "app/command_line_data_folder.h"
 #include "app/command_line_error.h"
 #include "app/command_line_records.h"
 #include "app/command_line_tables.h"
+#include "app/command_line_text.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/ansi_text.h"
+#include "platform/desktop/field_text.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -24,7 +26,6 @@ namespace {
 
 constexpr int kInsertFailedWarning = 14;
 constexpr int kTransactionFramingWarning = 34;
-constexpr std::string_view kUnfiled = "Unfiled";
 
 int lastError() {
   return runtime::errorState().code();
@@ -45,14 +46,13 @@ void refuseControls(std::string_view what, std::string_view text, bool linesAllo
 }
 
 // A field's stored text, with a line on standard error when it had to be cut.
-std::string storedField(std::string_view what, std::string_view text, std::size_t width) {
-  std::string stored = platform::utf8ToAnsi(text);
-  if (stored.size() > width) {
-    stored.resize(width);
-    std::fprintf(stderr, "vellico add: %.*s was cut to %zu characters\n",
+std::string storedField(std::string_view what, const QString& text, std::size_t width) {
+  platform::EncodedField stored = platform::encodeFieldText(text, width);
+  if (stored.cut) {
+    std::fprintf(stderr, "vellico add: %.*s was cut to fit its field of %zu characters\n",
                  static_cast<int>(what.size()), what.data(), width);
   }
-  return stored;
+  return std::move(stored.bytes);
 }
 
 // Rolls back a transaction that did not reach its commit.
@@ -80,41 +80,44 @@ class TransactionGuard {
 }  // namespace
 
 int runAdd(const CommandOptions& options) {
-  const std::string& address = options.operands.front();
-  if (runtime::trimTrailingBlanks(address).empty()) throw CommandError("the address is empty");
-  refuseControls("the address", address, false);
+  const QString address = argumentText("the address", options.operands.front());
+  refuseControls("the address", options.operands.front(), false);
+  if (address.trimmed().isEmpty()) throw CommandError("the address is empty");
   if (options.title) refuseControls("--title", *options.title, false);
   if (options.folder) refuseControls("--folder", *options.folder, false);
   if (options.notes) refuseControls("--notes", *options.notes, true);
-  if (options.folder && runtime::trimTrailingBlanks(*options.folder).empty()) {
-    throw CommandError("--folder names no folder");
-  }
+  const QString folderName =
+      options.folder ? argumentText("--folder", *options.folder) : QString(kUnfiledFolder);
+  if (folderName.trimmed().isEmpty()) throw CommandError("--folder names no folder");
 
-  const std::string storedAddress = platform::utf8ToAnsi(address);
+  // A cut address would open another page; it is refused instead.
+  const std::string storedAddress = platform::encodeAddress(address);
   if (storedAddress.size() > data::kVelAddress.width) {
-    throw CommandError("the address is longer than " + std::to_string(data::kVelAddress.width) +
-                       " characters");
+    throw CommandError("the address is longer than its field of " +
+                       std::to_string(data::kVelAddress.width) + " characters");
   }
   // Without a title the tree would show an empty line; the address says more.
-  const std::string title = options.title
-                                ? storedField("--title", *options.title, data::kVelTitle.width)
-                                : storedAddress.substr(0, data::kVelTitle.width);
-  const std::string folderName = storedField(
-      "--folder", options.folder.value_or(std::string(kUnfiled)), data::kVelFolder.width);
+  const std::string title =
+      options.title
+          ? storedField("--title", argumentText("--title", *options.title), data::kVelTitle.width)
+          : platform::encodeFieldText(address.trimmed(), data::kVelTitle.width).bytes;
+  const std::string storedFolder = storedField("--folder", folderName, data::kVelFolder.width);
   const std::string notes =
-      storedField("--notes", options.notes.value_or(""), data::kVelNotes.width);
+      options.notes
+          ? storedField("--notes", argumentText("--notes", *options.notes), data::kVelNotes.width)
+          : std::string();
 
   const std::filesystem::path folder = dataFolderOf(options.data);
   enterDataFolder(folder, true);
   CommandTables tables("add", folder.string(), true);
   TransactionGuard transaction;
   transaction.begin(tables);
-  std::optional<std::string> existing = storedFolderName(tables, folderName);
+  std::optional<std::string> existing = storedFolderName(tables, storedFolder);
   if (!existing) {
-    data::folFolder() = folderName;
+    data::folFolder() = storedFolder;
     store::Add(data::folderTable);
     if (lastError() != 0) tables.fail(kInsertFailedWarning);
-    existing = folderName;
+    existing = storedFolder;
   }
   data::velTitle() = title;
   data::velFolder() = *existing;

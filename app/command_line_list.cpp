@@ -9,7 +9,9 @@
 #include "app/command_line_output.h"
 #include "app/command_line_records.h"
 #include "app/command_line_tables.h"
-#include "platform/desktop/ansi_text.h"
+#include "app/command_line_text.h"
+#include "data/table_declarations.h"
+#include "platform/desktop/field_text.h"
 #include "runtime/fixed_text.h"
 
 namespace vellico::app {
@@ -24,7 +26,9 @@ int runList(const CommandOptions& options) {
   BookmarkPrinter printer(stdout, options.json);
   const auto print = [&printer](const StoredBookmark& bookmark) { printer.print(bookmark); };
   if (options.folder) {
-    const std::string wanted = platform::utf8ToAnsi(*options.folder);
+    const std::string wanted =
+        platform::encodeFieldText(argumentText("--folder", *options.folder), data::kVelFolder.width)
+            .bytes;
     // Bookmarks of a folder that was renamed or deleted keep its old name;
     // they are listed under it all the same.
     const bool known = storedFolderName(tables, wanted).has_value();

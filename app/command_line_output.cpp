@@ -1,13 +1,9 @@
 #include "app/command_line_output.h"
 
-#include "platform/desktop/ansi_text.h"
+#include "app/command_line_text.h"
 
 namespace vellico::app {
 namespace {
-
-std::string decoded(std::string_view stored) {
-  return platform::ansiToUtf8(stored);
-}
 
 void write(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
@@ -60,15 +56,15 @@ std::string oneLineField(std::string_view text) {
 }
 
 void BookmarkPrinter::print(const StoredBookmark& bookmark) {
-  const std::string folder = decoded(bookmark.folder);
-  const std::string title = decoded(bookmark.title);
-  const std::string address = decoded(bookmark.address);
+  const std::string folder = shownField(bookmark.folder);
+  const std::string title = shownField(bookmark.title);
+  const std::string address = shownAddress(bookmark.address);
   if (json_) {
     write(out_, count_ == 0 ? "[\n  {" : ",\n  {");
     write(out_, "\"folder\": " + jsonString(folder));
     write(out_, ", \"title\": " + jsonString(title));
     write(out_, ", \"address\": " + jsonString(address));
-    write(out_, ", \"notes\": " + jsonString(decoded(bookmark.notes)) + "}");
+    write(out_, ", \"notes\": " + jsonString(shownField(bookmark.notes)) + "}");
   } else {
     write(out_,
           oneLineField(folder) + '\t' + oneLineField(title) + '\t' + oneLineField(address) + '\n');

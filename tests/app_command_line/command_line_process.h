@@ -67,14 +67,15 @@ class CommandLineTest : public ::testing::Test {
 
   static QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-  // `vellico` with `arguments`, run in the root folder.
-  Outcome vellico(const QStringList& arguments, const QString& outputFile = {}) const {
+  // `vellico` (or `program`) with `arguments`, run in the root folder.
+  Outcome vellico(const QStringList& arguments, const QString& outputFile = {},
+                  const QString& program = QStringLiteral(VELLICO_PATH)) const {
     QProcess process;
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(path(root_));
     process.setStandardInputFile(QProcess::nullDevice());
     if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
-    process.start(QStringLiteral(VELLICO_PATH), arguments);
+    process.start(program, arguments);
     Outcome result;
     if (!process.waitForFinished(30000)) {
       process.kill();
@@ -111,6 +112,29 @@ class CommandLineTest : public ::testing::Test {
     store::Close(data::bookmarkTable);
     store::Close(data::folderTable);
     std::filesystem::current_path(previous);
+  }
+
+  struct StoredFields {
+    std::string folder, title, address, notes;
+  };
+
+  // The bookmarks' fields as the data files hold them, in record order.
+  std::vector<StoredFields> storedBookmarks() const {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(data_);
+    std::vector<StoredFields> rows;
+    store::Open(data::bookmarkTable, data::kTableOpenMode);
+    EXPECT_EQ(runtime::errorState().code(), 0);
+    store::SetFile(data::bookmarkTable);
+    for (store::Next(data::bookmarkTable); runtime::errorState().code() == 0;
+         store::Next(data::bookmarkTable)) {
+      rows.push_back(
+          {std::string(data::velFolder().trimmed()), std::string(data::velTitle().trimmed()),
+           std::string(data::velAddress().trimmed()), std::string(data::velNotes().trimmed())});
+    }
+    store::Close(data::bookmarkTable);
+    std::filesystem::current_path(previous);
+    return rows;
   }
 
   std::filesystem::path root_;

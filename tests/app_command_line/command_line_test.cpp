@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -207,27 +208,83 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
       {{"--notes", "bell\a", "http://a.example"}, "--notes holds a control character"},
       {{"--folder", "   ", "http://a.example"}, "--folder names no folder"},
       {{""}, "the address is empty"},
-      {{"http://long.example/" + QString(1500, 'p')}, "the address is longer than 1500"},
+      {{"http://long.example/" + QString(1500, 'p')},
+       "the address is longer than its field of 1500 characters"},
+      {{"http://long.example/" + QString(300, QChar(0x4E2D))},
+       "the address is longer than its field of 1500 characters"},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.what);
     expectFailure(onData("add", r.arguments), "add", r.what);
   }
+  // Bytes that are not UTF-8 cannot pass through QProcess's texts: a shell
+  // gives them.
+  struct RawCase {
+    QString words;
+    std::string what;
+  };
+  for (const RawCase& r :
+       {RawCase{R"sh(--title "$(printf 'bad \377 byte')" http://a.example)sh",
+                "--title is not valid UTF-8"},
+        RawCase{R"sh("$(printf 'http://a.example/\303')")sh", "the address is not valid UTF-8"}}) {
+    SCOPED_TRACE(r.what);
+    expectFailure(
+        vellico({"-c", "exec \"$0\" add --data \"$1\" " + r.words, VELLICO_PATH, path(data_)}, {},
+                "/bin/sh"),
+        "add", r.what);
+  }
   // Long texts are cut to their fields, each with a line that says so.
   const Outcome cut = onData("add", {"--title", QString(100000, 't'), "--folder", QString(300, 'f'),
                                      "--notes", QString(120000, 'n'), "http://cut.example"});
   EXPECT_EQ(cut.exitCode, 0) << cut.err;
-  EXPECT_EQ(cut.errorLines(), (std::vector<std::string>{
-                                  "vellico add: --title was cut to 35 characters",
-                                  "vellico add: --folder was cut to 20 characters",
-                                  "vellico add: --notes was cut to 5000 characters",
-                              }));
+  EXPECT_EQ(cut.errorLines(),
+            (std::vector<std::string>{
+                "vellico add: --title was cut to fit its field of 35 characters",
+                "vellico add: --folder was cut to fit its field of 20 characters",
+                "vellico add: --notes was cut to fit its field of 5000 characters",
+            }));
   const Outcome listed = onData("list", {"--json"});
   EXPECT_EQ(fromJson(listed.out), (std::vector<Listed>{
                                       {std::string(20, 'f'), std::string(35, 't'),
                                        "http://cut.example", std::string(5000, 'n')},
                                       {"Unfiled", "Before", "http://before.example", ""},
                                   }));
+}
+
+TEST_F(CommandLineTest, EveryCharacterIsKeptAndShownAsTyped) {
+  const std::string title = "Привет, κόσμε 世界 😀";
+  const std::string folder = "Ωmega";
+  const std::string notes = "日本語のメモ\n🎉 and &#x41F; typed";
+  const std::string address = "https://пример.рф/путь?q=ключ#якорь";
+  const Outcome added = onData(
+      "add", {"--title", QString::fromStdString(title), "--folder", QString::fromStdString(folder),
+              "--notes", QString::fromStdString(notes), QString::fromStdString(address)});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_EQ(added.err, "vellico add: --title was cut to fit its field of 35 characters\n");
+
+  // Stored by the field rule: references in the texts, the ASCII form of the address.
+  const std::vector<StoredFields> stored = storedBookmarks();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].title.rfind("&#x041F;&#x0440;", 0), 0u) << stored[0].title;
+  EXPECT_EQ(stored[0].address.rfind("https://xn--e1afmkfd.xn--p1ai/", 0), 0u) << stored[0].address;
+  EXPECT_EQ(stored[0].address.find_first_of("\x80\xff"), std::string::npos);
+
+  const QString shownAddress = QUrl(QString::fromStdString(stored[0].address)).toString();
+  const Outcome json = onData("list", {"--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  ASSERT_EQ(fromJson(json.out).size(), 1u);
+  const Listed listed = fromJson(json.out)[0];
+  EXPECT_EQ(listed.folder, folder);
+  EXPECT_EQ(listed.notes, notes);
+  EXPECT_EQ(listed.address, stored[0].address) << "the address that the browser is given";
+  EXPECT_EQ(shownAddress.toStdString(), address) << "which opens the same page";
+  // The title did not fit: cut after a whole character, never inside a reference.
+  EXPECT_EQ(title.rfind(listed.title, 0), 0u) << listed.title;
+  EXPECT_FALSE(listed.title.empty());
+
+  const Outcome byFolder = onData("list", {"--folder", "ΩMEGA"});
+  EXPECT_EQ(byFolder.exitCode, 0) << byFolder.err;
+  EXPECT_EQ(byFolder.out, folder + "\t" + listed.title + "\t" + listed.address + "\n");
 }
 
 TEST_F(CommandLineTest, AFullOutputIsAnError) {
