@@ -1,5 +1,6 @@
 #include "app/command_line_data_folder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +39,13 @@ void enterDataFolder(const fs::path& folder, bool createMissing) {
   const fs::file_status status = fs::status(folder, error);
   if (status.type() == fs::file_type::not_found) {
     if (!createMissing) throw CommandError(text(folder) + ": no such data folder");
-    fs::create_directories(folder, error);
+    // Only its owner may read the bookmarks and notes, as the launcher makes
+    // the program folder; the folders above it are ordinary ones.
+    const fs::path above = fs::absolute(folder, error).parent_path();
+    if (!error) fs::create_directories(above, error);
+    if (!error && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = std::error_code(errno, std::generic_category());
+    }
     if (error) throw CommandError(text(folder) + ": cannot create the folder: " + error.message());
   } else if (error) {
     throw CommandError(text(folder) + ": " + error.message());

@@ -19,8 +19,8 @@ CommandTables::CommandTables(std::string_view command, std::string where, bool c
     : command_(command), where_(std::move(where)) {
   // The first warning ends the command; the "Halt" that may follow it would
   // only repeat it.
-  previousSink_ = data::setWarningSink([this](const data::Warning& warning) -> std::int32_t {
-    throw CommandError(where_ + ": " + warning.text);
+  previousBox_ = data::setWarningBoxHook([this](const data::WarningBox& box) -> int {
+    throw CommandError(where_ + ": " + std::string(box.text));
   });
   // The store ends the process itself after this report.
   previousInternalError_ = store::setInternalErrorHook(
@@ -55,7 +55,7 @@ void CommandTables::closeTables() {
   if (bookmarkOpen_) store::Close(data::bookmarkTable);
   if (folderOpen_) store::Close(data::folderTable);
   bookmarkOpen_ = folderOpen_ = false;
-  data::setWarningSink(std::exchange(previousSink_, {}));
+  data::setWarningBoxHook(std::exchange(previousBox_, {}));
   store::setInternalErrorHook(std::exchange(previousInternalError_, {}));
 }
 

@@ -32,7 +32,7 @@ class CommandTables {
 
   std::string command_;
   std::string where_;
-  data::WarningSink previousSink_;
+  data::WarningBoxHook previousBox_;
   store::InternalErrorHook previousInternalError_;
   bool folderOpen_ = false;
   bool bookmarkOpen_ = false;

@@ -1,12 +1,11 @@
 #include "data/standard_warning.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "data/warning_catalogue.h"
 #include "runtime/error_state.h"
-#include "ui/message_box.h"
 
 namespace vellico::data {
 namespace {
@@ -16,16 +15,23 @@ HaltHook& haltHook() {
   return hook;
 }
 
-WarningSink& warningSink() {
-  static WarningSink sink;
-  return sink;
+WarningBoxHook& boxHook() {
+  static WarningBoxHook hook;
+  return hook;
 }
 
-ui::MessageIcon boxIcon(WarningIcon icon) {
-  return icon == WarningIcon::Question ? ui::MessageIcon::Question : ui::MessageIcon::Exclamation;
+int showBox(const WarningBox& box) {
+  if (const WarningBoxHook& hook = boxHook()) return hook(box);
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(box.caption.size()), box.caption.data(),
+               static_cast<int>(box.text.size()), box.text.data());
+  return box.defaultButton != 0 ? box.defaultButton : kButtonOk;
 }
 
 }  // namespace
+
+WarningBoxHook setWarningBoxHook(WarningBoxHook hook) {
+  return std::exchange(boxHook(), std::move(hook));
+}
 
 std::int32_t standardWarning(std::int32_t id, std::string_view t1, std::string_view t2,
                              std::string_view t3, std::string_view /*t4: never shown*/) {
@@ -35,28 +41,29 @@ std::int32_t standardWarning(std::int32_t id, std::string_view t1, std::string_v
       warningFor(id, t1, t2, t3, error, runtime::errorState().code());
   if (!warning) return 0;
 
-  const int pressed = warningSink()
-                          ? warningSink()(*warning)
-                          : ui::message(warning->text, warning->caption, boxIcon(warning->icon),
-                                        warning->buttons, warning->defaultButton);
+  const int pressed = showBox({.caption = warning->caption,
+                               .text = warning->text,
+                               .icon = warning->icon,
+                               .buttons = warning->buttons,
+                               .defaultButton = warning->defaultButton});
   switch (warning->after) {
     case AfterBox::ReturnButton:
       return pressed;
     case AfterBox::Halt:
       halt(warning->haltText);
     case AfterBox::HaltOnNo:
-      if (pressed == ui::kButtonNo) halt(warning->haltText);
-      return ui::kButtonYes;
+      if (pressed == kButtonNo) halt(warning->haltText);
+      return kButtonYes;
   }
   return pressed;
 }
 
 void halt(std::string_view text) {
-  if (const WarningSink& sink = warningSink()) {
-    sink(Warning{.caption = "Halt", .text = std::string(text)});
-  } else {
-    ui::message(text, "Halt", ui::MessageIcon::Stop, ui::kButtonOk, ui::kButtonOk);
-  }
+  showBox({.caption = "Halt",
+           .text = text,
+           .icon = WarningIcon::Stop,
+           .buttons = kButtonOk,
+           .defaultButton = kButtonOk});
   if (const HaltHook& hook = haltHook()) {
     hook(text);
   }
@@ -67,10 +74,6 @@ void halt(std::string_view text) {
 
 HaltHook setHaltHook(HaltHook hook) {
   return std::exchange(haltHook(), std::move(hook));
-}
-
-WarningSink setWarningSink(WarningSink sink) {
-  return std::exchange(warningSink(), std::move(sink));
 }
 
 }  // namespace vellico::data

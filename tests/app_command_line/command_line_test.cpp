@@ -1,6 +1,8 @@
 // The command line through the real program: what each command prints, its
 // exit status, the one line on standard error when it fails, and what it
 // leaves in the data files.
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,8 +132,14 @@ TEST_F(CommandLineTest, AMissingDataFolderIsCreatedByAddAndRefusedByTheOthers) {
                   (root_ / "not" / "yet").string() + ": no such data folder");
     EXPECT_FALSE(fs::exists(root_ / "not"));
   }
+  const mode_t previousMask = ::umask(022);
   const Outcome added = onData("add", {"http://new.example"});
+  ::umask(previousMask);
   EXPECT_EQ(added.exitCode, 0) << added.err;
+  // The bookmarks are the user's alone, as in the program folder.
+  EXPECT_EQ(fs::status(data_).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(root_ / "not").permissions() & fs::perms::others_read,
+            fs::perms::others_read);
   EXPECT_TRUE(fs::exists(data_ / "FOLDER.VDB"));
   EXPECT_TRUE(fs::exists(data_ / "VELLIC.VDB"));
 }
