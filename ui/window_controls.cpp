@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -117,6 +118,9 @@ void Window::Impl::buildMenus() {
         continue;
       }
       QAction* action = menu->addAction(platform::ansiToQString(item.text));
+      if (!item.shortcut.empty()) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+      }
       if (item.kind == MenuItem::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);
