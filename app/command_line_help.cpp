@@ -75,9 +75,9 @@ constexpr std::string_view kListHelp =
 constexpr std::string_view kSearchHelp =
     "Usage: vellico search [--data DIR] [--json] WORD...\n"
     "\n"
-    "Prints the bookmarks that the program's find would show for the words: a\n"
-    "bookmark matches when every WORD is in its title, address or notes, letter case\n"
-    "aside. Output as for 'vellico list'.\n"
+    "Prints the bookmarks that the program's find shows for the words: a bookmark\n"
+    "matches when every WORD is in its title, address, notes or folder name, letter\n"
+    "case aside. Output as for 'vellico list'.\n"
     "\n"
     "Options:\n"
     "  --data DIR   the folder that holds FOLDER.VDB and VELLIC.VDB\n"

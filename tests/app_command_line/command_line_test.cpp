@@ -7,11 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/bookmark_find.h"
 #include "data/table_declarations.h"
+#include "platform/desktop/field_text.h"
 #include "store/operations.h"
 #include "tests/app_command_line/command_line_process.h"
 
@@ -293,6 +296,57 @@ TEST_F(CommandLineTest, EveryCharacterIsKeptAndShownAsTyped) {
   const Outcome byFolder = onData("list", {"--folder", "ΩMEGA"});
   EXPECT_EQ(byFolder.exitCode, 0) << byFolder.err;
   EXPECT_EQ(byFolder.out, folder + "\t" + listed.title + "\t" + listed.address + "\n");
+}
+
+TEST_F(CommandLineTest, SearchFindsWhatTheProgramsFindFinds) {
+  const std::vector<QStringList> adds = {
+      {"--title", "Radio news", "--folder", "News", "https://radio.example/"},
+      {"--title", "Weather", "--folder", "News", "--notes", "rain\nand RADIO",
+       "https://w.example/"},
+      {"--title", "Борщ", "--folder", "Kitchen", "https://food.example/borscht"},
+      {"--title", "Tea 🍵", "--folder", "Kitchen", "https://tea.example/?q=green"},
+      {"--title", "Plain", "https://plain.example/news"},
+  };
+  for (const QStringList& add : adds) ASSERT_EQ(onData("add", add).exitCode, 0);
+
+  // The program's find over the same records, as stored.
+  BookmarkFindIndex index;
+  const std::vector<StoredFields> stored = storedBookmarks();
+  std::vector<std::string> storedTitles;
+  for (const StoredFields& b : stored) {
+    index.add({b.title, b.address, b.notes, b.folder});
+    storedTitles.push_back(b.title);
+  }
+  const std::vector<QStringList> queries = {
+      {"radio"},   {"NEWS"},    {"news", "radio"}, {"rain", "radio"},  {"Борщ"},    {"🍵"},
+      {"kitchen"}, {"q=green"}, {"zebra"},         {"radio", "zebra"}, {"example"},
+  };
+  for (const QStringList& query : queries) {
+    SCOPED_TRACE(query.join(' ').toStdString());
+    std::vector<std::string> expected;
+    for (const std::size_t n : index.find(FindWords(platform::encodeFieldText(query.join(' '))))) {
+      expected.push_back(storedTitles[n]);
+    }
+    const Outcome found = onData("search", QStringList{"--json"} + query);
+    EXPECT_EQ(found.exitCode, expected.empty() ? 1 : 0) << found.err;
+    EXPECT_EQ(found.err, "");
+    std::vector<std::string> titles;
+    for (const Listed& b : fromJson(found.out)) {
+      titles.push_back(platform::encodeFieldText(QString::fromStdString(b.title)));
+    }
+    std::sort(titles.begin(), titles.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titles, expected);
+  }
+  // Spot checks that the comparison above is not empty-handed.
+  EXPECT_EQ(onData("search", {"news", "radio"}).out,
+            "News\tRadio news\thttps://radio.example/\n"
+            "News\tWeather\thttps://w.example/\n");
+  EXPECT_EQ(onData("search", {"Борщ"}).out, "Kitchen\tБорщ\thttps://food.example/borscht\n");
+  const Outcome nothing = onData("search", {"zebra"});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_EQ(onData("search", {"--json", "zebra"}).out, "[]\n");
 }
 
 TEST_F(CommandLineTest, AFullOutputIsAnError) {
