@@ -52,7 +52,9 @@ struct BookmarkFile {
 
 struct BookmarkFileReading {
   std::optional<BookmarkFile> file;  // set when the file was read
-  QString error;                     // why not, otherwise
+  // Why not, otherwise: from parseBookmarkFile a phrase to follow the
+  // file's name ("is cut short: ..."), from readBookmarkFile a whole sentence.
+  QString error;
 };
 
 // Reads `content` (the whole file).
