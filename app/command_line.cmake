@@ -14,3 +14,4 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/command_line_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_text.cpp
 )
+target_link_libraries(vellico_app PUBLIC vellico_exchange vellico_bookmark_find)

@@ -104,7 +104,8 @@ int runAdd(const CommandOptions& options) {
   const std::string storedFolder = storedField("--folder", folderName, data::kVelFolder.width);
   const std::string notes =
       options.notes
-          ? storedField("--notes", argumentText("--notes", *options.notes), data::kVelNotes.width)
+          ? storedField("--notes", notesWithStoredLineEnds(argumentText("--notes", *options.notes)),
+                        data::kVelNotes.width)
           : std::string();
 
   const std::filesystem::path folder = dataFolderOf(options.data);

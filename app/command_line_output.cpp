@@ -64,7 +64,7 @@ void BookmarkPrinter::print(const StoredBookmark& bookmark) {
     write(out_, "\"folder\": " + jsonString(folder));
     write(out_, ", \"title\": " + jsonString(title));
     write(out_, ", \"address\": " + jsonString(address));
-    write(out_, ", \"notes\": " + jsonString(shownField(bookmark.notes)) + "}");
+    write(out_, ", \"notes\": " + jsonString(shownNotes(bookmark.notes)) + "}");
   } else {
     write(out_,
           oneLineField(folder) + '\t' + oneLineField(title) + '\t' + oneLineField(address) + '\n');

@@ -18,6 +18,19 @@ std::string shownField(std::string_view stored) {
   return platform::decodeFieldText(stored).toUtf8().toStdString();
 }
 
+QString notesWithStoredLineEnds(QString notes) {
+  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  notes.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  notes.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return notes;
+}
+
+std::string shownNotes(std::string_view stored) {
+  QString notes = platform::decodeFieldText(stored);
+  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return notes.toUtf8().toStdString();
+}
+
 std::string shownAddress(std::string_view stored) {
   return platform::decodeAddress(stored).toUtf8().toStdString();
 }

@@ -1,7 +1,10 @@
 // The command line through the real program: what each command prints, its
 // exit status, the one line on standard error when it fails, and what it
 // leaves in the data files.
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,6 +97,15 @@ TEST_F(CommandLineTest, AddedBookmarksAreListedAsTabbedLinesAndAsJson) {
           {"News", "https://example.org/b", "https://example.org/b", "first line\nsecond\tline"},
           {"Unfiled", "https://example.org/plain", "https://example.org/plain", ""},
       }));
+
+  // Notes keep their lines as the program's notes box stores them.
+  bool notesSeen = false;
+  for (const StoredFields& b : storedBookmarks()) {
+    if (b.address != "https://example.org/b") continue;
+    EXPECT_EQ(b.notes, "first line\r\nsecond\tline");
+    notesSeen = true;
+  }
+  EXPECT_TRUE(notesSeen);
 
   const Outcome oneFolder = onData("list", {"--folder", "NEWS", "--json"});
   ASSERT_EQ(oneFolder.exitCode, 0) << oneFolder.err;
@@ -347,6 +359,90 @@ TEST_F(CommandLineTest, SearchFindsWhatTheProgramsFindFinds) {
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_EQ(nothing.out, "");
   EXPECT_EQ(onData("search", {"--json", "zebra"}).out, "[]\n");
+}
+
+TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothing) {
+  const QString fixtures = QStringLiteral(EXCHANGE_FIXTURES);
+  // The data folder is made by the import.
+  const Outcome imported = onData("import", {fixtures + "/firefox.html"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(imported.out.rfind("Added: 8 bookmarks, 6 new folders\n", 0), 0u) << imported.out;
+  EXPECT_EQ(imported.err, "") << "no progress line unless standard error is a terminal";
+  const std::string listed = onData("list", {"--json"}).out;
+  EXPECT_EQ(fromJson(listed).size(), 8u);
+
+  const Outcome again = onData("import", {fixtures + "/firefox.html"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out.rfind("Added: 0 bookmarks, 0 new folders\nSkipped as already there: 9\n", 0),
+            0u)
+      << again.out;
+
+  struct Broken {
+    QString file;
+    std::string what;
+  };
+  const std::vector<Broken> broken = {
+      {fixtures + "/truncated.html", "is cut short"},
+      {fixtures + "/foreign.json", "neither a Firefox bookmark backup nor a Chromium"},
+      {path(root_ / "missing.html"), "missing.html: No such file"},
+      {path(root_), "nothing was imported"},
+  };
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.what);
+    expectFailure(onData("import", {b.file}), "import", b.what);
+    EXPECT_EQ(onData("list", {"--json"}).out, listed) << "the import wrote something";
+    const Outcome elsewhere = vellico({"import", "--data", path(root_ / "never"), b.file});
+    EXPECT_EQ(elsewhere.exitCode, 2);
+    EXPECT_FALSE(fs::exists(root_ / "never")) << "a refused file made the data folder";
+  }
+}
+
+TEST_F(CommandLineTest, AnExportImportedIntoEmptyDataGivesTheSameBookmarks) {
+  const std::vector<QStringList> adds = {
+      {"--title", "Ünïcødé & <tags>", "--folder", "Mixed \"quotes\"", "--notes",
+       "line one\nline <two> & three", "https://example.org/?a=1&b=2"},
+      {"--title", "Привет 😀", "--folder", "日本", "https://пример.рф/"},
+      {"--title", "No notes", "https://plain.example/"},
+  };
+  for (const QStringList& add : adds) ASSERT_EQ(onData("add", add).exitCode, 0);
+  const QString file = path(root_ / "sub dir" / "export.html");
+  fs::create_directories(root_ / "sub dir");
+  const Outcome exported = onData("export", {file});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.out, "Exported 3 bookmarks in 3 folders to " + file.toStdString() + "\n");
+
+  // A relative FILE is from the folder the command runs in, not the data folder.
+  const Outcome relative =
+      vellico({"import", "--data", path(root_ / "again"), "sub dir/export.html"});
+  ASSERT_EQ(relative.exitCode, 0) << relative.err;
+  const Outcome before = onData("list", {"--json"});
+  const Outcome after = vellico({"list", "--json", "--data", path(root_ / "again")});
+  EXPECT_EQ(fromJson(after.out), fromJson(before.out));
+
+  expectFailure(onData("export", {path(root_ / "no" / "such" / "x.html")}), "export",
+                "nothing was exported");
+}
+
+TEST_F(CommandLineTest, OnATerminalTheImportShowsAProgressLine) {
+  const std::string fixture = std::string(EXCHANGE_FIXTURES) + "/firefox.html";
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(VELLICO_PATH, VELLICO_PATH, "import", "--data", data_.c_str(), fixture.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  EXPECT_NE(seen.find("\rImporting: "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("of 9 bookmarks (100%)"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Added: 8 bookmarks"), std::string::npos) << seen;
 }
 
 TEST_F(CommandLineTest, AFullOutputIsAnError) {
