@@ -19,6 +19,7 @@
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
 #include "store/operations.h"
+#include "store/transaction_frame.h"
 #include "tests/app_command_line/command_line_process.h"
 
 namespace vellico::app::testing {
@@ -443,6 +444,31 @@ TEST_F(CommandLineTest, OnATerminalTheImportShowsAProgressLine) {
   EXPECT_NE(seen.find("\rImporting: "), std::string::npos) << seen;
   EXPECT_NE(seen.find("of 9 bookmarks (100%)"), std::string::npos) << seen;
   EXPECT_NE(seen.find("Added: 8 bookmarks"), std::string::npos) << seen;
+}
+
+TEST_F(CommandLineTest, AWriterThatKeepsTheTablesLockedMakesAddAndImportGiveUp) {
+  makeData({"Kept"});
+  // Another copy in the middle of a long change: it holds both tables' locks.
+  const fs::path previous = fs::current_path();
+  fs::current_path(data_);
+  for (store::TableDeclaration* table : {&data::folderTable, &data::bookmarkTable}) {
+    store::Open(*table, data::kTableOpenMode);
+    ASSERT_EQ(runtime::errorState().code(), 0);
+  }
+  store::TableDeclaration* const both[] = {&data::folderTable, &data::bookmarkTable};
+  ASSERT_EQ(store::beginTransaction(2, both), 0);
+  const Outcome added = onData("add", {"--folder", "New", "http://late.example"});
+  const Outcome imported = onData("import", {QStringLiteral(EXCHANGE_FIXTURES) + "/firefox.html"});
+  store::rollbackTransaction();
+  store::Close(data::bookmarkTable);
+  store::Close(data::folderTable);
+  fs::current_path(previous);
+
+  expectFailure(added, "add", "attempting to frame the insert transaction on vellic");
+  expectFailure(imported, "import", "nothing was imported");
+  EXPECT_EQ(onData("list").out, "") << "a writer that gave up left something behind";
+  const Outcome later = onData("add", {"--folder", "New", "http://late.example"});
+  EXPECT_EQ(later.exitCode, 0) << later.err;
 }
 
 TEST_F(CommandLineTest, AFullOutputIsAnError) {
