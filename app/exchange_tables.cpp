@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -57,7 +58,7 @@ ExchangeTables::~ExchangeTables() {
 
 QString storeErrorText() {
   const runtime::ErrorState& state = runtime::errorState();
-  if (state.code() == runtime::ErrorState::kDriverOwnCode) {
+  if (state.code() == ErrorCode::kDriverOwnError) {
     return QStringLiteral("%1 (%2)").arg(fromStore(state.driverMessage()),
                                          fromStore(state.driverCode()));
   }

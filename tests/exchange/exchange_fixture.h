@@ -69,6 +69,10 @@ class ExchangeTest : public ::testing::Test {
     folder_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
+    // A control file of its own: parallel test processes would otherwise meet
+    // in the user's one and refuse each other's two-table commits.
+    std::filesystem::create_directory(folder_ / "state");
+    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     runtime::errorState().clear();
     openTables();
   }
