@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -210,6 +211,9 @@ void Window::Impl::buildMenus() {
         continue;
       }
       QAction* action = menu->addAction(platform::ansiToQString(item.text));
+      if (!item.shortcut.empty()) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+      }
       if (item.kind == MenuItem::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);

@@ -162,12 +162,22 @@ struct MenuItem {
   int id = 0;
   std::string text;
   NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
+  // A key that chooses the item anywhere in the window, shown beside it
+  // ("Ctrl+N", in the key names of QKeySequence); empty for none.
+  std::string shortcut;
 
-  static MenuItem item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
-  static MenuItem check(int id, std::string text, NumberVariable flag) {
-    return {Kind::Check, id, std::move(text), flag};
+  MenuItem& withShortcut(std::string keys) {
+    shortcut = std::move(keys);
+    return *this;
   }
-  static MenuItem separator() { return {Kind::Separator, 0, {}, {}}; }
+
+  static MenuItem item(int id, std::string text) {
+    return {Kind::Item, id, std::move(text), {}, {}};
+  }
+  static MenuItem check(int id, std::string text, NumberVariable flag) {
+    return {Kind::Check, id, std::move(text), flag, {}};
+  }
+  static MenuItem separator() { return {Kind::Separator, 0, {}, {}, {}}; }
 };
 
 struct MenuDescription {
