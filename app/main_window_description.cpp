@@ -47,7 +47,7 @@ ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables
   description.controls.push_back(
       ui::entry(MainControl::kFindEntry, variables.findText, 0, 3, 28, 150, 12)
           .reportingChanges()
-          .growingWide());
+          .following(ui::kGrowsWide));
   tree.id = MainControl::kRelTree;
   description.controls.push_back(std::move(tree));
   return description;

@@ -15,6 +15,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "resources/resource_names.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/locale_tables.h"
 #include "store/operations.h"
@@ -24,7 +25,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kEndOfFile = 33;
 constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
 constexpr std::size_t kDisplayLength = 200;
@@ -84,7 +84,7 @@ ui::ControlDescription RelationTree::control(int id) const {
   return ui::tree(id, ui::bindList(queue_, rowOf), 3, 42, 150, 156)
       .column(800)
       .showing(200)
-      .growing()
+      .following(ui::kGrowsWide | ui::kGrowsHigh)
       .draggingEntries();
 }
 
@@ -139,7 +139,7 @@ bool RelationTree::readTables(ui::Window& mainWindow) {
   store::SetKey(data::folKeyFolder);
   for (;;) {
     store::Next(data::folderTable);
-    if (lastError() == kEndOfFile) break;
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) {
       readFailed(mainWindow);
       return false;
@@ -160,7 +160,7 @@ bool RelationTree::readTables(ui::Window& mainWindow) {
   store::SetFile(data::bookmarkTable);
   for (;;) {
     store::Next(data::bookmarkTable);
-    if (lastError() == kEndOfFile) break;
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) {
       folders_.clear();
       bookmarks_.clear();

@@ -8,6 +8,7 @@
 
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
@@ -15,8 +16,7 @@
 namespace vellico::data {
 namespace {
 
-constexpr int kEndOfFile = 33;
-constexpr int kTransactionRunning = 56;
+constexpr int kEndOfFile = ErrorCode::kRecordNotAvailable;
 constexpr int kUpdateWarning = 15;
 constexpr int kDeleteWarning = 17;
 
@@ -37,7 +37,7 @@ bool frameTransaction(std::span<store::TableDeclaration* const> tables, std::str
   standardWarning(34, operation, word);
   // A transaction that was already running is not ours to roll back; a
   // begin that failed otherwise has undone itself, so this only tidies up.
-  if (error != kTransactionRunning) store::rollbackTransaction();
+  if (error != ErrorCode::kLogoutAlreadyActive) store::rollbackTransaction();
   return false;
 }
 

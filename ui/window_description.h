@@ -66,6 +66,16 @@ enum class ControlKind {
   Progress,  // a progress bar bound to a number variable
 };
 
+// How a control follows a window that is shown larger than described
+// (maximised): flags of Follow, combined.
+enum Follow : int {
+  kStays = 0,
+  kGrowsWide = 1,     // its width grows with the window's
+  kGrowsHigh = 2,     // its height grows with the window's
+  kMovesDown = 4,     // it keeps its distance from the window's bottom
+  kStaysCentred = 8,  // it moves right by half the window's growth
+};
+
 struct ControlDescription {
   ControlKind kind = ControlKind::FixedText;
   int id = 0;
@@ -79,19 +89,17 @@ struct ControlDescription {
   std::size_t show_chars = 0;  // lists: characters shown per entry (0: all)
   int column_width = 0;        // lists: width of the column in units (0: the control's width)
   int drop_rows = 0;           // drop list: entries shown when opened
+  std::string heading;         // drop list: heading above the opened list's column ("": none)
   std::int32_t colour = -1;    // box: frame colour 0x00BBGGRR
   int range_low = 0, range_high = 100;  // progress bar
   std::vector<std::string> pages;       // tab sheet: page titles
   int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
   bool hidden = false;
   bool disabled = false;
+  int follows = kStays;
   // Entry: reports Changed after the user's typing changed its text, once
   // for any number of keys that came before the loop looked.
   bool reports_changes = false;
-  // Grows and shrinks with the window, keeping its distance to the right
-  // edge (wide) and to the bottom edge (tall).
-  bool grows_wide = false;
-  bool grows_tall = false;
   // Tree: entries can be dragged onto other entries (Dropped).
   bool drags_entries = false;
   // Entry: the display format; text for which it returns false is rejected.
@@ -114,8 +122,16 @@ struct ControlDescription {
     page = page_index;
     return *this;
   }
+  ControlDescription& following(int how) {
+    follows = how;
+    return *this;
+  }
   ControlDescription& column(int width_units) {
     column_width = width_units;
+    return *this;
+  }
+  ControlDescription& headed(std::string column_heading) {
+    heading = std::move(column_heading);
     return *this;
   }
   ControlDescription& showing(std::size_t characters) {
@@ -124,15 +140,6 @@ struct ControlDescription {
   }
   ControlDescription& reportingChanges() {
     reports_changes = true;
-    return *this;
-  }
-  ControlDescription& growing() {
-    grows_wide = true;
-    grows_tall = true;
-    return *this;
-  }
-  ControlDescription& growingWide() {
-    grows_wide = true;
     return *this;
   }
   ControlDescription& draggingEntries() {
@@ -192,9 +199,12 @@ struct MenuDescription {
 };
 
 struct FrameDescription {
+  // A title bar; a frame without one gets no decorations from the window
+  // manager at all, only a thin border of the runtime's own.
+  bool caption = true;
   bool system_menu = true;  // and with it the close box
   bool minimize = true;
-  bool maximize = false;
+  bool maximize = false;  // without `resizable` a maximised window is the only larger size
   bool resizable = false;
 };
 

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
+#include "platform/clock.h"
+#include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/btree.h"
 #include "store/file/commit_log.h"
@@ -58,10 +59,11 @@ TransactionState transactionState(StoreFile& file) {
   StoreFile control;
   int error = control.open(controlFile, kControlReadMode);
   // Another process's multi-file commit holds the control file only briefly.
-  const auto deadline = std::chrono::steady_clock::now() + CommitLog::controlFileWait();
-  while (error == StoreError::kAccessDenied && std::chrono::steady_clock::now() < deadline) {
+  const std::int64_t deadline =
+      platform::elapsedMilliseconds() + CommitLog::controlFileWait().count();
+  while (error == ErrorCode::kAccessDenied && platform::elapsedMilliseconds() < deadline) {
     runtime::peekMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::Clock::current().sleep(10);
     error = control.open(controlFile, kControlReadMode);
   }
   // A control file that does not exist holds no id: the commit point was passed.
@@ -115,6 +117,14 @@ void Transaction::forgetFile(StoreFile& file) {
   file.transaction_ = nullptr;
 }
 
+namespace {
+Transaction::IdSource idSource = nullptr;
+}  // namespace
+
+void Transaction::setIdSource(IdSource source) {
+  idSource = source;
+}
+
 std::uint32_t Transaction::timeId() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -150,7 +160,7 @@ int Transaction::commit() {
     return error;
   }
   BTree controlTree(control);
-  std::uint32_t id = timeId();
+  std::uint32_t id = idSource != nullptr ? idSource() : timeId();
   while (controlTree.find(idBytes(id)) != nullptr) ++id;
   controlTree.insert(RecordNode::make(idBytes(id), {}));
   error = CommitLog::commit(control);

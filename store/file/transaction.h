@@ -68,6 +68,10 @@ class Transaction {
 
   // Seconds of the local date and time, 32 bits with wrap-around.
   static std::uint32_t timeId();
+  // Where new transaction ids start: timeId, unless a test that compares
+  // files byte for byte fixes them (nullptr goes back to timeId).
+  using IdSource = std::uint32_t (*)();
+  static void setIdSource(IdSource source);
 
  private:
   std::string controlFile_;
