@@ -5,8 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "app/address_match.h"
+#include "app/bookmark_form.h"
 #include "app/global_state.h"
 #include "app/procedure_frame.h"
+#include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
@@ -39,6 +42,10 @@ struct FileDropEntry {
   runtime::String<20> folder;  // FLD2::FOL:FOLDER
 };
 
+int lastError() {
+  return runtime::errorState().code();
+}
+
 testing::ProgramEnd& abortHook() {
   static testing::ProgramEnd hook;
   return hook;
@@ -48,12 +55,40 @@ ui::TextVariable bookmarkField(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
 }
 
-ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop) {
+// "Already in <folder>: <title>" when a bookmark with the same address is
+// kept (the first one, in record order), else empty. Reads the bookmark
+// table, opening it for the look when no one has it open; VEL:RECORD is
+// left as it was.
+std::string keptAddressNote(std::string_view address) {
+  GlobalState& g = globals();
+  const bool opened = g.bookmarkUsed == 0;
+  if (opened) data::checkOpen(data::bookmarkTable, 1);
+  const auto saved = data::bookmarkRecord;
+  const std::string wanted = comparableAddress(address);
+  std::string note;
+  store::SetFile(data::bookmarkTable);
+  for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
+    if (comparableAddress(runtime::trimTrailingBlanks(data::velAddress().text())) != wanted) {
+      continue;
+    }
+    const std::string_view folder = data::velFolder().trimmed();
+    note = "Already in " + std::string(folder.empty() ? kUnfiledFolderName : folder) + ": " +
+           std::string(data::velTitle().trimmed());
+    break;
+  }
+  data::bookmarkRecord = saved;
+  if (opened) store::Close(data::bookmarkTable);
+  return note;
+}
+
+ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop,
+                                               const std::string& keptNote) {
   ui::WindowDescription description;
   description.title = "Vellico";
   description.icon = resources::kProgramIcon;
   description.width = 253;
-  description.height = 109;
+  // A kept address is said on a line of its own below the buttons.
+  description.height = keptNote.empty() ? 109 : 121;
   description.frame = {
       .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
   description.always_on_top = true;
@@ -82,6 +117,9 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
       ui::button(kAdd, "Add BookMark", 7, 91),
       ui::button(kSkip, "Skip", 120, 91),
   };
+  if (!keptNote.empty()) {
+    description.controls.push_back(ui::fixedText(kKeptNote, keptNote, 7, 107, 239, 10));
+  }
   return description;
 }
 
@@ -89,7 +127,9 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
 class CaptureWindow {
  public:
   explicit CaptureWindow(std::string_view address)
-      : address_(address), window_(captureWindowDescription(fileDrop_)) {}
+      : address_(address),
+        keptNote_(keptAddressNote(address)),
+        window_(captureWindowDescription(fileDrop_, keptNote_)) {}
 
   CaptureEnd run();
 
@@ -103,16 +143,13 @@ class CaptureWindow {
   // another by the time the user decides: another copy of the program may
   // have filed and emptied it, or the user copied something new.
   const std::string address_;
+  const std::string keptNote_;              // "Already in ...", or empty
   ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
   ui::Window window_;
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
   CaptureEnd end_ = CaptureEnd::Closed;
 };
-
-int lastError() {
-  return runtime::errorState().code();
-}
 
 CaptureEnd CaptureWindow::run() {
   GlobalState& g = globals();

@@ -5,7 +5,10 @@
 // folder, created first), plays "drop.wav" and empties the clipboard when it
 // still holds that address; "Skip" remembers the address in CLIPTEMP; the
 // close box stores nothing, and the clipboard check leaves that text alone
-// until the clipboard changes.
+// until the clipboard changes. An address already kept (scheme and host in
+// any letter case, a trailing "/" ignored) is said below the buttons,
+// "Already in <folder>: <title>"; adding it again or skipping it stays the
+// user's choice.
 //
 // An insert of the bookmark that fails is shown (warning 14) and the window
 // stays open with the clipboard untouched, so the address is never lost
@@ -32,6 +35,7 @@ enum : int {
   kLogo,         // ?IMAGE1
   kAdd,          // ?BUTTON1
   kSkip,         // ?BUTTON2
+  kKeptNote,     // "Already in <folder>: <title>" for an address kept before
 };
 }  // namespace CaptureControl
 
