@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeData>
 #include <QTreeView>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "tests/app_tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
+#include "ui/tree_list_model.h"
 #include "ui/window.h"
 
 namespace vellico::app::testing {
@@ -135,11 +138,14 @@ TEST_F(RelationTreeTest, ExpandAndCollapseByBoxAndByCtrlArrows) {
       .act([&](ui::Window&) { EXPECT_EQ(shown(tree), homeOpen); })
       .key(kTree, Qt::Key_Left, Qt::ControlModifier)
       .act([&](ui::Window&) { EXPECT_EQ(shown(tree), closed); })
-      // Misc's bookmark is filed as "MISC": expanding compares exactly and
-      // lists nothing, and collapsing makes it expandable again.
+      // Misc's bookmark is filed as "MISC": it belongs to Misc all the same,
+      // as the folder key sees it, so it is never out of reach.
       .clickEntry(kTree, 4)
       .key(kTree, Qt::Key_Right, Qt::ControlModifier)
-      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[3], "1 1 Misc"); })
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree)[3], "1 1 Misc");
+        EXPECT_EQ(shown(tree)[4], "2 0 Odd");
+      })
       .key(kTree, Qt::Key_Left, Qt::ControlModifier)
       .act([&](ui::Window&) { EXPECT_EQ(shown(tree), closed); })
       .closeWindow();
@@ -297,5 +303,237 @@ TEST_F(RelationTreeTest, AFailingReadWarnsAndClosesTheWindow) {
   ASSERT_EQ(lastError(), 0);
 }
 
+TEST_F(RelationTreeTest, UnfiledHoldsBookmarksWithoutAFolderAndTheyWorkLikeAnyOther) {
+  seed();
+  addBookmark({"Loose", "", "https://loose.example/", ""});
+  addBookmark({"Stray", "Gone", "https://stray.example/", ""});  // a deleted folder's
+  const std::vector<std::string> start = {kHintLine,   "1 0 Empty", "-1 0 Home",
+                                          "-1 0 Misc", "-1 0 Work", "-1 0 Unfiled"};
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window&) { EXPECT_EQ(shown(tree), start); })
+      .clickExpandBox(kTree, 6)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "-1 0 Work", "1 1 Unfiled", "2 0 Loose", "2 0 Stray"}));
+      })
+      // Unfiled is no folder record: Properties and Delete do nothing.
+      .rightClickEntry(kTree, 6)
+      .choosePopup(1)
+      .rightClickEntry(kTree, 6)
+      .choosePopup(2)
+      // Its bookmarks open, change and delete.
+      .doubleClickEntry(kTree, 7)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(opened, std::vector<std::string>{"https://loose.example/"});
+        w.restore();
+      })
+      .rightClickEntry(kTree, 8)
+      .choosePopup(1)
+      .expectTitle("Record Will Be Changed  (Stray)")
+      .type(BookmarkFormControl::kNotes, "found")
+      .click(BookmarkFormControl::kOk)
+      .clickEntry(kTree, 7)
+      .key(kTree, Qt::Key_Delete)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "-1 0 Work", "1 1 Unfiled", "2 0 Stray"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(user.messages().size(), 1u);  // only the delete's confirmation
+  const std::vector<Bookmark> stored = storedBookmarks();
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_EQ(stored.back(), (Bookmark{"Stray", "Gone", "https://stray.example/", "found"}));
+}
+
+TEST_F(RelationTreeTest, AFindShowsOnlyTheMatchesExpandedUnderTheirFoldersAndSurvivesARebuild) {
+  seed();
+  addBookmark({"Loose", "", "https://loose.example/", "about chess"});
+  struct Step {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Step steps[] = {
+      {"BETA", {kHintLine, "1 1 Home", "2 0 Beta"}},
+      {"home example", {kHintLine, "1 1 Home", "2 0 Alpha", "2 0 Beta"}},  // folder and address
+      {"first alpha", {kHintLine, "1 1 Home", "2 0 Alpha"}},               // notes and title
+      {"misc", {kHintLine, "1 1 Misc", "2 0 Odd"}},
+      {"chess", {kHintLine, "1 1 Unfiled", "2 0 Loose"}},
+      {"alpha jazz", {kHintLine}},
+      {"", {kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc", "-1 0 Work", "-1 0 Unfiled"}},
+  };
+  ui::ScriptedUser user(5000);
+  for (const Step& step : steps) {
+    user.act([&, step](ui::Window& w) {
+      SCOPED_TRACE(step.text);
+      tree.setFindText(w, step.text);
+      EXPECT_EQ(shown(tree), step.lines);
+      // What a find expands is not remembered as the user's.
+      EXPECT_EQ(tree.loadedEntries().count(), 0u);
+    });
+  }
+  user.act([&](ui::Window& w) {
+        tree.setFindText(w, "example");
+        // Another copy adds a match; the rebuild on focus keeps the find.
+        addBookmark({"Delta", "Work", "https://delta.example/", ""});
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 1 Home", "2 0 Alpha", "2 0 Beta",
+                                            "1 1 Misc", "2 0 Odd", "1 1 Work", "2 0 Gamma",
+                                            "2 0 Delta", "1 1 Unfiled", "2 0 Loose"}));
+      })
+      .closeWindow();
+  run(user);
+}
+
+TEST_F(RelationTreeTest, ReturnOpensF2EditsAndDeleteDeletesTheSelectedEntry) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.clickEntry(kTree, 3)
+      .key(kTree, Qt::Key_Return)  // on a folder: it opens
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[2], "1 1 Home"); })
+      .clickEntry(kTree, 4)
+      .key(kTree, Qt::Key_Return)  // on a bookmark: its address opens
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(opened, std::vector<std::string>{"https://alpha.example/"});
+        EXPECT_TRUE(w.isMinimized());
+        w.restore();
+      })
+      .clickEntry(kTree, 5)
+      .key(kTree, Qt::Key_F2)
+      .expectTitle("Record Will Be Changed  (Beta)")
+      .click(BookmarkFormControl::kCancel)
+      .clickEntry(kTree, 5)
+      .key(kTree, Qt::Key_Delete)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "1 1 Home",
+                                                         "2 0 Alpha", "-1 0 Misc", "-1 0 Work"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(storedBookmarks().size(), 3u);
+}
+
+TEST_F(RelationTreeTest, NewBookmarksAndFoldersComeFromThePopupMenu) {
+  seed();
+  ui::ScriptedUser user(8000);
+  user.rightClickEntry(kTree, 3)  // Home
+      .choosePopup(3)
+      .expectTitle("Record Will Be Added")
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(w.text(BookmarkFormControl::kFolder), "Home");
+        EXPECT_EQ(w.text(BookmarkFormControl::kTitle), "");
+      })
+      .click(BookmarkFormControl::kOk)  // no address yet: nothing is stored
+      .type(BookmarkFormControl::kTitle, "Kappa")
+      .type(BookmarkFormControl::kAddress, "https://kappa.example/")
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree)[2], "1 1 Home");
+        EXPECT_EQ(shown(tree)[5], "2 0 Kappa");
+        EXPECT_EQ(w.choice(kTree), 6u);
+      })
+      // A folder named as one that exists in another letter case: the
+      // rename's warnings, and nothing stored.
+      .rightClickEntry(kTree, 1)
+      .choosePopup(4)
+      .expectTitle("Record Will Be Added")
+      .type(FolderFormControl::kFolder, "WORK")
+      .click(FolderFormControl::kOk)
+      .answer(ui::kButtonOk)
+      .answer(ui::kButtonNo)
+      .rightClickEntry(kTree, 1)
+      .choosePopup(4)
+      .type(FolderFormControl::kFolder, "Travel")
+      .click(FolderFormControl::kOk)
+      .act([&](ui::Window& w) { EXPECT_EQ(w.choice(kTree), 8u); })
+      .closeWindow();
+  run(user);
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
+  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos);
+  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Home", "Misc", "Travel", "Work"}));
+  EXPECT_EQ(storedBookmarks().back(), (Bookmark{"Kappa", "Home", "https://kappa.example/", ""}));
+}
+
+// The drop as the view delivers it: the dragged entry's data dropped on a
+// line of the tree's own model.
+void dropOn(ui::Window& w, std::size_t dragged, std::size_t target) {
+  auto* view = qobject_cast<QTreeView*>(w.widget(kTree));
+  ASSERT_NE(view, nullptr);
+  auto* model = static_cast<ui::TreeListModel*>(view->model());
+  std::unique_ptr<QMimeData> data(model->mimeData({model->indexOf(dragged)}));
+  ASSERT_TRUE(model->canDropMimeData(data.get(), Qt::MoveAction, -1, -1, model->indexOf(target)));
+  EXPECT_FALSE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->indexOf(target)));
+}
+
+TEST_F(RelationTreeTest, ABookmarkMovesByItsFormsFolderListAndByADrop) {
+  seed();
+  ui::ScriptedUser user(8000);
+  user.clickExpandBox(kTree, 3)
+      .rightClickEntry(kTree, 4)  // Alpha
+      .choosePopup(1)
+      .chooseDropEntry(BookmarkFormControl::kFolder, 4)  // Empty, Home, Misc, Work
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "1 1 Home",
+                                                         "2 0 Beta", "-1 0 Misc", "-1 0 Work"}));
+      })
+      .act([&](ui::Window& w) { dropOn(w, 4, 2); })  // Beta onto Empty
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 1 Empty", "2 0 Beta",
+                                                         "1 1 Home", "-1 0 Misc", "-1 0 Work"}));
+      })
+      // The form's list moves it to Unfiled, its last entry.
+      .rightClickEntry(kTree, 3)
+      .choosePopup(1)
+      .chooseDropEntry(BookmarkFormControl::kFolder, 5)
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree).back(), "-1 0 Unfiled"); })
+      .clickExpandBox(kTree, 6)  // Unfiled: Beta
+      .clickExpandBox(kTree, 5)  // Work: Alpha, Gamma
+      // A drop on a bookmark files it with that bookmark's folder.
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[8], "2 0 Beta");
+        dropOn(w, 9, 7);
+      })
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[7], "2 0 Beta"); })
+      .closeWindow();
+  run(user);
+  EXPECT_TRUE(user.messages().empty());
+  EXPECT_EQ(storedBookmarks(),
+            (std::vector<Bookmark>{{"Alpha", "Work", "https://alpha.example/", "first"},
+                                   {"Gamma", "Work", "https://gamma.example/", ""},
+                                   {"Beta", "Work", "www.beta.example", ""},
+                                   {"Odd", "MISC", "https://odd.example/", ""}}));
+}
+
+TEST_F(RelationTreeTest, BookmarksSortByTitleOrKeepTheStoresOrder) {
+  seed();
+  addBookmark({"zulu", "Work", "https://zulu.example/", ""});
+  addBookmark({"Echo", "Work", "https://echo.example/", ""});
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 5)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "1 1 Work", "2 0 Gamma", "2 0 zulu", "2 0 Echo"}));
+        tree.setSortByTitle(w, true);
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "1 1 Work", "2 0 Echo", "2 0 Gamma", "2 0 zulu"}));
+        tree.setSortByTitle(w, false);
+        EXPECT_EQ(shown(tree)[5], "2 0 Gamma");
+      })
+      .closeWindow();
+  run(user);
+}
 }  // namespace
 }  // namespace vellico::app::testing
