@@ -326,5 +326,39 @@ TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder)
   EXPECT_TRUE(data::folFolder().trimmed().empty());
 }
 
+TEST_F(CaptureWindowTest, AnAddressAlreadyKeptIsSaidAndCanStillBeAddedOrSkipped) {
+  struct Case {
+    const char* kept;  // the address of a kept bookmark ("" for none)
+    const char* note;  // what the window says ("" for nothing)
+  };
+  const Case cases[] = {
+      {"HTTPS://Example.ORG/news?id=7/", "Already in Home: Kept"},  // scheme, host, a "/"
+      {"https://example.org/News?id=7", ""},                        // the path's letter case counts
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    if (*c.kept != '\0') addBookmark({"Kept", "Home", c.kept, ""});
+    const std::size_t before = storedBookmarks().size();
+    for (const int button : {kSkip, kAdd}) {
+      setClipboard(kAddress);
+      std::string shown = "(none)";
+      ui::ScriptedUser user(5000);
+      user.act([&](ui::Window& w) {
+            shown = w.widget(kKeptNote) != nullptr ? w.text(kKeptNote) : "";
+          })
+          .click(button);
+      run(user);
+      EXPECT_EQ(shown, c.note);
+    }
+    // Skip stored nothing, Add stored the address again.
+    EXPECT_EQ(storedBookmarks().size(), before + 1);
+    store::SetFile(data::bookmarkTable);
+    for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
+      store::Delete(data::bookmarkTable);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellico::app::testing
