@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTreeView>
 #include <memory>
 #include <string>
@@ -535,5 +540,56 @@ TEST_F(RelationTreeTest, BookmarksSortByTitleOrKeepTheStoresOrder) {
       .closeWindow();
   run(user);
 }
+
+// A real drag with the mouse, on an X server: xdotool presses the button on
+// Beta, moves it onto Work and lets go. Run by app_tree_drag_under_x
+// (tests/ui/run_under_x.sh); elsewhere it is skipped.
+TEST_F(RelationTreeTest, UnderXABookmarkDraggedOntoAFolderMovesThere) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xcb)";
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is missing";
+  seed();
+  ui::ScriptedUser user(20000);
+  user.clickExpandBox(kTree, 3)  // Home: Alpha, Beta
+      .pause()
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[4], "2 0 Beta");
+        QWidget* viewport = w.viewport(kTree);
+        const QPoint from = viewport->mapToGlobal(w.entryRect(kTree, 5).center());
+        const QPoint to = viewport->mapToGlobal(w.entryRect(kTree, 7).center());  // Work
+        const QString script =
+            QStringLiteral(
+                "xdotool mousemove --sync %1 %2 sleep 0.3 mousedown 1 sleep 0.3 "
+                "mousemove --sync %3 %4 sleep 0.3 mousemove --sync %5 %6 sleep 0.3 "
+                "mousemove --sync %7 %8 sleep 0.5 mouseup 1")
+                .arg(from.x())
+                .arg(from.y())
+                .arg(from.x() + 15)
+                .arg(from.y() + 15)
+                .arg((from.x() + to.x()) / 2)
+                .arg((from.y() + to.y()) / 2)
+                .arg(to.x())
+                .arg(to.y());
+        QProcess xdotool;
+        xdotool.start("sh", {"-c", script});
+        // The drag runs its own loop while the mouse moves; wait it out.
+        QDeadlineTimer deadline(15000);
+        while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+          QTest::qWait(50);
+        }
+        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+        QTest::qWait(200);
+      })
+      .pause()
+      .pause()
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "1 1 Home", "2 0 Alpha",
+                                            "-1 0 Misc", "1 1 Work", "2 0 Gamma", "2 0 Beta"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(storedBookmarks()[2], (Bookmark{"Beta", "Work", "www.beta.example", ""}));
+}
+
 }  // namespace
 }  // namespace vellico::app::testing
