@@ -74,15 +74,18 @@ void restoreMainWindowPlacement(QWidget& window) {
   int x = 0, y = 0, width = 0, height = 0, maximised = 0;
   if (!(kept >> x >> y >> width >> height >> maximised) || width <= 0 || height <= 0) return;
   const QSize size = QSize(width, height).expandedTo(window.minimumSizeHint());
-  window.resize(size);
+  // The kept place is the window's inside, as normalGeometry() gave it, so
+  // it goes back through setGeometry(): a start does not drift by a frame.
   const QRect wanted(QPoint(x, y), size);
   QScreen* screen = QGuiApplication::screenAt(wanted.center());
   if (screen != nullptr && screen->availableGeometry().intersects(wanted)) {
-    window.move(wanted.topLeft());
+    window.setGeometry(wanted);
   } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
     QRect centred(QPoint(0, 0), size);
     centred.moveCenter(primary->availableGeometry().center());
-    window.move(centred.topLeft());
+    window.setGeometry(centred);
+  } else {
+    window.resize(size);
   }
   if (maximised != 0) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
