@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/desktop/ansi_text.h"
@@ -67,9 +68,9 @@ class ListView : public QTreeView {
     widest_ = widest;
     header()->setStretchLastSection(false);
     setTextElideMode(Qt::ElideNone);
-    connect(model(), &QAbstractItemModel::modelReset, this, &ListView::fitColumn);
-    connect(this, &QTreeView::expanded, this, &ListView::fitColumn);
-    connect(this, &QTreeView::collapsed, this, &ListView::fitColumn);
+    connect(model(), &QAbstractItemModel::modelReset, this, &ListView::fitColumnSoon);
+    connect(this, &QTreeView::expanded, this, &ListView::fitColumnSoon);
+    connect(this, &QTreeView::collapsed, this, &ListView::fitColumnSoon);
     fitColumn();
   }
 
@@ -88,24 +89,73 @@ class ListView : public QTreeView {
   }
 
  private:
-  // The room the shown entries under `parent` need, from the left edge.
-  int contentWidth(const QModelIndex& parent, int depth) const {
+  // While the program fills the list anew and expands many entries at
+  // once, the column is fitted once at the end instead of after each.
+  void fitColumnSoon() {
+    if (holding_) {
+      fitPending_ = true;
+    } else if (widest_ > 0) {
+      fitColumn();
+    }
+  }
+
+ public:
+  void holdFitting(bool hold) {
+    holding_ = hold;
+    if (hold || !fitPending_) return;
+    fitPending_ = false;
+    fitColumn();
+  }
+
+ private:
+  // How wide an entry's text is drawn, from the advance of each of its
+  // bytes, kept per byte: shaping each of a hundred thousand found titles
+  // would take seconds. Kerning is left out; a few pixels of slack make up
+  // for it.
+  int textWidth(std::string_view text) const {
+    if (advances_.empty()) {
+      advances_.resize(256);
+      for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        advances_[static_cast<std::size_t>(byte)] =
+            fontMetrics().horizontalAdvance(platform::ansiToQString(std::string_view(&c, 1)));
+      }
+    }
+    int width = 2;
+    for (const char c : text) width += advances_[static_cast<unsigned char>(c)];
+    return width;
+  }
+
+  // The room the shown entries under `parent` need, from the left edge:
+  // each text's width and what the delegate puts around it (the icon and
+  // margins, measured on the first entry).
+  int contentWidth(const QModelIndex& parent, int depth, int& around) const {
+    const auto* list = static_cast<const TreeListModel*>(model());
     int needed = 0;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
     for (int row = 0; row < model()->rowCount(parent); ++row) {
       const QModelIndex index = model()->index(row, 0, parent);
+      const std::string& text = list->row(TreeListModel::positionOf(index)).text;
+      if (around < 0) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        around = itemDelegateForIndex(index)->sizeHint(option, index).width() - textWidth(text);
+      }
       const int left = isTopLine(index) ? 0 : (depth + (rootIsDecorated() ? 1 : 0)) * indentation();
-      needed =
-          std::max(needed, left + itemDelegateForIndex(index)->sizeHint(option, index).width());
-      if (isExpanded(index)) needed = std::max(needed, contentWidth(index, depth + 1));
+      needed = std::max(needed, left + around + textWidth(text));
+      if (isExpanded(index)) needed = std::max(needed, contentWidth(index, depth + 1, around));
     }
     return needed;
   }
   void fitColumn() {
-    setColumnWidth(0, std::max(viewport()->width(), std::min(widest_, contentWidth({}, 0))));
+    advances_.clear();  // the font may have changed
+    int around = -1;
+    setColumnWidth(0,
+                   std::max(viewport()->width(), std::min(widest_, contentWidth({}, 0, around))));
   }
 
+  bool holding_ = false;
+  bool fitPending_ = false;
+  mutable std::vector<int> advances_;  // per byte of the ANSI code page
   int widest_ = 0;
 };
 
@@ -502,6 +552,8 @@ void Window::Impl::syncList(Control& control, bool force) {
     if (!changed && !control.view_expanded_by_user) return;
     control.view_expanded_by_user = false;
     applying_ = true;
+    auto* view = dynamic_cast<ListView*>(control.view);
+    if (view != nullptr) view->holdFitting(true);
     if (changed) control.model->reload();
     // Expanded entries are those whose children are in the list. A reload
     // leaves every entry collapsed, so only those to expand need a call: a
@@ -511,6 +563,7 @@ void Window::Impl::syncList(Control& control, bool force) {
       bool expand = control.model->row(p).level > 0 && control.model->rowCount(index) > 0;
       if (expand || !changed) control.view->setExpanded(index, expand);
     }
+    if (view != nullptr) view->holdFitting(false);
     applying_ = false;
     setListChoice(control, control.choice);
   } else if (control.combo != nullptr) {

@@ -123,7 +123,8 @@ int measure(const std::string& word) {
     const double filterMs = millisecondsSince(start);
     window.display(kTree);  // the list into the view, expansions set
     const double listMs = millisecondsSince(start) - filterMs;
-    view->doItemsLayout();  // the view lays out what it shows
+    QApplication::processEvents();  // what the view does once the program waits again
+    view->doItemsLayout();          // the view lays out what it shows
     view->viewport()->repaint();
     const double ms = millisecondsSince(start);
     slowest = std::max(slowest, ms);
