@@ -11,9 +11,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kFileAlreadyOpen = 52;
-
 int lastError() {
   return runtime::errorState().code();
 }
@@ -25,8 +22,8 @@ QString fromStore(std::string_view text) {
 // Opens `table`; true when this call opened it (and so should close it).
 bool openTable(store::TableDeclaration& table, bool createMissing, QString& error) {
   store::Open(table, data::kTableOpenMode);
-  if (lastError() == kFileAlreadyOpen) return false;
-  if (lastError() == kFileNotFound && createMissing) {
+  if (lastError() == ErrorCode::kFileAlreadyOpen) return false;
+  if (lastError() == ErrorCode::kFileNotFound && createMissing) {
     store::Create(table);
     if (lastError() != 0) {
       error = QStringLiteral("Cannot create %1: %2")

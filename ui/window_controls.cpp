@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -210,6 +211,9 @@ void Window::Impl::buildMenus() {
         continue;
       }
       QAction* action = menu->addAction(platform::ansiToQString(item.text));
+      if (!item.shortcut.empty()) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+      }
       if (item.kind == MenuItem::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);
@@ -423,6 +427,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
+  control.placed = widget->geometry();
   if (described.disabled) widget->setEnabled(false);
   widget->setProperty("vellicoControl", described.id);
   if (takesFocus(described.kind)) {

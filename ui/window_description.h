@@ -66,6 +66,16 @@ enum class ControlKind {
   Progress,  // a progress bar bound to a number variable
 };
 
+// How a control follows a window that is shown larger than described
+// (maximised): flags of Follow, combined.
+enum Follow : int {
+  kStays = 0,
+  kGrowsWide = 1,     // its width grows with the window's
+  kGrowsHigh = 2,     // its height grows with the window's
+  kMovesDown = 4,     // it keeps its distance from the window's bottom
+  kStaysCentred = 8,  // it moves right by half the window's growth
+};
+
 struct ControlDescription {
   ControlKind kind = ControlKind::FixedText;
   int id = 0;
@@ -86,6 +96,7 @@ struct ControlDescription {
   int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
   bool hidden = false;
   bool disabled = false;
+  int follows = kStays;
   // Entry: the display format; text for which it returns false is rejected.
   std::function<bool(const std::string&)> accepts;
 
@@ -104,6 +115,10 @@ struct ControlDescription {
   ControlDescription& onPage(int tab_id, int page_index) {
     tab = tab_id;
     page = page_index;
+    return *this;
+  }
+  ControlDescription& following(int how) {
+    follows = how;
     return *this;
   }
   ControlDescription& column(int width_units) {
@@ -147,12 +162,22 @@ struct MenuItem {
   int id = 0;
   std::string text;
   NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
+  // A key that chooses the item anywhere in the window, shown beside it
+  // ("Ctrl+N", in the key names of QKeySequence); empty for none.
+  std::string shortcut;
 
-  static MenuItem item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
-  static MenuItem check(int id, std::string text, NumberVariable flag) {
-    return {Kind::Check, id, std::move(text), flag};
+  MenuItem& withShortcut(std::string keys) {
+    shortcut = std::move(keys);
+    return *this;
   }
-  static MenuItem separator() { return {Kind::Separator, 0, {}, {}}; }
+
+  static MenuItem item(int id, std::string text) {
+    return {Kind::Item, id, std::move(text), {}, {}};
+  }
+  static MenuItem check(int id, std::string text, NumberVariable flag) {
+    return {Kind::Check, id, std::move(text), flag, {}};
+  }
+  static MenuItem separator() { return {Kind::Separator, 0, {}, {}, {}}; }
 };
 
 struct MenuDescription {
@@ -161,9 +186,12 @@ struct MenuDescription {
 };
 
 struct FrameDescription {
+  // A title bar; a frame without one gets no decorations from the window
+  // manager at all, only a thin border of the runtime's own.
+  bool caption = true;
   bool system_menu = true;  // and with it the close box
   bool minimize = true;
-  bool maximize = false;
+  bool maximize = false;  // without `resizable` a maximised window is the only larger size
   bool resizable = false;
 };
 
