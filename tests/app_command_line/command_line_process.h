@@ -68,12 +68,14 @@ class CommandLineTest : public ::testing::Test {
   static QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
   // `vellico` (or `program`) with `arguments`, run in the root folder.
+  // Standard input and output are files when named.
   Outcome vellico(const QStringList& arguments, const QString& outputFile = {},
-                  const QString& program = QStringLiteral(VELLICO_PATH)) const {
+                  const QString& program = QStringLiteral(VELLICO_PATH),
+                  const QString& inputFile = {}) const {
     QProcess process;
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(path(root_));
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(inputFile.isEmpty() ? QProcess::nullDevice() : inputFile);
     if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
     process.start(program, arguments);
     Outcome result;
