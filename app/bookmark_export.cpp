@@ -9,6 +9,7 @@
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -17,7 +18,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kEndOfFile = 33;
 constexpr std::size_t kProgressSteps = 200;
 
 int lastError() {
@@ -93,7 +93,7 @@ CollectionReading readBookmarkCollection() {
   if (lastError() != 0) return failed("Cannot read the folders");
   for (;;) {
     store::Next(data::folderTable);
-    if (lastError() == kEndOfFile) break;
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) return failed("Cannot read the folders");
     const std::string name(data::folFolder().trimmed());
     folderIndex.emplace(name, collection.folders.size());
@@ -108,7 +108,7 @@ CollectionReading readBookmarkCollection() {
   if (lastError() != 0) return failed("Cannot read the bookmarks");
   for (;;) {
     store::Next(data::bookmarkTable);
-    if (lastError() == kEndOfFile) break;
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) return failed("Cannot read the bookmarks");
     const std::string folder(data::velFolder().trimmed());
     ExportBookmark bookmark{platform::decodeFieldText(data::velTitle().text()),
