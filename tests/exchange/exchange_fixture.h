@@ -65,6 +65,10 @@ inline void forgetTable(store::TableDeclaration& table) {
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The transaction control file of the test's own: tests running at the
+    // same time would otherwise meet in the user's one.
+    std::filesystem::create_directory(folder_ / "state");
+    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     runtime::errorState().clear();
     openTables();
   }
