@@ -65,8 +65,8 @@ inline void forgetTable(store::TableDeclaration& table) {
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The transaction control file of the test's own: tests running at the
-    // same time would otherwise meet in the user's one.
+    // A control file of its own: parallel test processes would otherwise meet
+    // in the user's one and refuse each other's two-table commits.
     std::filesystem::create_directory(folder_ / "state");
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     runtime::errorState().clear();
