@@ -175,6 +175,7 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupAndHelpWithoutAccessLetters) {
 
   const std::vector<std::vector<std::string>> expected = {
       {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Exit"},
+      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", ""},
       {"Help", "Help with Vellico", "Quorvex Software", "About"},
   };
   EXPECT_EQ(menus, expected);
