@@ -105,6 +105,44 @@ TEST(StoreFile, OpenRefusesShortAndForeignHeadersAndReportsMissingFiles) {
   }
 }
 
+// A header whose blocks end past the file's bytes: the first commit would
+// put its log at that far data end.
+TEST(StoreFile, OpenRefusesBlocksThatEndPastTheFileAndWritesNothing) {
+  TempFolder folder;
+  auto headerEndingAt = [](std::int32_t blockEnd, std::size_t size) {
+    FileHeader header = FileHeader::newFile();
+    header.logStart = header.logEnd = 512;
+    header.blockStart[kSizeClasses] = blockEnd - kSizeClasses;
+    header.blockEnd[kSizeClasses] = blockEnd;
+    Bytes bytes(size, 0xB0);
+    header.encode(bytes.data());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes content;
+    int error;
+  };
+  const Case cases[] = {
+      // The file the fuzzer found: 557 bytes, class 59 ending at page 3,866,625.
+      {"FAR.VDB", headerEndingAt(3866625, 557), 36},
+      // One slot of class 59 exactly held, then one byte short of it.
+      {"HELD.VDB", headerEndingAt(59, 512 + 59 * 256), 0},
+      {"SHORT.VDB", headerEndingAt(59, 512 + 59 * 256 - 1), 36},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.file(c.name);
+    for (const std::uint32_t mode : {kSharedRead, kShared, kCreate, 0x12u}) {
+      writeBytes(path, c.content);
+      StoreFile file;
+      EXPECT_EQ(file.open(path, mode), c.error) << c.name << " mode " << mode;
+      EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
+      file.close();
+      EXPECT_EQ(readBytes(path), c.content) << c.name << " mode " << mode << " was changed";
+    }
+  }
+}
+
 TEST(StoreFile, CommitAndReopenKeepTheRecordsAndTheFileStaysIntact) {
   TempFolder folder;
   const std::string path = folder.file("DATA.VDB");
