@@ -127,6 +127,10 @@ std::int64_t OsFile::size() {
   return file_->size();
 }
 
+bool OsFile::isNamed(const std::string& name) {
+  return file_ == nullptr || file_->isNamed(name);
+}
+
 bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead) {
   if (file_ == nullptr) return false;
   writePending();

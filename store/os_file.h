@@ -73,6 +73,8 @@ class OsFile {
   void truncateAt(std::uint64_t size);
   // Current size of the file, or -1 without a handle or on failure.
   std::int64_t size();
+  // Whether `name` still names the open file (yes without a handle).
+  bool isNamed(const std::string& name);
   // REQUIRES: end <= ahead, and nothing of meaning lies at or beyond `end`.
   // A file shorter than `held` (the data it must already hold) is never
   // padded. When writes up to `end` would grow the file, writes zeros (never

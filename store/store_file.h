@@ -47,6 +47,7 @@ inline constexpr std::uint32_t kCreate = 0x100;
 }  // namespace StoreMode
 
 namespace StoreError {
+inline constexpr int kFileNotFound = 2;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidDataFile = 36;
 }  // namespace StoreError

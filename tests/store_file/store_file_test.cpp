@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "store/commit_log.h"
@@ -140,6 +141,51 @@ TEST(StoreFile, OpenRefusesBlocksThatEndPastTheFileAndWritesNothing) {
       file.close();
       EXPECT_EQ(readBytes(path), c.content) << c.name << " mode " << mode << " was changed";
     }
+  }
+}
+
+// The file is deleted, or another takes its name, under an opening that has
+// committed before. A second name keeps the first file reachable, to show
+// that nothing reaches it either.
+TEST(StoreFile, ACommitToAFileDeletedOrReplacedUnderItFailsWith2AndWritesNothing) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "deleted");
+    TempFolder folder;
+    const std::string path = folder.file("DATA.VDB");
+    const std::string kept = folder.file("KEPT.VDB");
+    const std::string other = folder.file("OTHER.VDB");
+    {
+      StoreFile make;
+      ASSERT_EQ(make.open(other, kCreate), 0);
+      put(make, "other", "o");
+      ASSERT_EQ(make.close(), 0);
+    }
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    put(file, "before", "b");
+    ASSERT_EQ(file.endOperation(), 0);
+    std::filesystem::create_hard_link(path, kept);
+    const Bytes keptBytes = readBytes(kept);
+    const Bytes otherBytes = readBytes(other);
+    if (replace) {
+      std::filesystem::rename(other, path);
+    } else {
+      std::filesystem::remove(path);
+    }
+
+    for (const char* key : {"after", "again"}) {
+      put(file, key, "a");
+      EXPECT_EQ(file.endOperation(), StoreError::kFileNotFound) << key;
+      EXPECT_FALSE(file.changed());
+    }
+    EXPECT_EQ(keys(file), std::vector<std::string>{"before"});
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(readBytes(kept), keptBytes);
+    EXPECT_EQ(std::filesystem::exists(path), replace);
+    if (replace) {
+      EXPECT_EQ(readBytes(path), otherBytes);
+    }
+    expectIntact(kept);
   }
 }
 
