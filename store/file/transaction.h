@@ -15,6 +15,11 @@
 // control file that does not exist holds no id, so its transactions count as
 // committed; one that another process holds is waited for, for a bounded
 // time, and read.
+//
+// Ids never repeat among commits that can meet: a new id is the time in
+// seconds unless an id at or beyond it has been issued, then the next one.
+// The control file keeps the last id issued in its header's last-record-
+// number field, which its id records, having no record numbers, never use.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +75,14 @@ class Transaction {
   static std::uint32_t timeId();
 
  private:
+  // The id of the next multi-file commit: the time in seconds, unless an id
+  // at or beyond it has been issued already; then the one after that.
+  std::uint32_t newId(const StoreFile& control, const std::vector<StoreFile*>& files);
+
   std::string controlFile_;
   std::vector<StoreFile*> files_;
+  std::uint32_t lastId_ = 0;
+  bool issuedAny_ = false;
 };
 
 }  // namespace vellico::store
