@@ -6,14 +6,13 @@
 
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
 
 namespace vellico::data {
 namespace {
-
-constexpr int kTransactionRunning = 56;
 
 // Words that name the tables in the messages.
 constexpr std::string_view kBookmarkWord = "vellic";
@@ -33,7 +32,7 @@ bool frameTransaction(store::TableDeclaration& table, std::string_view operation
   standardWarning(34, operation, word);
   // A transaction that was already running is not ours to roll back; a
   // begin that failed otherwise has undone itself, so this only tidies up.
-  if (error != kTransactionRunning) store::rollbackTransaction();
+  if (error != ErrorCode::kLogoutAlreadyActive) store::rollbackTransaction();
   return false;
 }
 

@@ -41,6 +41,8 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kLockViolation = 33;
+inline constexpr int kNotSameDevice = 17;
+inline constexpr int kFileExists = 80;
 inline constexpr int kDiskFull = 112;
 }  // namespace FileError
 

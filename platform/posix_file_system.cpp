@@ -177,9 +177,9 @@ int mapErrno(int err, const std::string* path) {
     case ENOMEM:
       return 8;  // not enough memory
     case EXDEV:
-      return 17;  // not the same device
+      return FileError::kNotSameDevice;
     case EEXIST:
-      return 80;  // file exists
+      return FileError::kFileExists;
     case EINVAL:
       return FileError::kInvalidParameter;
     case ENOTEMPTY:

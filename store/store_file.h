@@ -46,12 +46,6 @@ inline constexpr std::uint32_t kDenyWrite = 0x20;
 inline constexpr std::uint32_t kCreate = 0x100;
 }  // namespace StoreMode
 
-namespace StoreError {
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidDataFile = 36;
-}  // namespace StoreError
-
 class StoreFile final : public PageSource, private SlotHost {
  public:
   StoreFile();

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <array>
 
 #include "platform/desktop/ansi_text.h"
@@ -86,6 +87,9 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
     box.setEscapeButton(only);
   }
 
+  // The focused button shows its focus from the start, as in the program's
+  // own windows (showing the box would forget it if set before).
+  QTimer::singleShot(0, &box, [&box] { box.setAttribute(Qt::WA_KeyboardFocusChange); });
   notifyWaiting({Waiting::MessageBox, nullptr, &box});
   box.exec();
   // The window that was active gets the focus back when the box closes.

@@ -60,6 +60,13 @@ class FormWidget : public QMainWindow {
     }
     QMainWindow::changeEvent(event);
   }
+  void showEvent(QShowEvent* event) override {
+    // The styles draw the focus only after keyboard use, and showing a
+    // window forgets that; these windows are worked from the keyboard, so
+    // the focus shows from the start, as in the platform's dialogs.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QMainWindow::showEvent(event);
+  }
   void resizeEvent(QResizeEvent* event) override {
     QMainWindow::resizeEvent(event);
     impl_->onResize(event->size());

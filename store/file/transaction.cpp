@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
+#include "platform/clock.h"
+#include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/btree.h"
 #include "store/file/commit_log.h"
@@ -82,10 +83,11 @@ TransactionState transactionState(StoreFile& file) {
   StoreFile control;
   int error = control.open(controlFile, kControlReadMode);
   // Another process's multi-file commit holds the control file only briefly.
-  const auto deadline = std::chrono::steady_clock::now() + CommitLog::controlFileWait();
-  while (error == StoreError::kAccessDenied && std::chrono::steady_clock::now() < deadline) {
+  const std::int64_t deadline =
+      platform::elapsedMilliseconds() + CommitLog::controlFileWait().count();
+  while (error == ErrorCode::kAccessDenied && platform::elapsedMilliseconds() < deadline) {
     runtime::peekMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::Clock::current().sleep(10);
     error = control.open(controlFile, kControlReadMode);
   }
   // A control file that does not exist holds no id: the commit point was passed.
@@ -123,7 +125,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::init() {
-  controlFile_ = defaultControlFileName();
+  setControlFileName(defaultControlFileName());
 }
 
 void Transaction::addFile(StoreFile& file) {
@@ -137,6 +139,14 @@ void Transaction::forgetFile(StoreFile& file) {
   std::erase(files_, &file);
   file.listed_ = false;
   file.transaction_ = nullptr;
+}
+
+namespace {
+Transaction::IdSource idSource = nullptr;
+}  // namespace
+
+void Transaction::setIdSource(IdSource source) {
+  idSource = source;
 }
 
 std::uint32_t Transaction::timeId() {
@@ -157,7 +167,7 @@ std::uint32_t Transaction::newId(const StoreFile& control, const std::vector<Sto
   // look open. So an id follows every id issued before it, by any copy
   // (the control file's count), by this one, and by whoever wrote the
   // markers of these files (in case the control file was made anew).
-  std::uint32_t id = timeId();
+  std::uint32_t id = idSource != nullptr ? idSource() : timeId();
   const auto follow = [&id](std::uint32_t issued) {
     if (!later(id, issued)) id = issued + 1;
   };

@@ -57,8 +57,13 @@ class Transaction {
   // Back to the default control file.
   void init();
   const std::string& controlFileName() const { return controlFile_; }
-  // The "TCF=" option.
-  void setControlFileName(std::string name) { controlFile_ = std::move(name); }
+  // The "TCF=" option. Ids only have to differ among the transactions of one
+  // control file (a marker names its own), so the last id this copy issued
+  // is forgotten with the name.
+  void setControlFileName(std::string name) {
+    controlFile_ = std::move(name);
+    issuedAny_ = false;
+  }
 
   // Lists the file (once), at the head of the list.
   void addFile(StoreFile& file);
@@ -73,6 +78,10 @@ class Transaction {
 
   // Seconds of the local date and time, 32 bits with wrap-around.
   static std::uint32_t timeId();
+  // Where new transaction ids start: timeId, unless a test that compares
+  // files byte for byte fixes them (nullptr goes back to timeId).
+  using IdSource = std::uint32_t (*)();
+  static void setIdSource(IdSource source);
 
  private:
   // The id of the next multi-file commit: the time in seconds, unless an id

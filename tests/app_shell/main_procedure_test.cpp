@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -94,6 +96,44 @@ TEST_F(MainProcedureTest, AFirstStartShowsTheAboutWindowThenCreatesBothFilesAndO
   EXPECT_TRUE(storedFolders().empty());
   EXPECT_TRUE(storedBookmarks().empty());
   closeTables();
+}
+
+// The empty tree's hint is read whole at the window's size, with no scroll
+// bar to reach its end; a bookmark title wider than the tree still scrolls
+// sideways rather than being cut.
+TEST_F(MainProcedureTest, TheHintShowsWholeWithoutAScrollBarAndAWideTitleScrolls) {
+  ScriptedUser user;
+  continueAfterSplash(user);
+  int needed = 0, shownWidth = 0;
+  bool scrollBarWhenEmpty = true, scrollBarWhenWide = false;
+  std::string text;
+  user.act([&](ui::Window& w) {
+    auto* view = static_cast<QTreeView*>(w.widget(MainControl::kRelTree));
+    const QModelIndex hint = view->model()->index(0, 0);
+    text = hint.data().toString().toStdString();
+    // Where the text starts, and the room it needs from there.
+    needed = view->visualRect(hint).left() + view->sizeHintForIndex(hint).width();
+    shownWidth = view->viewport()->width();
+    scrollBarWhenEmpty = view->horizontalScrollBar()->isVisible();
+    // Another copy files a folder with a long title in it.
+    openTables();
+    addFolder("Wide");
+    addBookmark({std::string(35, 'W'), "Wide", "https://wide.example/", ""});
+    closeTables();
+    w.post(ui::Event::GainFocus);
+  });
+  user.clickExpandBox(MainControl::kRelTree, 2);
+  user.act([&](ui::Window& w) {
+    auto* view = static_cast<QTreeView*>(w.widget(MainControl::kRelTree));
+    scrollBarWhenWide = view->horizontalScrollBar()->isVisible();
+  });
+  user.closeWindow();
+  mainProcedure();
+  EXPECT_EQ(text, std::string(kTreeHint));
+  EXPECT_LE(needed, shownWidth);
+  EXPECT_FALSE(scrollBarWhenEmpty);
+  EXPECT_TRUE(scrollBarWhenWide);
+  expectClosedCleanly(user);
 }
 
 TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonitoringOn) {

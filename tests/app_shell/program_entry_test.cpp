@@ -53,15 +53,45 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(ProgramEntryTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay) {
-  const Outcome help = run(VELLICO_PATH, {"--help"}, withoutDisplay());
-  EXPECT_EQ(help.exitCode, 0) << help.err;
-  EXPECT_EQ(help.out.rfind("Usage: vellico", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("--version"), std::string::npos);
-  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const Outcome help = run(VELLICO_PATH, {option}, withoutDisplay());
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: vellico", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* option : {"--version", "-v", "-V"}) {
+    SCOPED_TRACE(option);
+    const Outcome version = run(VELLICO_PATH, {option}, withoutDisplay());
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "Vellico 1.5\n");
+  }
+}
 
-  const Outcome version = run(VELLICO_PATH, {"--version"}, withoutDisplay());
-  EXPECT_EQ(version.exitCode, 0) << version.err;
-  EXPECT_EQ(version.out, "Vellico 1.5\n");
+// No display that answers: one line saying what to set, code 2, and no
+// abort from deep inside Qt.
+TEST(ProgramEntryTest, WithoutADisplayItSaysSoInOneLineAndEndsWith2) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> set;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", {}},
+      {"an X display nobody serves", {{"DISPLAY", ":987"}}},
+      {"a Wayland socket that is not there",
+       {{"WAYLAND_DISPLAY", "wayland-none"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}},
+      {"both missing", {{"DISPLAY", ":986"}, {"WAYLAND_DISPLAY", "/nonexistent/wayland-0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment env = withoutDisplay();
+    for (const auto& [name, value] : c.set) env.insert(name, value);
+    const Outcome outcome = run(VELLICO_PATH, {}, env);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+    EXPECT_EQ(outcome.err, "vellico: no display: set DISPLAY or WAYLAND_DISPLAY\n");
+    EXPECT_EQ(outcome.out, "");
+  }
 }
 
 TEST(ProgramEntryTest, HelpSaysWhenAWaylandSessionWithoutXCannotCapture) {
@@ -75,7 +105,8 @@ TEST(ProgramEntryTest, HelpSaysWhenAWaylandSessionWithoutXCannotCapture) {
 }
 
 TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
-  const std::vector<QStringList> cases = {{"--bogus"}, {"-h"}, {"--help", "extra"}, {"file.txt"}};
+  const std::vector<QStringList> cases = {
+      {"--bogus"}, {"-x"}, {"--help", "extra"}, {"-h", "-v"}, {"file.txt"}};
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Outcome refused = run(VELLICO_PATH, arguments, withoutDisplay());
@@ -193,10 +224,15 @@ TEST_F(LauncherTest, ANewProgramFolderIsTheOwnersAloneAndAnExistingOneKeepsItsMo
 }
 
 TEST_F(LauncherTest, HelpAndVersionNeedNoFolder) {
-  const Outcome launched = run(TEST_LAUNCHER_PATH, {"--version"}, env_);
-  ASSERT_EQ(launched.exitCode, 0) << launched.err;
-  EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
-  EXPECT_EQ(started().second, std::vector<std::string>{"--version"});
+  for (const char* option : {"--version", "-h", "-V"}) {
+    SCOPED_TRACE(option);
+    fs::remove_all(root_ / "records");
+    fs::create_directories(root_ / "records");
+    const Outcome launched = run(TEST_LAUNCHER_PATH, {option}, env_);
+    ASSERT_EQ(launched.exitCode, 0) << launched.err;
+    EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
+    EXPECT_EQ(started().second, std::vector<std::string>{option});
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/operations.h"
 #include "tests/data_access/box_reader.h"
 #include "tests/data_access/data_access_fixture.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_tables/other_process.h"
 
 namespace vellico::data::testing {
@@ -293,7 +294,11 @@ TEST_F(ReferentialIntegrityTest, ALockHeldByAnotherCopyEndsTheWriteAfterTwoSecon
     ASSERT_EQ(other.next(), 0);
     openBoth();
     BoxReader reader;
-    EXPECT_EQ(c.run(), kRiFailed);
+    {
+      vellico::testing::ManualClock clock;
+      EXPECT_EQ(c.run(), kRiFailed);
+      EXPECT_GE(clock.milliseconds(), 2000);
+    }
     other.signal();
     ASSERT_EQ(reader.boxes().size(), 1u);
     EXPECT_EQ(reader.boxes()[0].caption, "Transaction Framing Error");

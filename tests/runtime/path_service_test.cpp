@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/error_codes.h"
+
 namespace vellico::runtime {
 namespace {
 
@@ -71,7 +73,7 @@ TEST_F(PathServiceTest, InvalidNames) {
                                std::string(140, '/') + "DATA"};
   for (const std::string& name : cases) {
     std::string result = "unchanged";
-    EXPECT_EQ(fullPath(name, ".VDB", &result), kInvalidFilename) << name;
+    EXPECT_EQ(fullPath(name, ".VDB", &result), ErrorCode::kInvalidFilename) << name;
     EXPECT_EQ(result, "unchanged") << name;
   }
   std::string result;

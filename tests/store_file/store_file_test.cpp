@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "runtime/error_codes.h"
 #include "store/file/commit_log.h"
 #include "store/integrity_check.h"
 #include "tests/store_file/internal_error_probe.h"
@@ -175,7 +176,7 @@ TEST(StoreFile, ACommitToAFileDeletedOrReplacedUnderItFailsWith2AndWritesNothing
 
     for (const char* key : {"after", "again"}) {
       put(file, key, "a");
-      EXPECT_EQ(file.endOperation(), StoreError::kFileNotFound) << key;
+      EXPECT_EQ(file.endOperation(), ErrorCode::kFileNotFound) << key;
       EXPECT_FALSE(file.changed());
     }
     EXPECT_EQ(keys(file), std::vector<std::string>{"before"});

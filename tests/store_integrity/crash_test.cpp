@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "runtime/error_codes.h"
 #include "store/file_header.h"
 #include "store/integrity_check.h"
 #include "store/store_file.h"
@@ -131,7 +132,7 @@ void expectOldOrNewAfterEveryStop(SingleFileCommit& commit) {
         // invalid, and it held nothing to lose.
         int error = 0;
         readContent(kData, &error);
-        EXPECT_EQ(error, store::StoreError::kInvalidDataFile);
+        EXPECT_EQ(error, ErrorCode::kInvalidDataFile);
         continue;
       }
       const Outcome outcome = inspect(fs, kData, commit.before(), commit.after());

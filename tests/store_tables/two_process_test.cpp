@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "runtime/elapsed_clock.h"
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
 #include "store/transaction_frame.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_tables/other_process.h"
 #include "tests/store_tables/table_fixture.h"
 
@@ -57,11 +57,14 @@ TEST_F(TwoProcesses, ARecordHeldByTheOtherIsRefusedToReadsPutsAndDeletes) {
   ASSERT_EQ(other.next(), 0);
   openMine();
 
-  const std::int64_t start = runtime::elapsedHundredths();
-  HoldFor(mine(), 1);
-  GetByPointer(mine(), record);
-  EXPECT_EQ(lastError(), 43);
-  EXPECT_GE(runtime::elapsedHundredths() - start, 100);  // it waited its second
+  {
+    vellico::testing::ManualClock clock;
+    HoldFor(mine(), 1);
+    GetByPointer(mine(), record);
+    EXPECT_EQ(lastError(), 43);
+    EXPECT_GE(clock.milliseconds(), 1000);  // it waited its second
+    EXPECT_GT(clock.sleeps(), 1);           // trying again in between
+  }
 
   GetByPointer(mine(), record);  // without a hold the read goes through
   ASSERT_EQ(lastError(), 0);
@@ -146,10 +149,12 @@ TEST_F(TwoProcesses, ATransactionWaitsForTheOthersTableLockAndGivesUp) {
   runtime::setMessagePeekHook([&] { ++peeks; });
 
   TableDeclaration* tables[] = {&mine()};
-  const std::int64_t start = runtime::elapsedHundredths();
-  EXPECT_EQ(beginTransaction(2, tables), 48);
-  EXPECT_EQ(lastError(), 48);
-  EXPECT_GE(runtime::elapsedHundredths() - start, 200);
+  {
+    vellico::testing::ManualClock clock;
+    EXPECT_EQ(beginTransaction(2, tables), 48);
+    EXPECT_EQ(lastError(), 48);
+    EXPECT_GE(clock.milliseconds(), 2000);
+  }
   EXPECT_GT(peeks, 0);
   runtime::setMessagePeekHook({});
   EXPECT_FALSE(transactionActive());

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <map>
 
+#include "runtime/little_endian.h"
 #include "store/table_records.h"
 #include "tools/vstore/commands.h"
 #include "tools/vstore/data_file.h"
@@ -82,8 +83,8 @@ std::map<std::uint32_t, std::map<std::uint8_t, LargeValue>> largeValuesOf(
         value.bytes.clear();
         continue;
       }
-      const std::uint32_t length = store::readLittle32(
-          std::span(reinterpret_cast<const std::uint8_t*>(value.bytes.data()), 4));
+      const std::uint32_t length =
+          runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(value.bytes.data()));
       value.bytes = value.bytes.substr(4, length);
     }
   }
