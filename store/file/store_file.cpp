@@ -58,7 +58,7 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   int error = osFile_.open(name, layerModeFor(mode, othersMayWrite_), owner);
   if (error == platform::FileError::kSharingViolation) error = ErrorCode::kAccessDenied;
   if (error != 0) return error;
-  if (!checkHeader()) {
+  if (!checkHeader() || !holdsItsData()) {
     releaseOperationLock();
     osFile_.close();
     resetToClosed();
@@ -68,6 +68,16 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   // The open is an operation of its own: no lock outlives it.
   endOperation();
   return 0;
+}
+
+bool StoreFile::holdsItsData() {
+  // A file shorter than its blocks is damage: the first commit would put its
+  // log at the far data end, and a damaged bound can lie gigabytes out.
+  if (!headerOnDisk_) return true;
+  const std::int64_t size = osFile_.size();
+  if (size >= 0 && header_.dataEnd() <= static_cast<std::uint64_t>(size)) return true;
+  headerError_ = ErrorCode::kInvalidDataFile;
+  return false;
 }
 
 void StoreFile::resetToClosed() {
@@ -136,8 +146,9 @@ void StoreFile::padAheadOfCommit() {
   if (end < kPaddedFrom) return;
   const std::uint64_t step = std::clamp(end / 16, kLeastPad, kMostPad);
   const std::uint64_t ahead = (end + step + kPadBlock - 1) / kPadBlock * kPadBlock;
-  // A failed pad is no failed commit: the commit's own writes decide.
-  osFile_.padAhead(end, ahead);
+  // A failed pad is no failed commit: the commit's own writes decide. Only a
+  // file that holds its committed data is padded.
+  osFile_.padAhead(commitDataEnd_, end, ahead);
 }
 
 void StoreFile::dropPages() {
