@@ -71,6 +71,7 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
                                            data::kFolFolder.width),
                    5, 154, 12, 92, 12)
           .column(80)
+          .headed("Folder")
           .showing(20),
       ui::fixedText(kString2, "Notes", 70, 25),
       ui::button(kNewFolder, "Create New Folder", 155, 30, 92, 12),

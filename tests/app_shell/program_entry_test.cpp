@@ -198,6 +198,21 @@ TEST_F(LauncherTest, ARelativeDataHomeGivesWayToTheDefaultFolder) {
   EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "vellico" / "help.txt"));
 }
 
+TEST_F(LauncherTest, CommandsRunWhereTheyWereTypedWithoutPreparingTheFolder) {
+  for (const char* command : {"import", "export", "add", "list", "search"}) {
+    SCOPED_TRACE(command);
+    fs::remove_all(root_ / "records");
+    fs::create_directories(root_ / "records");
+    const Outcome launched = run(TEST_LAUNCHER_PATH, {command, "relative.html"}, env_);
+    ASSERT_EQ(launched.exitCode, 0) << launched.err;
+    const auto [directory, arguments] = started();
+    // A file named on the command line is from the folder it was typed in.
+    EXPECT_EQ(directory, fs::current_path().string());
+    EXPECT_EQ(arguments, (std::vector<std::string>{command, "relative.html"}));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
+}
+
 mode_t modeOf(const fs::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return 0;

@@ -24,10 +24,11 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "runtime/error_state.h"
-#include "tests/vstore/vstore_check_fixture.h"
+#include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::app::testing {
 
@@ -70,6 +71,8 @@ class AppTreeTest : public ::testing::Test {
     std::filesystem::create_directory(folder_ / "state");
     std::filesystem::create_directory(folder_ / "config");
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    // The process takes its control file's name once; each test has its own.
+    store::Transaction::process().setControlFileName(store::Transaction::defaultControlFileName());
     ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     runtime::errorState().clear();
     globals() = GlobalState{};

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -83,6 +85,31 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
   EXPECT_EQ(platform::readClipboardText(), "");
+}
+
+// The opened folder list is headed "Folder" above its entries.
+TEST_F(CaptureWindowTest, TheOpenedFolderListIsHeadedFolder) {
+  std::string heading = "(none)";
+  bool headingShown = false;
+  std::vector<std::string> entries;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        list->showPopup();
+        auto* view = qobject_cast<QTreeView*>(list->view());
+        if (view != nullptr) {
+          heading = view->model()->headerData(0, Qt::Horizontal).toString().toStdString();
+          headingShown = view->header()->isVisible() && view->header()->height() > 0;
+        }
+        for (int row = 0; row < list->count(); ++row)
+          entries.push_back(list->itemText(row).toStdString());
+        list->hidePopup();
+      })
+      .click(kSkip);
+  run(user);
+  EXPECT_EQ(heading, "Folder");
+  EXPECT_TRUE(headingShown);
+  EXPECT_EQ(entries, (std::vector<std::string>{"Home", "Work"}));
 }
 
 // What the user sees selected is what is stored: the folder the closed list

@@ -13,10 +13,11 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "runtime/error_state.h"
-#include "tests/vstore/vstore_check_fixture.h"
+#include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::data::testing {
 
@@ -41,6 +42,8 @@ class DataAccessTest : public ::testing::Test {
     std::filesystem::current_path(folder_);
     std::filesystem::create_directory(folder_ / "state");
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    // The process takes its control file's name once; each test has its own.
+    store::Transaction::process().setControlFileName(store::Transaction::defaultControlFileName());
     runtime::errorState().clear();
     setHaltHook([](std::string_view text) { throw Halted{std::string(text)}; });
   }

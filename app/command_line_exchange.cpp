@@ -1,0 +1,110 @@
+// vellico import [--data DIR] FILE
+// vellico export [--data DIR] FILE
+//
+// Both go through the program's own import and export routines; the file
+// is named from the folder the command was typed in, before the command
+// moves to the data folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/bookmark_export.h"
+#include "app/bookmark_file.h"
+#include "app/bookmark_import.h"
+#include "app/command_line_commands.h"
+#include "app/command_line_data_folder.h"
+#include "app/command_line_error.h"
+#include "app/command_line_tables.h"
+
+namespace vellico::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line: the routines' messages may hold line ends.
+std::string oneLine(const QString& text) {
+  QString line = text;
+  line.replace(QLatin1Char('\n'), QLatin1String("; "));
+  return line.toUtf8().toStdString();
+}
+
+QString absoluteFile(const std::string& file) {
+  if (file.empty()) throw CommandError("FILE names no file");
+  std::error_code error;
+  const fs::path absolute = fs::absolute(fs::path(file), error);
+  if (error) throw CommandError(file + ": " + error.message());
+  return QString::fromStdString(absolute.string());
+}
+
+// A progress line on standard error, redrawn in place, when that is a
+// terminal; nothing when it is a file or a pipe.
+class ProgressLine {
+ public:
+  explicit ProgressLine(const char* verb) : verb_(verb), shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~ProgressLine() { end(); }
+
+  void update(std::size_t done, std::size_t total) {
+    if (!shown_ || total == 0) return;
+    const std::size_t percent = done * 100 / total;
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    std::fprintf(stderr, "\r%s: %zu of %zu bookmarks (%zu%%)", verb_, done, total, percent);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  // Clears the line, so that what follows starts on a clean one.
+  void end() {
+    if (!drawn_) return;
+    std::fputs("\r\033[K", stderr);
+    drawn_ = false;
+  }
+
+ private:
+  const char* verb_;
+  bool shown_;
+  bool drawn_ = false;
+  std::size_t lastPercent_ = static_cast<std::size_t>(-1);
+};
+
+void printLines(const QString& text) {
+  std::fputs((text.toUtf8() + '\n').constData(), stdout);
+}
+
+}  // namespace
+
+int runImport(const CommandOptions& options) {
+  const QString path = absoluteFile(options.operands.front());
+  const fs::path folder = dataFolderOf(options.data);
+  // A file that cannot be read is refused before anything, the data
+  // folder included, is made.
+  BookmarkFileReading reading = readBookmarkFile(path);
+  if (!reading.file) throw CommandError(oneLine(reading.error + "; nothing was imported."));
+  enterDataFolder(folder, true);
+  CommandTables tables("import", folder.string(), true);
+  ProgressLine progress("Importing");
+  const ImportOutcome outcome = importBookmarks(
+      *reading.file,
+      [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
+  progress.end();
+  if (!outcome.ok) throw CommandError(tables.where() + ": " + oneLine(outcome.error));
+  printLines(describeImportCounts(outcome.counts));
+  return kCommandDone;
+}
+
+int runExport(const CommandOptions& options) {
+  const QString path = absoluteFile(options.operands.front());
+  const fs::path folder = dataFolderOf(options.data);
+  enterDataFolder(folder, false);
+  CommandTables tables("export", folder.string(), false);
+  ProgressLine progress("Exporting");
+  const ExportOutcome outcome = exportBookmarks(
+      path, [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
+  progress.end();
+  if (!outcome.ok) throw CommandError(oneLine(outcome.error));
+  printLines(describeExportCounts(outcome.counts, path));
+  return kCommandDone;
+}
+
+}  // namespace vellico::app
