@@ -40,7 +40,7 @@ TEST(FindEveryCharacterTest, LowerCasesTheCharactersOfReferencesOnly) {
   EXPECT_EQ(platform::lowerCaseReferences(stored("ПРИВЕТ World")), stored("привет World"));
   // A lower-case letter that 1252 holds is written as its byte; an '&'
   // reference stays one.
-  EXPECT_EQ(platform::lowerCaseReferences("  EXPECT_EQ(platform::lowerCaseReferences("&#x0178;&#x0152;"), "\xff\x9c");#x212A;elvin"), "kelvin");  // the Kelvin sign
+  EXPECT_EQ(platform::lowerCaseReferences("&#x212A;elvin"), "kelvin");  // the Kelvin sign
   EXPECT_EQ(platform::lowerCaseReferences("&#x0026;#x41F;"), "&#x0026;#x41F;");
 }
 
