@@ -9,6 +9,7 @@
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -17,7 +18,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kEndOfFile = 33;
 constexpr std::size_t kProgressSteps = 200;
 
 int lastError() {
@@ -31,11 +31,14 @@ QString notesOf(std::string_view stored) {
   return notes;
 }
 
-// The reference that stands for `c` in HTML, or nullptr when it is written
-// as it is. Line feeds and other control characters become references so
-// that each entry stays on its line and no parser changes them (a raw CR is
-// read as a line feed).
-QByteArray referenceFor(char16_t c) {
+// The reference that stands for the character `c` in HTML, or empty when it
+// is written as it is. Line feeds and the other control characters become
+// references so that each entry stays on its line and parsers keep them
+// (they replace raw controls and read a raw CR as a line feed); so do
+// noncharacters, which parsers replace as text but not as references. HTML
+// reads the references 0x80-0x9F as Windows-1252 characters, so of the C1
+// controls only the five 1252 leaves unassigned come back as they were.
+QByteArray referenceFor(char32_t c) {
   switch (c) {
     case '&':
       return "&amp;";
@@ -46,7 +49,12 @@ QByteArray referenceFor(char16_t c) {
     case '"':
       return "&quot;";
     default:
-      if (c < 0x20 && c != '\t') return "&#" + QByteArray::number(c) + ';';
+      if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) {
+        return "&#" + QByteArray::number(c) + ';';
+      }
+      if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+        return "&#x" + QByteArray::number(c, 16).toUpper() + ';';
+      }
       return {};
   }
 }
@@ -55,10 +63,17 @@ QByteArray referenceFor(char16_t c) {
 void appendEscapedText(QByteArray& out, const QString& text) {
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const QByteArray reference = referenceFor(text[i].unicode());
-    if (reference.isEmpty()) continue;
+    const QChar c = text[i];
+    const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const char32_t point = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+    const QByteArray reference = referenceFor(point);
+    if (reference.isEmpty()) {
+      if (pair) ++i;
+      continue;
+    }
     out += QStringView(text).mid(start, i - start).toUtf8();
     out += reference;
+    if (pair) ++i;
     start = i + 1;
   }
   out += QStringView(text).mid(start).toUtf8();
@@ -93,7 +108,7 @@ CollectionReading readBookmarkCollection() {
   if (lastError() != 0) return failed("Cannot read the folders");
   for (;;) {
     store::Next(data::folderTable);
-    if (lastError() == kEndOfFile) break;
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) return failed("Cannot read the folders");
     const std::string name(data::folFolder().trimmed());
     folderIndex.emplace(name, collection.folders.size());
@@ -108,7 +123,7 @@ CollectionReading readBookmarkCollection() {
   if (lastError() != 0) return failed("Cannot read the bookmarks");
   for (;;) {
     store::Next(data::bookmarkTable);
-    if (lastError() == kEndOfFile) break;
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) return failed("Cannot read the bookmarks");
     const std::string folder(data::velFolder().trimmed());
     ExportBookmark bookmark{platform::decodeFieldText(data::velTitle().text()),

@@ -29,21 +29,28 @@ AddressKind kindOf(const QString& address) {
   return AddressKind::kKept;
 }
 
-QString withoutTrailingSpace(QString text);
-
-// A title or folder name is one line; white space after it is layout.
+// A title or folder name is one line; blanks after it are layout (and a
+// field's padding); a tab is kept, as the field keeps it.
 QString oneLine(QString text) {
   for (QChar& c : text) {
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
       c = QLatin1Char(' ');
     }
   }
-  return withoutTrailingSpace(text);
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
+  text.truncate(end);
+  return text;
 }
 
+// HTML's white space only: a title may well end in a no-break space.
 QString withoutTrailingSpace(QString text) {
+  const auto layout = [](QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r') || c == QLatin1Char('\f');
+  };
   qsizetype end = text.size();
-  while (end > 0 && text[end - 1].isSpace()) --end;
+  while (end > 0 && layout(text[end - 1])) --end;
   text.truncate(end);
   return text;
 }

@@ -9,6 +9,7 @@
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -17,9 +18,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kEndOfFile = 33;
-constexpr int kRecordNotFound = 35;
-constexpr int kTransactionRunning = 56;
 constexpr std::size_t kProgressSteps = 200;
 constexpr qsizetype kTooLongListed = 10;
 
@@ -81,7 +79,7 @@ class Importer {
     std::string stored;
     if (lastError() == 0) {
       stored = std::string(data::folFolder().trimmed());
-    } else if (lastError() == kRecordNotFound) {
+    } else if (lastError() == ErrorCode::kRecordNotFound) {
       data::folFolder() = wanted;
       store::Add(data::folderTable);
       if (lastError() != 0) {
@@ -112,7 +110,7 @@ class Importer {
     }
     for (;;) {
       store::Next(data::bookmarkTable);
-      if (lastError() == kEndOfFile) break;
+      if (lastError() == ErrorCode::kRecordNotAvailable) break;
       if (lastError() != 0) {
         fail(QStringLiteral("reading the bookmarks"));
         return nullptr;
@@ -190,7 +188,7 @@ ImportOutcome importBookmarks(const BookmarkFile& file, const ImportProgress& pr
   store::TableDeclaration* const tables[] = {&data::folderTable, &data::bookmarkTable};
   const std::int32_t begun = store::beginTransaction(data::kTransactionLockSeconds, tables);
   if (begun != 0) {
-    outcome.error = begun == kTransactionRunning
+    outcome.error = begun == ErrorCode::kLogoutAlreadyActive
                         ? QStringLiteral(
                               "Another change to the bookmarks is still running; nothing was "
                               "imported.")
@@ -198,7 +196,7 @@ ImportOutcome importBookmarks(const BookmarkFile& file, const ImportProgress& pr
                               "The bookmark files are busy (another copy of Vellico may be "
                               "writing to them); nothing was imported: %1")
                               .arg(storeErrorText());
-    if (begun != kTransactionRunning) store::rollbackTransaction();
+    if (begun != ErrorCode::kLogoutAlreadyActive) store::rollbackTransaction();
     return outcome;
   }
   Importer importer(file, progress);

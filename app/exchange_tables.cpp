@@ -3,15 +3,13 @@
 #include <string>
 
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
 
 namespace vellico::app {
 namespace {
-
-constexpr int kFileNotFound = 2;
-constexpr int kFileAlreadyOpen = 52;
 
 int lastError() {
   return runtime::errorState().code();
@@ -24,8 +22,8 @@ QString fromStore(std::string_view text) {
 // Opens `table`; true when this call opened it (and so should close it).
 bool openTable(store::TableDeclaration& table, bool createMissing, QString& error) {
   store::Open(table, data::kTableOpenMode);
-  if (lastError() == kFileAlreadyOpen) return false;
-  if (lastError() == kFileNotFound && createMissing) {
+  if (lastError() == ErrorCode::kFileAlreadyOpen) return false;
+  if (lastError() == ErrorCode::kFileNotFound && createMissing) {
     store::Create(table);
     if (lastError() != 0) {
       error = QStringLiteral("Cannot create %1: %2")
@@ -57,7 +55,7 @@ ExchangeTables::~ExchangeTables() {
 
 QString storeErrorText() {
   const runtime::ErrorState& state = runtime::errorState();
-  if (state.code() == runtime::ErrorState::kDriverOwnCode) {
+  if (state.code() == ErrorCode::kDriverOwnError) {
     return QStringLiteral("%1 (%2)").arg(fromStore(state.driverMessage()),
                                          fromStore(state.driverCode()));
   }

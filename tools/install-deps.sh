@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   xvfb openbox xclip x11-utils xdotool trayer imagemagick
   xdg-utils valgrind
+  desktop-file-utils appstream groff-base
   libglib2.0-dev libgumbo-dev
   pulseaudio
 )

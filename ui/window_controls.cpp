@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -107,6 +109,28 @@ class ListView : public QTreeView {
   int widest_ = 0;
 };
 
+// A drop-down list whose opened list is a one-column table with a heading.
+// The combo box counts the heading once more than it is shown when it sizes
+// the opened list; the surplus is taken off its bottom.
+class HeadedComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    auto* list = qobject_cast<QTreeView*>(view());
+    QWidget* popup = list != nullptr ? list->parentWidget() : nullptr;
+    if (popup == nullptr) return;
+    int rows = 0;
+    for (int row = 0; row < count(); ++row)
+      rows += list->visualRect(model()->index(row, 0)).height();
+    const int surplus = list->viewport()->height() - rows;
+    if (surplus > 0 && list->verticalScrollBar()->maximum() == 0) {
+      popup->resize(popup->width(), popup->height() - surplus);
+    }
+  }
+};
+
 // Draws a selected entry in its own colours when it has them, and a tree's
 // top line from the control's left edge.
 class RowDelegate : public QStyledItemDelegate {
@@ -187,6 +211,9 @@ void Window::Impl::buildMenus() {
         continue;
       }
       QAction* action = menu->addAction(platform::ansiToQString(item.text));
+      if (!item.shortcut.empty()) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+      }
       if (item.kind == MenuItem::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);
@@ -340,9 +367,23 @@ void Window::Impl::addControl(const ControlDescription& described) {
       break;
     }
     case ControlKind::DropList: {
-      auto* combo = new QComboBox(area_);
+      auto* combo = described.heading.empty() ? new QComboBox(area_) : new HeadedComboBox(area_);
       combo->setEditable(false);
       if (described.drop_rows > 0) combo->setMaxVisibleItems(described.drop_rows);
+      if (!described.heading.empty()) {
+        // The opened list as a one-column table, so its column has a heading.
+        auto* list = new QTreeView(combo);
+        list->setRootIsDecorated(false);
+        list->setItemsExpandable(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->header()->setSectionsClickable(false);
+        list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        combo->setView(list);
+        combo->model()->setHeaderData(0, Qt::Horizontal,
+                                      platform::ansiToQString(described.heading));
+        if (described.column_width > 0) list->setColumnWidth(0, units_.x(described.column_width));
+      }
       control.combo = combo;
       connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
         Control& c = controls_[index];
@@ -386,6 +427,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
+  control.placed = widget->geometry();
   if (described.disabled) widget->setEnabled(false);
   widget->setProperty("vellicoControl", described.id);
   if (takesFocus(described.kind)) {

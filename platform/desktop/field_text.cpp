@@ -144,6 +144,9 @@ EncodedField encodeFieldText(const QString& text, std::size_t width) {
     graphemes.setPosition(start);
     qsizetype end = graphemes.toNextBoundary();
     if (end <= start) end = text.size();
+    // The finder may part a surrogate pair (it does for some planes); one
+    // character is never parted.
+    if (end < text.size() && text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()) ++end;
     const std::size_t endPoint =
         startPoint + codePointIndex(QStringView(text).mid(start, end - start), end - start);
     piece.clear();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -83,6 +85,31 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
   EXPECT_EQ(platform::readClipboardText(), "");
+}
+
+// The opened folder list is headed "Folder" above its entries.
+TEST_F(CaptureWindowTest, TheOpenedFolderListIsHeadedFolder) {
+  std::string heading = "(none)";
+  bool headingShown = false;
+  std::vector<std::string> entries;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        list->showPopup();
+        auto* view = qobject_cast<QTreeView*>(list->view());
+        if (view != nullptr) {
+          heading = view->model()->headerData(0, Qt::Horizontal).toString().toStdString();
+          headingShown = view->header()->isVisible() && view->header()->height() > 0;
+        }
+        for (int row = 0; row < list->count(); ++row)
+          entries.push_back(list->itemText(row).toStdString());
+        list->hidePopup();
+      })
+      .click(kSkip);
+  run(user);
+  EXPECT_EQ(heading, "Folder");
+  EXPECT_TRUE(headingShown);
+  EXPECT_EQ(entries, (std::vector<std::string>{"Home", "Work"}));
 }
 
 // What the user sees selected is what is stored: the folder the closed list
@@ -167,6 +194,29 @@ TEST_F(CaptureWindowTest, TheTitleTakes35CharactersAndTheAddressIsCutTo1500) {
   ASSERT_EQ(storedBookmarks().size(), 1u);
   EXPECT_EQ(storedBookmarks()[0].title, longTitle.substr(0, 35));
   EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
+}
+
+// A copied address with characters that Windows-1252 cannot hold is stored
+// in the ASCII form that opens the same page; one that 1252 holds as it is.
+TEST_F(CaptureWindowTest, AnAddressIsStoredInItsAsciiFormWhen1252CannotHoldIt) {
+  struct Case {
+    const char* copied;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"https://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/\u043f?q=\U0001F600\n",
+       "https://xn--e1afmkfd.xn--p1ai/%D0%BF?q=%F0%9F%98%80"},
+      {"www.\u4e2d\u6587.example/caf\u00e9", "www.xn--fiq228c.example/caf%C3%A9"},
+      {"http://caf\u00e9.example/\u20ac", "http://caf\xe9.example/\x80"},
+  };
+  for (const Case& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.copied));
+    ui::ScriptedUser user(5000);
+    user.click(kAdd);
+    run(user);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().address, c.stored) << c.copied;
+  }
 }
 
 struct LeaveCase {

@@ -22,6 +22,7 @@
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 // Readable failure messages for Qt's texts.
@@ -64,11 +65,10 @@ inline void forgetTable(store::TableDeclaration& table) {
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "exchange-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    // A control file of its own: parallel test processes would otherwise meet
+    // in the user's one and refuse each other's two-table commits.
+    std::filesystem::create_directory(folder_ / "state");
+    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     runtime::errorState().clear();
     openTables();
   }
@@ -79,9 +79,6 @@ class ExchangeTest : public ::testing::Test {
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   void openTables() {
@@ -148,10 +145,11 @@ class ExchangeTest : public ::testing::Test {
     return file.readAll();
   }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"exchange"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
   std::unique_ptr<ExchangeTables> tables_;
 };
 

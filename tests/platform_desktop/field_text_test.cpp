@@ -68,6 +68,9 @@ TEST(FieldTextTest, CutsAtAWholeCharacterNeverInsideAReference) {
       {"e\u0301x", 10, "e&#x0301;x", false},
       {"\U0001F44D\U0001F3FD", 9, "", true},  // an emoji with its skin tone is one character
       {"\u00e9\u00e9\u00e9", 2, "\xe9\xe9", true},
+      // Whole pairs only, even where the boundary finder parts them (after Thai).
+      {"\u0e22\U0001D11Ex", 18, "&#x0E22;&#x1D11E;x", false},
+      {"\u0e22\U0001D11Ex", 12, "&#x0E22;", true},
   };
   for (const Case& c : cases) {
     const EncodedField field = encodeFieldText(u8(c.shown), c.width);

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "store/file/commit_log.h"
 #include "store/integrity_check.h"
 #include "store/store_file.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_file/store_test_support.h"
 
 namespace vellico::store {
@@ -359,23 +359,23 @@ TEST_F(InterruptedTransaction, AHeldControlFileIsWaitedForThenRead) {
   auto holder = std::make_unique<StoreFile>();
   ASSERT_EQ(holder->open(control_, 0x142), 0);
 
+  vellico::testing::ManualClock clock;
   // Held past the wait: nothing is guessed, the file is left as it is.
-  CommitLog::setControlFileWait(std::chrono::milliseconds(30));
   {
     StoreFile file;
     EXPECT_EQ(file.open(path_, kShared), 5);
     EXPECT_FALSE(file.isOpen());
   }
+  EXPECT_GE(clock.milliseconds(), 5000) << "it waited for the whole time-out";
   EXPECT_EQ(readBytes(path_), pending_);
 
   // Released during the wait: the control file is read (the id is there).
-  CommitLog::setControlFileWait(std::chrono::milliseconds(20000));
-  std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    holder.reset();
-  });
+  const int sleptBefore = clock.sleeps();
+  clock.whileAsleep = [&] {
+    if (clock.sleeps() == sleptBefore + 10) holder.reset();
+  };
   EXPECT_EQ(keysAfterOpening(kShared), std::vector<std::string>{"before"});
-  release.join();
+  EXPECT_EQ(holder, nullptr);
   EXPECT_FALSE(FileHeader::decode(readBytes(path_).data()).logPending());
 }
 

@@ -26,6 +26,7 @@
 #include "tests/store_integrity/child_process.h"
 #include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/store_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::testing {
 namespace {
@@ -37,24 +38,6 @@ const std::string kPeer = VELLICO_STORE_PEER;
 // does not depend on it.
 constexpr auto kWaitingShows = std::chrono::milliseconds(200);
 constexpr auto kPatience = std::chrono::seconds(20);
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vellico-procs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::unique_ptr<ChildProcess> startPeer() {
   std::string error;
