@@ -89,16 +89,27 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
   InternalErrorTrap trap;
   store::StoreFile file;
   try {
+    store::IntegrityOptions options;
+    options.allowPendingLog = allowPendingLog;
+    options.owner = owner;
     if (const int error = file.open(path, kReadOnlyDenyNone, owner); error != 0) {
+      if (error == 36) {
+        // A data file whose header the store refuses (blocks that end past
+        // the file, say) is a damaged file, not a foreign one: the check
+        // tells what is wrong with it.
+        store::IntegrityReport report = store::checkIntegrity(path, options);
+        if (report.dataFile && !report.ok()) {
+          out.header = report.header;
+          out.integrity = std::move(report);
+          return 0;
+        }
+      }
       why = openErrorText(error, path, !owner.empty());
       return error;
     }
     out.header = file.header();
     file.close();
 
-    store::IntegrityOptions options;
-    options.allowPendingLog = allowPendingLog;
-    options.owner = owner;
     out.integrity = store::checkIntegrity(path, options);
     if (!out.integrity.ok()) return 0;
 
