@@ -64,8 +64,21 @@ std::size_t headerAndChildren(std::uint8_t level, std::size_t count) {
 std::size_t sharedPrefix(const RecordNode& previous, const RecordNode& record) {
   const std::size_t limit = std::min(
       {kLongestShare, std::size_t{previous.recordLength()}, std::size_t{record.recordLength()}});
+  const std::uint8_t* a = previous.bytes();
+  const std::uint8_t* b = record.bytes();
+  // A packed record's leading bytes are expanded for the comparison.
+  std::uint8_t expandedA[kLongestShare];
+  std::uint8_t expandedB[kLongestShare];
+  if (previous.packed() && limit > previous.keyLength()) {
+    previous.copyLeading(expandedA, limit);
+    a = expandedA;
+  }
+  if (record.packed() && limit > record.keyLength()) {
+    record.copyLeading(expandedB, limit);
+    b = expandedB;
+  }
   std::size_t shared = 0;
-  while (shared < limit && previous.bytes()[shared] == record.bytes()[shared]) ++shared;
+  while (shared < limit && a[shared] == b[shared]) ++shared;
   return shared;
 }
 
@@ -80,7 +93,7 @@ void encodeRecords(const RecordTree& records, std::vector<std::uint8_t>& out) {
                                             (keyFollows ? kKeyLengthFollows : 0)));
     if (lengthFollows) append16(out, record.recordLength());
     if (keyFollows) append16(out, record.keyLength());
-    out.insert(out.end(), record.bytes() + shared, record.bytes() + record.recordLength());
+    record.appendFrom(shared, out);
     previous = &record;
   });
 }

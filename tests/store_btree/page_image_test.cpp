@@ -175,6 +175,35 @@ TEST(PageImage, RandomPagesSurviveTheRoundTrip) {
   }
 }
 
+// Records held packed until a commit give exactly the image that the same
+// records held plain give, prefix sharing into the coded data included.
+TEST(PageImage, PackedRecordsGiveTheImagesOfPlainOnes) {
+  std::mt19937 random(2718);
+  for (int round = 0; round < 100; ++round) {
+    PageFixture plain;
+    PageFixture packed;
+    const int count = 1 + static_cast<int>(random() % 8);
+    // Records cut from one text at different places: a key that is a
+    // prefix of the next one's makes the records share bytes well into the
+    // coded data.
+    std::string text(200 + random() % 3000, ' ');
+    text.replace(0, 12, random() % 2 ? "Garden diary" : "Garden notes");
+    if (random() % 3 == 0) text.replace(text.size() / 2, 5, "notes");
+    for (int i = 0; i < count; ++i) {
+      const std::size_t keyLength = 1 + random() % 20;
+      std::string key = text.substr(0, keyLength);
+      std::string data = text.substr(keyLength, text.size() - keyLength - random() % 3);
+      if (random() % 4 == 0) data[data.size() - 1] = 'x';
+      if (plain.page.records.find(bytesOf(key)) != nullptr) continue;
+      plain.add(recordOf(key, data));
+      RecordPtr record = RecordNode::makePacked(bytesOf(key), bytesOf(data));
+      ASSERT_TRUE(record->packed());
+      packed.add(std::move(record));
+    }
+    EXPECT_EQ(packed.image(), plain.image()) << "round " << round;
+  }
+}
+
 TEST(PageImage, EncodingBeyondTheSizeBoundIs1664) {
   PageFixture f;
   f.add(recordOf("key", "data"));
