@@ -1,9 +1,7 @@
 #include "app/about_window.h"
 
-#include "app/global_state.h"
+#include "app/procedure_frame.h"
 #include "resources/resource_names.h"
-#include "ui/key_codes.h"
-#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -24,36 +22,20 @@ ui::WindowDescription aboutWindowDescription() {
   return description;
 }
 
-void splash() {
-  GlobalState& g = globals();
+void showAboutWindow() {
   ui::Window window(aboutWindowDescription());
   // A plain window: the request is taken and cleared, and never used.
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
-
-  window.open();
-  while (window.accept()) {
-    switch (window.event()) {
-      case ui::Event::OpenWindow:
-        if (!window.inAcceptAll()) window.display();
-        window.select(AboutControl::kButton2);
-        break;
-      case ui::Event::GainFocus:
-        if (!window.inAcceptAll()) window.display();
-        break;
-      case ui::Event::Rejected:
-        ui::beep();
-        window.display(window.field());
-        break;
-      default:
-        break;
-    }
-    if (window.accepted() == AboutControl::kButton2) window.postClose();
-  }
-  // PROCEDURERETURN
-  window.close();
-  g.globalResponse = Response::kCancelled;
+  ProcedureFrame frame;
+  frame.takeRequest();
+  frame.open(window);
+  frame.run(window, {
+                        .opened = [&] { window.select(AboutControl::kButton2); },
+                        .own =
+                            [&] {
+                              if (window.accepted() == AboutControl::kButton2) window.postClose();
+                            },
+                    });
+  frame.finish(window);
 }
 
 }  // namespace vellico::app

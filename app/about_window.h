@@ -1,4 +1,4 @@
-// SPLASH: the about window. Title, version and two decorative pictures and a
+// The about window (SPLASH). Title, version and two decorative pictures and a
 // "Continue" button; no title text, no system menu, no close box, so only
 // "Continue" closes it.
 #pragma once
@@ -18,6 +18,6 @@ inline constexpr int kButton2 = 5;  // ?BUTTON2, "Continue"
 ui::WindowDescription aboutWindowDescription();
 
 // Called without a request; returns when "Continue" was pressed.
-void splash();
+void showAboutWindow();
 
 }  // namespace vellico::app

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/global_state.h"
-#include "data/check_open.h"
+#include "app/procedure_frame.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
@@ -16,10 +16,8 @@
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/table_view.h"
-#include "ui/key_codes.h"
 #include "ui/memory_list.h"
 #include "ui/message_box.h"
-#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -93,24 +91,15 @@ class CaptureWindow {
   void run();
 
  private:
+  void handleEvent();
   void fillList();  // FLD2::FILLLIST
   bool addBookmark();
   void createFolder();
-  void initializeWindow() { refreshWindow(); }
-  void refreshWindow() {
-    if (!window_.inAcceptAll()) window_.display();
-  }
-  void syncWindow() {}
-  void procedureReturn();
 
   ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
   ui::Window window_;
+  ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
-  std::int32_t windowOpened_ = 0;
-  bool windowInitialized_ = false;
-  std::int32_t localRequest_ = Request::kNone;
-  std::int32_t originalRequest_ = Request::kNone;
-  std::int32_t localResponse_ = Response::kCancelled;
 };
 
 int lastError() {
@@ -119,76 +108,48 @@ int lastError() {
 
 void CaptureWindow::run() {
   GlobalState& g = globals();
-  localRequest_ = g.globalRequest;
-  originalRequest_ = g.globalRequest;
-  localResponse_ = Response::kCancelled;
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
+  frame_.takeRequest();
   data::velTitle() = "";
   data::velNotes() = "";
   g.putInFolder = "";
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
-  if (g.folderUsed == 0) data::checkOpen(data::folderTable, 1);
-  ++g.folderUsed;
-  if (g.bookmarkUsed == 0) data::checkOpen(data::bookmarkTable, 1);
-  ++g.bookmarkUsed;
+  frame_.useTable(data::folderTable, g.folderUsed);
+  frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
 
-  window_.open();
-  windowOpened_ = 1;
+  frame_.open(window_);
   window_.select(kTitle);
   platform::SetWindowPos(platform::windowHandle(window_.handle()), platform::HWND_TOPMOST, 0, 0, 0,
                          0, platform::SWP_NOSIZE | platform::SWP_NOMOVE);
+  frame_.run(window_, {
+                          .opening = [this] { fillList(); },
+                          // The focus passes on from the heading to the title entry.
+                          .opened = [this] { window_.select(kString1); },
+                          .own = [this] { handleEvent(); },
+                      });
+  frame_.finish(window_);
+}
 
-  while (window_.accept()) {
-    switch (window_.event()) {
-      case Event::OpenWindow:
-        fillList();
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        }
-        window_.select(kString1);
-        break;
-      case Event::GainFocus:
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        } else {
-          refreshWindow();
-        }
-        break;
-      case Event::Rejected:
-        ui::beep();
-        window_.display(window_.field());
-        break;
-      default:
-        break;
-    }
-    if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
-      FileDropEntry chosen;
-      if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
-    }
-    switch (window_.accepted()) {
-      case kNewFolder:
-        syncWindow();
-        count_ = 1;
-        window_.unhide(kPutInFolder);
-        window_.select(kPutInFolder);
-        break;
-      case kAdd:
-        syncWindow();
-        if (addBookmark()) window_.postClose();
-        break;
-      case kSkip:
-        syncWindow();
-        g.clipTemp = platform::readClipboardText();
-        window_.postClose();
-        break;
-      default:
-        break;
-    }
+void CaptureWindow::handleEvent() {
+  GlobalState& g = globals();
+  if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
+    FileDropEntry chosen;
+    if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
   }
-  procedureReturn();
+  switch (window_.accepted()) {
+    case kNewFolder:
+      count_ = 1;
+      window_.unhide(kPutInFolder);
+      window_.select(kPutInFolder);
+      break;
+    case kAdd:
+      if (addBookmark()) window_.postClose();
+      break;
+    case kSkip:
+      g.clipTemp = platform::readClipboardText();
+      window_.postClose();
+      break;
+    default:
+      break;
+  }
 }
 
 void CaptureWindow::fillList() {
@@ -265,17 +226,9 @@ bool CaptureWindow::addBookmark() {
   return true;
 }
 
-void CaptureWindow::procedureReturn() {
-  GlobalState& g = globals();
-  if (--g.folderUsed == 0) store::Close(data::folderTable);
-  if (--g.bookmarkUsed == 0) store::Close(data::bookmarkTable);
-  if (windowOpened_ == 1) window_.close();
-  g.globalResponse = localResponse_ != Response::kNone ? localResponse_ : Response::kCancelled;
-}
-
 }  // namespace
 
-void getTitle() {
+void openCaptureWindow() {
   CaptureWindow().run();
 }
 

@@ -1,4 +1,4 @@
-// GETTITLE: the always-on-top window that files a copied web address as a
+// The capture window (GETTITLE): the always-on-top window that files a copied web address as a
 // new bookmark. "Add BookMark" stores it (creating a typed new folder
 // first), plays "drop.wav" and empties the clipboard; "Skip" remembers the
 // text in CLIPTEMP; the close box does neither.
@@ -30,10 +30,10 @@ enum : int {
 };
 }  // namespace CaptureControl
 
-// Called by the clipboard check while the clipboard holds the accepted
-// text. Opens both tables when their use counters are 0 and gives the uses
-// back on return.
-void getTitle();
+// GETTITLE. Called by the clipboard check while the clipboard holds the
+// accepted text. Opens both tables when their use counters are 0 and gives
+// the uses back on return.
+void openCaptureWindow();
 
 namespace testing {
 // Replaces the end of the program after Abort in the capture window's

@@ -23,7 +23,7 @@ void copyData(std::string_view text) {
   if (captureReplacement()) {
     captureReplacement()();
   } else {
-    getTitle();
+    openCaptureWindow();
   }
 }
 

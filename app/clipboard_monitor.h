@@ -29,7 +29,7 @@ void matchMonitorLabel();
 
 namespace testing {
 // Replaces the capture window that COPYDATA opens; an empty function
-// restores GETTITLE. Returns the previous replacement.
+// restores the capture window. Returns the previous replacement.
 using Capture = std::function<void()>;
 Capture setCapture(Capture capture);
 }  // namespace testing

@@ -3,13 +3,12 @@
 #include <string>
 
 #include "app/global_state.h"
+#include "app/procedure_frame.h"
 #include "platform/desktop/open_file_dialog.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_handle.h"
 #include "resources/resource_names.h"
 #include "runtime/fixed_text.h"
-#include "ui/key_codes.h"
-#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -25,6 +24,7 @@ class SetupWindow {
   void run();
 
  private:
+  void handleEvent();
   void refreshWindow();
   void lookupFile();
 
@@ -34,61 +34,42 @@ class SetupWindow {
   // DOSTARGETVARIABLE: room for every character the entry takes, so a
   // chosen program is not stored with its path cut short.
   runtime::CString<kEntryCharacters + 1> dosTargetVariable_;
-  bool windowInitialized_ = false;
 };
 
 void SetupWindow::run() {
-  GlobalState& g = globals();
   ui::Window window(setupWindowDescription());
   window_ = &window;
   // A plain window: the request is taken and cleared; the response stays 2.
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
+  ProcedureFrame frame;
+  frame.takeRequest();
+  frame.open(window);
+  frame.run(window, {
+                        .opened = [&] { window.select(SetupControl::kOkButton); },
+                        .own = [this] { handleEvent(); },
+                    });
+  frame.finish(window);
+}
 
-  window.open();
-  while (window.accept()) {
-    switch (window.event()) {
-      case ui::Event::OpenWindow:
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          refreshWindow();
-        }
-        window.select(SetupControl::kOkButton);
-        break;
-      case ui::Event::GainFocus:
-        windowInitialized_ = true;
-        refreshWindow();
-        break;
-      case ui::Event::Rejected:
-        ui::beep();
-        window.display(window.field());
-        break;
-      default:
-        break;
+void SetupWindow::handleEvent() {
+  GlobalState& g = globals();
+  switch (window_->accepted()) {
+    case SetupControl::kOkButton: {
+      std::string value(g.emailClient.trimmed());
+      if (value.size() > kLongestSetting) value.resize(kLongestSetting);
+      // A failed write is not reported; the value stays in use for this run.
+      platform::WriteProfileStringA(kProfileSection, kEmailClientKey, value.c_str());
+      window_->postClose();
+      break;
     }
-    switch (window.accepted()) {
-      case SetupControl::kOkButton: {
-        std::string value(g.emailClient.trimmed());
-        if (value.size() > kLongestSetting) value.resize(kLongestSetting);
-        // A failed write is not reported; the value stays in use for this run.
-        platform::WriteProfileStringA(kProfileSection, kEmailClientKey, value.c_str());
-        window.postClose();
-        break;
-      }
-      case SetupControl::kCancelButton:
-        window.postClose();
-        break;
-      case SetupControl::kLookupFile:
-        lookupFile();
-        break;
-      default:
-        break;
-    }
+    case SetupControl::kCancelButton:
+      window_->postClose();
+      break;
+    case SetupControl::kLookupFile:
+      lookupFile();
+      break;
+    default:
+      break;
   }
-  // PROCEDURERETURN
-  window.close();
-  g.globalResponse = Response::kCancelled;
 }
 
 void SetupWindow::refreshWindow() {
@@ -139,7 +120,7 @@ ui::WindowDescription setupWindowDescription() {
   return description;
 }
 
-void setup() {
+void openEmailSetupWindow() {
   SetupWindow window;
   window.run();
 }

@@ -1,4 +1,4 @@
-// SETUP: the e-mail client setup window. Its entry edits EMAILLCLIENT in
+// The e-mail client setup window (SETUP). Its entry edits EMAILLCLIENT in
 // place; OK also writes it to the profile ("emailclient" in "vellic"),
 // Cancel and the close box do not. "..." picks the program with the
 // open-file dialog.
@@ -22,6 +22,6 @@ inline constexpr char kEmailClientKey[] = "emailclient";
 ui::WindowDescription setupWindowDescription();
 
 // Called without a request; returns when the window was closed.
-void setup();
+void openEmailSetupWindow();
 
 }  // namespace vellico::app

@@ -2,12 +2,11 @@
 
 #include "app/global_state.h"
 #include "app/help_viewer_reading.h"
+#include "app/procedure_frame.h"
 #include "data/standard_warning.h"
 #include "resources/resource_names.h"
 #include "runtime/fixed_text.h"
-#include "ui/key_codes.h"
 #include "ui/message_box.h"
-#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -66,70 +65,34 @@ class HelpViewer {
   void run();
 
  private:
-  void initializeWindow() { refreshWindow(); }
   void refreshWindow();
-  void syncWindow() {}
   void fillQueue();
   void readWithProgress();
-  void procedureReturn();
 
   HelpLines queueAscii_;                 // QUEUE:ASCII
   runtime::String<80> fileName_;         // ASC1:FILENAME
   runtime::String<80> currentFileName_;  // ASC1:CURRENTFILENAME
   HelpFileReading reading_;
-  std::int32_t localRequest_ = 0;
-  std::int32_t originalRequest_ = 0;
-  std::int32_t localResponse_ = Response::kCancelled;
-  std::int32_t windowOpened_ = 0;
-  bool windowInitialized_ = false;
   ui::Window* viewWindow_ = nullptr;
 };
 
 void HelpViewer::run() {
-  GlobalState& g = globals();
   ui::Window viewWindow(viewWindowDescription(queueAscii_));
   viewWindow_ = &viewWindow;
-
-  localRequest_ = g.globalRequest;
-  originalRequest_ = g.globalRequest;
-  localResponse_ = Response::kCancelled;
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
-
-  viewWindow.open();
-  windowOpened_ = 1;
-  while (viewWindow.accept()) {
-    switch (viewWindow.event()) {
-      case Event::OpenWindow:
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        }
-        viewWindow.select(HelpControl::kAsciiBox);
-        break;
-      case Event::GainFocus:
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        } else {
-          refreshWindow();
-        }
-        break;
-      case Event::Rejected:
-        ui::beep();
-        viewWindow.display(viewWindow.field());
-        break;
-      default:
-        break;
-    }
-    if (viewWindow.accepted() == HelpControl::kClose) {
-      syncWindow();
-      localResponse_ = Response::kCancelled;
-      viewWindow.postClose();
-    }
-  }
-  procedureReturn();
+  // A plain window: the request is taken and cleared; the response stays 2.
+  ProcedureFrame frame;
+  frame.takeRequest();
+  frame.open(viewWindow);
+  frame.run(viewWindow, {
+                            .refresh = [this] { refreshWindow(); },
+                            .opened = [&] { viewWindow.select(HelpControl::kAsciiBox); },
+                            .own =
+                                [&] {
+                                  if (viewWindow.accepted() == HelpControl::kClose)
+                                    viewWindow.postClose();
+                                },
+                        });
+  frame.finish(viewWindow);
 }
 
 void HelpViewer::refreshWindow() {
@@ -181,18 +144,16 @@ void HelpViewer::readWithProgress() {
       case Event::OpenWindow:
         reading_.start();
         break;
-      case Event::Timer:
-        if (reading_.readSlice(queueAscii_)) localResponse_ = Response::kCompleted;
+      case Event::Timer: {
+        const bool wholeFileRead = reading_.readSlice(queueAscii_);
         if (reading_.updateProgress()) {
           progressWindow.setText(ProgressControl::kPctText, reading_.percentText());
           progressWindow.display(ProgressControl::kThermometer);
           progressWindow.display(ProgressControl::kPctText);
         }
-        if (localResponse_ == Response::kCompleted) {
-          localResponse_ = Response::kCancelled;
-          progressWindow.postClose();
-        }
+        if (wholeFileRead) progressWindow.postClose();
         break;
+      }
       default:
         break;
     }
@@ -204,14 +165,9 @@ void HelpViewer::readWithProgress() {
   progressWindow.close();
 }
 
-void HelpViewer::procedureReturn() {
-  if (windowOpened_ != 0) viewWindow_->close();
-  globals().globalResponse = Response::kCancelled;
-}
-
 }  // namespace
 
-void helpTxt() {
+void showHelpViewer() {
   HelpViewer viewer;
   viewer.run();
 }

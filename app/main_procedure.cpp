@@ -1,6 +1,5 @@
 #include "app/main_procedure.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "app/about_window.h"
@@ -10,18 +9,15 @@
 #include "app/help_viewer.h"
 #include "app/launching.h"
 #include "app/main_window_description.h"
+#include "app/procedure_frame.h"
 #include "app/relation_tree.h"
 #include "app/tray_routines.h"
-#include "data/check_open.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/desktop/window_procedure.h"
-#include "store/operations.h"
-#include "ui/key_codes.h"
-#include "ui/system_feedback.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -39,160 +35,104 @@ class MainProcedure {
   void run();
 
  private:
-  void openTables();
-  void eventLoop(ui::Window& window);
+  void readSetting();
+  void handleEvent(ui::Window& window);
   void byMenuItem(ui::Window& window);
-  void initializeWindow(ui::Window& window) { refreshWindow(window); }
-  void refreshWindow(ui::Window& window);
-  void syncWindow() {}
-  void afterPlainWindow(ui::Window& window);
   void procedureReturn(ui::Window& window);
 
   RelationTree tree_;
+  ProcedureFrame frame_;
   platform::HWND handle_ = 0;
-  std::int32_t localRequest_ = 0;       // LOCALREQUEST
-  std::int32_t originalRequest_ = 0;    // ORIGINALREQUEST
-  std::int32_t localResponse_ = 0;      // LOCALRESPONSE
-  std::int32_t windowOpened_ = 0;       // WINDOWOPENED
-  std::int32_t windowInitialized_ = 0;  // WINDOWINITIALIZED
-  std::int32_t forceRefresh_ = 0;       // FORCEREFRESH
 };
 
 void MainProcedure::run() {
   GlobalState& g = globals();
-  // Step 1 was the tree's construction. Step 2: built, not yet shown.
+  // Built now so that the menu's check item and the tree are bound to their
+  // variables; shown only once the tables are open and the tree filled.
   ui::Window window(mainWindowDescription(g.monitorClip, tree_.control(MainControl::kRelTree)));
   handle_ = platform::windowHandle(window.handle());
-  g.autoMonitor = kAutoMonitorOn;  // 3
-  // 4: an address copied before the start is never offered.
+  g.autoMonitor = kAutoMonitorOn;
+  // An address copied before the start is never offered.
   platform::emptyClipboard();
-  char setting[kSettingBuffer] = {};  // 5
-  platform::GetProfileStringA(kProfileSection, kEmailClientKey, "", setting, kSettingBuffer);
-  g.emailClient = setting;
-  splash();                         // 6
-  localRequest_ = g.globalRequest;  // 7
-  originalRequest_ = g.globalRequest;
-  localResponse_ = Response::kCancelled;
-  forceRefresh_ = 0;
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
-  g.monitorClip = 1;                                                     // 8: on after every start
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);  // 9
-  openTables();                                                          // 10
-  tree_.loadFolders(window);                                             // 11
-  window.open();                                                         // 12
-  windowOpened_ = 1;
-  tray().windowMain = platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, subclassMain);  // 13
-  prepareNidMain(handle_);                                                                     // 14
-  tree_.configure(window);                                                                     // 15
-  eventLoop(window);                                                                           // 16
+  readSetting();
+  showAboutWindow();
+  frame_.takeRequest();
+  // Monitoring is on after every start, whatever it was at the last end.
+  g.monitorClip = 1;
+  frame_.useTable(data::folderTable, g.folderUsed);
+  frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
+  tree_.loadFolders(window);
+  frame_.open(window);
+  // The tray icon's messages reach the window through its window procedure.
+  tray().windowMain = platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, subclassMain);
+  // The icon is described now but added only when the window is minimised.
+  prepareTrayIcon(handle_);
+  // The tree's icons and alerted keys need the open window.
+  tree_.configure(window);
+  frame_.run(window, {
+                         // Another copy of the program may have changed the tables meanwhile.
+                         .focused = [&] { tree_.refreshOnFocus(window); },
+                         .own = [&] { handleEvent(window); },
+                     });
   procedureReturn(window);
 }
 
-void MainProcedure::openTables() {
-  GlobalState& g = globals();
-  constexpr std::uint8_t kCreateMissing = 1;
-  if (g.folderUsed == 0) data::checkOpen(data::folderTable, kCreateMissing);
-  ++g.folderUsed;
-  if (g.bookmarkUsed == 0) data::checkOpen(data::bookmarkTable, kCreateMissing);
-  ++g.bookmarkUsed;
+void MainProcedure::readSetting() {
+  char setting[kSettingBuffer] = {};
+  platform::GetProfileStringA(kProfileSection, kEmailClientKey, "", setting, kSettingBuffer);
+  globals().emailClient = setting;
 }
 
-void MainProcedure::eventLoop(ui::Window& window) {
-  while (window.accept()) {
-    const Event event = window.event();
-    switch (event) {
-      case Event::OpenWindow:
-        if (windowInitialized_ == 0) {
-          initializeWindow(window);
-          windowInitialized_ = 1;
-        }
-        break;
-      case Event::GainFocus:
-        // Another copy of the program may have changed the tables meanwhile.
-        tree_.refreshOnFocus(window);
-        forceRefresh_ = 1;
-        if (windowInitialized_ == 0) {
-          initializeWindow(window);
-          windowInitialized_ = 1;
-        } else {
-          refreshWindow(window);
-        }
-        break;
-      case Event::Timer:
-        clipboardCheck();
-        break;
-      case Event::Rejected:
-        ui::beep();
-        window.display(window.field());
-        break;
-      default:
-        break;
-    }
-    if (event == Event::Iconized && tray().active == 0) addIconToTray(window);
-    if (event == Event::Restored) {
-      window.restore();
-      // Not examined: a window manager may refuse the activation.
-      platform::SetForegroundWindow(handle_);
-    }
-    byMenuItem(window);
-    if (window.field() == MainControl::kRelTree) tree_.handleEvent(window);
+void MainProcedure::handleEvent(ui::Window& window) {
+  const Event event = window.event();
+  if (event == Event::Timer) clipboardCheck();
+  if (event == Event::Iconized && tray().active == 0) addIconToTray(window);
+  if (event == Event::Restored) {
+    window.restore();
+    // Not examined: a window manager may refuse the activation.
+    platform::SetForegroundWindow(handle_);
   }
+  byMenuItem(window);
+  if (window.field() == MainControl::kRelTree) tree_.handleEvent(window);
 }
 
 void MainProcedure::byMenuItem(ui::Window& window) {
+  // What the main window shows may have changed while the other window ran.
+  const auto afterOwnWindow = [&] { ProcedureFrame::refresh(window, {}); };
   switch (window.accepted()) {
     case MainControl::kMonitorClip:
-      syncWindow();
       // The check item has flipped MONITORCLIP already.
       matchMonitorLabel();
       break;
     case MainControl::kSetupEmail:
-      syncWindow();
-      setup();
-      afterPlainWindow(window);
+      openEmailSetupWindow();
+      afterOwnWindow();
       break;
     case MainControl::kExit:
       window.postClose();
-      syncWindow();
       break;
     case MainControl::kHelpWithVellico:
-      syncWindow();
-      helpTxt();
-      afterPlainWindow(window);
+      showHelpViewer();
+      afterOwnWindow();
       break;
     case MainControl::kQuorvexSoftware:
       goToQuorvex(handle_);
-      syncWindow();
       break;
     case MainControl::kAbout:
-      syncWindow();
-      splash();
-      afterPlainWindow(window);
+      showAboutWindow();
+      afterOwnWindow();
       break;
     default:
       break;
   }
 }
 
-void MainProcedure::afterPlainWindow(ui::Window& window) {
-  localRequest_ = originalRequest_;
-  refreshWindow(window);
-}
-
-void MainProcedure::refreshWindow(ui::Window& window) {
-  if (window.inAcceptAll()) return;
-  window.display();
-  forceRefresh_ = 0;
-}
-
+// The tables are given back and the previous window procedure is put back
+// before the window closes, on every way out of the loop.
 void MainProcedure::procedureReturn(ui::Window& window) {
-  GlobalState& g = globals();
-  if (--g.folderUsed == 0) store::Close(data::folderTable);
-  if (--g.bookmarkUsed == 0) store::Close(data::bookmarkTable);
+  frame_.releaseTables();
   platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, tray().windowMain);
-  if (windowOpened_ != 0) window.close();
-  g.globalResponse = localResponse_ != 0 ? localResponse_ : Response::kCancelled;
+  frame_.finish(window);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   // Must come before the application picks its platform.
   vellico::platform::prepareDisplayPlatform();
   QApplication application(argc, argv);
-  vellico::app::installStoreHooks();
+  vellico::app::installDesktopHooks();
   vellico::platform::installSessionEndHandling();
   vellico::app::mainProcedure();
   return 0;

@@ -3,10 +3,8 @@
 #include <string>
 
 #include "app/global_state.h"
-#include "data/check_open.h"
+#include "app/procedure_frame.h"
 #include "data/standard_warning.h"
-#include "store/operations.h"
-#include "ui/key_codes.h"
 #include "ui/message_box.h"
 #include "ui/system_feedback.h"
 #include "ui/window.h"
@@ -30,62 +28,37 @@ class RecordForm {
   void deleteRecord();
   void storeChange();
   void runWindow();
-  void initializeWindow() { refreshWindow(); }
-  void refreshWindow() {
-    if (!window_.inAcceptAll()) window_.display();
-  }
-  void syncWindow() {}
-  void initializeOnce() {
-    if (windowInitialized_) {
-      refreshWindow();
-      return;
-    }
-    windowInitialized_ = true;
-    initializeWindow();
-  }
-  void procedureReturn();
+  void handleEvent();
 
   const RecordFormParts& parts_;
   ui::Window window_;  // QUICKWINDOW
-  std::int32_t localRequest_ = Request::kNone;
-  std::int32_t originalRequest_ = Request::kNone;
-  std::int32_t localResponse_ = Response::kCancelled;
-  std::int32_t windowOpened_ = 0;
-  bool windowInitialized_ = false;
+  ProcedureFrame frame_;
   runtime::CString<40> actionMessage_;  // ACTIONMESSAGE
 };
 
 void RecordForm::run() {
-  GlobalState& g = globals();
-  localRequest_ = g.globalRequest;
-  originalRequest_ = g.globalRequest;
-  localResponse_ = Response::kCancelled;
-  g.globalRequest = Request::kNone;
-  g.globalResponse = Response::kNone;
-  // The click that opened the tree's popup menu is not this window's.
-  if (ui::lastKeyCode() == ui::kMouseRight) ui::setKeyCode(ui::kNoKey);
-  if (*parts_.used == 0) data::checkOpen(*parts_.table, 1);
-  ++*parts_.used;
+  frame_.takeRequest();
+  frame_.useTable(*parts_.table, *parts_.used);
   parts_.snap();
 
-  if (localRequest_ == Request::kDelete) {
+  if (frame_.request() == Request::kDelete) {
     deleteRecord();
-  } else if (localRequest_ == Request::kChange) {
+  } else if (frame_.request() == Request::kChange) {
     runWindow();
   }
   // Neither form inserts: any other request returns cancelled at once.
-  procedureReturn();
+  frame_.finish(window_);
 }
 
 void RecordForm::deleteRecord() {
   if (data::standardWarning(kConfirmDeleteWarning) != ui::kButtonOk) return;
   for (;;) {
-    localResponse_ = Response::kCancelled;
+    frame_.respond(Response::kCancelled);
     ui::setWaitCursor(true);
     const std::int32_t result = parts_.remove();
     ui::setWaitCursor(false);
     if (result == 0) {
-      localResponse_ = Response::kCompleted;
+      frame_.respond(Response::kCompleted);
       return;
     }
     if (data::standardWarning(kDeleteFailedWarning) != ui::kButtonYes) return;
@@ -94,12 +67,12 @@ void RecordForm::deleteRecord() {
 
 void RecordForm::storeChange() {
   for (;;) {
-    localResponse_ = Response::kCancelled;
+    frame_.respond(Response::kCancelled);
     ui::setWaitCursor(true);
     const std::int32_t result = parts_.update();
     ui::setWaitCursor(false);
     if (result == 0) {
-      localResponse_ = Response::kCompleted;
+      frame_.respond(Response::kCompleted);
       window_.postClose();
       return;
     }
@@ -120,65 +93,46 @@ void RecordForm::storeChange() {
 }
 
 void RecordForm::runWindow() {
-  window_.open();
-  windowOpened_ = 1;
+  frame_.open(window_);
   actionMessage_ = "Record Will Be Changed";
   window_.setTitle(actionMessage_.text());
   window_.setTitle(window_.title() + "  (" + std::string(parts_.titleField().trimmed()) + ")");
+  frame_.run(window_, {
+                          .opened = [this] { window_.select(parts_.focusControl); },
+                          .own = [this] { handleEvent(); },
+                      });
+}
 
-  while (window_.accept()) {
+void RecordForm::handleEvent() {
+  switch (window_.event()) {
+    case Event::Sized:
+      ProcedureFrame::refresh(window_, {});
+      break;
+    case Event::Completed:
+      storeChange();
+      break;
+    default:
+      break;
+  }
+  if (window_.field() == parts_.tabControl) {
     switch (window_.event()) {
-      case Event::OpenWindow:
-        if (!windowInitialized_) {
-          windowInitialized_ = true;
-          initializeWindow();
-        }
-        window_.select(parts_.focusControl);
-        break;
-      case Event::GainFocus:
-        initializeOnce();
-        break;
-      case Event::Sized:
-        refreshWindow();
-        break;
-      case Event::Rejected:
-        ui::beep();
-        window_.display(window_.field());
-        break;
-      case Event::Completed:
-        storeChange();
+      case Event::Accepted:
+      case Event::NewSelection:
+      case Event::TabChanging:
+      case Event::Selected:
+        ProcedureFrame::refresh(window_, {});
         break;
       default:
         break;
     }
-    if (window_.field() == parts_.tabControl) {
-      switch (window_.event()) {
-        case Event::Accepted:
-        case Event::NewSelection:
-        case Event::TabChanging:
-        case Event::Selected:
-          refreshWindow();
-          break;
-        default:
-          break;
-      }
-    }
-    if (window_.accepted() == parts_.okControl) {
-      syncWindow();
-      if (originalRequest_ == Request::kChange) window_.acceptAll();
-    } else if (window_.accepted() == parts_.cancelControl) {
-      syncWindow();
-      localResponse_ = Response::kCancelled;
-      window_.postClose();
-    }
   }
-}
-
-void RecordForm::procedureReturn() {
-  if (--*parts_.used == 0) store::Close(*parts_.table);
-  if (windowOpened_ == 1) window_.close();
-  globals().globalResponse =
-      localResponse_ != Response::kNone ? localResponse_ : Response::kCancelled;
+  if (window_.accepted() == parts_.okControl) {
+    // Every control is checked in turn; Completed follows when none refuses.
+    if (frame_.request() == Request::kChange) window_.acceptAll();
+  } else if (window_.accepted() == parts_.cancelControl) {
+    frame_.respond(Response::kCancelled);
+    window_.postClose();
+  }
 }
 
 }  // namespace

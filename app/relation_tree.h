@@ -4,13 +4,13 @@
 // and act on its popup menu and double click.
 //
 // MAIN owns one RelationTree and calls it in this order:
-//   RelationTree tree(openAddress);        // start-up step 1
-//   description.controls.push_back(tree.control(kRelTree));  // step 2
+//   RelationTree tree(openAddress);        // empty lists, before the window
+//   description.controls.push_back(tree.control(kRelTree));  // bound to the list
 //   ui::Window window(description);
 //   ...tables opened...
-//   tree.loadFolders(window);              // step 11 (REL3::LOAD:FOLDER)
-//   window.open();                         // step 12
-//   tree.configure(window);                // step 15
+//   tree.loadFolders(window);              // REL3::LOAD:FOLDER, before it shows
+//   window.open();
+//   tree.configure(window);                // icons and keys need the open window
 //   loop:
 //     GainFocus:              tree.refreshOnFocus(window);
 //     window.field() == kRelTree:  tree.handleEvent(window);
@@ -64,7 +64,7 @@ class RelationTree {
   // launching routines); called after the main window was minimised.
   using OpenAddress = std::function<void(std::string_view address)>;
 
-  // Start-up step 1: both lists empty, the working variables 0 or blank.
+  // Both lists empty, the working variables 0 or blank.
   explicit RelationTree(OpenAddress openAddress);
 
   // The tree control ?RELTREE of the main window, bound to QUEUE:RELTREE:
@@ -75,12 +75,13 @@ class RelationTree {
   // and posts a close request to `mainWindow`. REQUIRES: both tables open.
   void loadFolders(ui::Window& mainWindow);
 
-  // Start-up step 15, after the window was opened: the two icons from
+  // After the window was opened: the two icons from
   // "closed.ico" and "opened.ico", the first entry selected, Ctrl+Right,
   // Ctrl+Left and the double click alerted.
   void configure(ui::Window& mainWindow);
 
-  // Step 5 of MAIN's loop: the current event concerns the tree control.
+  // The main window's current event concerns the tree control: expanding,
+  // collapsing, the popup menu and the double click.
   void handleEvent(ui::Window& mainWindow);
 
   // The main window gained focus: rebuild around the selected entry.

@@ -76,7 +76,7 @@ TrayState& tray() {
   return state;
 }
 
-void prepareNidMain(platform::HWND window) {
+void prepareTrayIcon(platform::HWND window) {
   TrayState& t = tray();
   t.nid.cbSize = sizeof(platform::NOTIFYICONDATA);
   t.nid.hWnd = window;

@@ -34,8 +34,9 @@ struct TrayState {
 };
 TrayState& tray();
 
-// PREPARENIDMAIN, once at start-up, for the main window `window`.
-void prepareNidMain(platform::HWND window);
+// PREPARENIDMAIN: fills the icon's descriptor once at start-up, for the main
+// window `window`; the icon itself is added only when the window is minimised.
+void prepareTrayIcon(platform::HWND window);
 
 // ADDICONTOTRAY, after the window was minimised with no icon in the tray:
 // on success the window is hidden.

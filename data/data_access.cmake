@@ -1,14 +1,13 @@
 # Opening the program's tables, the warning catalogue and its box, and the
-# update and delete routines. The catalogue shows nothing and builds without
-# Qt; the rest talks to the user through the form runtime.
+# update and delete routines. Nothing here needs a window system: the
+# catalogue only words the warnings, and the box is shown through a hook the
+# application installs.
 add_library(vellico_warning_catalogue STATIC warning_catalogue.cpp)
 target_link_libraries(vellico_warning_catalogue PUBLIC vellico_runtime)
 
-if(VELLICO_GUI)
-  add_library(vellico_data_access STATIC
-    standard_warning.cpp
-    check_open.cpp
-    referential_integrity.cpp
-  )
-  target_link_libraries(vellico_data_access PUBLIC vellico_data vellico_warning_catalogue vellico_ui)
-endif()
+add_library(vellico_data_access STATIC
+  standard_warning.cpp
+  check_open.cpp
+  referential_integrity.cpp
+)
+target_link_libraries(vellico_data_access PUBLIC vellico_data vellico_warning_catalogue)

@@ -1,12 +1,11 @@
 #include "data/standard_warning.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "data/warning_catalogue.h"
 #include "runtime/error_state.h"
-#include "ui/message_box.h"
 
 namespace vellico::data {
 namespace {
@@ -16,11 +15,23 @@ HaltHook& haltHook() {
   return hook;
 }
 
-ui::MessageIcon boxIcon(WarningIcon icon) {
-  return icon == WarningIcon::Question ? ui::MessageIcon::Question : ui::MessageIcon::Exclamation;
+WarningBoxHook& boxHook() {
+  static WarningBoxHook hook;
+  return hook;
+}
+
+int showBox(const WarningBox& box) {
+  if (const WarningBoxHook& hook = boxHook()) return hook(box);
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(box.caption.size()), box.caption.data(),
+               static_cast<int>(box.text.size()), box.text.data());
+  return box.defaultButton != 0 ? box.defaultButton : kButtonOk;
 }
 
 }  // namespace
+
+WarningBoxHook setWarningBoxHook(WarningBoxHook hook) {
+  return std::exchange(boxHook(), std::move(hook));
+}
 
 std::int32_t standardWarning(std::int32_t id, std::string_view t1, std::string_view t2,
                              std::string_view t3, std::string_view /*t4: never shown*/) {
@@ -30,22 +41,29 @@ std::int32_t standardWarning(std::int32_t id, std::string_view t1, std::string_v
       warningFor(id, t1, t2, t3, error, runtime::errorState().code());
   if (!warning) return 0;
 
-  const int pressed = ui::message(warning->text, warning->caption, boxIcon(warning->icon),
-                                  warning->buttons, warning->defaultButton);
+  const int pressed = showBox({.caption = warning->caption,
+                               .text = warning->text,
+                               .icon = warning->icon,
+                               .buttons = warning->buttons,
+                               .defaultButton = warning->defaultButton});
   switch (warning->after) {
     case AfterBox::ReturnButton:
       return pressed;
     case AfterBox::Halt:
       halt(warning->haltText);
     case AfterBox::HaltOnNo:
-      if (pressed == ui::kButtonNo) halt(warning->haltText);
-      return ui::kButtonYes;
+      if (pressed == kButtonNo) halt(warning->haltText);
+      return kButtonYes;
   }
   return pressed;
 }
 
 void halt(std::string_view text) {
-  ui::message(text, "Halt", ui::MessageIcon::Stop, ui::kButtonOk, ui::kButtonOk);
+  showBox({.caption = "Halt",
+           .text = text,
+           .icon = WarningIcon::Stop,
+           .buttons = kButtonOk,
+           .defaultButton = kButtonOk});
   if (const HaltHook& hook = haltHook()) {
     hook(text);
   }

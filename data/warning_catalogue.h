@@ -14,7 +14,8 @@
 
 namespace vellico::data {
 
-enum class WarningIcon { Question, Exclamation };
+// Stop is the "Halt" box's: no warning of the catalogue carries it.
+enum class WarningIcon { Question, Exclamation, Stop };
 
 // What follows the box when it closes.
 enum class AfterBox {

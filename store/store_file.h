@@ -27,12 +27,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/file/os_file.h"
+#include "store/file/page_cache.h"
+#include "store/file/size_class_slots.h"
 #include "store/file_header.h"
-#include "store/os_file.h"
-#include "store/page_cache.h"
-#include "store/page_source.h"
+#include "store/page/page_source.h"
 #include "store/record_node.h"
-#include "store/size_class_slots.h"
 
 namespace vellico::store {
 

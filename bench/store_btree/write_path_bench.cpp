@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "store/btree.h"
-#include "store/commit_log.h"
-#include "store/run_length.h"
+#include "store/file/commit_log.h"
+#include "store/page/run_length.h"
 #include "store/store_file.h"
 
 namespace {

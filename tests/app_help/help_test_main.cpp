@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/desktop_hooks.h"
+
 // One application for all tests, headless unless the caller chose a platform.
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  // The warnings show as the program shows them.
+  vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   return RUN_ALL_TESTS();
 }

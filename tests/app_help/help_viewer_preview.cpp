@@ -13,10 +13,12 @@
 #include <fstream>
 #include <string>
 
+#include "app/desktop_hooks.h"
 #include "app/help_viewer.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   std::filesystem::path folder;
   if (argc > 1 && std::strcmp(argv[1], "progress") == 0) {
     std::string pattern = (std::filesystem::temp_directory_path() / "help-preview-XXXXXX").string();
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     out.close();
     std::filesystem::current_path(folder);
   }
-  vellico::app::helpTxt();
+  vellico::app::showHelpViewer();
   if (!folder.empty()) std::filesystem::remove_all(folder);
   return 0;
 }

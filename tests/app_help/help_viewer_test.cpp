@@ -39,7 +39,7 @@ TEST_F(HelpViewerTest, AFileOf50000BytesLoadsInSlicesWithThePercentageMoving) {
   ASSERT_EQ(bytes.size(), 50000u);
   writeHelp(bytes);
   HelpUser user;
-  helpTxt();
+  showHelpViewer();
   EXPECT_FALSE(user.timedOut());
   EXPECT_EQ(user.titles, (std::vector<std::string>{"Reading File", "Vellico"}));
   EXPECT_TRUE(user.viewerHasIcon);
@@ -68,7 +68,7 @@ TEST_F(HelpViewerTest, AFileOf50000BytesLoadsInSlicesWithThePercentageMoving) {
 TEST_F(HelpViewerTest, TabsLongLinesAndALastLineWithoutEndAreShown) {
   writeHelp("Vellico\tHelp\r\n" + std::string(300, '=') + "\r\n\tindented\r\nlast");
   HelpUser user;
-  helpTxt();
+  showHelpViewer();
   ASSERT_EQ(user.shownLines.size(), 1u);
   EXPECT_EQ(user.shownLines[0], (std::vector<std::string>{"Vellico Help", std::string(255, '='),
                                                           "        indented", "last"}));
@@ -85,7 +85,7 @@ TEST_F(HelpViewerTest, CancelStopsLoadingOnlyWhenConfirmed) {
     writeHelp(bytes);
     HelpUser user;
     user.cancelOnceMoved().answer(c.answer);
-    helpTxt();
+    showHelpViewer();
     EXPECT_FALSE(user.timedOut());
     ASSERT_EQ(user.boxes.size(), 1u);
     EXPECT_EQ(user.boxes[0].caption, "Cancel Request");
@@ -124,7 +124,7 @@ TEST_F(HelpViewerTest, AMissingOrEmptyFileIsReportedAndLeavesTheListEmptyAndDisa
     std::filesystem::remove(folder_ / "help.txt");
     if (c.write) writeHelp(c.bytes);
     HelpUser user;
-    helpTxt();
+    showHelpViewer();
     ASSERT_EQ(user.boxes.size(), 1u);
     EXPECT_EQ(user.boxes[0].caption, "File Load Error");
     EXPECT_EQ(user.boxes[0].text, c.text);
@@ -141,7 +141,7 @@ TEST_F(HelpViewerTest, AFileStartingWithCtrlZShowsAnEmptyListWithoutAMessage) {
       "\x1a"
       "not shown\r\n");
   HelpUser user;
-  helpTxt();
+  showHelpViewer();
   EXPECT_TRUE(user.boxes.empty());
   ASSERT_EQ(user.shownLines.size(), 1u);
   EXPECT_TRUE(user.shownLines[0].empty());
@@ -152,7 +152,7 @@ TEST_F(HelpViewerTest, AFocusChangeDoesNotReadTheFileAgain) {
   writeHelp("first\r\n");
   HelpUser user;
   user.refocusViewer();
-  helpTxt();
+  showHelpViewer();
   EXPECT_FALSE(user.timedOut());
   EXPECT_EQ(user.titles, (std::vector<std::string>{"Reading File", "Vellico"}));
   ASSERT_EQ(user.shownLines.size(), 2u);
@@ -163,7 +163,7 @@ TEST_F(HelpViewerTest, TheCloseBoxLeavesTheViewerLikeClose) {
   writeHelp("first\r\n");
   HelpUser user;
   user.closeByCloseBox();
-  helpTxt();
+  showHelpViewer();
   EXPECT_FALSE(user.timedOut());
   EXPECT_EQ(globals().globalResponse, Response::kCancelled);
 }
@@ -171,9 +171,9 @@ TEST_F(HelpViewerTest, TheCloseBoxLeavesTheViewerLikeClose) {
 TEST_F(HelpViewerTest, ReopeningTheViewerReadsTheFileAgain) {
   writeHelp("first\r\n");
   HelpUser user;
-  helpTxt();
+  showHelpViewer();
   writeHelp("first\r\nsecond\r\n");
-  helpTxt();
+  showHelpViewer();
   ASSERT_EQ(user.shownLines.size(), 2u);
   EXPECT_EQ(user.shownLines[0], std::vector<std::string>{"first"});
   EXPECT_EQ(user.shownLines[1], (std::vector<std::string>{"first", "second"}));

@@ -24,7 +24,7 @@ TEST(DesktopHooksTest, AnInternalErrorShowsTheRuntimeErrorBoxThenEndsWith2) {
 }
 
 TEST(DesktopHooksTest, ALockWaitsPeekLetsQueuedWorkRun) {
-  vellico::app::installStoreHooks();
+  vellico::app::installDesktopHooks();
   bool ran = false;
   QTimer::singleShot(0, [&ran] { ran = true; });
   vellico::runtime::peekMessages();

@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  vellico::app::installStoreHooks();
+  vellico::app::installDesktopHooks();
   vellico::ui::setWaitingHook([](const vellico::ui::WaitingPoint& point) {
     if (point.kind != vellico::ui::Waiting::MessageBox) return;
     auto* box = static_cast<QMessageBox*>(point.widget);

@@ -167,6 +167,31 @@ TEST_F(LauncherTest, ARelativeDataHomeGivesWayToTheDefaultFolder) {
   EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "vellico" / "help.txt"));
 }
 
+mode_t modeOf(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// The bookmarks and notes are the user's alone: a new program folder is
+// made 0700 whatever the umask lets through; a folder that exists keeps
+// the mode its owner gave it.
+TEST_F(LauncherTest, ANewProgramFolderIsTheOwnersAloneAndAnExistingOneKeepsItsMode) {
+  const mode_t previousMask = ::umask(022);
+  const fs::path folder = root_ / "data" / "vellico";
+  Outcome launched = run(TEST_LAUNCHER_PATH, {}, env_);
+  EXPECT_EQ(launched.exitCode, 0) << launched.err;
+  EXPECT_EQ(modeOf(folder), 0700u);
+  // The data home above it is an ordinary folder.
+  EXPECT_EQ(modeOf(root_ / "data"), 0755u);
+
+  ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+  launched = run(TEST_LAUNCHER_PATH, {}, env_);
+  EXPECT_EQ(launched.exitCode, 0) << launched.err;
+  EXPECT_EQ(modeOf(folder), 0750u);
+  ::umask(previousMask);
+}
+
 TEST_F(LauncherTest, HelpAndVersionNeedNoFolder) {
   const Outcome launched = run(TEST_LAUNCHER_PATH, {"--version"}, env_);
   ASSERT_EQ(launched.exitCode, 0) << launched.err;

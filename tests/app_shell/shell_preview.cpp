@@ -54,13 +54,13 @@ void seedFolder() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  app::installStoreHooks();
+  app::installDesktopHooks();
   const std::string which = argc > 1 ? argv[1] : "main";
   if (which == "about") {
-    app::splash();
+    app::showAboutWindow();
   } else if (which == "setup") {
     app::globals().emailClient = "thunderbird -compose";
-    app::setup();
+    app::openEmailSetupWindow();
   } else {
     seedFolder();
     // Past the about window at once, as a user would press Continue.

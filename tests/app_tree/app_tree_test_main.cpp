@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/desktop_hooks.h"
+
 // One application for all tests, on the offscreen platform unless the
 // caller chose another.
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  // The warnings show as the program shows them.
+  vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   return RUN_ALL_TESTS();
 }

@@ -35,7 +35,7 @@ class CaptureWindowTest : public AppTreeTest {
   }
 
   void run(ui::ScriptedUser& user) {
-    getTitle();
+    openCaptureWindow();
     EXPECT_TRUE(user.errors().empty()) << user.errors().front();
     EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
     EXPECT_EQ(globals().folderUsed, 1);
@@ -191,7 +191,7 @@ TEST_F(CaptureWindowTest, ANewFolderThatExistsInAnotherCaseStopsThenIgnoreFilesT
 TEST_F(CaptureWindowTest, AbortInTheStopBoxEndsTheProgramWithNothingStored) {
   ui::ScriptedUser user(5000);
   user.click(kNewFolder).type(kPutInFolder, "work").click(kAdd).answer(ui::kButtonAbort);
-  EXPECT_THROW(getTitle(), ProgramEnded);
+  EXPECT_THROW(openCaptureWindow(), ProgramEnded);
   EXPECT_TRUE(user.errors().empty());
   // The window's uses were not given back: the program was ending.
   globals().folderUsed = 1;

@@ -19,6 +19,7 @@
 
 #include "app/bookmark_form.h"
 #include "app/capture_window.h"
+#include "app/desktop_hooks.h"
 #include "app/folder_form.h"
 #include "app/global_state.h"
 #include "app/relation_tree.h"
@@ -59,6 +60,7 @@ void showTree() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   const std::string_view which = argc > 1 ? argv[1] : "bookmark";
   std::filesystem::path folder;
   const std::filesystem::path program = std::filesystem::current_path();
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
     app::updateFolder();
   } else if (which == "capture") {
     QGuiApplication::clipboard()->setText("https://www.example.org/copied");
-    app::getTitle();
+    app::openCaptureWindow();
   } else {
     g.globalRequest = app::Request::kChange;
     app::updateBookmarks();

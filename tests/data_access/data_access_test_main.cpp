@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/desktop_hooks.h"
+
 // Under LeakSanitizer: fontconfig keeps a cache that a process ending in
 // exit() (a halt, in the death tests) never frees.
 extern "C" const char* __lsan_default_suppressions() {
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   QApplication app(argc, argv);
+  // The warnings show as the program shows them.
+  vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   return RUN_ALL_TESTS();
 }

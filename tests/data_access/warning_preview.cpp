@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/desktop_hooks.h"
 #include "data/standard_warning.h"
 #include "runtime/error_state.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   if (argc < 2) return 2;
   vellico::runtime::errorState().post(5);
   vellico::data::standardWarning(std::atoi(argv[1]), argc > 2 ? argv[2] : "",

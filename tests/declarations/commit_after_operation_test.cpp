@@ -1,4 +1,4 @@
-#include "store/commit_after_operation.h"
+#include "store/entry/commit_after_operation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,11 +10,11 @@
 
 #include "runtime/error_state.h"
 #include "store/btree.h"
-#include "store/page_cache.h"
+#include "store/entry/table_operations.h"
+#include "store/file/page_cache.h"
 #include "store/record_node.h"
 #include "store/store_entry.h"
 #include "store/store_file.h"
-#include "store/table_operations.h"
 #include "tests/declarations/descriptor_builder.h"
 
 namespace vellico::store {

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "runtime/error_state.h"
-#include "store/open_tables.h"
-#include "store/operation_rules.h"
+#include "store/entry/open_tables.h"
+#include "store/entry/operation_rules.h"
+#include "store/entry/table_operations.h"
+#include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/table_operations.h"
 #include "store/table_state.h"
-#include "store/transaction.h"
 #include "tests/declarations/descriptor_builder.h"
 
 namespace vellico::store {

@@ -1,6 +1,7 @@
 #include "platform/desktop/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +190,26 @@ TEST_F(ProfileTest, ALinkedProfileStaysALink) {
   ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "new"), kTrue);
   EXPECT_TRUE(QFileInfo(path).isSymLink());
   EXPECT_EQ(fileText(elsewhere), "[vellic]\nemailclient=new\n");
+}
+
+mode_t modeOf(const QString& path) {
+  struct stat status {};
+  if (::stat(path.toLocal8Bit().constData(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// The profile's folder is the user's alone when the first write makes it,
+// whatever the umask; one that exists keeps the mode its owner gave it.
+TEST_F(ProfileTest, TheProfilesFolderIsMadeForItsOwnerAloneAndAnExistingOneIsLeftAsItIs) {
+  const mode_t previousMask = ::umask(022);
+  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "mail"), kTrue);
+  EXPECT_EQ(modeOf(config.path() + "/vellico"), 0700u);
+  EXPECT_EQ(modeOf(path) & 077, 0u);
+
+  ASSERT_EQ(::chmod((config.path() + "/vellico").toLocal8Bit().constData(), 0750), 0);
+  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "other"), kTrue);
+  EXPECT_EQ(modeOf(config.path() + "/vellico"), 0750u);
+  ::umask(previousMask);
 }
 
 TEST(ProfilePathTest, FollowsTheUsersConfigFolder) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/cached_page.h"
+#include "store/page/cached_page.h"
 #include "tests/store_btree/memory_page_source.h"
 #include "tests/store_btree/tree_checks.h"
 #include "tests/store_file/internal_error_probe.h"

@@ -1,4 +1,4 @@
-#include "store/cursor.h"
+#include "store/page/cursor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "store/btree.h"
-#include "store/cached_page.h"
+#include "store/page/cached_page.h"
 #include "tests/store_btree/memory_page_source.h"
 #include "tests/store_btree/tree_checks.h"
 #include "tests/store_file/internal_error_probe.h"

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "store/cached_page.h"
-#include "store/page_image.h"
-#include "store/page_source.h"
+#include "store/page/cached_page.h"
+#include "store/page/page_image.h"
+#include "store/page/page_source.h"
 #include "store/record_node.h"
 
 namespace vellico::store::testing {

@@ -1,4 +1,4 @@
-#include "store/page_image.h"
+#include "store/page/page_image.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/btree.h"
-#include "store/cached_page.h"
+#include "store/page/cached_page.h"
 #include "tests/store_btree/memory_page_source.h"
 #include "tests/store_btree/tree_checks.h"
 #include "tests/store_file/internal_error_probe.h"

@@ -1,4 +1,4 @@
-#include "store/record_tree.h"
+#include "store/page/record_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading a run-length stream piece by piece gives what expanding it whole
 // gives, and refuses exactly the streams that expanding refuses.
-#include "store/run_length_reader.h"
+#include "store/page/run_length_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "store/run_length.h"
+#include "store/page/run_length.h"
 
 namespace vellico::store {
 namespace {

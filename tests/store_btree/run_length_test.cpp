@@ -1,4 +1,4 @@
-#include "store/run_length.h"
+#include "store/page/run_length.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/small_record_pool.h"
+#include "store/page/small_record_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "store/btree.h"
-#include "store/cached_page.h"
+#include "store/page/cached_page.h"
+#include "store/page/record_tree.h"
 #include "store/record_node.h"
-#include "store/record_tree.h"
 #include "tests/store_btree/memory_page_source.h"
 
 namespace vellico::store::testing {

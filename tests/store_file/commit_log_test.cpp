@@ -1,4 +1,4 @@
-#include "store/commit_log.h"
+#include "store/file/commit_log.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <numeric>
 
-#include "store/os_file.h"
+#include "store/file/os_file.h"
 #include "tests/store_file/failing_file_system.h"
 #include "tests/store_file/store_test_support.h"
 

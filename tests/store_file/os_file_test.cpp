@@ -1,4 +1,4 @@
-#include "store/os_file.h"
+#include "store/file/os_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/owner_cipher.h"
+#include "store/file/owner_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/page_cache.h"
+#include "store/file/page_cache.h"
 
 #include <gtest/gtest.h>
 

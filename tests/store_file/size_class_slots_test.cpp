@@ -1,4 +1,4 @@
-#include "store/size_class_slots.h"
+#include "store/file/size_class_slots.h"
 
 #include <gtest/gtest.h>
 

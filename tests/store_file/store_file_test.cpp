@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "store/commit_log.h"
+#include "store/file/commit_log.h"
 #include "store/integrity_check.h"
 #include "tests/store_file/internal_error_probe.h"
 #include "tests/store_file/store_test_support.h"

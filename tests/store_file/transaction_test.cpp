@@ -1,4 +1,4 @@
-#include "store/transaction.h"
+#include "store/file/transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "store/commit_log.h"
+#include "store/file/commit_log.h"
 #include "store/integrity_check.h"
 #include "store/store_file.h"
 #include "tests/store_file/store_test_support.h"

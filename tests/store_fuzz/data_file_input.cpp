@@ -6,9 +6,9 @@
 #include "store/btree.h"
 #include "store/integrity_check.h"
 #include "store/internal_error.h"
-#include "store/page_image.h"
+#include "store/page/page_image.h"
+#include "store/page/record_tree.h"
 #include "store/record_node.h"
-#include "store/record_tree.h"
 #include "store/store_file.h"
 #include "tests/store_integrity/fault_file_system.h"
 

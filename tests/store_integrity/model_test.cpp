@@ -12,8 +12,8 @@
 #include <iterator>
 #include <random>
 
-#include "store/cursor.h"
 #include "store/integrity_check.h"
+#include "store/page/cursor.h"
 #include "store/record_node.h"
 #include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/store_session.h"

@@ -16,11 +16,11 @@
 #include <random>
 #include <thread>
 
-#include "store/commit_log.h"
-#include "store/cursor.h"
+#include "store/file/commit_log.h"
+#include "store/file/os_file.h"
+#include "store/file/transaction.h"
 #include "store/integrity_check.h"
-#include "store/os_file.h"
-#include "store/transaction.h"
+#include "store/page/cursor.h"
 #include "tests/store_integrity/child_process.h"
 #include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/store_session.h"

@@ -3,9 +3,9 @@
 // files must always come out on the same side of the commit point.
 #include <gtest/gtest.h>
 
-#include "store/commit_log.h"
+#include "store/file/commit_log.h"
+#include "store/file/transaction.h"
 #include "store/integrity_check.h"
-#include "store/transaction.h"
 #include "tests/store_integrity/crash_support.h"
 
 namespace vellico::testing {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "data/table_declarations.h"
-#include "store/transaction.h"
+#include "store/file/transaction.h"
 #include "store/transaction_frame.h"
 #include "tests/declarations/descriptor_builder.h"
 #include "tests/store_tables/table_fixture.h"

@@ -1,4 +1,4 @@
-#include "store/large_fields.h"
+#include "store/table/large_fields.h"
 
 #include <gtest/gtest.h>
 

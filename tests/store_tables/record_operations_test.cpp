@@ -1,4 +1,4 @@
-#include "store/record_operations.h"
+#include "store/table/record_operations.h"
 
 #include <gtest/gtest.h>
 

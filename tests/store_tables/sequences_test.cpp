@@ -1,4 +1,4 @@
-#include "store/sequences.h"
+#include "store/table/sequences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/table_files.h"
+#include "store/table/table_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Table locks, holds and streaming within one process: a second declaration
 // of a table meets the first one's locks as another process would.
-#include "store/table_locks.h"
+#include "store/table/table_locks.h"
 
 #include <gtest/gtest.h>
 

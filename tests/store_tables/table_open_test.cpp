@@ -1,4 +1,4 @@
-#include "store/table_open.h"
+#include "store/table/table_open.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include "store/btree.h"
 #include "store/definition_stream.h"
-#include "store/open_files.h"
 #include "store/store_file.h"
-#include "store/table_names.h"
+#include "store/table/open_files.h"
+#include "store/table/table_names.h"
 #include "store/table_records.h"
 #include "tests/store_tables/table_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/file/transaction.h"
 #include "store/store_file.h"
-#include "store/transaction.h"
 #include "tests/store_file/store_test_support.h"
 #include "tests/store_tables/table_fixture.h"
 

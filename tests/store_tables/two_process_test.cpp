@@ -3,7 +3,7 @@
 
 #include "runtime/elapsed_clock.h"
 #include "runtime/message_pump.h"
-#include "store/transaction.h"
+#include "store/file/transaction.h"
 #include "store/transaction_frame.h"
 #include "tests/store_tables/other_process.h"
 #include "tests/store_tables/table_fixture.h"

@@ -16,8 +16,8 @@
 
 #include "runtime/error_state.h"
 #include "store/btree.h"
-#include "store/cursor.h"
 #include "store/operations.h"
+#include "store/page/cursor.h"
 #include "store/store_entry.h"
 #include "store/store_file.h"
 #include "store/table_records.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/table_declarations.h"
-#include "store/large_fields.h"
+#include "store/table/large_fields.h"
 #include "tests/vstore/json_validity.h"
 #include "tests/vstore/vstore_fixture.h"
 

@@ -1,0 +1,23 @@
+#include "store/entry/tree_record_limits.h"
+
+#include "store/btree.h"
+#include "store/key_image.h"
+#include "store/page/cached_page.h"
+
+namespace vellico::store {
+
+static_assert(kLargestTreeRecord ==
+              static_cast<std::size_t>(kSplitSizeBound - kPageHeaderSize - 5));
+
+std::int32_t checkTreeRecordLimits(const ParsedDeclaration& table) {
+  constexpr std::int32_t kInvalidDeclaration = 47;
+  if (table.recordLength > kLargestTreeRecord - kTreeRecordOverhead) return kInvalidDeclaration;
+  for (const KeyInfo& key : table.keys) {
+    if (keyImageLength(table, key) > kLargestSeparatorKey - kTreeRecordOverhead) {
+      return kInvalidDeclaration;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vellico::store

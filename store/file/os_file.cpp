@@ -1,0 +1,195 @@
+#include "store/file/os_file.h"
+
+#include <algorithm>
+#include <array>
+
+#include "runtime/elapsed_clock.h"
+#include "runtime/os_error.h"
+#include "store/internal_error.h"
+
+namespace vellico::store {
+namespace {
+
+constexpr bool multipleOf64(std::size_t length) {
+  return length % 64 == 0;
+}
+
+// Joined writes are handed on once they would pass this.
+constexpr std::size_t kMostJoined = 256 * 1024;
+
+struct LockRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
+LockRange lockRange(std::uint32_t numberPlusOne, bool reader, std::uint32_t readerSlot) {
+  if (numberPlusOne != 0) return {kLockNumberBase + numberPlusOne, 1};
+  if (reader) return {kLockBase + readerSlot, 1};
+  return {kLockBase, kWriterLockLength};
+}
+
+}  // namespace
+
+// Openings made at different moments start on different slots.
+OsFile::OsFile()
+    : readerSlot_(static_cast<std::uint32_t>(runtime::elapsedMilliseconds() / 10 % 1024) %
+                  kReaderSlots) {}
+
+OsFile::OsFile(std::uint32_t readerSlot) : readerSlot_(readerSlot % kReaderSlots) {}
+
+OsFile::~OsFile() {
+  close();
+}
+
+int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_view owner) {
+  close();
+  int error = 0;
+  file_ = platform::FileSystem::current().open(name, layerMode, &error);
+  if (file_ == nullptr) return error != 0 ? error : platform::FileError::kAccessDenied;
+  if (!owner.empty()) cipher_.emplace(owner);
+  return 0;
+}
+
+std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length) {
+  if (!multipleOf64(length)) internalError(2271);
+  if (file_ == nullptr) return 0;
+  writePending();
+  const platform::IoResult result = file_->read(offset, buffer, length);
+  if (result.error != 0) internalError(2276);
+  if (cipher_ && result.bytes == length) {
+    cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
+  }
+  return result.bytes;
+}
+
+void OsFile::readExact(std::uint64_t offset, void* buffer, std::size_t length) {
+  if (read(offset, buffer, length) != length) internalError(2174);
+}
+
+void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {
+  if (!multipleOf64(length)) internalError(2285);
+  if (file_ == nullptr || writeError_ != 0) return;
+  if (!pending_.empty() &&
+      (offset != pendingOffset_ + pending_.size() || pending_.size() + length > kMostJoined)) {
+    writePending();
+    if (writeError_ != 0) return;
+  }
+  if (pending_.empty()) pendingOffset_ = offset;
+  const std::size_t at = pending_.size();
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  pending_.insert(pending_.end(), bytes, bytes + length);
+  if (cipher_) cipher_->encipher(pending_.data() + at, length);
+}
+
+void OsFile::writePending() {
+  if (pending_.empty()) return;
+  if (file_ != nullptr && writeError_ == 0) {
+    const platform::IoResult result =
+        file_->write(pendingOffset_, pending_.data(), pending_.size());
+    if (result.error != 0) {
+      writeError_ = result.error;
+    } else if (result.bytes != pending_.size()) {
+      writeError_ = platform::FileError::kAccessDenied;
+    }
+  }
+  pending_.clear();
+}
+
+int OsFile::writeError() {
+  writePending();
+  return writeError_;
+}
+
+void OsFile::clearWriteError() {
+  writePending();
+  writeError_ = 0;
+}
+
+void OsFile::flush() {
+  if (file_ == nullptr) return;
+  writePending();
+  ++flushCount_;
+  const int error = file_->flush();
+  // Data that may not have reached the disk must fail the commit like a lost write.
+  if (error != 0 && writeError_ == 0) writeError_ = error;
+}
+
+void OsFile::truncateAt(std::uint64_t size) {
+  if (file_ == nullptr) return;
+  writePending();
+  const int error = file_->truncate(size);
+  if (error != 0 && writeError_ == 0) writeError_ = error;
+}
+
+std::int64_t OsFile::size() {
+  if (file_ == nullptr) return -1;
+  writePending();
+  return file_->size();
+}
+
+bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
+  if (file_ == nullptr) return false;
+  writePending();
+  const std::int64_t size = file_->size();
+  if (size < 0) return false;
+  const auto oldSize = static_cast<std::uint64_t>(size);
+  if (oldSize >= ahead) return true;
+  if (oldSize >= end) return false;  // nothing would grow it
+  static constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
+  const int osError = runtime::lastOsError();
+  bool written = true;
+  for (std::uint64_t at = end; at < ahead && written;) {
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
+    const platform::IoResult result = file_->write(at, kZeros.data(), length);
+    written = result.error == 0 && result.bytes == length;
+    at += length;
+  }
+  // Zeros that did get written would only take the room the commit needs.
+  if (!written) file_->truncate(oldSize);
+  runtime::recordOsError(osError);
+  return written;
+}
+
+int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
+  if (numberPlusOne != 0 && reader) internalError(2327);
+  if (file_ == nullptr) return platform::FileError::kAccessDenied;
+  writePending();
+  if (!reader || !wait) {
+    const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
+    return file_->lock(range.offset, range.length, wait);
+  }
+  // A reader that finds its byte taken moves on to the next one; when the
+  // next is taken too, a writer most likely holds the whole range, so wait
+  // in the kernel for it instead of spinning.
+  int error = 0;
+  for (std::uint32_t failures = 0; failures < 2 * kReaderSlots; ++failures) {
+    const LockRange range = lockRange(0, true, readerSlot_);
+    error = file_->lock(range.offset, range.length, failures >= 2);
+    if (error != platform::FileError::kLockViolation) return error;
+    readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
+  }
+  return error;
+}
+
+void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {
+  if (numberPlusOne != 0 && reader) internalError(2351);
+  if (file_ == nullptr) return;
+  // Whoever takes the range next must find every write made under it.
+  writePending();
+  const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
+  if (file_->unlock(range.offset, range.length) != 0) internalError(2360);
+}
+
+void OsFile::close() {
+  writePending();
+  file_.reset();
+  cipher_.reset();
+}
+
+int OsFile::remove(const std::string& name) {
+  close();
+  return platform::FileSystem::current().remove(name);
+}
+
+}  // namespace vellico::store

@@ -1,0 +1,229 @@
+#include "store/btree.h"
+
+#include <utility>
+
+#include "store/internal_error.h"
+#include "store/page/cached_page.h"
+#include "store/page/cursor.h"
+#include "store/page/page_source.h"
+
+namespace vellico::store {
+namespace {
+
+// The entry to follow for `key` in an index page: the floor entry, or the
+// first one when every key lies above (only in a damaged tree, since every
+// index page starts with the empty key).
+RecordNode* entryFor(const CachedPage& page, std::span<const std::uint8_t> key) {
+  RecordNode* entry = page.records.floor(key);
+  return entry != nullptr ? entry : page.records.first();
+}
+
+}  // namespace
+
+std::int32_t recomputeSizeBound(const CachedPage& page) {
+  std::int32_t bound = kPageHeaderSize;
+  page.records.forEach(
+      [&](const RecordNode& record) { bound += sizeBoundCost(record, page.level); });
+  return bound;
+}
+
+CachedPage* BTree::fetchRoot() {
+  if (!file_.checkHeader()) internalError(1003);
+  if (file_.changeCount() != 0) return file_.fetchPage(file_.rootPage());
+  // A file that never had a root: reading it shows nothing, writing creates it.
+  if (file_.readerMode()) return nullptr;
+  file_.setChangeCount(1);
+  CachedPage* root = file_.newPage(0);
+  file_.setRootPage(root->pageNumber);
+  RecordNode* empty = root->records.insert(RecordNode::create(0, 0));
+  root->sizeBound += sizeBoundCost(*empty, 0);
+  file_.markPageChanged(*root);
+  file_.setChanged();
+  return root;
+}
+
+CachedPage* BTree::fetchChild(const RecordNode& entry, std::uint8_t parentLevel) {
+  CachedPage* child = file_.fetchPage(entry.child);
+  // Levels fall by exactly one; anything else is a damaged page, and
+  // following it could walk in circles.
+  if (child->level + 1 != parentLevel) internalError(1607);
+  return child;
+}
+
+CachedPage* BTree::descend(std::span<const std::uint8_t> key, std::uint8_t level) {
+  CachedPage* page = fetchRoot();
+  while (page != nullptr && page->level > level) {
+    RecordNode* entry = entryFor(*page, key);
+    if (entry == nullptr) return nullptr;
+    page = fetchChild(*entry, page->level);
+  }
+  return page;
+}
+
+RecordNode* BTree::find(std::span<const std::uint8_t> key, CachedPage** leaf) {
+  CachedPage* page = descend(key, 0);
+  if (leaf != nullptr) *leaf = page;
+  if (page == nullptr) return nullptr;
+  return page->records.find(key);
+}
+
+RecordNode* BTree::findBefore(std::span<const std::uint8_t> key) {
+  CachedPage* page = fetchRoot();
+  while (page != nullptr && page->level > 0) {
+    RecordNode* entry = page->records.before(key);
+    if (entry == nullptr) return nullptr;
+    page = fetchChild(*entry, page->level);
+  }
+  if (page == nullptr) return nullptr;
+  RecordNode* record = page->records.before(key);
+  if (record == nullptr || record->keyLength() == 0) return nullptr;
+  return record;
+}
+
+RecordNode* BTree::findAfter(const RecordNode& record) {
+  if (record.live()) {
+    if (RecordNode* next = RecordTree::successor(&record, file_.nilNode())) return next;
+  }
+  // Only the key is used from here on: fetching pages may drop the record's page.
+  const RecordPtr key = record.copyKey();
+  CachedPage* root = fetchRoot();
+  if (root == nullptr) return nullptr;
+  return searchAfter(root, key->key());
+}
+
+RecordNode* BTree::findAtOrAfter(std::span<const std::uint8_t> key, CachedPage** leaf) {
+  if (leaf != nullptr) *leaf = nullptr;
+  CachedPage* page = nullptr;
+  if (RecordNode* exact = find(key, &page)) {
+    if (leaf != nullptr) *leaf = page;
+    return exact;
+  }
+  if (page == nullptr) return nullptr;
+  // Most often the next record is in the same leaf, after the floor.
+  RecordNode* floor = page->records.floor(key);
+  RecordNode* next = floor != nullptr ? page->records.next(floor) : page->records.first();
+  if (next != nullptr) {
+    if (leaf != nullptr) *leaf = page;
+    return next;
+  }
+  const RecordPtr probe = RecordNode::make(key, {});
+  return findAfter(*probe);
+}
+
+RecordNode* BTree::searchAfter(CachedPage* page, std::span<const std::uint8_t> key) {
+  if (page->level == 0) return page->records.after(key);
+  const std::int32_t number = page->pageNumber;
+  const std::uint8_t level = page->level;
+  if (RecordNode* entry = page->records.floor(key)) {
+    if (RecordNode* found = searchAfter(fetchChild(*entry, level), key)) return found;
+    page = file_.fetchPage(number);
+  }
+  RecordNode* entry = page->records.after(key);
+  if (entry == nullptr) return nullptr;
+  return searchAfter(fetchChild(*entry, level), key);
+}
+
+void BTree::insert(RecordPtr record) {
+  if (file_.readerMode()) internalError(1199);
+  file_.setChanged();
+  insertAt(std::move(record), 0);
+}
+
+void BTree::insert(RecordPtr record, CachedPage& leaf) {
+  if (file_.readerMode()) internalError(1199);
+  file_.setChanged();
+  insertInto(leaf, std::move(record));
+}
+
+void BTree::insertAt(RecordPtr record, std::uint8_t level) {
+  CachedPage* page = descend(record->key(), level);
+  if (page == nullptr) internalError(1199);
+  insertInto(*page, std::move(record));
+}
+
+void BTree::insertInto(CachedPage& page, RecordPtr record) {
+  RecordNode* node = page.records.insert(std::move(record));
+  file_.markPageChanged(page);
+  page.sizeBound += sizeBoundCost(*node, page.level);
+  applySplitRule(page);
+}
+
+void BTree::applySplitRule(CachedPage& page) {
+  const std::size_t count = page.records.count();
+  const bool overLimit = page.sizeBound > kSplitSizeBound;
+  const bool tooMany = page.sizeBound > kSplitSizeBoundMany && count > kSplitRecordCount;
+  if (!overLimit && !tooMany) return;
+  if (count <= 1) internalError(1369);
+  split(page);
+}
+
+// REQUIRES: `page` holds two or more records.
+void BTree::split(CachedPage& page) {
+  Cursor::detachAll(page);
+  CachedPage* fresh = file_.newPage(page.level);
+  file_.markPageChanged(page);
+  file_.markPageChanged(*fresh);
+  if (page.pageNumber == file_.rootPage()) {
+    // The root keeps its number: its records move down into the new page
+    // and it rises one level above it.
+    page.records.moveAllTo(fresh->records);
+    fresh->sizeBound = page.sizeBound;
+    page.level += 1;
+    page.sizeBound = recomputeSizeBound(page);
+    RecordPtr separator = fresh->records.first()->copyKey();
+    separator->child = fresh->pageNumber;
+    insertAt(std::move(separator), page.level);
+    split(*fresh);
+    return;
+  }
+  page.records.splitAtRoot(fresh->records);
+  page.sizeBound = recomputeSizeBound(page);
+  fresh->sizeBound = recomputeSizeBound(*fresh);
+  RecordPtr separator = fresh->records.first()->copyKey();
+  separator->child = fresh->pageNumber;
+  insertAt(std::move(separator), static_cast<std::uint8_t>(page.level + 1));
+  // Both halves are changed pages, so they stay resident across the fetches above.
+  applySplitRule(page);
+  applySplitRule(*fresh);
+}
+
+void BTree::remove(RecordNode* record) {
+  if (file_.readerMode()) internalError(1208);
+  file_.setChanged();
+  // Pages are reached by key from here on; the record itself is only
+  // compared by identity at its leaf.
+  const RecordPtr key = record->copyKey();
+  CachedPage* leaf = descend(key->key(), 0);
+  if (leaf == nullptr) internalError(770);
+  removeFromPage(*leaf, record);
+  // Fix the index levels bottom up: drop entries of emptied children, and
+  // renew separators whose child now starts with a higher key.
+  for (int level = 1; level <= fetchRoot()->level; ++level) {
+    CachedPage* parent = descend(key->key(), static_cast<std::uint8_t>(level));
+    RecordNode* entry = entryFor(*parent, key->key());
+    if (entry == nullptr) break;
+    // A fetch cannot drop the parent just fetched (see PageSource::fetchPage).
+    CachedPage* child = fetchChild(*entry, parent->level);
+    if (child->records.empty()) {
+      file_.freePage(*child);
+      removeFromPage(*parent, entry);
+    } else if (compareKeys(child->records.first()->key(), entry->key()) > 0) {
+      RecordPtr separator = child->records.first()->copyKey();
+      separator->child = child->pageNumber;
+      removeFromPage(*parent, entry);
+      insertAt(std::move(separator), static_cast<std::uint8_t>(level));
+    } else {
+      break;  // this level is unchanged, so the ones above are too
+    }
+  }
+}
+
+void BTree::removeFromPage(CachedPage& page, RecordNode* node) {
+  // Cursors keep key copies, never pointers to the freed record.
+  Cursor::detachAll(page);
+  RecordPtr removed = page.records.remove(node);
+  file_.markPageChanged(page);
+  page.sizeBound -= sizeBoundCost(*removed, page.level);
+}
+
+}  // namespace vellico::store

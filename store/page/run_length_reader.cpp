@@ -1,0 +1,53 @@
+#include "store/page/run_length_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "store/page/run_length.h"
+
+namespace vellico::store {
+
+// Reads counts until one asks for bytes. Called only when the runs read so
+// far are used up, so `produced_` is all that was written before this run.
+bool RunReader::nextRun() {
+  for (;;) {
+    // The stream ends where the output reaches its length.
+    if (produced_ == expandedLength_) return false;
+    std::size_t count = 0;
+    if (!readRunCount(input_, position_, count)) return false;
+    if (count > expandedLength_ - produced_) return false;
+    if (literalCountNext_) {
+      if (count > input_.size() - position_) return false;
+      literalsLeft_ = count;
+    } else {
+      if (count > 0 && produced_ == 0) return false;  // nothing to repeat yet
+      repeatsLeft_ = count;
+    }
+    literalCountNext_ = !literalCountNext_;
+    if (count > 0) return true;
+  }
+}
+
+bool RunReader::read(std::uint8_t* to, std::size_t count) {
+  while (count > 0) {
+    if (literalsLeft_ == 0 && repeatsLeft_ == 0 && !nextRun()) return false;
+    std::size_t taken = 0;
+    if (literalsLeft_ > 0) {
+      taken = std::min(count, literalsLeft_);
+      std::memcpy(to, input_.data() + position_, taken);
+      position_ += taken;
+      literalsLeft_ -= taken;
+      last_ = to[taken - 1];
+    } else {
+      taken = std::min(count, repeatsLeft_);
+      std::memset(to, last_, taken);
+      repeatsLeft_ -= taken;
+    }
+    to += taken;
+    count -= taken;
+    produced_ += taken;
+  }
+  return true;
+}
+
+}  // namespace vellico::store

@@ -1,0 +1,108 @@
+#include "store/table_records.h"
+
+#include <algorithm>
+
+#include "store/page/cursor.h"
+#include "store/page/page_source.h"
+
+namespace vellico::store {
+
+void appendNumber(KeyBytes& key, std::uint32_t number) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    key.push_back(static_cast<std::uint8_t>(number >> shift));
+}
+
+std::uint32_t readNumber(std::span<const std::uint8_t> bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+std::uint32_t readLittle32(std::span<const std::uint8_t> bytes) {
+  return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+         (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+}
+
+void writeLittle32(std::span<std::uint8_t> bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind) {
+  KeyBytes key;
+  // Room for the longest key built on it (a data record's 9 bytes), so that
+  // the key of every added record is one allocation, not four.
+  key.reserve(9);
+  appendNumber(key, table);
+  key.push_back(kind);
+  return key;
+}
+
+KeyBytes dataRecordKey(std::uint32_t table, std::uint32_t recordNumber) {
+  KeyBytes key = kindPrefix(table, RecordKind::kData);
+  appendNumber(key, recordNumber);
+  return key;
+}
+
+KeyBytes countRecordKey(std::uint32_t table, std::uint8_t countedKind) {
+  KeyBytes key = kindPrefix(table, RecordKind::kCount);
+  key.push_back(countedKind);
+  return key;
+}
+
+KeyBytes nameRecordKey(std::string_view tableName) {
+  KeyBytes key(1 + tableName.size());
+  key[0] = RecordKind::kName;
+  std::copy(tableName.begin(), tableName.end(), key.begin() + 1);
+  return key;
+}
+
+KeyBytes definitionChunkKey(std::uint32_t table, std::uint16_t chunk) {
+  KeyBytes key = kindPrefix(table, RecordKind::kDefinition);
+  key.push_back(static_cast<std::uint8_t>(chunk & 0xFF));
+  key.push_back(static_cast<std::uint8_t>(chunk >> 8));
+  return key;
+}
+
+bool hasPrefix(std::span<const std::uint8_t> key, std::span<const std::uint8_t> prefix) {
+  return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+}
+
+RecordPtr makeCountRecord(std::uint32_t table, std::uint8_t countedKind, CountRecord value) {
+  const KeyBytes key = countRecordKey(table, countedKind);
+  std::uint8_t data[8];
+  writeLittle32(std::span(data, 4), value.count);
+  writeLittle32(std::span(data + 4, 4), value.firstUnindexed);
+  return RecordNode::make(key, data);
+}
+
+void positionAtCount(Cursor& cursor, std::uint32_t table, std::uint8_t countedKind) {
+  const KeyBytes key = countRecordKey(table, countedKind);
+  cursor.setPosition(RecordNode::make(key, {}), false);
+}
+
+bool readCount(Cursor& cursor, CountRecord& value) {
+  RecordNode* record = cursor.current();
+  if (record == nullptr || record->data().size() < 8) return false;
+  value.count = readLittle32(record->data().subspan(0, 4));
+  value.firstUnindexed = readLittle32(record->data().subspan(4, 4));
+  return true;
+}
+
+bool writeCount(Cursor& cursor, PageSource& file, CountRecord value) {
+  RecordNode* record = cursor.current();
+  if (record == nullptr || record->data().size() < 8) return false;
+  writeLittle32(record->mutableData().subspan(0, 4), value.count);
+  writeLittle32(record->mutableData().subspan(4, 4), value.firstUnindexed);
+  cursor.markChanged();
+  // An in-place change of a page is not noted by the page alone.
+  file.setChanged();
+  return true;
+}
+
+bool addToCount(Cursor& cursor, PageSource& file, std::int32_t delta) {
+  CountRecord value;
+  if (!readCount(cursor, value)) return false;
+  value.count = static_cast<std::uint32_t>(static_cast<std::int64_t>(value.count) + delta);
+  return writeCount(cursor, file, value);
+}
+
+}  // namespace vellico::store
