@@ -32,6 +32,9 @@ namespace vellico::store {
 // Records must stay below this length; the page format cannot hold more.
 inline constexpr std::size_t kRecordLengthLimit = 15094;  // 0x3AF6
 
+// Data shorter than this is always held plain: coding it saves too little.
+inline constexpr std::size_t kShortestPackedData = 64;
+
 class RecordNode;
 using RecordPtr = std::unique_ptr<RecordNode>;
 
@@ -59,6 +62,11 @@ class RecordNode {
   // The same, holding the data run-length coded when that saves memory.
   static RecordPtr makePacked(std::span<const std::uint8_t> key,
                               std::span<const std::uint8_t> data);
+  // A record of `key` and the data that the run-length stream `coded`
+  // expands to (`dataLength` bytes): packed when that saves memory, plain
+  // otherwise. REQUIRES: `coded` expands to exactly that length.
+  static RecordPtr makeFromCoded(std::span<const std::uint8_t> key,
+                                 std::span<const std::uint8_t> coded, std::size_t dataLength);
   // Copy of the key only (data length 0); the child number is kept.
   RecordPtr copyKey() const;
   // Copy of key and data; the child number is kept.
@@ -67,6 +75,10 @@ class RecordNode {
   std::uint16_t recordLength() const { return recordLength_; }
   std::uint16_t keyLength() const { return keyLength_; }
   bool packed() const { return packed_; }
+  // Memory of the record: node and held bytes.
+  std::size_t blockBytes() const {
+    return sizeof(RecordNode) + (heldLength_ == 0 ? 1 : heldLength_);
+  }
   // The held bytes: the key, then the data (coded when packed). A nil node
   // has no bytes: its pointer is one past the node and never read.
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }

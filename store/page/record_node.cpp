@@ -13,8 +13,6 @@ namespace vellico::store {
 
 namespace {
 
-// Data shorter than this stays plain: coding it saves too little.
-constexpr std::size_t kShortestPacked = 64;
 // Packing must save at least this much to be worth the expansions later.
 constexpr std::size_t kLeastPackGain = 32;
 
@@ -77,7 +75,7 @@ RecordPtr RecordNode::make(std::span<const std::uint8_t> key, std::span<const st
 
 RecordPtr RecordNode::makePacked(std::span<const std::uint8_t> key,
                                  std::span<const std::uint8_t> data) {
-  if (data.size() >= kShortestPacked && key.size() + data.size() < kRecordLengthLimit) {
+  if (data.size() >= kShortestPackedData && key.size() + data.size() < kRecordLengthLimit) {
     thread_local std::vector<std::uint8_t> coded;
     coded.clear();
     const std::size_t codedLength = compressRuns(data, coded);
@@ -90,6 +88,26 @@ RecordPtr RecordNode::makePacked(std::span<const std::uint8_t> key,
     }
   }
   return make(key, data);
+}
+
+RecordPtr RecordNode::makeFromCoded(std::span<const std::uint8_t> key,
+                                    std::span<const std::uint8_t> coded, std::size_t dataLength) {
+  if (key.size() >= kRecordLengthLimit || dataLength >= kRecordLengthLimit ||
+      key.size() + dataLength >= kRecordLengthLimit) {
+    internalError(814);
+  }
+  if (dataLength >= kShortestPackedData && coded.size() + kLeastPackGain <= dataLength) {
+    RecordPtr record = allocate(key.size() + dataLength, key.size(), key.size() + coded.size());
+    std::copy(key.begin(), key.end(), record->bytes());
+    std::copy(coded.begin(), coded.end(), record->bytes() + key.size());
+    record->packed_ = true;
+    return record;
+  }
+  RecordPtr record = createForOverwrite(key.size(), dataLength);
+  std::copy(key.begin(), key.end(), record->bytes());
+  RunReader reader(coded, dataLength);
+  if (!reader.read(record->bytes() + key.size(), dataLength)) internalError(815);
+  return record;
 }
 
 std::size_t RecordNode::copyData(std::uint8_t* to, std::size_t capacity) const {
@@ -133,10 +151,19 @@ void RecordNode::appendFrom(std::size_t from, std::vector<std::uint8_t>& out) co
       left -= step;
     }
   }
-  const std::size_t at = out.size();
-  const std::size_t rest = recordLength_ - std::max<std::size_t>(from, keyLength_);
-  out.resize(at + rest);
-  if (!reader.read(out.data() + at, rest)) internalError(815);
+  // Piece by piece: growing the output first would fill it with zeros
+  // that the expansion then overwrites.
+  std::size_t rest = recordLength_ - std::max<std::size_t>(from, keyLength_);
+  while (rest > 0) {
+    RunReader::Piece piece;
+    if (!reader.readPiece(rest, piece)) internalError(815);
+    if (piece.literals != nullptr) {
+      out.insert(out.end(), piece.literals, piece.literals + piece.length);
+    } else {
+      out.insert(out.end(), piece.length, piece.repeated);
+    }
+    rest -= piece.length;
+  }
 }
 
 RecordPtr RecordNode::copyKey() const {
