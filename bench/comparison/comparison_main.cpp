@@ -90,8 +90,10 @@ std::vector<Bookmark> bookmarkRows(const Sizes& sizes) {
 
 // The part of a workload that callgrind counts (its instructions are
 // collected only inside this function).
+// Prints its wall time too, for a look at one workload alone.
 __attribute__((noinline)) void measuredRegion(const std::function<void()>& work) {
-  work();
+  const double seconds = secondsOf(work);
+  std::printf("measured %.6f s\n", seconds);
 }
 
 int measureOne(const std::string& workload, const std::string& kind, const std::string& work,

@@ -93,7 +93,7 @@ TEST_F(PageCacheTest, TheRecordsMemoryBoundsTheUnchangedPages) {
     std::size_t kept;
   };
   for (const Case c : {Case{200 * 1024, PageCache::kCleanBytesBudget / (200 * 1024)},
-                       Case{1024 * 1024, PageCache::kKeepClean}}) {
+                       Case{4 * 1024 * 1024, PageCache::kKeepClean}}) {
     SCOPED_TRACE(c.pageBytes);
     PageCache cache{owner_};
     for (std::int32_t n = 0; n < 200; ++n) cache.noteLoaded(cache.access(n), c.pageBytes);
