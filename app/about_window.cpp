@@ -10,8 +10,12 @@ ui::WindowDescription aboutWindowDescription() {
   ui::WindowDescription description;
   description.width = 205;
   description.height = 173;
-  description.frame = {
-      .system_menu = false, .minimize = false, .maximize = false, .resizable = false};
+  // No caption, icon, system menu or close box: no title bar at all.
+  description.frame = {.caption = false,
+                       .system_menu = false,
+                       .minimize = false,
+                       .maximize = false,
+                       .resizable = false};
   description.controls = {
       ui::image(AboutControl::kImage2, resources::kProductTitle, 15, 9),
       ui::image(AboutControl::kImage3, resources::kVersionPicture, 41, 33),

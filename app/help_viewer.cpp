@@ -33,8 +33,10 @@ ui::WindowDescription viewWindowDescription(const HelpLines& lines) {
                               return ui::ListRow{.text = std::string(line.trimmed())};
                             }),
                4, 5, 236, 110)
-          .withFont({.family = "FixedSys", .points = 9, .fixedPitch = true}),
-      ui::button(HelpControl::kClose, "&Close", 105, 120, 35, 10),
+          .withFont({.family = "FixedSys", .points = 9, .fixedPitch = true})
+          .following(ui::kGrowsWide | ui::kGrowsHigh),
+      ui::button(HelpControl::kClose, "&Close", 105, 120, 35, 10)
+          .following(ui::kMovesDown | ui::kStaysCentred),
   };
   return description;
 }

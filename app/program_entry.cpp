@@ -1,12 +1,16 @@
 // The program entry of `vellico`: answers --help and --version on the
-// terminal without a window; otherwise chooses the display platform, creates
+// terminal without a window, and says so when there is no display to show
+// windows on; otherwise chooses the display platform, creates
 // the application, wires the store to the desktop and runs MAIN. The
 // program ends with 0 when MAIN returns.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "app/command_line.h"
+#include "app/command_line_help.h"
 #include "app/desktop_hooks.h"
 #include "app/main_procedure.h"
 #include "platform/desktop/display_platform.h"
@@ -15,37 +19,55 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: vellico [--help | --version]\n"
+    "Usage: vellico [-h | --help | -v | -V | --version]\n"
+    "       vellico COMMAND [OPTION...] [ARGUMENT...]\n"
     "\n"
     "Vellico keeps web bookmarks in folders and files copied web addresses\n"
     "from the tray. Its data files (FOLDER.VDB, VELLIC.VDB), help.txt,\n"
     "closed.ico, opened.ico and drop.wav live in the current directory.\n"
     "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+    "  -h, --help         show this text and end\n"
+    "  -v, -V, --version  show the version and end\n";
 
 constexpr const char kVersion[] = "Vellico " VELLICO_VERSION "\n";
 
 constexpr int kUsageError = 2;
+constexpr int kNoDisplay = 2;
+
+bool isOneOf(const char* argument, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (std::strcmp(argument, name) == 0) return true;
+  }
+  return false;
+}
+
+vellico::platform::DisplayEnvironment processEnvironment() {
+  return {[](const char* name) { return static_cast<const char*>(std::getenv(name)); },
+          vellico::platform::xServerReachable};
+}
 
 // Capture cannot work here: the help says so too.
 bool waylandWithoutX() {
-  using vellico::platform::DisplayPlatformChoice;
-  const vellico::platform::DisplayEnvironment environment{
-      [](const char* name) { return static_cast<const char*>(std::getenv(name)); },
-      vellico::platform::xServerReachable};
-  return vellico::platform::chooseDisplayPlatform(environment) ==
-         DisplayPlatformChoice::kWaylandOnly;
+  return vellico::platform::chooseDisplayPlatform(processEnvironment()) ==
+         vellico::platform::DisplayPlatformChoice::kWaylandOnly;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The commands need no display and make no application object.
+  if (argc > 1 && vellico::app::isCommandWord(argv[1])) {
+    return vellico::app::runCommandLine(argc, argv);
+  }
   if (argc > 1) {
-    const bool help = std::strcmp(argv[1], "--help") == 0;
-    const bool version = std::strcmp(argv[1], "--version") == 0;
+    const bool help = isOneOf(argv[1], {"-h", "--help"});
+    const bool version = isOneOf(argv[1], {"-v", "-V", "--version"});
     if (argc == 2 && (help || version)) {
       std::fputs(help ? kUsage : kVersion, stdout);
+      if (help) {
+        const std::string_view commands = vellico::app::commandSummary();
+        std::printf("\n%.*s", static_cast<int>(commands.size()), commands.data());
+      }
       if (help && waylandWithoutX())
         std::printf("\n%s\n", vellico::platform::clipboardCaptureNotice());
       return 0;
@@ -53,6 +75,10 @@ int main(int argc, char** argv) {
     const char* unknown = help || version ? argv[2] : argv[1];
     std::fprintf(stderr, "vellico: unknown argument '%s'\n\n%s", unknown, kUsage);
     return kUsageError;
+  }
+  if (!vellico::platform::displayAvailable(processEnvironment())) {
+    std::fprintf(stderr, "%s\n", vellico::platform::noDisplayNotice());
+    return kNoDisplay;
   }
   // Must come before the application picks its platform.
   vellico::platform::prepareDisplayPlatform();

@@ -2,13 +2,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <array>
 
 #include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
+#include "ui/window.h"
 
 namespace vellico::ui {
 namespace {
@@ -44,6 +50,58 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The window a box belongs to: the innermost open window of the program,
+// else whichever window is active; null when none of them can be seen.
+QWidget* ownerOfBox() {
+  const auto seen = [](QWidget* window) {
+    return window != nullptr && window->isVisible() && !window->isMinimized();
+  };
+  if (Window* innermost = Window::innermostOpen(); innermost && seen(innermost->handle())) {
+    return innermost->handle();
+  }
+  QWidget* active = QApplication::activeWindow();
+  return seen(active) ? active : nullptr;
+}
+
+// Centres itself over its owner, or on the screen without one, before it is
+// mapped: window managers place a box without an owner at their own choice
+// (openbox at the screen's left edge), and one with an owner not always over
+// it.
+class CentredMessageBox : public QMessageBox {
+ public:
+  explicit CentredMessageBox(QWidget* owner) : QMessageBox(owner), owner_(owner) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // the box takes its size here
+    QScreen* screen = owner_ != nullptr ? owner_->screen() : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    const QRect over = owner_ != nullptr ? owner_->frameGeometry() : available;
+    // Before it is mapped the box knows nothing of the frame it will get;
+    // its owner's frame is the best guess.
+    QMargins frame;
+    if (owner_ != nullptr) {
+      const QRect outer = owner_->frameGeometry();
+      const QRect inner = owner_->geometry();
+      frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    QRect placed = QRect(QPoint(0, 0), size()).marginsAdded(frame);
+    placed.moveCenter(over.center());
+    // Never off the screen, whatever the owner's place.
+    placed.moveLeft(std::clamp(placed.left(), available.left(),
+                               std::max(available.left(), available.right() - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), available.top(),
+                              std::max(available.top(), available.bottom() - placed.height())));
+    move(placed.marginsRemoved(frame).topLeft());
+  }
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
 }  // namespace
 
 int message(std::string_view text, std::string_view caption, MessageIcon icon, int buttons,
@@ -52,9 +110,9 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
   for (const auto& b : kButtons) any = any || (buttons & b.code) != 0;
   if (!any) buttons = kButtonOk;
 
-  // Placed over the window that was active; modal for the whole program.
+  // Modal for the whole program.
   QPointer<QWidget> active = QApplication::activeWindow();
-  QMessageBox box(active.data());
+  CentredMessageBox box(ownerOfBox());
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowTitle(platform::ansiToQString(caption));
   box.setText(platform::ansiToQString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
@@ -86,6 +144,9 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
     box.setEscapeButton(only);
   }
 
+  // The focused button shows its focus from the start, as in the program's
+  // own windows (showing the box would forget it if set before).
+  QTimer::singleShot(0, &box, [&box] { box.setAttribute(Qt::WA_KeyboardFocusChange); });
   notifyWaiting({Waiting::MessageBox, nullptr, &box});
   box.exec();
   // The window that was active gets the focus back when the box closes.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -60,6 +61,21 @@ class FormWidget : public QMainWindow {
     }
     QMainWindow::changeEvent(event);
   }
+  void showEvent(QShowEvent* event) override {
+    // The styles draw the focus only after keyboard use, and showing a
+    // window forgets that; these windows are worked from the keyboard, so
+    // the focus shows from the start, as in the platform's dialogs.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QMainWindow::showEvent(event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QMainWindow::paintEvent(event);
+    if ((windowFlags() & Qt::FramelessWindowHint) == 0) return;
+    // Without the window manager's frame the window still shows its edge.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
   void resizeEvent(QResizeEvent* event) override {
     QMainWindow::resizeEvent(event);
     impl_->onResize(event->size());
@@ -86,10 +102,18 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
   if (!description.icon.empty() && QFile::exists(QString::fromStdString(description.icon))) {
     form_->setWindowIcon(QIcon(QString::fromStdString(description.icon)));
   }
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (description.frame.system_menu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (description.frame.minimize) flags |= Qt::WindowMinimizeButtonHint;
-  if (description.frame.maximize) flags |= Qt::WindowMaximizeButtonHint;
+  Qt::WindowFlags flags = Qt::Window;
+  if (!description.frame.caption) {
+    // Asking only for fewer functions still gets a title bar and buttons.
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (description.frame.system_menu) {
+      flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    if (description.frame.minimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (description.frame.maximize) flags |= Qt::WindowMaximizeButtonHint;
+  }
   if (description.always_on_top) flags |= Qt::WindowStaysOnTopHint;
   form_->setWindowFlags(flags);
   form_->setFont(fontFrom(description.font, form_->font()));
@@ -101,11 +125,12 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
   form_->setCentralWidget(area_);
   QSize client = units_.size(description.width, description.height);
   int menu_height = description.menus.empty() ? 0 : form_->menuBar()->sizeHint().height();
-  QSize outer(client.width(), client.height() + menu_height);
-  if (description.frame.resizable || description.frame.maximize) {
-    form_->resize(outer);
+  described_size_ = QSize(client.width(), client.height() + menu_height);
+  if (description.frame.resizable) {
+    form_->resize(described_size_);
   } else {
-    form_->setFixedSize(outer);
+    // Also with a maximise box: the border cannot be dragged.
+    form_->setFixedSize(described_size_);
   }
   if (description.x || description.y) {
     form_->move(description.x ? units_.x(*description.x) : form_->x(),
@@ -152,8 +177,28 @@ const Control* Window::Impl::find(int id) const {
 
 void Window::Impl::push(Pending pending) {
   if (closed_) return;
+  // The program's restore of a window whose dialog is open, from the tray
+  // for one, waits until the dialog has closed; the dialog must be there to
+  // be closed.
+  if (pending.kind == Event::Restored) bringBackDialogs();
   queue_.push_back(pending);
   wait_.interrupt();
+}
+
+void Window::Impl::bringBackDialogs() {
+  auto& windows = openWindows();
+  const auto self = std::find(windows.begin(), windows.end(), this);
+  if (self == windows.end() || self + 1 == windows.end()) return;
+  // Without a task bar nothing else would bring back a minimised dialog,
+  // and its owner stays blocked until the dialog closes.
+  for (auto above = self + 1; above != windows.end(); ++above) {
+    if ((*above)->form_->isMinimized()) (*above)->form_->showNormal();
+  }
+  QWidget* top = windows.back()->form_;
+  if (top->isVisible()) {
+    top->raise();
+    top->activateWindow();
+  }
 }
 
 void Window::Impl::open() {
@@ -246,16 +291,47 @@ void Window::Impl::onCloseRequest() {
 
 void Window::Impl::onStateChange(bool was_minimized) {
   if (!opened_) return;
+  fitFrameToState();
   bool minimized = form_->isMinimized();
   if (minimized && !was_minimized) push({Event::Iconized});
   if (!minimized && was_minimized && !restoring_) push({Event::Restored});
+  if (!minimized && was_minimized) bringBackDialogs();
 }
 
 void Window::Impl::onActivation(bool active) {
-  if (opened_) push({active ? Event::GainFocus : Event::LoseFocus});
+  if (!opened_) return;
+  if (active) bringBackDialogs();
+  push({active ? Event::GainFocus : Event::LoseFocus});
+}
+
+void Window::Impl::fitFrameToState() {
+  if (description_.frame.resizable || !description_.frame.maximize) return;
+  if (form_->isMaximized()) {
+    form_->setMinimumSize(described_size_);
+    form_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else if (!form_->isMinimized()) {
+    form_->setFixedSize(described_size_);
+  }
+}
+
+void Window::Impl::followWindowSize() {
+  const QSize grown = form_->size() - described_size_;
+  const int dx = std::max(0, grown.width());
+  const int dy = std::max(0, grown.height());
+  for (Control& control : controls_) {
+    const int follows = control.description.follows;
+    if (follows == kStays) continue;
+    QRect at = control.placed;
+    if (follows & kGrowsWide) at.setWidth(at.width() + dx);
+    if (follows & kGrowsHigh) at.setHeight(at.height() + dy);
+    if (follows & kMovesDown) at.moveTop(at.top() + dy);
+    if (follows & kStaysCentred) at.moveLeft(at.left() + dx / 2);
+    control.widget->setGeometry(at);
+  }
 }
 
 void Window::Impl::onResize(const QSize& size) {
+  followWindowSize();
   if (!opened_ || !form_->isVisible() || size == last_size_) return;
   last_size_ = size;
   push({Event::Sized});
@@ -526,6 +602,11 @@ Window* Window::of(const QWidget* handle) {
     if (impl->form_ == handle) return impl->owner_;
   }
   return nullptr;
+}
+
+Window* Window::innermostOpen() {
+  auto& windows = openWindows();
+  return windows.empty() ? nullptr : windows.back()->owner_;
 }
 
 Window* Window::waiting() {

@@ -123,6 +123,9 @@ class Window {
 
   // The innermost window whose loop is waiting in accept(), or null.
   static Window* waiting();
+  // The window opened last of those still open (the innermost dialog), or
+  // null.
+  static Window* innermostOpen();
   // The open window whose handle() is `handle`, or null.
   static Window* of(const QWidget* handle);
 

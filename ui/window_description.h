@@ -66,6 +66,16 @@ enum class ControlKind {
   Progress,  // a progress bar bound to a number variable
 };
 
+// How a control follows a window that is shown larger than described
+// (maximised): flags of Follow, combined.
+enum Follow : int {
+  kStays = 0,
+  kGrowsWide = 1,     // its width grows with the window's
+  kGrowsHigh = 2,     // its height grows with the window's
+  kMovesDown = 4,     // it keeps its distance from the window's bottom
+  kStaysCentred = 8,  // it moves right by half the window's growth
+};
+
 struct ControlDescription {
   ControlKind kind = ControlKind::FixedText;
   int id = 0;
@@ -79,12 +89,14 @@ struct ControlDescription {
   std::size_t show_chars = 0;  // lists: characters shown per entry (0: all)
   int column_width = 0;        // lists: width of the column in units (0: the control's width)
   int drop_rows = 0;           // drop list: entries shown when opened
+  std::string heading;         // drop list: heading above the opened list's column ("": none)
   std::int32_t colour = -1;    // box: frame colour 0x00BBGGRR
   int range_low = 0, range_high = 100;  // progress bar
   std::vector<std::string> pages;       // tab sheet: page titles
   int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
   bool hidden = false;
   bool disabled = false;
+  int follows = kStays;
   // Entry: the display format; text for which it returns false is rejected.
   std::function<bool(const std::string&)> accepts;
 
@@ -105,8 +117,16 @@ struct ControlDescription {
     page = page_index;
     return *this;
   }
+  ControlDescription& following(int how) {
+    follows = how;
+    return *this;
+  }
   ControlDescription& column(int width_units) {
     column_width = width_units;
+    return *this;
+  }
+  ControlDescription& headed(std::string column_heading) {
+    heading = std::move(column_heading);
     return *this;
   }
   ControlDescription& showing(std::size_t characters) {
@@ -142,12 +162,22 @@ struct MenuItem {
   int id = 0;
   std::string text;
   NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
+  // A key that chooses the item anywhere in the window, shown beside it
+  // ("Ctrl+N", in the key names of QKeySequence); empty for none.
+  std::string shortcut;
 
-  static MenuItem item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
-  static MenuItem check(int id, std::string text, NumberVariable flag) {
-    return {Kind::Check, id, std::move(text), flag};
+  MenuItem& withShortcut(std::string keys) {
+    shortcut = std::move(keys);
+    return *this;
   }
-  static MenuItem separator() { return {Kind::Separator, 0, {}, {}}; }
+
+  static MenuItem item(int id, std::string text) {
+    return {Kind::Item, id, std::move(text), {}, {}};
+  }
+  static MenuItem check(int id, std::string text, NumberVariable flag) {
+    return {Kind::Check, id, std::move(text), flag, {}};
+  }
+  static MenuItem separator() { return {Kind::Separator, 0, {}, {}, {}}; }
 };
 
 struct MenuDescription {
@@ -156,9 +186,12 @@ struct MenuDescription {
 };
 
 struct FrameDescription {
+  // A title bar; a frame without one gets no decorations from the window
+  // manager at all, only a thin border of the runtime's own.
+  bool caption = true;
   bool system_menu = true;  // and with it the close box
   bool minimize = true;
-  bool maximize = false;
+  bool maximize = false;  // without `resizable` a maximised window is the only larger size
   bool resizable = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <deque>
 #include <map>
@@ -60,6 +61,7 @@ struct Control {
   bool modified = false;               // typed into since it was last displayed
   bool hidden = false;                 // hidden by the program (pages hide on their own)
   bool view_expanded_by_user = false;  // the view opened or closed an entry itself
+  QRect placed;                        // where the description puts it, in pixels
 };
 
 // The state of one window; window.cpp runs its loop, window_controls.cpp
@@ -91,6 +93,11 @@ class Window::Impl : public QObject {
   void onStateChange(bool was_minimized);
   void onActivation(bool active);
   void onResize(const QSize& size);
+  // Lets a maximised fixed frame take the screen, and fixes it again after.
+  void fitFrameToState();
+  void followWindowSize();
+  // Shows again the minimised dialogs opened over this window.
+  void bringBackDialogs();
 
   Window* owner_;
   WindowDescription description_;
@@ -114,6 +121,7 @@ class Window::Impl : public QObject {
   bool applying_ = false;  // the program, not the user, changes a control
   bool restoring_ = false;
   QSize last_size_;
+  QSize described_size_;  // the window's outer size from its description
 };
 
 }  // namespace vellico::ui

@@ -68,6 +68,29 @@ bool xServerReachable(const std::string& display) {
   return !local && display.find(':') != std::string::npos;
 }
 
+bool waylandServerReachable(const std::string& display, const char* runtimeDirectory) {
+  if (display.empty()) return false;
+  std::string path = display;
+  if (display.front() != '/') {
+    if (!isSet(runtimeDirectory)) return false;
+    path = std::string(runtimeDirectory) + "/" + display;
+  }
+  if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return false;
+  return connects(path, false);
+}
+
+bool displayAvailable(const DisplayEnvironment& environment) {
+  if (isSet(environment.variable("QT_QPA_PLATFORM"))) return true;
+  const char* display = environment.variable("DISPLAY");
+  if (isSet(display) && environment.xServerReachable(display)) return true;
+  const char* wayland = environment.variable("WAYLAND_DISPLAY");
+  return isSet(wayland) && waylandServerReachable(wayland, environment.variable("XDG_RUNTIME_DIR"));
+}
+
+const char* noDisplayNotice() {
+  return "vellico: no display: set DISPLAY or WAYLAND_DISPLAY";
+}
+
 DisplayPlatformChoice chooseDisplayPlatform(const DisplayEnvironment& environment) {
   if (isSet(environment.variable("QT_QPA_PLATFORM"))) return DisplayPlatformChoice::kUserChoice;
   if (!isSet(environment.variable("WAYLAND_DISPLAY"))) return DisplayPlatformChoice::kDefault;

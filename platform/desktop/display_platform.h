@@ -32,6 +32,18 @@ DisplayPlatformChoice chooseDisplayPlatform(const DisplayEnvironment& environmen
 // reachable, since only a connection attempt by Qt could tell.
 bool xServerReachable(const std::string& display);
 
+// True when a Wayland compositor listens on `display` (WAYLAND_DISPLAY: a
+// socket name in XDG_RUNTIME_DIR, or an absolute path).
+bool waylandServerReachable(const std::string& display, const char* runtimeDirectory);
+
+// Whether the program can have windows at all: some display answers, or the
+// user chose Qt's platform (QT_QPA_PLATFORM), which then decides. Without
+// one, Qt would abort the process while starting.
+bool displayAvailable(const DisplayEnvironment& environment);
+
+// The line that says so.
+const char* noDisplayNotice();
+
 // REQUIRES: called before the QApplication is created.
 // Applies the choice for this process (sets QT_QPA_PLATFORM=xcb for
 // kXWayland) and prints the XWayland notice for kWaylandOnly.

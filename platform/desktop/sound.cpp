@@ -1,5 +1,9 @@
 #include "platform/desktop/sound.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -11,6 +15,10 @@
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/desktop/ansi_text.h"
 
@@ -97,6 +105,34 @@ qint64 playableWaveLength(const QString& path) {
   return -1;
 }
 
+bool listensAt(const std::string& path) {
+  sockaddr_un address = {};
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  const bool ok =
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+  ::close(fd);
+  return ok;
+}
+
+// Qt's audio goes through a PulseAudio server (PipeWire's stands in for
+// it), and asking for outputs where none runs prints a warning on the
+// terminal each time. So the server's socket is tried first, where its
+// clients look for it; a server the user named in PULSE_SERVER is left to
+// Qt.
+bool soundServerRuns() {
+  const char* named = std::getenv("PULSE_SERVER");
+  if (named != nullptr && *named != '\0') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string userFolder = runtime != nullptr && *runtime != '\0'
+                                     ? std::string(runtime)
+                                     : "/run/user/" + std::to_string(::getuid());
+  return listensAt(userFolder + "/pulse/native") || listensAt("/var/run/pulse/native");
+}
+
 // Loading a checked local file takes moments; longer means it never will.
 constexpr int kLongestLoadMs = 5000;
 
@@ -118,7 +154,7 @@ BOOL sndPlaySoundA(const char* file, UINT flags) {
   const bool withDefault = (flags & SND_NODEFAULT) == 0;
   const QFileInfo info(ansiToQString(file));
   const qint64 length = info.isFile() ? playableWaveLength(info.absoluteFilePath()) : -1;
-  if (length < 0 || QMediaDevices::audioOutputs().isEmpty()) {
+  if (length < 0 || !soundServerRuns() || QMediaDevices::audioOutputs().isEmpty()) {
     if (withDefault) defaultSound();
     return kFalse;
   }

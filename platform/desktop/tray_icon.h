@@ -14,9 +14,15 @@
 //                                   bytes are used
 //
 // Mouse actions on the icon reach hWnd's procedure as uCallbackMessage with
-// wParam = uID and lParam = the mouse message: kWmLButtonUp for a left click,
-// kWmRButtonUp for a right click, kWmLButtonDblClk for a double click and
-// kWmMButtonUp for a middle click.
+// wParam = uID and lParam = the mouse message, posted: the procedure runs
+// once the event that caused it has been delivered, so it may remove the
+// icon. Where the icon is an X11 window in the tray (XEmbed), pressing a
+// button gives its down message (kWmLButtonDown, kWmRButtonDown, ...), a
+// second press in quick succession its double-click message, and releasing
+// it over the icon its up message (kWmLButtonUp, kWmRButtonUp, kWmMButtonUp).
+// Where a tray host activates the icon itself (a StatusNotifierItem host on
+// D-Bus), only the host's activation is known: a click gives the up message
+// when the host reports it, a double click kWmLButtonDblClk.
 #pragma once
 
 #include <cstdint>

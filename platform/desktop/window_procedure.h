@@ -34,7 +34,9 @@ inline constexpr UINT kWmLButtonDblClk = 515;
 inline constexpr UINT kWmRButtonDown = 516;
 inline constexpr UINT kWmRButtonUp = 517;
 inline constexpr UINT kWmRButtonDblClk = 518;
+inline constexpr UINT kWmMButtonDown = 519;
 inline constexpr UINT kWmMButtonUp = 520;
+inline constexpr UINT kWmMButtonDblClk = 521;
 
 // Installs `procedure` as `window`'s procedure and returns the one it
 // replaces (DefWindowProcA the first time). Returns nullptr and changes

@@ -39,7 +39,7 @@ RecordPtr RecordNode::allocate(std::size_t recordLength, std::size_t keyLength,
 RecordPtr RecordNode::createForOverwrite(std::size_t keyLength, std::size_t dataLength) {
   if (keyLength >= kRecordLengthLimit || dataLength >= kRecordLengthLimit ||
       keyLength + dataLength >= kRecordLengthLimit) {
-    internalError(814);
+    internalError(InternalCheck::kRecordTooLong);
   }
   const std::size_t length = keyLength + dataLength;
   return allocate(length, keyLength, length);
@@ -56,7 +56,7 @@ void RecordNode::operator delete(RecordNode* record, std::destroying_delete_t) {
 }
 
 void RecordNode::packedDataAsked() {
-  internalError(815);
+  internalError(InternalCheck::kPackedDataMisread);
 }
 
 RecordPtr RecordNode::create(std::size_t keyLength, std::size_t dataLength) {
@@ -94,7 +94,7 @@ RecordPtr RecordNode::makeFromCoded(std::span<const std::uint8_t> key,
                                     std::span<const std::uint8_t> coded, std::size_t dataLength) {
   if (key.size() >= kRecordLengthLimit || dataLength >= kRecordLengthLimit ||
       key.size() + dataLength >= kRecordLengthLimit) {
-    internalError(814);
+    internalError(InternalCheck::kRecordTooLong);
   }
   if (dataLength >= kShortestPackedData && coded.size() + kLeastPackGain <= dataLength) {
     RecordPtr record = allocate(key.size() + dataLength, key.size(), key.size() + coded.size());
@@ -106,7 +106,8 @@ RecordPtr RecordNode::makeFromCoded(std::span<const std::uint8_t> key,
   RecordPtr record = createForOverwrite(key.size(), dataLength);
   std::copy(key.begin(), key.end(), record->bytes());
   RunReader reader(coded, dataLength);
-  if (!reader.read(record->bytes() + key.size(), dataLength)) internalError(815);
+  if (!reader.read(record->bytes() + key.size(), dataLength))
+    internalError(InternalCheck::kPackedDataMisread);
   return record;
 }
 
@@ -118,7 +119,7 @@ std::size_t RecordNode::copyData(std::uint8_t* to, std::size_t capacity) const {
   }
   RunReader reader(heldData(), recordLength_ - keyLength_);
   // The stream was written here from this very length: it cannot be short.
-  if (!reader.read(to, length)) internalError(815);
+  if (!reader.read(to, length)) internalError(InternalCheck::kPackedDataMisread);
   return length;
 }
 
@@ -147,7 +148,7 @@ void RecordNode::appendFrom(std::size_t from, std::vector<std::uint8_t>& out) co
     std::size_t left = from - keyLength_;
     while (left > 0) {
       const std::size_t step = std::min(left, sizeof skipped);
-      if (!reader.read(skipped, step)) internalError(815);
+      if (!reader.read(skipped, step)) internalError(InternalCheck::kPackedDataMisread);
       left -= step;
     }
   }
@@ -156,7 +157,7 @@ void RecordNode::appendFrom(std::size_t from, std::vector<std::uint8_t>& out) co
   std::size_t rest = recordLength_ - std::max<std::size_t>(from, keyLength_);
   while (rest > 0) {
     RunReader::Piece piece;
-    if (!reader.readPiece(rest, piece)) internalError(815);
+    if (!reader.readPiece(rest, piece)) internalError(InternalCheck::kPackedDataMisread);
     if (piece.literals != nullptr) {
       out.insert(out.end(), piece.literals, piece.literals + piece.length);
     } else {

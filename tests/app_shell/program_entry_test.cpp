@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,15 +55,45 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(ProgramEntryTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay) {
-  const Outcome help = run(VELLICO_PATH, {"--help"}, withoutDisplay());
-  EXPECT_EQ(help.exitCode, 0) << help.err;
-  EXPECT_EQ(help.out.rfind("Usage: vellico", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("--version"), std::string::npos);
-  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const Outcome help = run(VELLICO_PATH, {option}, withoutDisplay());
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: vellico", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* option : {"--version", "-v", "-V"}) {
+    SCOPED_TRACE(option);
+    const Outcome version = run(VELLICO_PATH, {option}, withoutDisplay());
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "Vellico 1.5\n");
+  }
+}
 
-  const Outcome version = run(VELLICO_PATH, {"--version"}, withoutDisplay());
-  EXPECT_EQ(version.exitCode, 0) << version.err;
-  EXPECT_EQ(version.out, "Vellico 1.5\n");
+// No display that answers: one line saying what to set, code 2, and no
+// abort from deep inside Qt.
+TEST(ProgramEntryTest, WithoutADisplayItSaysSoInOneLineAndEndsWith2) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> set;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", {}},
+      {"an X display nobody serves", {{"DISPLAY", ":987"}}},
+      {"a Wayland socket that is not there",
+       {{"WAYLAND_DISPLAY", "wayland-none"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}},
+      {"both missing", {{"DISPLAY", ":986"}, {"WAYLAND_DISPLAY", "/nonexistent/wayland-0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment env = withoutDisplay();
+    for (const auto& [name, value] : c.set) env.insert(name, value);
+    const Outcome outcome = run(VELLICO_PATH, {}, env);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+    EXPECT_EQ(outcome.err, "vellico: no display: set DISPLAY or WAYLAND_DISPLAY\n");
+    EXPECT_EQ(outcome.out, "");
+  }
 }
 
 TEST(ProgramEntryTest, HelpSaysWhenAWaylandSessionWithoutXCannotCapture) {
@@ -75,7 +107,8 @@ TEST(ProgramEntryTest, HelpSaysWhenAWaylandSessionWithoutXCannotCapture) {
 }
 
 TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
-  const std::vector<QStringList> cases = {{"--bogus"}, {"-h"}, {"--help", "extra"}, {"file.txt"}};
+  const std::vector<QStringList> cases = {
+      {"--bogus"}, {"-x"}, {"--help", "extra"}, {"-h", "-v"}, {"file.txt"}};
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Outcome refused = run(VELLICO_PATH, arguments, withoutDisplay());
@@ -91,20 +124,12 @@ TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "launcher-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "records");
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert("HOME", QString::fromStdString((root_ / "home").string()));
     env_.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "data").string()));
     env_.insert("VELLICO_TEST_RECORD_DIR", QString::fromStdString((root_ / "records").string()));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // The directory and arguments the program was started with.
   std::pair<std::string, std::vector<std::string>> started() const {
     for (const auto& entry : fs::directory_iterator(root_ / "records")) {
@@ -125,7 +150,8 @@ class LauncherTest : public ::testing::Test {
     return {};
   }
 
-  fs::path root_;
+  vellico::testing::TempFolder folder_{"launcher"};
+  fs::path root_ = folder_.path();
   QProcessEnvironment env_;
 };
 
@@ -167,6 +193,21 @@ TEST_F(LauncherTest, ARelativeDataHomeGivesWayToTheDefaultFolder) {
   EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "vellico" / "help.txt"));
 }
 
+TEST_F(LauncherTest, CommandsRunWhereTheyWereTypedWithoutPreparingTheFolder) {
+  for (const char* command : {"import", "export", "add", "list", "search"}) {
+    SCOPED_TRACE(command);
+    fs::remove_all(root_ / "records");
+    fs::create_directories(root_ / "records");
+    const Outcome launched = run(TEST_LAUNCHER_PATH, {command, "relative.html"}, env_);
+    ASSERT_EQ(launched.exitCode, 0) << launched.err;
+    const auto [directory, arguments] = started();
+    // A file named on the command line is from the folder it was typed in.
+    EXPECT_EQ(directory, fs::current_path().string());
+    EXPECT_EQ(arguments, (std::vector<std::string>{command, "relative.html"}));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
+}
+
 mode_t modeOf(const fs::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return 0;
@@ -193,10 +234,15 @@ TEST_F(LauncherTest, ANewProgramFolderIsTheOwnersAloneAndAnExistingOneKeepsItsMo
 }
 
 TEST_F(LauncherTest, HelpAndVersionNeedNoFolder) {
-  const Outcome launched = run(TEST_LAUNCHER_PATH, {"--version"}, env_);
-  ASSERT_EQ(launched.exitCode, 0) << launched.err;
-  EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
-  EXPECT_EQ(started().second, std::vector<std::string>{"--version"});
+  for (const char* option : {"--version", "-h", "-V"}) {
+    SCOPED_TRACE(option);
+    fs::remove_all(root_ / "records");
+    fs::create_directories(root_ / "records");
+    const Outcome launched = run(TEST_LAUNCHER_PATH, {option}, env_);
+    ASSERT_EQ(launched.exitCode, 0) << launched.err;
+    EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
+    EXPECT_EQ(started().second, std::vector<std::string>{option});
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/desktop/shell_launch.h"
 #include "tests/platform_desktop/launch_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::platform {
 namespace {
@@ -47,6 +48,50 @@ TEST(DisplayPlatformTest, ChoosesXcbUnderXWaylandUnlessTheUserChose) {
                                    [&c](const std::string&) { return c.xReachable; }};
     EXPECT_EQ(chooseDisplayPlatform(environment), c.expected) << static_cast<int>(&c - cases);
   }
+}
+
+// Windows need some display that answers, or the user's own choice of
+// Qt's platform; a Wayland socket counts where it is listened on.
+TEST(DisplayPlatformTest, ADisplayIsAvailableOnlyWhereOneAnswers) {
+  const vellico::testing::TempFolder runtimeFolder("wayland-test");
+  const std::string folder = runtimeFolder.path().string();
+  const std::string socketPath = runtimeFolder.file("wayland-7");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+
+  struct Case {
+    std::map<std::string, std::string> variables;
+    bool xReachable;
+    bool available;
+  };
+  const Case cases[] = {
+      {{}, true, false},
+      {{{"DISPLAY", ":0"}}, true, true},
+      {{{"DISPLAY", ":0"}}, false, false},
+      {{{"DISPLAY", ""}}, true, false},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, false, true},
+      {{{"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", folder}}, false, true},
+      {{{"WAYLAND_DISPLAY", socketPath}}, false, true},
+      {{{"WAYLAND_DISPLAY", "wayland-8"}, {"XDG_RUNTIME_DIR", folder}}, false, false},
+      {{{"WAYLAND_DISPLAY", "wayland-7"}}, false, false},  // no runtime folder to look in
+      {{{"WAYLAND_DISPLAY", "wayland-8"}, {"XDG_RUNTIME_DIR", folder}, {"DISPLAY", ":0"}},
+       true,
+       true},
+  };
+  for (const Case& c : cases) {
+    DisplayEnvironment environment{[&c](const char* name) -> const char* {
+                                     const auto it = c.variables.find(name);
+                                     return it == c.variables.end() ? nullptr : it->second.c_str();
+                                   },
+                                   [&c](const std::string&) { return c.xReachable; }};
+    EXPECT_EQ(displayAvailable(environment), c.available) << static_cast<int>(&c - cases);
+  }
+  ::close(listening);
+  ::unlink(socketPath.c_str());
 }
 
 // A listening abstract socket where an X server with an unused display

@@ -1,6 +1,8 @@
 #include "platform/desktop/sound.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -8,6 +10,7 @@
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -79,6 +82,40 @@ TEST_F(SoundTest, WhatCannotPlayGivesTheDefaultSound) {
     EXPECT_EQ(sndPlaySoundA(file.c_str(), 0), kFalse) << file;
     EXPECT_EQ(beeps, 1) << file;
   }
+}
+
+// Where no sound server runs, a good file gives the default sound and the
+// terminal stays quiet: Qt's audio would say on standard error that it found
+// no server, at every sound.
+TEST_F(SoundTest, WithoutASoundServerItBeepsQuietly) {
+  const std::string wave = write("drop.wav", silentWave(800));
+  QTemporaryDir emptyRuntime;
+  ASSERT_TRUE(emptyRuntime.isValid());
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray oldServer = qgetenv("PULSE_SERVER");
+  qputenv("XDG_RUNTIME_DIR", emptyRuntime.path().toLocal8Bit());
+  qunsetenv("PULSE_SERVER");
+
+  const std::string errors = (emptyRuntime.path() + "/stderr").toStdString();
+  std::fflush(stderr);
+  const int savedError = ::dup(2);
+  const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(errorFile, 2);
+  const BOOL played = sndPlaySoundA(wave.c_str(), 0);
+  const BOOL playedAgain = sndPlaySoundA(wave.c_str(), 0);
+  std::fflush(stderr);
+  ::dup2(savedError, 2);
+  ::close(savedError);
+  ::close(errorFile);
+
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+  if (!oldServer.isNull()) qputenv("PULSE_SERVER", oldServer);
+  EXPECT_EQ(played, kFalse);
+  EXPECT_EQ(playedAgain, kFalse);
+  EXPECT_EQ(beeps, 2);
+  QFile said(QString::fromStdString(errors));
+  ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+  EXPECT_EQ(said.readAll().toStdString(), "");
 }
 
 TEST_F(SoundTest, NoDefaultFlagKeepsQuiet) {

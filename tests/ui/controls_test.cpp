@@ -212,6 +212,35 @@ TEST(Controls, PromptAccessLettersMoveTheFocusToTheNextControl) {
   EXPECT_EQ(focus, (std::vector<int>{kNotes, kTitle, kCode}));
 }
 
+// Return and Enter press the focused button; in an entry they press none.
+// The focused button looks different, so the user sees where Return goes.
+TEST(Controls, ReturnAndEnterPressTheFocusedButtonWhoseFocusShows) {
+  DemoForm form;
+  ScriptedUser user;
+  QImage focused, unfocused;
+  user.act([&](Window& w) {
+        w.select(kOk);
+        focused = w.widget(kOk)->grab().toImage();
+      })
+      .key(0, Qt::Key_Return)
+      .key(0, Qt::Key_Enter, Qt::KeypadModifier)
+      .act([&](Window& w) {
+        w.select(kTitle);
+        unfocused = w.widget(kOk)->grab().toImage();
+      })
+      .key(0, Qt::Key_Return)
+      .act([](Window& w) { w.select(kCancel); })
+      .key(0, Qt::Key_Return);
+  std::vector<int> pressed;
+  form.run([&](Window& w) {
+    if (w.accepted() == kOk || w.accepted() == kCancel) pressed.push_back(w.accepted());
+  });
+  EXPECT_EQ(pressed, (std::vector<int>{kOk, kOk, kCancel}));
+  EXPECT_TRUE(user.finished());
+  ASSERT_FALSE(focused.isNull());
+  EXPECT_NE(focused, unfocused);
+}
+
 TEST(Controls, SelectingAControlThatTakesNoFocusPassesItOn) {
   DemoForm form;
   ScriptedUser user;

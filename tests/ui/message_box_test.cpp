@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "ui/scripted_user.h"
+#include "ui/window.h"
 
 namespace vellico::ui {
 namespace {
@@ -120,6 +128,66 @@ TEST(MessageBox, AnUnexpectedBoxIsRecordedAndAnswered) {
   EXPECT_EQ(answer, kButtonCancel);  // the last, safest button
   ASSERT_EQ(user.errors().size(), 1u);
   EXPECT_NE(user.errors()[0].find("Oops: Surprise"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellico::ui
+
+namespace vellico::ui {
+namespace {
+
+// Where the box showed, taken once it is up, and the box answered.
+QRect boxShownBy(const std::function<void()>& show) {
+  QRect shown;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+      return;
+    }
+    look.stop();
+    QTest::qWait(50);  // the window manager's frame
+    shown = box->frameGeometry();
+    box->buttons().front()->click();
+  });
+  look.start(20);
+  show();
+  return shown;
+}
+
+// Centred over the window it belongs to, also when no window of the
+// program is the active one; on the screen when none can be seen.
+TEST(MessageBox, ABoxOpensCentredOverItsWindowOrTheScreen) {
+  WindowDescription description;
+  description.title = "Owner";
+  description.width = 160;
+  description.height = 120;
+  description.controls = {button(1, "OK", 5, 90, 40, 14)};
+  Window owner(description);
+  owner.open();
+  owner.handle()->move(40, 60);  // far from the screen's centre
+  QTest::qWait(50);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // A window manager's frame, unknown before the box is mapped, may shift it
+  // a little.
+  const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 12; };
+
+  QRect shown = boxShownBy([] { message("over the window", "Box", MessageIcon::None, 1, 0); });
+  EXPECT_TRUE(near(shown.center(), owner.handle()->frameGeometry().center()))
+      << shown.center().x() << "," << shown.center().y();
+
+  // Nothing active: the box still belongs to the program's open window.
+  owner.handle()->clearFocus();
+  QApplication::setActiveWindow(nullptr);
+  shown = boxShownBy([] { message("not active", "Box", MessageIcon::None, 1, 0); });
+  EXPECT_TRUE(near(shown.center(), owner.handle()->frameGeometry().center()));
+
+  // The window hidden (in the tray): the screen's centre.
+  owner.hideWindow();
+  shown = boxShownBy([] { message("no window", "Box", MessageIcon::None, 1, 0); });
+  EXPECT_TRUE(near(shown.center(), screen.center()))
+      << shown.center().x() << "," << shown.center().y();
+  owner.close();
 }
 
 }  // namespace
