@@ -113,6 +113,8 @@ RecordPtr RecordNode::makeFromCoded(std::span<const std::uint8_t> key,
 
 std::size_t RecordNode::copyData(std::uint8_t* to, std::size_t capacity) const {
   const std::size_t length = std::min<std::size_t>(recordLength_ - keyLength_, capacity);
+  // An empty target may have no address at all, and memcpy must not see it.
+  if (length == 0) return 0;
   if (!packed_) {
     std::memcpy(to, bytes() + keyLength_, length);
     return length;
