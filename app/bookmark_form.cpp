@@ -45,7 +45,10 @@ void updateBookmarks() {
   runRecordForm({
       .table = &data::bookmarkTable,
       .used = &globals().bookmarkUsed,
+      .otherTable = nullptr,
+      .otherUsed = nullptr,
       .snap = data::riSnapVellic,
+      .confirmDelete = {},
       .remove = data::riDeleteVellic,
       .update = data::riUpdateVellic,
       .titleField = data::velTitle,

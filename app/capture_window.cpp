@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/global_state.h"
@@ -9,10 +10,12 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/field_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
 #include "resources/resource_names.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/table_view.h"
@@ -27,7 +30,6 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kEndOfFile = 33;
 constexpr int kInsertFailedWarning = 14;
 constexpr int kRecordRetrievalWarning = 35;
 constexpr int kViewOpenWarning = 36;
@@ -69,6 +71,7 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
                                            data::kFolFolder.width),
                    5, 154, 12, 92, 12)
           .column(80)
+          .headed("Folder")
           .showing(20),
       ui::fixedText(kString2, "Notes", 70, 25),
       ui::button(kNewFolder, "Create New Folder", 155, 30, 92, 12),
@@ -86,9 +89,10 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
 // The procedure's locals and routines.
 class CaptureWindow {
  public:
-  CaptureWindow() : window_(captureWindowDescription(fileDrop_)) {}
+  explicit CaptureWindow(std::string_view address)
+      : address_(address), window_(captureWindowDescription(fileDrop_)) {}
 
-  void run();
+  CaptureEnd run();
 
  private:
   void handleEvent();
@@ -96,18 +100,25 @@ class CaptureWindow {
   bool addBookmark();
   void createFolder();
 
+  // The copied text the window was opened for. The clipboard may hold
+  // another by the time the user decides: another copy of the program may
+  // have filed and emptied it, or the user copied something new.
+  const std::string address_;
   ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
   ui::Window window_;
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
+  CaptureEnd end_ = CaptureEnd::Closed;
 };
 
 int lastError() {
   return runtime::errorState().code();
 }
 
-void CaptureWindow::run() {
+CaptureEnd CaptureWindow::run() {
   GlobalState& g = globals();
+  // A bookmark without an address is never stored.
+  if (runtime::trimTrailingBlanks(address_).empty()) return CaptureEnd::Closed;
   frame_.takeRequest();
   data::velTitle() = "";
   data::velNotes() = "";
@@ -126,6 +137,7 @@ void CaptureWindow::run() {
                           .own = [this] { handleEvent(); },
                       });
   frame_.finish(window_);
+  return end_;
 }
 
 void CaptureWindow::handleEvent() {
@@ -137,14 +149,21 @@ void CaptureWindow::handleEvent() {
   switch (window_.accepted()) {
     case kNewFolder:
       count_ = 1;
+      // The new name starts empty, not as the folder the list shows.
+      g.putInFolder = "";
+      window_.display(kPutInFolder);
       window_.unhide(kPutInFolder);
       window_.select(kPutInFolder);
       break;
     case kAdd:
-      if (addBookmark()) window_.postClose();
+      if (addBookmark()) {
+        end_ = CaptureEnd::Added;
+        window_.postClose();
+      }
       break;
     case kSkip:
-      g.clipTemp = platform::readClipboardText();
+      g.clipTemp = address_;
+      end_ = CaptureEnd::Skipped;
       window_.postClose();
       break;
     default:
@@ -167,7 +186,7 @@ void CaptureWindow::fillList() {
       store::Next(data::folderTable);
       error = lastError();
     }
-    if (error == kEndOfFile) break;
+    if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
       data::standardWarning(kRecordRetrievalWarning, "Folder");
       window_.postClose();
@@ -184,6 +203,8 @@ void CaptureWindow::fillList() {
   for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
     if (runtime::compareText(fileDrop_.at(n).folder.text(), data::folFolder().text()) == 0) {
       window_.select(kFolderList, n);
+      // What the user sees selected is what is stored.
+      globals().putInFolder = fileDrop_.at(n).folder.text();
       return;
     }
   }
@@ -206,12 +227,14 @@ void CaptureWindow::createFolder() {
   count_ = 0;
 }
 
-// Stores the bookmark; true when it was stored and the clipboard emptied.
+// Stores the bookmark; true when it was stored.
 bool CaptureWindow::addBookmark() {
   GlobalState& g = globals();
   if (count_ == 1) createFolder();
-  const std::string address = platform::readClipboardText();
-  data::velAddress() = std::string_view(address).substr(0, kAddressLength);
+  // The clipboard's characters that 1252 cannot hold come as references;
+  // the address is stored in the ASCII form that opens the same page.
+  data::velAddress() = platform::cutStoredAddress(
+      platform::encodeAddress(platform::decodeFieldText(address_)), kAddressLength);
   data::velFolder() = g.putInFolder.text();
   store::Add(data::bookmarkTable);
   if (lastError() != 0) {
@@ -222,14 +245,16 @@ bool CaptureWindow::addBookmark() {
   }
   g.wave = resources::kDropSound;
   platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
-  platform::emptyClipboard();
+  // So that the address is not offered again; a text copied since is the
+  // user's and stays.
+  if (platform::readClipboardText() == address_) platform::emptyClipboard();
   return true;
 }
 
 }  // namespace
 
-void openCaptureWindow() {
-  CaptureWindow().run();
+CaptureEnd openCaptureWindow(std::string_view address) {
+  return CaptureWindow(address).run();
 }
 
 namespace testing {

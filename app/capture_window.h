@@ -1,7 +1,11 @@
-// The capture window (GETTITLE): the always-on-top window that files a copied web address as a
-// new bookmark. "Add BookMark" stores it (creating a typed new folder
-// first), plays "drop.wav" and empties the clipboard; "Skip" remembers the
-// text in CLIPTEMP; the close box does neither.
+// The capture window (GETTITLE): the always-on-top window that files a
+// copied web address as a new bookmark. It works on the address it was
+// opened for, whatever the clipboard holds by the time the user decides.
+// "Add BookMark" stores it in the folder the list shows (or a typed new
+// folder, created first), plays "drop.wav" and empties the clipboard when it
+// still holds that address; "Skip" remembers the address in CLIPTEMP; the
+// close box stores nothing, and the clipboard check leaves that text alone
+// until the clipboard changes.
 //
 // An insert of the bookmark that fails is shown (warning 14) and the window
 // stays open with the clipboard untouched, so the address is never lost
@@ -10,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace vellico::app {
 
@@ -30,10 +35,17 @@ enum : int {
 };
 }  // namespace CaptureControl
 
-// GETTITLE. Called by the clipboard check while the clipboard holds the
-// accepted text. Opens both tables when their use counters are 0 and gives
-// the uses back on return.
-void openCaptureWindow();
+// How the window was left.
+enum class CaptureEnd {
+  Added,    // "Add BookMark" stored the bookmark
+  Skipped,  // "Skip": the address is in CLIPTEMP
+  Closed,   // the close box, or a folder list that could not be read
+};
+
+// GETTITLE. Called by the clipboard check with the accepted text on the
+// clipboard. Opens both tables when their use counters are 0 and gives the
+// uses back on return. A blank `address` opens nothing (Closed).
+CaptureEnd openCaptureWindow(std::string_view address);
 
 namespace testing {
 // Replaces the end of the program after Abort in the capture window's

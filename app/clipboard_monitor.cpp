@@ -18,13 +18,15 @@ testing::Capture& captureReplacement() {
 
 // COPYDATA: the tree is not rebuilt here; it is when the main window next
 // gains focus.
-void copyData(std::string_view text) {
+void copyData(const std::string& text) {
   if (!isWebAddress(text)) return;
   if (captureReplacement()) {
     captureReplacement()();
-  } else {
-    openCaptureWindow();
+    return;
   }
+  // A copy: the window may outlive the clipboard's text.
+  const std::string address = text;
+  if (openCaptureWindow(address) == CaptureEnd::Closed) globals().closedCapture = address;
 }
 
 }  // namespace
@@ -39,6 +41,12 @@ void clipboardCheck() {
   // Read once per tick: every test below looks at the same text. No copy:
   // the text is only looked at before the capture window can run.
   const std::string& text = platform::clipboardTextCopy();
+  // A window closed without a decision is not opened again for its text
+  // until the clipboard has held something else.
+  if (!globals().closedCapture.empty()) {
+    if (text == globals().closedCapture) return;
+    globals().closedCapture.clear();
+  }
   if (text.empty()) return;
   // CLIPTEMP keeps the first 2000 characters of a skipped text; a longer
   // text is known by those, or Skip could never put it to rest and the

@@ -16,9 +16,10 @@ inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 bool isWebAddress(std::string_view text);
 
 // One timer tick. While MONITORCLIP is 1, a clipboard text that is not
-// empty, differs from CLIPTEMP (over CLIPTEMP's 2000 characters) and is a
-// web address opens the capture window (GETTITLE) and returns when it has
-// closed.
+// empty, differs from CLIPTEMP (over CLIPTEMP's 2000 characters), is not
+// the text of a capture window closed without a decision while the
+// clipboard has held nothing else since, and is a web address opens the
+// capture window (GETTITLE) and returns when it has closed.
 void clipboardCheck();
 
 // AUTOMONITOR: flips MONITORCLIP and sets the label to match.

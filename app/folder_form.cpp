@@ -1,10 +1,14 @@
 #include "app/folder_form.h"
 
+#include <string>
+
 #include "app/global_state.h"
 #include "app/record_form.h"
 #include "data/referential_integrity.h"
+#include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "resources/resource_names.h"
+#include "ui/message_box.h"
 
 namespace vellico::app {
 namespace {
@@ -36,14 +40,43 @@ ui::WindowDescription folderFormDescription() {
   return description;
 }
 
+constexpr int kConfirmDeleteWarning = 32;
+
+// The question before a folder is deleted: a folder with bookmarks asks
+// what becomes of them, one without gets the usual "Confirm Delete".
+bool confirmFolderDelete(data::FolderBookmarks& bookmarks) {
+  bookmarks = data::FolderBookmarks::kKeepUnfiled;
+  const std::int32_t count = data::folderBookmarkCount();
+  if (count <= 0) return data::standardWarning(kConfirmDeleteWarning) == ui::kButtonOk;
+  const std::string text =
+      "The folder " + std::string(data::folFolder().trimmed()) + " holds " + std::to_string(count) +
+      (count == 1 ? " bookmark" : " bookmarks") + ".  Do you want to delete " +
+      (count == 1 ? "it" : "them") + " too?  Yes deletes " + (count == 1 ? "it" : "them") +
+      " with the folder, No keeps " + (count == 1 ? "it" : "them") + " as Unfiled.";
+  switch (ui::message(text, "Confirm Delete", ui::MessageIcon::Question,
+                      ui::kButtonYes | ui::kButtonNo | ui::kButtonCancel, ui::kButtonCancel)) {
+    case ui::kButtonYes:
+      bookmarks = data::FolderBookmarks::kDelete;
+      return true;
+    case ui::kButtonNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void updateFolder() {
+  data::FolderBookmarks bookmarks = data::FolderBookmarks::kKeepUnfiled;
   runRecordForm({
       .table = &data::folderTable,
       .used = &globals().folderUsed,
+      .otherTable = &data::bookmarkTable,
+      .otherUsed = &globals().bookmarkUsed,
       .snap = data::riSnapFolder,
-      .remove = data::riDeleteFolder,
+      .confirmDelete = [&bookmarks] { return confirmFolderDelete(bookmarks); },
+      .remove = [&bookmarks] { return data::riDeleteFolder(bookmarks); },
       .update = data::riUpdateFolder,
       .titleField = data::folFolder,
       .description = folderFormDescription(),

@@ -1,7 +1,8 @@
 // UPDATEFOLDER: the form that renames (request 2) or deletes (request 3) the
 // folder in FOL:RECORD, read from the table just before the call.
-// GLOBALRESPONSE is 1 when the change or delete was stored, else 2. The
-// bookmarks that name the folder are left as they are.
+// GLOBALRESPONSE is 1 when the change or delete was stored, else 2. A new
+// name is carried to the folder's bookmarks; a delete of a folder with
+// bookmarks asks whether they go too or stay as Unfiled.
 #pragma once
 
 namespace vellico::app {

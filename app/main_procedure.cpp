@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/about_window.h"
+#include "app/bookmark_exchange_window.h"
 #include "app/clipboard_monitor.h"
 #include "app/email_setup_window.h"
 #include "app/global_state.h"
@@ -120,6 +121,15 @@ void MainProcedure::byMenuItem(ui::Window& window) {
       break;
     case MainControl::kAbout:
       showAboutWindow();
+      afterOwnWindow();
+      break;
+    case MainControl::kImportBookmarks:
+      // The tree shows what came in at once, not only at the next focus.
+      if (importBookmarksWindow(handle_)) tree_.refreshOnFocus(window);
+      afterOwnWindow();
+      break;
+    case MainControl::kExportBookmarks:
+      exportBookmarksWindow(handle_);
       afterOwnWindow();
       break;
     default:

@@ -1,6 +1,6 @@
 // The main window's description: title "Vellico", 157 by 201 units, a fixed
-// frame with a minimise button, a 10-millisecond timer, the "Setup" and
-// "Help" menus, the title pictures and the tree control.
+// frame with a minimise button, a 10-millisecond timer, the "Setup",
+// "Bookmarks" and "Help" menus, the title pictures and the tree control.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,11 @@ inline constexpr int kExit = 103;
 inline constexpr int kHelpWithVellico = 104;
 inline constexpr int kQuorvexSoftware = 105;
 inline constexpr int kAbout = 106;
+inline constexpr int kNewBookmark = 107;
+inline constexpr int kNewFolder = 108;
+inline constexpr int kFind = 109;
+inline constexpr int kImportBookmarks = 120;
+inline constexpr int kExportBookmarks = 121;
 // Controls.
 inline constexpr int kTitleBox = 1;
 inline constexpr int kTitleImage = 2;

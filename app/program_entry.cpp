@@ -9,6 +9,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/command_line.h"
+#include "app/command_line_help.h"
 #include "app/desktop_hooks.h"
 #include "app/main_procedure.h"
 #include "platform/desktop/display_platform.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char kUsage[] =
     "Usage: vellico [-h | --help | -v | -V | --version]\n"
+    "       vellico COMMAND [OPTION...] [ARGUMENT...]\n"
     "\n"
     "Vellico keeps web bookmarks in folders and files copied web addresses\n"
     "from the tray. Its data files (FOLDER.VDB, VELLIC.VDB), help.txt,\n"
@@ -52,11 +55,19 @@ bool waylandWithoutX() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The commands need no display and make no application object.
+  if (argc > 1 && vellico::app::isCommandWord(argv[1])) {
+    return vellico::app::runCommandLine(argc, argv);
+  }
   if (argc > 1) {
     const bool help = isOneOf(argv[1], {"-h", "--help"});
     const bool version = isOneOf(argv[1], {"-v", "-V", "--version"});
     if (argc == 2 && (help || version)) {
       std::fputs(help ? kUsage : kVersion, stdout);
+      if (help) {
+        const std::string_view commands = vellico::app::commandSummary();
+        std::printf("\n%.*s", static_cast<int>(commands.size()), commands.data());
+      }
       if (help && waylandWithoutX())
         std::printf("\n%s\n", vellico::platform::clipboardCaptureNotice());
       return 0;

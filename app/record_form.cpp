@@ -39,6 +39,7 @@ class RecordForm {
 void RecordForm::run() {
   frame_.takeRequest();
   frame_.useTable(*parts_.table, *parts_.used);
+  if (parts_.otherTable != nullptr) frame_.useTable(*parts_.otherTable, *parts_.otherUsed);
   parts_.snap();
 
   if (frame_.request() == Request::kDelete) {
@@ -51,7 +52,11 @@ void RecordForm::run() {
 }
 
 void RecordForm::deleteRecord() {
-  if (data::standardWarning(kConfirmDeleteWarning) != ui::kButtonOk) return;
+  if (parts_.confirmDelete) {
+    if (!parts_.confirmDelete()) return;
+  } else if (data::standardWarning(kConfirmDeleteWarning) != ui::kButtonOk) {
+    return;
+  }
   for (;;) {
     frame_.respond(Response::kCancelled);
     ui::setWaitCursor(true);

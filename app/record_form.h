@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "runtime/fixed_text.h"
 #include "store/table_declaration.h"
@@ -15,9 +16,15 @@ namespace vellico::app {
 // What differs between the two forms.
 struct RecordFormParts {
   store::TableDeclaration* table;
-  std::int32_t* used;                    // the table's use counter
-  void (*snap)();                        // RISNAP:
-  std::int32_t (*remove)();              // RIDELETE:, 0 on success
+  std::int32_t* used;  // the table's use counter
+  // A second table the writes need open (a folder's carry its bookmarks),
+  // with its use counter; null for none.
+  store::TableDeclaration* otherTable;
+  std::int32_t* otherUsed;
+  void (*snap)();  // RISNAP:
+  // Asks whether to delete; empty for "Confirm Delete" (warning 32).
+  std::function<bool()> confirmDelete;
+  std::function<std::int32_t()> remove;  // RIDELETE:, 0 on success
   std::int32_t (*update)();              // RIUPDATE:, 0 on success
   runtime::StringField (*titleField)();  // shown in the window's title
   ui::WindowDescription description;

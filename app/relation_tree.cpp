@@ -10,6 +10,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "resources/resource_names.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "ui/key_codes.h"
@@ -18,7 +19,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kEndOfFile = 33;
 constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
 
@@ -102,7 +102,7 @@ void RelationTree::loadFolders(ui::Window& mainWindow) {
   store::SetKey(data::folKeyFolder);
   for (;;) {
     store::Next(data::folderTable);
-    if (lastError() == kEndOfFile) return;
+    if (lastError() == ErrorCode::kRecordNotAvailable) return;
     if (lastError() != 0) return readFailed(mainWindow);
     current_.loaded = 0;
     current_.position = store::KeyPosition(data::folKeyFolder);
@@ -118,7 +118,8 @@ void RelationTree::loadFolders(ui::Window& mainWindow) {
     data::velFolder() = data::folFolder().text();
     store::SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
     store::Next(data::bookmarkTable);
-    if (lastError() != 0 && lastError() != kEndOfFile) return readFailed(mainWindow);
+    if (lastError() != 0 && lastError() != ErrorCode::kRecordNotAvailable)
+      return readFailed(mainWindow);
     if (lastError() == 0 &&
         runtime::compareTextUpper(data::velFolder().text(), data::folFolder().text()) == 0) {
       current_.level = -kFolderLevel;
@@ -133,7 +134,7 @@ RelationTree::Load RelationTree::loadBookmarks(ui::Window& mainWindow) {
   store::SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
   for (;;) {
     store::Next(data::bookmarkTable);
-    if (lastError() == kEndOfFile) return Load::Done;
+    if (lastError() == ErrorCode::kRecordNotAvailable) return Load::Done;
     if (lastError() != 0) {
       readFailed(mainWindow);
       return Load::Failed;

@@ -4,15 +4,12 @@
 
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 
 namespace vellico::data {
 namespace {
-
-constexpr int kFileNotFound = 2;
-constexpr int kInvalidRecordDeclaration = 47;
-constexpr int kFileAlreadyOpen = 52;
 
 int lastError() {
   return runtime::errorState().code();
@@ -33,17 +30,17 @@ void checkOpen(store::TableDeclaration& table, std::optional<std::uint8_t> overr
   const std::int32_t mode = overrideOpenMode ? *overrideOpenMode : kTableOpenMode;
   store::Open(table, mode);
   const int error = lastError();
-  if (error == 0 || error == kFileAlreadyOpen) return;
+  if (error == 0 || error == ErrorCode::kFileAlreadyOpen) return;
   // Name leaves the error state alone, so the warnings still show the open's error.
   const std::string name = store::Name(table);
-  if (error == kFileNotFound && overrideCreate) {
+  if (error == ErrorCode::kFileNotFound && overrideCreate) {
     if (*overrideCreate == 1) {
       createFile(table, mode);
       return;
     }
     standardWarning(4, name);
   }
-  if (error == kInvalidRecordDeclaration) standardWarning(1, name);
+  if (error == ErrorCode::kInvalidRecordDeclaration) standardWarning(1, name);
   if (lastError() != 0 && standardWarning(30, name) != 0) halt("Disk Error");
 }
 

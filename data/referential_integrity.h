@@ -1,10 +1,12 @@
 // The routines through which the forms write and delete records: each frames
-// its one write in a transaction over its table alone, waiting at most 2
-// seconds for the table's lock, shows a failure through the warnings (34,
-// 15, 17) and rolls it back.
+// its writes in one transaction, waiting at most 2 seconds for the tables'
+// locks, shows a failure through the warnings (34, 15, 17) and rolls it back,
+// so a failure leaves every table as it was.
 //
-// Nothing is carried over between the two tables: renaming or deleting a
-// folder leaves its bookmarks' folder field as it was.
+// A bookmark belongs to the folder whose name its folder field holds, in any
+// letter case (the folder key's own rule). Renaming a folder carries its
+// bookmarks to the new name, and deleting one deletes its bookmarks or keeps
+// them unfiled (a blank folder field): both tables in one transaction.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +19,33 @@ inline constexpr std::int32_t kTransactionLockSeconds = 2;
 inline constexpr std::int32_t kRiDone = 0;    // written or deleted, and committed
 inline constexpr std::int32_t kRiFailed = 1;  // rolled back; the user has been told
 
-// RIDELETE:VELLIC / RIDELETE:FOLDER: delete the table's current record (the
-// one in its record buffer, as last read).
-std::int32_t riDeleteVellic();
-std::int32_t riDeleteFolder();
+// What becomes of a deleted folder's bookmarks.
+enum class FolderBookmarks {
+  kKeepUnfiled,  // their folder field is cleared
+  kDelete,       // they are deleted with the folder
+};
 
-// RIUPDATE:VELLIC / RIUPDATE:FOLDER: write the record buffer over the table's
-// current record.
+// RIDELETE:VELLIC: delete the table's current record (the one in its
+// record buffer, as last read).
+std::int32_t riDeleteVellic();
+// RIDELETE:FOLDER: delete the folder table's current record and deal with
+// its bookmarks as asked. REQUIRES: both tables open.
+std::int32_t riDeleteFolder(FolderBookmarks bookmarks);
+std::int32_t riDeleteFolder();  // keeping the bookmarks unfiled
+
+// RIUPDATE:VELLIC: write the record buffer over the table's current record.
 std::int32_t riUpdateVellic();
+// RIUPDATE:FOLDER: the same for the folder table; a new name is carried to
+// the folder's bookmarks. REQUIRES: both tables open.
 std::int32_t riUpdateFolder();
 
-// RISNAP:VELLIC / RISNAP:FOLDER: called by the forms on entry; nothing needs
-// remembering, so they do nothing.
+// The number of bookmarks that belong to the folder named in FOL:RECORD
+// (0 for a blank name), read through VEL:KeyFolder; -1 when the read
+// failed. VEL:RECORD is left as it was. REQUIRES: the bookmark table open.
+std::int32_t folderBookmarkCount();
+
+// RISNAP:VELLIC / RISNAP:FOLDER: called by the forms on entry; the writes
+// read what they need under their locks, so they do nothing.
 void riSnapVellic();
 void riSnapFolder();
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 
 namespace vellico::data {
@@ -65,7 +66,7 @@ constexpr const char* kReturnToCaller = "  Press OK to return to the calling pro
 std::string errorText() {
   const runtime::ErrorState& state = runtime::errorState();
   std::string text;
-  if (state.code() == runtime::ErrorState::kDriverOwnCode) {
+  if (state.code() == ErrorCode::kDriverOwnError) {
     text = join({trimmed(state.driverMessage()), " (", trimmed(state.driverCode()), ")"});
   } else {
     text = join({trimmed(state.message()), " (", std::to_string(state.code()), ")"});
@@ -139,7 +140,7 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
           "Record Insert Error",
           join({"An error was experienced during the update of record.  Error: ", e, "."}));
     case 15:
-      if (errorCode == 0 || errorCode == 89) {
+      if (errorCode == 0 || errorCode == ErrorCode::kRecordChangedByAnotherStation) {
         return notice("Update Operation Error", "This record was changed by another station.");
       }
       return notice(

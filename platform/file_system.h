@@ -41,6 +41,8 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kLockViolation = 33;
+inline constexpr int kNotSameDevice = 17;
+inline constexpr int kFileExists = 80;
 inline constexpr int kDiskFull = 112;
 }  // namespace FileError
 
@@ -66,6 +68,10 @@ class File {
   // Exclusive lock of a byte range; with `wait`, blocks until granted.
   virtual int lock(std::uint64_t offset, std::uint64_t length, bool wait) = 0;
   virtual int unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // Whether `path` still names this open file: no once the file has been
+  // deleted or another file has taken the name. A layer that cannot tell
+  // answers yes.
+  virtual bool isNamed(const std::string& path) = 0;
 };
 
 class FileSystem {

@@ -177,9 +177,9 @@ int mapErrno(int err, const std::string* path) {
     case ENOMEM:
       return 8;  // not enough memory
     case EXDEV:
-      return 17;  // not the same device
+      return FileError::kNotSameDevice;
     case EEXIST:
-      return 80;  // file exists
+      return FileError::kFileExists;
     case EINVAL:
       return FileError::kInvalidParameter;
     case ENOTEMPTY:
@@ -289,6 +289,19 @@ std::int64_t PosixFile::size(int* error) {
   }
   if (error != nullptr) *error = FileError::kNone;
   return static_cast<std::int64_t>(end);
+}
+
+bool PosixFile::isNamed(const std::string& path) {
+  // Only the inode number is asked for: asking for times would make the next
+  // write take fine-grained ones, and the next flush write the inode too.
+  struct statx open {};
+  struct statx named {};
+  if (::statx(fd_, "", AT_EMPTY_PATH, STATX_INO, &open) != 0) return true;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &named) != 0) {
+    return errno != ENOENT && errno != ENOTDIR;
+  }
+  return open.stx_ino == named.stx_ino && open.stx_dev_major == named.stx_dev_major &&
+         open.stx_dev_minor == named.stx_dev_minor;
 }
 
 int PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/error_codes.h"
 #include "runtime/message_texts.h"
 #include "runtime/os_error.h"
 
@@ -16,13 +17,14 @@ void ErrorState::post(int code, const store::TableDeclaration* declaration) {
   if (const auto text = messageText(code)) {
     setMessage(*text);
   } else {
-    setMessage(std::string(*messageText(kUnknownCode)) + " : " + std::to_string(code));
+    setMessage(std::string(*messageText(ErrorCode::kUnknownErrorPosted)) + " : " +
+               std::to_string(code));
   }
 }
 
 void ErrorState::postDriverError(std::string_view message, std::string_view codeText,
                                  const store::TableDeclaration* declaration) {
-  post(kDriverOwnCode, declaration);
+  post(ErrorCode::kDriverOwnError, declaration);
   driverMessage_ = message.substr(0, kDriverTextLimit);
   driverCode_ = codeText.substr(0, kDriverTextLimit);
 }

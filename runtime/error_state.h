@@ -19,8 +19,6 @@ class ErrorState {
  public:
   static constexpr std::size_t kMessageLimit = 79;
   static constexpr std::size_t kDriverTextLimit = 81;
-  static constexpr int kUnknownCode = 81;
-  static constexpr int kDriverOwnCode = 90;
   static constexpr int kOsErrorBase = 300;
 
   int code() const { return code_; }

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "runtime/error_codes.h"
+
 namespace vellico::runtime {
 
 namespace {
@@ -11,33 +13,33 @@ namespace {
 // Sorted by code. Operating-system numbers above these (and 300 + n from
 // posting 0) have no text and are posted as "Unknown Error Posted : n".
 constexpr std::array<std::pair<int, std::string_view>, 27> kTexts{{
-    {2, "File Not Found"},
-    {3, "Path Not Found"},
-    {4, "Too Many Open Files"},
-    {5, "Access Denied"},
-    {8, "Insufficient Memory"},
-    {32, "File Is Already Locked"},
-    {33, "Record Not Available"},
-    {35, "Record Not Found"},
-    {36, "Invalid Data File"},
-    {37, "File Not Open"},
-    {40, "Creates Duplicate Key"},
-    {43, "Record Is Already Held"},
-    {45, "Invalid Filename"},
-    {46, "Key File Must Be Rebuilt"},
-    {47, "Invalid Record Declaration"},
-    {48, "Unable To Log Transaction"},
-    {52, "File Already Open"},
-    {54, "No Create Attribute"},
-    {56, "LOGOUT Already Active"},
-    {63, "Exclusive Access Required"},
-    {65, "Unable To ROLLBACK Transaction"},
-    {75, "Invalid Field Type Descriptor"},
-    {76, "Invalid Index String"},
-    {79, "Unsupported Data Type In File"},
-    {80, "Unsupported File Driver Function"},
-    {81, "Unknown Error Posted"},
-    {89, "Record Changed By Another Station"},
+    {ErrorCode::kFileNotFound, "File Not Found"},
+    {ErrorCode::kPathNotFound, "Path Not Found"},
+    {ErrorCode::kTooManyOpenFiles, "Too Many Open Files"},
+    {ErrorCode::kAccessDenied, "Access Denied"},
+    {ErrorCode::kInsufficientMemory, "Insufficient Memory"},
+    {ErrorCode::kFileAlreadyLocked, "File Is Already Locked"},
+    {ErrorCode::kRecordNotAvailable, "Record Not Available"},
+    {ErrorCode::kRecordNotFound, "Record Not Found"},
+    {ErrorCode::kInvalidDataFile, "Invalid Data File"},
+    {ErrorCode::kFileNotOpen, "File Not Open"},
+    {ErrorCode::kCreatesDuplicateKey, "Creates Duplicate Key"},
+    {ErrorCode::kRecordAlreadyHeld, "Record Is Already Held"},
+    {ErrorCode::kInvalidFilename, "Invalid Filename"},
+    {ErrorCode::kKeyFileMustBeRebuilt, "Key File Must Be Rebuilt"},
+    {ErrorCode::kInvalidRecordDeclaration, "Invalid Record Declaration"},
+    {ErrorCode::kUnableToLogTransaction, "Unable To Log Transaction"},
+    {ErrorCode::kFileAlreadyOpen, "File Already Open"},
+    {ErrorCode::kNoCreateAttribute, "No Create Attribute"},
+    {ErrorCode::kLogoutAlreadyActive, "LOGOUT Already Active"},
+    {ErrorCode::kExclusiveAccessRequired, "Exclusive Access Required"},
+    {ErrorCode::kUnableToRollback, "Unable To ROLLBACK Transaction"},
+    {ErrorCode::kInvalidFieldTypeDescriptor, "Invalid Field Type Descriptor"},
+    {ErrorCode::kInvalidIndexString, "Invalid Index String"},
+    {ErrorCode::kUnsupportedDataType, "Unsupported Data Type In File"},
+    {ErrorCode::kUnsupportedDriverFunction, "Unsupported File Driver Function"},
+    {ErrorCode::kUnknownErrorPosted, "Unknown Error Posted"},
+    {ErrorCode::kRecordChangedByAnotherStation, "Record Changed By Another Station"},
 }};
 
 static_assert(std::is_sorted(kTexts.begin(), kTexts.end(),

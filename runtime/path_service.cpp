@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "runtime/error_codes.h"
 #include "runtime/os_error.h"
 
 namespace vellico::runtime {
@@ -33,14 +34,14 @@ int currentDirectory(std::string* directory) {
 }  // namespace
 
 int fullPath(std::string_view name, std::string_view defaultExtension, std::string* result) {
-  if (name.empty() || name.size() >= kPathLimit) return kInvalidFilename;
+  if (name.empty() || name.size() >= kPathLimit) return ErrorCode::kInvalidFilename;
   std::string joined;
   if (name.front() != '/') {
     if (const int error = currentDirectory(&joined); error != 0) return error;
     joined += '/';
   }
   joined += name;
-  if (joined.back() == '/') return kInvalidFilename;  // names a directory
+  if (joined.back() == '/') return ErrorCode::kInvalidFilename;  // names a directory
 
   std::vector<std::string_view> parts;
   const std::string_view text = joined;
@@ -51,7 +52,7 @@ int fullPath(std::string_view name, std::string_view defaultExtension, std::stri
     const std::string_view part = text.substr(start, end - start);
     const bool last = end == text.size();
     if (part == "." || part == "..") {
-      if (last) return kInvalidFilename;  // names a directory
+      if (last) return ErrorCode::kInvalidFilename;  // names a directory
       if (part == ".." && !parts.empty()) parts.pop_back();
     } else if (!part.empty()) {
       parts.push_back(part);
@@ -62,7 +63,7 @@ int fullPath(std::string_view name, std::string_view defaultExtension, std::stri
   std::string file(parts.back());
   const auto lastNonBlank = file.find_last_not_of(' ');
   const auto keep = file.find_last_not_of(". ");
-  if (keep == std::string::npos) return kInvalidFilename;
+  if (keep == std::string::npos) return ErrorCode::kInvalidFilename;
   const bool endsWithDot = file[lastNonBlank] == '.';
   file.resize(keep + 1);
   for (char& c : file) c = upperAscii(c);
@@ -77,7 +78,7 @@ int fullPath(std::string_view name, std::string_view defaultExtension, std::stri
   }
   full += '/';
   full += file;
-  if (full.size() >= kPathLimit) return kInvalidFilename;
+  if (full.size() >= kPathLimit) return ErrorCode::kInvalidFilename;
   *result = std::move(full);
   return 0;
 }

@@ -17,7 +17,6 @@
 namespace vellico::runtime {
 
 inline constexpr std::size_t kPathLimit = 144;  // a full path must be shorter
-inline constexpr int kInvalidFilename = 45;
 
 // Makes `name` a full path into `*result`. Returns 0, 45 for an empty name,
 // a name that is no file name (ends in "/", "." or ".."), or a name or full

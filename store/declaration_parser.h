@@ -34,15 +34,6 @@ struct TableState;
 class StoreFile;
 class Cursor;
 
-// Error codes a declaration can fail with.
-namespace DeclarationError {
-inline constexpr std::int32_t kNone = 0;
-inline constexpr std::int32_t kNoMemory = 8;
-inline constexpr std::int32_t kInvalidRecord = 47;
-inline constexpr std::int32_t kInvalidDescriptor = 75;
-inline constexpr std::int32_t kUnsupportedType = 79;
-}  // namespace DeclarationError
-
 struct FieldInfo {
   std::uint8_t type = 0;
   std::uint32_t offset = 0;  // absolute, from the start of the record

@@ -14,6 +14,45 @@ namespace vellico::store {
 
 inline constexpr const char* kInternalErrorCaption = "Runtime error";
 
+// The numbered checks: each report names its check by this fixed number.
+namespace InternalCheck {
+inline constexpr int kCursorInsertInReaderMode = 221;
+inline constexpr int kHeaderFailedOnCursorInsert = 222;
+inline constexpr int kHeaderFailedOnCursorFetch = 246;
+inline constexpr int kCursorNodeNotInParent = 290;
+inline constexpr int kCursorChangeInReaderMode = 327;
+inline constexpr int kKeyAlreadyInPage = 696;
+inline constexpr int kRemovedNodeNotInPage = 770;
+inline constexpr int kRecordTooLong = 814;  // 15094 bytes or more
+inline constexpr int kHeaderFailedOnRootFetch = 1003;
+inline constexpr int kHeaderFailedBeforeTruncate = 1147;
+inline constexpr int kRecordNumberInReaderMode = 1168;
+inline constexpr int kHeaderFailedOnRecordNumber = 1169;
+inline constexpr int kRecordNumbersExhausted = 1178;  // the counter's top byte reached 0xFE
+// An insert in reader mode, or at a level the tree does not have.
+inline constexpr int kInsertRefused = 1199;
+inline constexpr int kRemoveInReaderMode = 1208;
+inline constexpr int kSingleRecordOverfullPage = 1369;  // one record in over 15094 bytes
+inline constexpr int kSlotSizeMismatch = 1482;          // a page's slot is not its class's size
+// A page's records do not decode to its expanded length, or its level is
+// not one below its parent's.
+inline constexpr int kDamagedPageRecords = 1607;
+inline constexpr int kPageOverSizeBound = 1664;
+inline constexpr int kSlotTooLarge = 1683;       // over 15104 bytes
+inline constexpr int kPushUpBeyondClass = 1786;  // more units than the class size
+inline constexpr int kMovingEmptyPage = 1896;
+inline constexpr int kMovedPageNotReferenced = 1899;
+// A short read, or a commit log that ends short.
+inline constexpr int kShortRead = 2174;
+inline constexpr int kReadNotMultipleOf64 = 2271;
+inline constexpr int kReadFailed = 2276;
+inline constexpr int kWriteNotMultipleOf64 = 2285;
+// Lock requests that name both a lock number and a reader slot.
+inline constexpr int kLockNamesBoth = 2327;
+inline constexpr int kUnlockNamesBoth = 2351;
+inline constexpr int kUnlockFailed = 2360;
+}  // namespace InternalCheck
+
 // Receives the check's number, the caption and the text of the report. If
 // the hook returns, the process ends with exit code 2.
 using InternalErrorHook =

@@ -46,11 +46,6 @@ inline constexpr std::uint32_t kDenyWrite = 0x20;
 inline constexpr std::uint32_t kCreate = 0x100;
 }  // namespace StoreMode
 
-namespace StoreError {
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidDataFile = 36;
-}  // namespace StoreError
-
 class StoreFile final : public PageSource, private SlotHost {
  public:
   StoreFile();
@@ -62,7 +57,8 @@ class StoreFile final : public PageSource, private SlotHost {
 
   // Opens `name` with the runtime's open `mode`; a non-empty `owner` turns
   // the cipher on. 5 also for sharing violations, 36 for a short header or a
-  // wrong magic (also in the header a pending log holds), 5 for a pending log
+  // wrong magic (also in the header a pending log holds) or blocks that end
+  // past the end of the file, 5 for a pending log
   // whose transaction's control file another process holds past the wait
   // (the file is then left closed). The open ends its own operation, so it
   // holds no lock afterwards.
@@ -143,6 +139,9 @@ class StoreFile final : public PageSource, private SlotHost {
   void beginRelocation();
   void endRelocation();
 
+  // After the first header check of an open: the file reaches the data end
+  // its header names (else 36 in `headerError_`).
+  bool holdsItsData();
   void dropPages();
   void releaseOperationLock();
   void resetToClosed();

@@ -45,8 +45,6 @@ using KeyBytes = std::vector<std::uint8_t>;
 void appendNumber(KeyBytes& key, std::uint32_t number);
 // Reads 4 bytes most significant first. REQUIRES: 4 bytes.
 std::uint32_t readNumber(std::span<const std::uint8_t> bytes);
-std::uint32_t readLittle32(std::span<const std::uint8_t> bytes);
-void writeLittle32(std::span<std::uint8_t> bytes, std::uint32_t value);
 
 // Table number then kind byte: the prefix of every record of that kind.
 KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind);

@@ -1,18 +1,17 @@
 #include "textdrv/ascii_entry.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
+#include "platform/file_copy.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
-#include "runtime/file_copy.h"
 #include "runtime/message_pump.h"
 #include "runtime/oem_conversion.h"
 #include "store/declaration_parser.h"
@@ -24,15 +23,6 @@ namespace {
 
 using store::Op;
 
-constexpr std::int32_t kAccessDenied = 5;
-constexpr std::int32_t kRecordNotAvailable = 33;
-constexpr std::int32_t kFileNotOpen = 37;
-constexpr std::int32_t kInvalidFilename = 45;
-constexpr std::int32_t kInvalidRecord = 47;
-constexpr std::int32_t kFileAlreadyOpen = 52;
-constexpr std::int32_t kNoCreateAttribute = 54;
-constexpr std::int32_t kExclusiveRequired = 63;
-constexpr std::int32_t kUnsupported = 80;
 constexpr std::int32_t kLeaveErrorState = -1;
 
 constexpr std::string_view kRegister = "REGISTER";
@@ -108,14 +98,15 @@ std::int32_t buildState(store::TableDeclaration& table, AsciiState*& state) {
   limits.maxLargeFields = 0;
   store::ParsedDeclaration parsed;
   if (std::int32_t error = store::parseDeclaration(table, parsed, limits)) return error;
-  if (parsed.recordLength == 0 || parsed.recordBuffer == nullptr) return kInvalidRecord;
+  if (parsed.recordLength == 0 || parsed.recordBuffer == nullptr)
+    return ErrorCode::kInvalidRecordDeclaration;
   try {
     auto built = std::make_unique<AsciiState>(blankRecordFor(parsed));
     built->record = parsed.recordBuffer;
     built->attributes = parsed.attributes;
     state = built.release();
   } catch (const std::bad_alloc&) {
-    return store::DeclarationError::kNoMemory;
+    return ErrorCode::kInsufficientMemory;
   }
   table.stateLink = state;
   return 0;
@@ -128,12 +119,12 @@ void discardState(store::TableDeclaration& table) {
 
 std::int32_t checkNeeds(std::uint8_t needs, AsciiState& state) {
   LineFile& file = state.file;
-  if ((needs & Need::kClosed) && file.isOpen()) return kFileAlreadyOpen;
-  if ((needs & Need::kOpen) && !file.isOpen()) return kFileNotOpen;
-  if ((needs & Need::kSequence) && !file.sequenceSet()) return kRecordNotAvailable;
-  if ((needs & Need::kCurrent) && !file.hasCurrent()) return kRecordNotAvailable;
-  if ((needs & Need::kExclusive) && !file.exclusive()) return kExclusiveRequired;
-  if ((needs & Need::kWritable) && !file.writable()) return kAccessDenied;
+  if ((needs & Need::kClosed) && file.isOpen()) return ErrorCode::kFileAlreadyOpen;
+  if ((needs & Need::kOpen) && !file.isOpen()) return ErrorCode::kFileNotOpen;
+  if ((needs & Need::kSequence) && !file.sequenceSet()) return ErrorCode::kRecordNotAvailable;
+  if ((needs & Need::kCurrent) && !file.hasCurrent()) return ErrorCode::kRecordNotAvailable;
+  if ((needs & Need::kExclusive) && !file.exclusive()) return ErrorCode::kExclusiveAccessRequired;
+  if ((needs & Need::kWritable) && !file.writable()) return ErrorCode::kAccessDenied;
   if ((needs & Need::kLocked) && file.lockCount() == 0) return kLeaveErrorState;
   return 0;
 }
@@ -200,12 +191,12 @@ std::int32_t writeRecord(AsciiState& state, bool append) {
 
 std::int32_t lockFor(LineFile& file, std::int32_t seconds) {
   const std::int64_t deadline =
-      runtime::elapsedHundredths() + static_cast<std::int64_t>(std::max(seconds, 0)) * 100;
+      platform::elapsedHundredths() + static_cast<std::int64_t>(std::max(seconds, 0)) * 100;
   while (true) {
     std::int32_t error = file.lock(false);
-    if (error == 0 || runtime::elapsedHundredths() >= deadline) return error;
+    if (error == 0 || platform::elapsedHundredths() >= deadline) return error;
     runtime::peekMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLockForPauseMs));
+    platform::Clock::current().sleep(kLockForPauseMs);
   }
 }
 
@@ -216,7 +207,8 @@ std::int32_t createFile(const std::string& name) {
       platform::OpenMode::kCreate | platform::OpenMode::kReadWrite | platform::OpenMode::kDenyAll,
       &error);
   if (!file) {
-    return error == platform::FileError::kSharingViolation || error == 0 ? kAccessDenied : error;
+    return error == platform::FileError::kSharingViolation || error == 0 ? ErrorCode::kAccessDenied
+                                                                         : error;
   }
   if (int cut = file->truncate(0)) return cut;
   return file->flush();
@@ -224,8 +216,9 @@ std::int32_t createFile(const std::string& name) {
 
 std::int32_t fileServiceError(int error) {
   // A target that exists already, or is held by another opener, is refused access.
-  if (error == runtime::kFileExists || error == platform::FileError::kSharingViolation) {
-    return kAccessDenied;
+  if (error == platform::FileError::kFileExists ||
+      error == platform::FileError::kSharingViolation) {
+    return ErrorCode::kAccessDenied;
   }
   return error;
 }
@@ -248,7 +241,7 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
   switch (op) {
     case Op::Open: {
       std::string name = declaredName(table);
-      if (name.empty()) return kInvalidFilename;
+      if (name.empty()) return ErrorCode::kInvalidFilename;
       std::string options;
       if (!store::readDeclText(table.options, options)) options.clear();
       return file.open(name, static_cast<std::uint32_t>(call.number), options);
@@ -256,21 +249,23 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
     case Op::Close:
       return file.close();
     case Op::Create: {
-      if ((state.attributes & store::TableAttribute::kMayCreate) == 0) return kNoCreateAttribute;
+      if ((state.attributes & store::TableAttribute::kMayCreate) == 0)
+        return ErrorCode::kNoCreateAttribute;
       std::string name = declaredName(table);
-      return name.empty() ? kInvalidFilename : createFile(name);
+      return name.empty() ? ErrorCode::kInvalidFilename : createFile(name);
     }
     case Op::Copy:
     case Op::Rename: {
       std::string from = declaredName(table);
       std::string to = nameFrom(textArgument(call));
-      if (from.empty() || to.empty()) return kInvalidFilename;
-      int error = op == Op::Copy ? runtime::copyFile(from, to, true) : runtime::moveFile(from, to);
+      if (from.empty() || to.empty()) return ErrorCode::kInvalidFilename;
+      int error =
+          op == Op::Copy ? platform::copyFile(from, to, true) : platform::moveFile(from, to);
       return fileServiceError(error);
     }
     case Op::Remove: {
       std::string name = declaredName(table);
-      if (name.empty()) return kInvalidFilename;
+      if (name.empty()) return ErrorCode::kInvalidFilename;
       return platform::FileSystem::current().remove(name);
     }
     case Op::SetFile:
@@ -281,7 +276,7 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
       return 0;
     case Op::ResetFile: {
       std::uint32_t position = 0;
-      if (!positionFrom(textArgument(call), position)) return kRecordNotAvailable;
+      if (!positionFrom(textArgument(call), position)) return ErrorCode::kRecordNotAvailable;
       file.setSequence(position);
       return 0;
     }
@@ -291,7 +286,7 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
       return afterRead(state, file.get(static_cast<std::uint32_t>(call.number), state.record));
     case Op::Reget: {
       std::uint32_t position = 0;
-      if (!positionFrom(textArgument(call), position)) return kRecordNotAvailable;
+      if (!positionFrom(textArgument(call), position)) return ErrorCode::kRecordNotAvailable;
       return afterRead(state, file.get(position, state.record));
     }
     case Op::Bytes:
@@ -325,7 +320,7 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
     case Op::Send:
       return send(state, call, result);
     default:
-      return kUnsupported;
+      return ErrorCode::kUnsupportedDriverFunction;
   }
 }
 
@@ -337,7 +332,7 @@ std::int32_t asciiEntry(int code, store::TableDeclaration* table, store::DriverC
   const bool isEof = code == static_cast<int>(Op::Eof);
   const OperationRow* row = findOperation(code);
   if (row == nullptr) {
-    errors.post(kUnsupported, table);
+    errors.post(ErrorCode::kUnsupportedDriverFunction, table);
     return 0;
   }
 

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/error_codes.h"
+
 namespace vellico::textdrv {
 namespace {
-
-constexpr int kAccessDenied = 5;
-constexpr int kFileLocked = 32;
-constexpr int kRecordNotAvailable = 33;
 
 // The file layer's lock and sharing refusals, in the driver's numbers.
 int lockError(int error) {
   return error == platform::FileError::kLockViolation ||
                  error == platform::FileError::kSharingViolation
-             ? kFileLocked
+             ? ErrorCode::kFileAlreadyLocked
              : error;
 }
 
@@ -30,11 +28,12 @@ int LineFile::open(const std::string& path, std::uint32_t mode, std::string_view
   int error = 0;
   std::unique_ptr<platform::File> file = platform::FileSystem::current().open(path, mode, &error);
   if (!file) {
-    if (error == platform::FileError::kSharingViolation || error == 0) return kAccessDenied;
+    if (error == platform::FileError::kSharingViolation || error == 0)
+      return ErrorCode::kAccessDenied;
     return error;
   }
   std::int64_t size = file->size(&error);
-  if (size < 0) return error != 0 ? error : kAccessDenied;
+  if (size < 0) return error != 0 ? error : ErrorCode::kAccessDenied;
 
   file_ = std::move(file);
   fileSize_ = static_cast<std::uint64_t>(size);
@@ -74,7 +73,7 @@ int LineFile::refreshSize() {
   // Another program may append or rewrite lines: trust neither size nor buffer.
   int error = 0;
   std::int64_t size = file_->size(&error);
-  if (size < 0) return error != 0 ? error : kAccessDenied;
+  if (size < 0) return error != 0 ? error : ErrorCode::kAccessDenied;
   fileSize_ = static_cast<std::uint64_t>(size);
   window_.invalidate();
   return 0;
@@ -83,7 +82,7 @@ int LineFile::refreshSize() {
 int LineFile::readAt(std::uint64_t offset, char* record) {
   hasCurrent_ = false;
   if (int error = refreshSize()) return error;
-  if (offset >= fileSize_) return kRecordNotAvailable;
+  if (offset >= fileSize_) return ErrorCode::kRecordNotAvailable;
   std::memcpy(record, blankRecord_.data(), blankRecord_.size());
   LineRead line = readLine(*file_, window_, offset, fileSize_, settings_, record, recordLength());
   if (line.error != 0) return line.error;
@@ -102,7 +101,7 @@ int LineFile::next(char* record) {
 int LineFile::get(std::uint32_t position, char* record) {
   if (position == 0) {
     hasCurrent_ = false;
-    return kRecordNotAvailable;
+    return ErrorCode::kRecordNotAvailable;
   }
   return readAt(position - 1ull, record);
 }
@@ -120,10 +119,10 @@ int LineFile::atEnd(bool& end) {
 }
 
 int LineFile::writeLine(const char* record, bool atEnd) {
-  if (readOnly_) return kAccessDenied;
+  if (readOnly_) return ErrorCode::kAccessDenied;
   bool tookLock = false;
   if (shared_ && lockCount_ == 0) {
-    if (file_->lock(kFileLockOffset, 1, false) != 0) return kAccessDenied;
+    if (file_->lock(kFileLockOffset, 1, false) != 0) return ErrorCode::kAccessDenied;
     tookLock = true;
   }
   int error = 0;
@@ -153,7 +152,7 @@ int LineFile::writeLine(const char* record, bool atEnd) {
       platform::IoResult wrote = file_->write(at, line.data(), line.size());
       window_.invalidate();
       if (wrote.error != 0 || wrote.bytes != line.size()) {
-        error = wrote.error != 0 ? wrote.error : kAccessDenied;
+        error = wrote.error != 0 ? wrote.error : ErrorCode::kAccessDenied;
         file_->write(at, before.data(), before.size());
         file_->truncate(fileSize_);
       } else {
@@ -178,7 +177,7 @@ int LineFile::put(const char* record) {
 }
 
 int LineFile::empty() {
-  if (readOnly_) return kAccessDenied;
+  if (readOnly_) return ErrorCode::kAccessDenied;
   int error = file_->truncate(0);
   window_.invalidate();
   if (error != 0) return error;

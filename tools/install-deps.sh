@@ -11,7 +11,8 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   xvfb openbox xclip x11-utils xdotool trayer imagemagick
   xdg-utils valgrind
-  libglib2.0-dev
+  desktop-file-utils appstream groff-base
+  libglib2.0-dev libgumbo-dev
   pulseaudio
 )
 

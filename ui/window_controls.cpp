@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
@@ -34,10 +36,119 @@ QColor colourFrom(std::int32_t value) {
                 static_cast<int>((bits >> 16) & 0xFF));
 }
 
-// Draws a selected entry in its own colours when it has them.
+// A list whose focus arrives without a selected entry keeps it so: the view
+// would otherwise make its first entry current by itself, which the user
+// did not choose.
+//
+// As a tree, an entry of level 0 is a line outside the folders' tree: it has
+// no expand box, so its text starts at the control's left edge instead of
+// after the boxes' column. A declared column width is the most the texts
+// may take: the column is as wide as the widest shown text needs, at least
+// as wide as the control, so a scroll bar appears only for a text that does
+// not fit.
+class ListView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+  // True for an entry drawn without the expand boxes' column.
+  bool isTopLine(const QModelIndex& index) const {
+    if (!rootIsDecorated() || !index.isValid() || index.parent().isValid()) return false;
+    const auto* list = static_cast<const TreeListModel*>(model());
+    return list->row(TreeListModel::positionOf(index)).level == 0;
+  }
+
+  QRect visualRect(const QModelIndex& index) const override {
+    QRect rect = QTreeView::visualRect(index);
+    if (isTopLine(index)) rect.setLeft(rect.left() - indentation());
+    return rect;
+  }
+
+  // Makes column 0 at most `widest` pixels wide, fitted to what it shows.
+  void fitColumnUpTo(int widest) {
+    widest_ = widest;
+    header()->setStretchLastSection(false);
+    setTextElideMode(Qt::ElideNone);
+    connect(model(), &QAbstractItemModel::modelReset, this, &ListView::fitColumn);
+    connect(this, &QTreeView::expanded, this, &ListView::fitColumn);
+    connect(this, &QTreeView::collapsed, this, &ListView::fitColumn);
+    fitColumn();
+  }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    bool had_current = currentIndex().isValid();
+    {
+      QSignalBlocker quiet(selectionModel());
+      QTreeView::focusInEvent(event);
+      if (!had_current) selectionModel()->clearCurrentIndex();
+    }
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QTreeView::resizeEvent(event);
+    if (widest_ > 0) fitColumn();
+  }
+
+ private:
+  // The room the shown entries under `parent` need, from the left edge.
+  int contentWidth(const QModelIndex& parent, int depth) const {
+    int needed = 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 0; row < model()->rowCount(parent); ++row) {
+      const QModelIndex index = model()->index(row, 0, parent);
+      const int left = isTopLine(index) ? 0 : (depth + (rootIsDecorated() ? 1 : 0)) * indentation();
+      needed =
+          std::max(needed, left + itemDelegateForIndex(index)->sizeHint(option, index).width());
+      if (isExpanded(index)) needed = std::max(needed, contentWidth(index, depth + 1));
+    }
+    return needed;
+  }
+  void fitColumn() {
+    setColumnWidth(0, std::max(viewport()->width(), std::min(widest_, contentWidth({}, 0))));
+  }
+
+  int widest_ = 0;
+};
+
+// A drop-down list whose opened list is a one-column table with a heading.
+// The combo box counts the heading once more than it is shown when it sizes
+// the opened list; the surplus is taken off its bottom.
+class HeadedComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    auto* list = qobject_cast<QTreeView*>(view());
+    QWidget* popup = list != nullptr ? list->parentWidget() : nullptr;
+    if (popup == nullptr) return;
+    int rows = 0;
+    for (int row = 0; row < count(); ++row)
+      rows += list->visualRect(model()->index(row, 0)).height();
+    const int surplus = list->viewport()->height() - rows;
+    if (surplus > 0 && list->verticalScrollBar()->maximum() == 0) {
+      popup->resize(popup->width(), popup->height() - surplus);
+    }
+  }
+};
+
+// Draws a selected entry in its own colours when it has them, and a tree's
+// top line from the control's left edge.
 class RowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const auto* view = static_cast<const ListView*>(parent());
+    if (!view->isTopLine(index)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem moved(option);
+    moved.rect.setLeft(moved.rect.left() - view->indentation());
+    QStyledItemDelegate::paint(painter, moved, index);
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -49,24 +160,6 @@ class RowDelegate : public QStyledItemDelegate {
       option->palette.setColor(QPalette::HighlightedText, fg.value<QColor>());
     }
     if (bg.isValid()) option->palette.setColor(QPalette::Highlight, bg.value<QColor>());
-  }
-};
-
-// A list whose focus arrives without a selected entry keeps it so: the view
-// would otherwise make its first entry current by itself, which the user
-// did not choose.
-class ListView : public QTreeView {
- public:
-  using QTreeView::QTreeView;
-
- protected:
-  void focusInEvent(QFocusEvent* event) override {
-    bool had_current = currentIndex().isValid();
-    {
-      QSignalBlocker quiet(selectionModel());
-      QTreeView::focusInEvent(event);
-      if (!had_current) selectionModel()->clearCurrentIndex();
-    }
   }
 };
 
@@ -131,6 +224,9 @@ void Window::Impl::buildMenus() {
         continue;
       }
       QAction* action = menu->addAction(platform::ansiToQString(item.text));
+      if (!item.shortcut.empty()) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+      }
       if (item.kind == MenuItem::Kind::Check) {
         action->setCheckable(true);
         action->setChecked(item.flag.read() != 0);
@@ -257,12 +353,8 @@ void Window::Impl::addControl(const ControlDescription& described) {
       view->setUniformRowHeights(true);
       view->setSelectionMode(QAbstractItemView::SingleSelection);
       view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      if (described.column_width > 0) {
-        // A column wider than the control scrolls sideways instead of cutting texts.
-        view->header()->setStretchLastSection(false);
-        view->setColumnWidth(0, units_.x(described.column_width));
-        view->setTextElideMode(Qt::ElideNone);
-      }
+      // A text wider than the control scrolls sideways instead of being cut.
+      if (described.column_width > 0) view->fitColumnUpTo(units_.x(described.column_width));
       control.view = view;
       control.model = model;
       connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -288,9 +380,23 @@ void Window::Impl::addControl(const ControlDescription& described) {
       break;
     }
     case ControlKind::DropList: {
-      auto* combo = new QComboBox(area_);
+      auto* combo = described.heading.empty() ? new QComboBox(area_) : new HeadedComboBox(area_);
       combo->setEditable(false);
       if (described.drop_rows > 0) combo->setMaxVisibleItems(described.drop_rows);
+      if (!described.heading.empty()) {
+        // The opened list as a one-column table, so its column has a heading.
+        auto* list = new QTreeView(combo);
+        list->setRootIsDecorated(false);
+        list->setItemsExpandable(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->header()->setSectionsClickable(false);
+        list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        combo->setView(list);
+        combo->model()->setHeaderData(0, Qt::Horizontal,
+                                      platform::ansiToQString(described.heading));
+        if (described.column_width > 0) list->setColumnWidth(0, units_.x(described.column_width));
+      }
       control.combo = combo;
       connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
         Control& c = controls_[index];

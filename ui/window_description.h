@@ -89,6 +89,7 @@ struct ControlDescription {
   std::size_t show_chars = 0;  // lists: characters shown per entry (0: all)
   int column_width = 0;        // lists: width of the column in units (0: the control's width)
   int drop_rows = 0;           // drop list: entries shown when opened
+  std::string heading;         // drop list: heading above the opened list's column ("": none)
   std::int32_t colour = -1;    // box: frame colour 0x00BBGGRR
   int range_low = 0, range_high = 100;  // progress bar
   std::vector<std::string> pages;       // tab sheet: page titles
@@ -124,6 +125,10 @@ struct ControlDescription {
     column_width = width_units;
     return *this;
   }
+  ControlDescription& headed(std::string column_heading) {
+    heading = std::move(column_heading);
+    return *this;
+  }
   ControlDescription& showing(std::size_t characters) {
     show_chars = characters;
     return *this;
@@ -157,12 +162,22 @@ struct MenuItem {
   int id = 0;
   std::string text;
   NumberVariable flag;  // check item: 1 checked, 0 not; choosing it flips the flag
+  // A key that chooses the item anywhere in the window, shown beside it
+  // ("Ctrl+N", in the key names of QKeySequence); empty for none.
+  std::string shortcut;
 
-  static MenuItem item(int id, std::string text) { return {Kind::Item, id, std::move(text), {}}; }
-  static MenuItem check(int id, std::string text, NumberVariable flag) {
-    return {Kind::Check, id, std::move(text), flag};
+  MenuItem& withShortcut(std::string keys) {
+    shortcut = std::move(keys);
+    return *this;
   }
-  static MenuItem separator() { return {Kind::Separator, 0, {}, {}}; }
+
+  static MenuItem item(int id, std::string text) {
+    return {Kind::Item, id, std::move(text), {}, {}};
+  }
+  static MenuItem check(int id, std::string text, NumberVariable flag) {
+    return {Kind::Check, id, std::move(text), flag, {}};
+  }
+  static MenuItem separator() { return {Kind::Separator, 0, {}, {}, {}}; }
 };
 
 struct MenuDescription {

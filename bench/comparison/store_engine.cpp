@@ -7,6 +7,7 @@
 
 #include "bench/comparison/bookmark_data.h"
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -17,8 +18,6 @@ namespace {
 
 using namespace vellico::store;
 namespace data = vellico::data;
-
-constexpr int kEndOfTable = 33;
 
 int lastCode() {
   return runtime::errorState().code();
@@ -118,7 +117,7 @@ long StoreEngine::scan() {
   if (lastCode() != 0) return failed("start VEL:KeyFolder"), 0;
   for (;;) {
     Next(data::bookmarkTable);
-    if (lastCode() == kEndOfTable) break;
+    if (lastCode() == ErrorCode::kRecordNotAvailable) break;
     if (lastCode() != 0) return failed("next bookmark"), read;
     ++read;
   }
@@ -142,7 +141,7 @@ TreeCounts StoreEngine::treeLoad(int expanded) {
   if (lastCode() != 0) return failed("start FOL:KeyFolder"), counts;
   for (;;) {
     Next(data::folderTable);
-    if (lastCode() == kEndOfTable) break;
+    if (lastCode() == ErrorCode::kRecordNotAvailable) break;
     if (lastCode() != 0) return failed("next folder"), counts;
     const std::string position = KeyPosition(data::folKeyFolder);
     const std::string folder(data::folFolder().trimmed());
@@ -152,7 +151,7 @@ TreeCounts StoreEngine::treeLoad(int expanded) {
     if (counts.folders <= expanded) {
       for (;;) {
         Next(data::bookmarkTable);
-        if (lastCode() == kEndOfTable) break;
+        if (lastCode() == ErrorCode::kRecordNotAvailable) break;
         if (lastCode() != 0) return failed("next bookmark"), counts;
         if (data::velFolder().trimmed() != folder) break;
         const std::string bookmarkPosition = Position(data::bookmarkTable);
@@ -161,7 +160,7 @@ TreeCounts StoreEngine::treeLoad(int expanded) {
       continue;
     }
     Next(data::bookmarkTable);
-    if (lastCode() == kEndOfTable) continue;
+    if (lastCode() == ErrorCode::kRecordNotAvailable) continue;
     if (lastCode() != 0) return failed("probe bookmark"), counts;
     if (runtime::textEqualsUpper(data::velFolder().text(), folder) && !position.empty())
       ++counts.expandable;
@@ -184,7 +183,7 @@ long StoreEngine::countInFolder(const std::string& folder) {
     if (lastCode() != 0 || data::velFolder().trimmed() != folder) break;
     ++count;
   }
-  if (lastCode() != 0 && lastCode() != kEndOfTable) failed("count bookmarks");
+  if (lastCode() != 0 && lastCode() != ErrorCode::kRecordNotAvailable) failed("count bookmarks");
   return count;
 }
 
@@ -192,7 +191,7 @@ bool StoreEngine::probe(const std::string& folder) {
   data::velFolder() = folder;
   SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
   Next(data::bookmarkTable);
-  if (lastCode() == 0 || lastCode() == kEndOfTable) return true;
+  if (lastCode() == 0 || lastCode() == ErrorCode::kRecordNotAvailable) return true;
   return failed("probe bookmark");
 }
 

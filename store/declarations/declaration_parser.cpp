@@ -5,6 +5,9 @@
 #include <limits>
 #include <new>
 
+#include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
+
 namespace vellico::store {
 namespace {
 
@@ -28,10 +31,7 @@ class DescriptorReader {
   }
   bool u32(std::uint32_t& out) {
     if (bytes_.size() - pos_ < 4) return false;
-    out = static_cast<std::uint32_t>(bytes_[pos_]) |
-          static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-          static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
+    out = runtime::loadLittle32(&bytes_[pos_]);
     pos_ += 4;
     return true;
   }
@@ -114,10 +114,9 @@ void account(GroupFrame& group, std::uint32_t start, bool localOverlay, std::uin
 
 std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t recordLength,
                          const DeclarationLimits& limits, std::vector<FieldInfo>& fields) {
-  using namespace DeclarationError;
   DescriptorReader in(bytes);
   std::uint8_t b = 0;
-  if (!in.byte(b) || b != FieldType::kGroup) return kInvalidDescriptor;
+  if (!in.byte(b) || b != FieldType::kGroup) return ErrorCode::kInvalidFieldTypeDescriptor;
 
   // Per open group: its frame, and per member whether it lay over another
   // within the group (needed when the group closes).
@@ -128,7 +127,7 @@ std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t reco
   relativeStartOfGroupField.push_back(0);
 
   while (!groups.empty()) {
-    if (!in.byte(b)) return kInvalidDescriptor;
+    if (!in.byte(b)) return ErrorCode::kInvalidFieldTypeDescriptor;
     if (b == kEndOfGroup) {
       const GroupFrame done = groups.back();
       const bool doneLocalOverlay = localOverlayOfGroupField.back();
@@ -138,22 +137,22 @@ std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t reco
       relativeStartOfGroupField.pop_back();
       if (done.fieldIndex == kNoField) break;  // the record group is complete
       const std::uint64_t total = saturatingProduct(done.ownSize, done.elementCount);
-      if (done.base + total > recordLength) return kInvalidRecord;
+      if (done.base + total > recordLength) return ErrorCode::kInvalidRecordDeclaration;
       fields[done.fieldIndex].totalSize = static_cast<std::uint32_t>(total);
       account(groups.back(), doneStart, doneLocalOverlay, total);
       continue;
     }
-    if (b != FieldType::kEntry) return kInvalidDescriptor;
+    if (b != FieldType::kEntry) return ErrorCode::kInvalidFieldTypeDescriptor;
 
     GroupFrame& group = groups.back();
     FieldInfo field;
     std::uint32_t start = 0;
-    if (!in.u32(start) || !in.cstring(field.name)) return kInvalidDescriptor;
+    if (!in.u32(start) || !in.cstring(field.name)) return ErrorCode::kInvalidFieldTypeDescriptor;
     const bool localOverlay = start <= group.greatestStart && group.ownSize > 0;
     field.overlay = localOverlay || group.overlay;
     field.number = static_cast<std::uint32_t>(fields.size() + 1);
     const std::uint64_t absolute = group.base + start;
-    if (absolute > recordLength) return kInvalidRecord;
+    if (absolute > recordLength) return ErrorCode::kInvalidRecordDeclaration;
     field.offset = static_cast<std::uint32_t>(absolute);
 
     int dimensions = 0;
@@ -161,15 +160,15 @@ std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t reco
     while (in.peek(b) && b == FieldType::kDimension) {
       in.byte(b);
       std::uint32_t count = 0;
-      if (!in.u32(count)) return kInvalidDescriptor;
+      if (!in.u32(count)) return ErrorCode::kInvalidFieldTypeDescriptor;
       elements = saturatingProduct(elements, count);
       ++dimensions;
     }
-    if (dimensions > 4 && !field.overlay) return kInvalidRecord;
-    if (elements > recordLength && elements > 1) return kInvalidRecord;
+    if (dimensions > 4 && !field.overlay) return ErrorCode::kInvalidRecordDeclaration;
+    if (elements > recordLength && elements > 1) return ErrorCode::kInvalidRecordDeclaration;
     field.elementCount = static_cast<std::uint32_t>(elements);
 
-    if (!in.byte(field.type)) return kInvalidDescriptor;
+    if (!in.byte(field.type)) return ErrorCode::kInvalidFieldTypeDescriptor;
     std::uint64_t elementSize = 0;
     switch (field.type) {
       case FieldType::kUnsigned8:
@@ -188,7 +187,8 @@ std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t reco
       case FieldType::kDecimal:
       case FieldType::kDecimal2: {
         std::uint8_t second = 0;
-        if (!in.byte(field.decimalSize) || !in.byte(second)) return kInvalidDescriptor;
+        if (!in.byte(field.decimalSize) || !in.byte(second))
+          return ErrorCode::kInvalidFieldTypeDescriptor;
         if (field.type == FieldType::kDecimal) field.decimalPlaces = second;
         elementSize = field.decimalSize;
         break;
@@ -196,8 +196,10 @@ std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t reco
       case FieldType::kFixedText:
       case FieldType::kZeroText:
       case FieldType::kLengthText:
-        if (!in.u32(field.declaredSize) || !in.cstring(field.picture)) return kInvalidDescriptor;
-        if (field.declaredSize > limits.maxTextSize && !field.overlay) return kInvalidRecord;
+        if (!in.u32(field.declaredSize) || !in.cstring(field.picture))
+          return ErrorCode::kInvalidFieldTypeDescriptor;
+        if (field.declaredSize > limits.maxTextSize && !field.overlay)
+          return ErrorCode::kInvalidRecordDeclaration;
         elementSize = field.declaredSize;
         break;
       case FieldType::kGroup: {
@@ -213,19 +215,19 @@ std::int32_t parseFields(std::span<const std::uint8_t> bytes, std::uint32_t reco
         continue;
       }
       default:
-        return kUnsupportedType;
+        return ErrorCode::kUnsupportedDataType;
     }
-    if (onlyOverAnother(field.type) && !field.overlay) return kUnsupportedType;
+    if (onlyOverAnother(field.type) && !field.overlay) return ErrorCode::kUnsupportedDataType;
 
     const std::uint64_t total = saturatingProduct(elementSize, elements);
     // A field reaching past the record buffer would be read and written
     // outside it.
-    if (absolute + total > recordLength) return kInvalidRecord;
+    if (absolute + total > recordLength) return ErrorCode::kInvalidRecordDeclaration;
     field.totalSize = static_cast<std::uint32_t>(total);
     account(group, start, localOverlay, total);
     fields.push_back(std::move(field));
   }
-  return kNone;
+  return ErrorCode::kNone;
 }
 
 bool readOptionalText(const DeclText& text, std::optional<std::string>& out) {
@@ -241,19 +243,18 @@ bool readOptionalText(const DeclText& text, std::optional<std::string>& out) {
 
 std::int32_t parseKeys(TableDeclaration& table, const DeclarationLimits& limits,
                        const std::vector<FieldInfo>& fields, std::vector<KeyInfo>& keys) {
-  using namespace DeclarationError;
   const std::uint32_t count = table.keys == nullptr ? 0 : table.keyCount;
-  if (count > limits.maxKeys) return kInvalidRecord;
+  if (count > limits.maxKeys) return ErrorCode::kInvalidRecordDeclaration;
   keys.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     KeyDeclaration* declared = table.keys[i];
-    if (declared == nullptr) return kInvalidRecord;
+    if (declared == nullptr) return ErrorCode::kInvalidRecordDeclaration;
     KeyInfo& key = keys[i];
     key.declaration = declared;
     key.number = i;
     if (!readOptionalText(declared->externalName, key.externalName) ||
         !readOptionalText(declared->label, key.label)) {
-      return kInvalidRecord;
+      return ErrorCode::kInvalidRecordDeclaration;
     }
     key.flags = static_cast<std::uint8_t>(declared->attributes &
                                           (KeyAttribute::kDuplicates | KeyAttribute::kOptional |
@@ -263,35 +264,36 @@ std::int32_t parseKeys(TableDeclaration& table, const DeclarationLimits& limits,
       key.flags |= KeyFlag::kDeferred;
       if (declared->componentCount == 0) key.flags |= KeyFlag::kTemporaryIndex;
     }
-    if (declared->componentCount > 0 && declared->components == nullptr) return kInvalidRecord;
+    if (declared->componentCount > 0 && declared->components == nullptr)
+      return ErrorCode::kInvalidRecordDeclaration;
     key.components.reserve(declared->componentCount);
     for (std::uint32_t c = 0; c < declared->componentCount; ++c) {
       const std::int64_t n = declared->components[c];
       const std::int64_t number = n < 0 ? -n : n;
       // A component must name one of the declared fields.
-      if (number < 1 || number > static_cast<std::int64_t>(fields.size())) return kInvalidRecord;
+      if (number < 1 || number > static_cast<std::int64_t>(fields.size()))
+        return ErrorCode::kInvalidRecordDeclaration;
       const auto index = static_cast<std::uint32_t>(number - 1);
-      if (fields[index].elementCount > 1) return kInvalidDescriptor;
+      if (fields[index].elementCount > 1) return ErrorCode::kInvalidFieldTypeDescriptor;
       key.components.push_back(KeyComponent{index, n < 0});
     }
   }
-  return kNone;
+  return ErrorCode::kNone;
 }
 
 std::int32_t parseLargeFields(TableDeclaration& table, const DeclarationLimits& limits,
                               std::vector<LargeFieldInfo>& largeFields) {
-  using namespace DeclarationError;
   const std::uint32_t count = table.largeFields == nullptr ? 0 : table.largeFieldCount;
-  if (count > limits.maxLargeFields) return kInvalidRecord;
+  if (count > limits.maxLargeFields) return ErrorCode::kInvalidRecordDeclaration;
   largeFields.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     LargeFieldDeclaration* declared = table.largeFields[i];
-    if (declared == nullptr) return kInvalidRecord;
+    if (declared == nullptr) return ErrorCode::kInvalidRecordDeclaration;
     LargeFieldInfo& info = largeFields[i];
-    if (declared->size > limits.maxLargeFieldSize) return kInvalidRecord;
+    if (declared->size > limits.maxLargeFieldSize) return ErrorCode::kInvalidRecordDeclaration;
     if (!readOptionalText(declared->name, info.name) ||
         !readOptionalText(declared->label, info.label)) {
-      return kInvalidRecord;
+      return ErrorCode::kInvalidRecordDeclaration;
     }
     info.declaration = declared;
     info.type = declared->type;
@@ -299,7 +301,7 @@ std::int32_t parseLargeFields(TableDeclaration& table, const DeclarationLimits& 
     info.buffer = std::make_unique<char[]>(declared->size == 0 ? 1 : declared->size);
     std::memset(info.buffer.get(), ' ', declared->size);
   }
-  return kNone;
+  return ErrorCode::kNone;
 }
 
 }  // namespace
@@ -322,15 +324,15 @@ std::int32_t parseFieldDescriptors(std::span<const std::uint8_t> bytes, std::uin
                                    const DeclarationLimits& limits,
                                    std::vector<FieldInfo>& fields) {
   std::vector<FieldInfo> parsed;
-  std::int32_t error = DeclarationError::kNone;
+  std::int32_t error = ErrorCode::kNone;
   try {
     error = parseFields(bytes, recordLength, limits, parsed);
   } catch (const std::bad_alloc&) {
-    error = DeclarationError::kNoMemory;
+    error = ErrorCode::kInsufficientMemory;
   } catch (const std::length_error&) {
-    error = DeclarationError::kNoMemory;
+    error = ErrorCode::kInsufficientMemory;
   }
-  if (error == DeclarationError::kNone) {
+  if (error == ErrorCode::kNone) {
     fields = std::move(parsed);
   } else {
     fields.clear();
@@ -340,14 +342,13 @@ std::int32_t parseFieldDescriptors(std::span<const std::uint8_t> bytes, std::uin
 
 std::int32_t parseDeclaration(TableDeclaration& table, ParsedDeclaration& out,
                               const DeclarationLimits& limits) {
-  using namespace DeclarationError;
-  if (table.recordLength > limits.maxRecordLength) return kInvalidRecord;
-  if (table.fieldDescriptors == nullptr) return kInvalidDescriptor;
+  if (table.recordLength > limits.maxRecordLength) return ErrorCode::kInvalidRecordDeclaration;
+  if (table.fieldDescriptors == nullptr) return ErrorCode::kInvalidFieldTypeDescriptor;
   try {
     ParsedDeclaration parsed;
     if (!readDeclText(table.name, parsed.fileName) || !readDeclText(table.owner, parsed.owner) ||
         !readDeclText(table.options, parsed.options)) {
-      return kInvalidRecord;
+      return ErrorCode::kInvalidRecordDeclaration;
     }
     // The state keeps NUL-terminated copies: a text ends at its first NUL.
     for (std::string* copy : {&parsed.fileName, &parsed.owner, &parsed.options}) {
@@ -366,15 +367,15 @@ std::int32_t parseDeclaration(TableDeclaration& table, ParsedDeclaration& out,
         table.fieldDescriptors, std::numeric_limits<std::size_t>::max() -
                                     reinterpret_cast<std::uintptr_t>(table.fieldDescriptors));
     std::int32_t error = parseFields(text, table.recordLength, limits, parsed.fields);
-    if (error == kNone) error = parseKeys(table, limits, parsed.fields, parsed.keys);
-    if (error == kNone) error = parseLargeFields(table, limits, parsed.largeFields);
-    if (error != kNone) return error;
+    if (error == ErrorCode::kNone) error = parseKeys(table, limits, parsed.fields, parsed.keys);
+    if (error == ErrorCode::kNone) error = parseLargeFields(table, limits, parsed.largeFields);
+    if (error != ErrorCode::kNone) return error;
     out = std::move(parsed);
-    return kNone;
+    return ErrorCode::kNone;
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return ErrorCode::kInsufficientMemory;
   } catch (const std::length_error&) {
-    return kNoMemory;
+    return ErrorCode::kInsufficientMemory;
   }
 }
 

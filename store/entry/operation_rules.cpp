@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "runtime/error_codes.h"
 #include "store/table_state.h"
 
 namespace vellico::store {
@@ -132,15 +133,15 @@ const OperationRule& operationRule(int code) {
 
 std::int32_t checkOperationRule(const OperationRule& rule, std::uint8_t flags) {
   const std::uint8_t missing = rule.needs & ~flags;
-  if (missing & O) return 37;
+  if (missing & O) return ErrorCode::kFileNotOpen;
   if (!(flags & O)) return 0;  // the operation opens the table itself where it needs to
-  if (missing & (C | Q)) return 33;
-  if (missing & X) return 63;
-  if (missing & W) return 5;
+  if (missing & (C | Q)) return ErrorCode::kRecordNotAvailable;
+  if (missing & X) return ErrorCode::kExclusiveAccessRequired;
+  if (missing & W) return ErrorCode::kAccessDenied;
   if (missing) return -1;
   const std::uint8_t present = rule.refused & flags;
-  if (present & O) return 52;
-  if (present & T) return 56;
+  if (present & O) return ErrorCode::kFileAlreadyOpen;
+  if (present & T) return ErrorCode::kLogoutAlreadyActive;
   if (present) return -1;
   return 0;
 }

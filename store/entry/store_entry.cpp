@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/entry/open_tables.h"
 #include "store/entry/operation_rules.h"
@@ -26,29 +27,24 @@
 namespace vellico::store {
 namespace {
 
-constexpr std::int32_t kNoError = 0;
 constexpr std::int32_t kRefusedQuietly = -1;
-constexpr std::int32_t kFileNotOpen = 37;
-constexpr std::int32_t kInvalidFilename = 45;
-constexpr std::int32_t kFileAlreadyOpen = 52;
-constexpr std::int32_t kNoCreateAttribute = 54;
-constexpr std::int32_t kLogoutActive = 56;
-constexpr std::int32_t kUnsupportedFunction = 80;
 
 constexpr std::int32_t kSharingDenyAllOrWrite = 0x30;  // deny all, deny write, deny read
 constexpr std::int32_t kAccessBits = 0x03;
 
 // Every operation of the rules table but CurrentKey, which is served all the
-// same, then the type bytes the store takes.
+// same, and the two large-field property operations, which answer 80: no
+// property of a large field is defined, and keeping one with the table would
+// need a record kind that other copies' files do not have. Then the type
+// bytes the store takes.
 constexpr std::uint8_t kSupportedCodes[] = {
-    0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-    0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C,
-    0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x24, 0x25, 0x26, 0x28, 0x29, 0x2A, 0x2B, 0x2C,
-    0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x34, 0x36, 0x38, 0x39, 0x3A, 0x3C, 0x3D, 0x3E,
-    0x3F, 0x40, 0x41, 0x42, 0x43, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F};
+    0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
+    0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20,
+    0x21, 0x22, 0x24, 0x25, 0x26, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32,
+    0x34, 0x36, 0x38, 0x39, 0x3A, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x4B, 0x4C, 0x4D};
 constexpr std::uint8_t kSupportedTypes[] = {0x01, 0x02, 0x03, 0x06, 0x07, 0x08, 0x09, 0x0A,
                                             0x12, 0x13, 0x14, 0x15, 0x1A, 0x16, 0x17};
-static_assert(std::size(kSupportedCodes) == 66 && std::size(kSupportedTypes) == 15);
+static_assert(std::size(kSupportedCodes) == 64 && std::size(kSupportedTypes) == 15);
 
 constexpr auto kSupportedList = makeSupportedCodeList(kSupportedCodes, kSupportedTypes);
 
@@ -92,15 +88,16 @@ std::int32_t runOperation(int code, TableDeclaration& table, TableState& state, 
                           std::int32_t& result) {
   if (isOpenOrShare(code) && state.fileName.empty()) {
     state.afterEffects |= AfterEffect::kDiscard;
-    return kInvalidFilename;
+    return ErrorCode::kInvalidFilename;
   }
   if (code == static_cast<int>(Op::Create) && !(table.attributes & TableAttribute::kMayCreate)) {
-    return kNoCreateAttribute;
+    return ErrorCode::kNoCreateAttribute;
   }
   OperationHandler handler = tableOperations().handlers[code];
-  std::int32_t error = handler != nullptr ? handler(state, call, result) : kUnsupportedFunction;
+  std::int32_t error =
+      handler != nullptr ? handler(state, call, result) : ErrorCode::kUnsupportedDriverFunction;
   if (isOpenOrShare(code)) {
-    if (error == kNoError) {
+    if (error == ErrorCode::kNone) {
       state.openMode = call.number;
       if (call.number & kSharingDenyAllOrWrite) {
         state.flags |= StateFlag::kExclusive;
@@ -116,7 +113,7 @@ std::int32_t runOperation(int code, TableDeclaration& table, TableState& state, 
     } else {
       state.afterEffects |= AfterEffect::kDiscard;
     }
-  } else if (code == static_cast<int>(Op::Close) && error == kNoError) {
+  } else if (code == static_cast<int>(Op::Close) && error == ErrorCode::kNone) {
     leaveOpenTable(&table);
   }
   return error;
@@ -125,15 +122,15 @@ std::int32_t runOperation(int code, TableDeclaration& table, TableState& state, 
 // Unless streaming or a transaction holds it back, commits the file of an
 // open table after the operation, so that other processes see it.
 std::int32_t commitAfter(TableState& state) {
-  if (!state.has(StateFlag::kIsOpen)) return kNoError;
+  if (!state.has(StateFlag::kIsOpen)) return ErrorCode::kNone;
   auto commit = tableOperations().commitAfterOperation;
-  return commit != nullptr ? commit(state) : kNoError;
+  return commit != nullptr ? commit(state) : ErrorCode::kNone;
 }
 
 // The state flags and after-effects that the operation's rule gives for
 // success or failure. Returns true when the state is to be discarded.
 bool applyRow(const OperationRule& rule, TableState& state, std::int32_t error) {
-  if (error == kNoError) {
+  if (error == ErrorCode::kNone) {
     state.flags |= rule.setsOnSuccess;
     state.flags &= ~rule.clearsOnSuccess;
     if (state.afterEffects & AfterEffect::kResetError) runtime::errorState().clear();
@@ -142,13 +139,15 @@ bool applyRow(const OperationRule& rule, TableState& state, std::int32_t error) 
   state.flags &= ~rule.clearsOnFailure;
   // A refusal of an open table (52, and 56 for Close in a transaction)
   // leaves it as it was; throwing its state away would lose an open file.
-  return error == kFileNotOpen || ((state.afterEffects & AfterEffect::kDiscard) &&
-                                   error != kFileAlreadyOpen && error != kLogoutActive);
+  return error == ErrorCode::kFileNotOpen ||
+         ((state.afterEffects & AfterEffect::kDiscard) && error != ErrorCode::kFileAlreadyOpen &&
+          error != ErrorCode::kLogoutAlreadyActive);
 }
 
 std::int32_t finish(int code, TableDeclaration* table, std::int32_t error, std::int32_t result) {
-  if (error != kNoError && error != kRefusedQuietly) runtime::errorState().post(error, table);
-  if (error == kNoError) return result;
+  if (error != ErrorCode::kNone && error != kRefusedQuietly)
+    runtime::errorState().post(error, table);
+  if (error == ErrorCode::kNone) return result;
   // A failed call has no numeric result; Bof and Eof say "no record".
   return code == static_cast<int>(Op::Bof) || code == static_cast<int>(Op::Eof) ? 1 : 0;
 }
@@ -165,27 +164,28 @@ std::int32_t storeEntry(int code, TableDeclaration* table, DriverCall& call) {
 
   if (tableStateOf(*table) == nullptr) {
     std::int32_t error = buildTableState(*table);
-    if (error == kNoError) {
+    if (error == ErrorCode::kNone) {
       error = checkTreeRecordLimits(*tableStateOf(*table));
-      if (error != kNoError) discardTableState(*table);
+      if (error != ErrorCode::kNone) discardTableState(*table);
     }
-    if (error != kNoError) return finish(code, table, error, 0);
+    if (error != ErrorCode::kNone) return finish(code, table, error, 0);
   }
   TableState& state = *tableStateOf(*table);
 
   if (code < kFirstOperationCode || code > kLastOperationCode) {
-    return finish(code, table, kUnsupportedFunction, 0);
+    return finish(code, table, ErrorCode::kUnsupportedDriverFunction, 0);
   }
   const OperationRule& rule = operationRule(code);
   state.afterEffects = rule.afterEffects;
 
   std::int32_t result = 0;
   std::int32_t error = checkOperationRule(rule, state.flags);
-  if (error == kNoError) {
-    error = rule.listed ? runOperation(code, *table, state, call, result) : kUnsupportedFunction;
+  if (error == ErrorCode::kNone) {
+    error = rule.listed ? runOperation(code, *table, state, call, result)
+                        : ErrorCode::kUnsupportedDriverFunction;
   }
   const std::int32_t commitError = commitAfter(state);
-  if (error == kNoError) error = commitError;
+  if (error == ErrorCode::kNone) error = commitError;
 
   if (applyRow(rule, state, error)) discardTableState(*table);
   return finish(code, table, error, result);

@@ -4,6 +4,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "runtime/error_codes.h"
+
 namespace vellico::store {
 namespace {
 
@@ -63,18 +65,18 @@ bool perThread(const TableDeclaration& table) {
 
 std::int32_t buildTableState(TableDeclaration& table, const DeclarationLimits& limits) {
   std::unique_ptr<TableState> state(new (std::nothrow) TableState);
-  if (!state) return DeclarationError::kNoMemory;
+  if (!state) return ErrorCode::kInsufficientMemory;
   const std::int32_t error = parseDeclaration(table, *state, limits);
-  if (error != DeclarationError::kNone) return error;
+  if (error != ErrorCode::kNone) return error;
   if (perThread(table)) {
     try {
       threadStates().remember(&table, state.get());
     } catch (const std::bad_alloc&) {
-      return DeclarationError::kNoMemory;
+      return ErrorCode::kInsufficientMemory;
     }
   }
   linkIntoDeclaration(table, *state.release());
-  return DeclarationError::kNone;
+  return ErrorCode::kNone;
 }
 
 void discardTableState(TableDeclaration& table) {

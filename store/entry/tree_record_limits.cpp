@@ -1,5 +1,6 @@
 #include "store/entry/tree_record_limits.h"
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/key_image.h"
 #include "store/page/cached_page.h"
@@ -10,11 +11,11 @@ static_assert(kLargestTreeRecord ==
               static_cast<std::size_t>(kSplitSizeBound - kPageHeaderSize - 5));
 
 std::int32_t checkTreeRecordLimits(const ParsedDeclaration& table) {
-  constexpr std::int32_t kInvalidDeclaration = 47;
-  if (table.recordLength > kLargestTreeRecord - kTreeRecordOverhead) return kInvalidDeclaration;
+  if (table.recordLength > kLargestTreeRecord - kTreeRecordOverhead)
+    return ErrorCode::kInvalidRecordDeclaration;
   for (const KeyInfo& key : table.keys) {
     if (keyImageLength(table, key) > kLargestSeparatorKey - kTreeRecordOverhead) {
-      return kInvalidDeclaration;
+      return ErrorCode::kInvalidRecordDeclaration;
     }
   }
   return 0;

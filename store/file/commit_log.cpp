@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
 #include "store/page/page_image.h"
@@ -16,11 +18,6 @@ std::chrono::milliseconds controlWait{5000};
 
 std::uint32_t slotOf(std::uint32_t storedLength) {
   return (storedLength + kSlotUnit - 1) / kSlotUnit * kSlotUnit;
-}
-
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 struct LoggedImage {
@@ -36,9 +33,9 @@ std::vector<LoggedImage> walkLog(OsFile& os, const FileHeader& header) {
   std::uint8_t start[kHeaderSize];
   for (std::uint32_t at = header.logStart; at < header.logEnd;) {
     os.readExact(at, start, sizeof start);
-    const std::uint32_t slot = slotOf(static_cast<std::uint32_t>(start[4] | start[5] << 8));
-    if (slot == 0 || slot > header.logEnd - at) internalError(2174);
-    images.push_back({get32(start), at, slot});
+    const std::uint32_t slot = slotOf(runtime::loadLittle16(start + 4));
+    if (slot == 0 || slot > header.logEnd - at) internalError(InternalCheck::kShortRead);
+    images.push_back({runtime::loadLittle32(start), at, slot});
     at += slot;
   }
   return images;
@@ -92,6 +89,13 @@ int CommitLog::commitPrepare(StoreFile& file) {
   if (!file.isOpen_) {
     file.discardChanges();
     return os.writeError();
+  }
+  if (!os.isNamed(file.name_)) {
+    // The file was deleted or another took its name: what would be committed
+    // here no opener of the name could ever see, and copies that open the
+    // name meanwhile lock another file.
+    file.discardChanges();
+    return ErrorCode::kFileNotFound;
   }
   if (file.unfinishedLogError_ != 0) {
     // The disk still holds a log this opening could not finish; a new log
@@ -240,7 +244,7 @@ int CommitLog::checkPendingLog(StoreFile& file) {
   file.logMap_.clear();
   for (const LoggedImage& image : images) file.logMap_[image.home] = image.position;
   const auto loggedHeader = file.logMap_.find(0);
-  if (loggedHeader == file.logMap_.end()) internalError(2174);
+  if (loggedHeader == file.logMap_.end()) internalError(InternalCheck::kShortRead);
   file.header_ = readHeader(os, loggedHeader->second);
   if (!file.header_.known() || !file.header_.blocksSound() || !homesFit(images, file.header_)) {
     // Unknown, it would send the marker lookup's header check back here
@@ -249,14 +253,14 @@ int CommitLog::checkPendingLog(StoreFile& file) {
     // the committed state is lost, so the file is refused.
     file.dropPages();
     file.header_.magic = 0;
-    return StoreError::kInvalidDataFile;
+    return ErrorCode::kInvalidDataFile;
   }
 
   const TransactionState state = transactionState(file);
   if (state == TransactionState::kUndecided) {
     file.dropPages();
     file.header_.magic = 0;
-    return StoreError::kAccessDenied;
+    return ErrorCode::kAccessDenied;
   }
   if (state == TransactionState::kOpen) {
     // Abandoned: the old state stands.
@@ -264,7 +268,7 @@ int CommitLog::checkPendingLog(StoreFile& file) {
     file.header_ = readHeader(os, 0);
     if (!file.header_.blocksSound()) {
       file.header_.magic = 0;
-      return StoreError::kInvalidDataFile;
+      return ErrorCode::kInvalidDataFile;
     }
     if (!file.readerMode_) closeLog(file);
     return 0;

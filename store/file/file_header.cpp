@@ -3,29 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/little_endian.h"
+
 namespace vellico::store {
 namespace {
-
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 constexpr std::size_t kBlockStartAt = 32;
 constexpr std::size_t kBlockEndAt = 272;
@@ -40,34 +21,36 @@ FileHeader FileHeader::newFile() {
 
 FileHeader FileHeader::decode(const std::uint8_t* bytes) {
   FileHeader h;
-  h.homeOffset = get32(bytes + 0);
-  h.storedLength = get16(bytes + 4);
-  h.logStart = get32(bytes + 6);
-  h.logEnd = get32(bytes + 10);
-  h.magic = get32(bytes + 14);
+  h.homeOffset = runtime::loadLittle32(bytes + 0);
+  h.storedLength = runtime::loadLittle16(bytes + 4);
+  h.logStart = runtime::loadLittle32(bytes + 6);
+  h.logEnd = runtime::loadLittle32(bytes + 10);
+  h.magic = runtime::loadLittle32(bytes + 14);
   std::memcpy(h.lastRecordNumber.data(), bytes + 20, 4);
-  h.changeCount = static_cast<std::int32_t>(get32(bytes + 24));
-  h.rootPage = static_cast<std::int32_t>(get32(bytes + 28));
+  h.changeCount = static_cast<std::int32_t>(runtime::loadLittle32(bytes + 24));
+  h.rootPage = static_cast<std::int32_t>(runtime::loadLittle32(bytes + 28));
   for (int c = 0; c <= kSizeClasses; ++c) {
-    h.blockStart[c] = static_cast<std::int32_t>(get32(bytes + kBlockStartAt + 4 * c));
-    h.blockEnd[c] = static_cast<std::int32_t>(get32(bytes + kBlockEndAt + 4 * c));
+    h.blockStart[c] =
+        static_cast<std::int32_t>(runtime::loadLittle32(bytes + kBlockStartAt + 4 * c));
+    h.blockEnd[c] = static_cast<std::int32_t>(runtime::loadLittle32(bytes + kBlockEndAt + 4 * c));
   }
   return h;
 }
 
 void FileHeader::encode(std::uint8_t* bytes) const {
   std::memset(bytes, 0, kHeaderSize);
-  put32(bytes + 0, homeOffset);
-  put16(bytes + 4, storedLength);
-  put32(bytes + 6, logStart);
-  put32(bytes + 10, logEnd);
-  put32(bytes + 14, magic);
+  runtime::storeLittle32(bytes + 0, homeOffset);
+  runtime::storeLittle16(bytes + 4, storedLength);
+  runtime::storeLittle32(bytes + 6, logStart);
+  runtime::storeLittle32(bytes + 10, logEnd);
+  runtime::storeLittle32(bytes + 14, magic);
   std::memcpy(bytes + 20, lastRecordNumber.data(), 4);
-  put32(bytes + 24, static_cast<std::uint32_t>(changeCount));
-  put32(bytes + 28, static_cast<std::uint32_t>(rootPage));
+  runtime::storeLittle32(bytes + 24, static_cast<std::uint32_t>(changeCount));
+  runtime::storeLittle32(bytes + 28, static_cast<std::uint32_t>(rootPage));
   for (int c = 0; c <= kSizeClasses; ++c) {
-    put32(bytes + kBlockStartAt + 4 * c, static_cast<std::uint32_t>(blockStart[c]));
-    put32(bytes + kBlockEndAt + 4 * c, static_cast<std::uint32_t>(blockEnd[c]));
+    runtime::storeLittle32(bytes + kBlockStartAt + 4 * c,
+                           static_cast<std::uint32_t>(blockStart[c]));
+    runtime::storeLittle32(bytes + kBlockEndAt + 4 * c, static_cast<std::uint32_t>(blockEnd[c]));
   }
 }
 
@@ -96,7 +79,7 @@ bool FileHeader::blocksSound() const {
 }
 
 std::uint32_t headerMagic(const std::uint8_t* bytes) {
-  return get32(bytes + 14);
+  return runtime::loadLittle32(bytes + 14);
 }
 
 }  // namespace vellico::store

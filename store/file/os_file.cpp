@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
 #include "runtime/os_error.h"
 #include "store/internal_error.h"
 
@@ -32,7 +32,7 @@ LockRange lockRange(std::uint32_t numberPlusOne, bool reader, std::uint32_t read
 
 // Openings made at different moments start on different slots.
 OsFile::OsFile()
-    : readerSlot_(static_cast<std::uint32_t>(runtime::elapsedMilliseconds() / 10 % 1024) %
+    : readerSlot_(static_cast<std::uint32_t>(platform::elapsedMilliseconds() / 10 % 1024) %
                   kReaderSlots) {}
 
 OsFile::OsFile(std::uint32_t readerSlot) : readerSlot_(readerSlot % kReaderSlots) {}
@@ -51,11 +51,11 @@ int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_v
 }
 
 std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length) {
-  if (!multipleOf64(length)) internalError(2271);
+  if (!multipleOf64(length)) internalError(InternalCheck::kReadNotMultipleOf64);
   if (file_ == nullptr) return 0;
   writePending();
   const platform::IoResult result = file_->read(offset, buffer, length);
-  if (result.error != 0) internalError(2276);
+  if (result.error != 0) internalError(InternalCheck::kReadFailed);
   if (cipher_ && result.bytes == length) {
     cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
   }
@@ -63,11 +63,11 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
 }
 
 void OsFile::readExact(std::uint64_t offset, void* buffer, std::size_t length) {
-  if (read(offset, buffer, length) != length) internalError(2174);
+  if (read(offset, buffer, length) != length) internalError(InternalCheck::kShortRead);
 }
 
 void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {
-  if (!multipleOf64(length)) internalError(2285);
+  if (!multipleOf64(length)) internalError(InternalCheck::kWriteNotMultipleOf64);
   if (file_ == nullptr || writeError_ != 0) return;
   if (!pending_.empty() &&
       (offset != pendingOffset_ + pending_.size() || pending_.size() + length > kMostJoined)) {
@@ -127,7 +127,11 @@ std::int64_t OsFile::size() {
   return file_->size();
 }
 
-bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
+bool OsFile::isNamed(const std::string& name) {
+  return file_ == nullptr || file_->isNamed(name);
+}
+
+bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead) {
   if (file_ == nullptr) return false;
   writePending();
   const std::int64_t size = file_->size();
@@ -135,6 +139,7 @@ bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
   const auto oldSize = static_cast<std::uint64_t>(size);
   if (oldSize >= ahead) return true;
   if (oldSize >= end) return false;  // nothing would grow it
+  if (oldSize < held) return false;  // damaged: its data end lies past its bytes
   static constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
   const int osError = runtime::lastOsError();
   bool written = true;
@@ -152,7 +157,7 @@ bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
 }
 
 int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
-  if (numberPlusOne != 0 && reader) internalError(2327);
+  if (numberPlusOne != 0 && reader) internalError(InternalCheck::kLockNamesBoth);
   if (file_ == nullptr) return platform::FileError::kAccessDenied;
   writePending();
   if (!reader || !wait) {
@@ -173,12 +178,12 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
 }
 
 void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {
-  if (numberPlusOne != 0 && reader) internalError(2351);
+  if (numberPlusOne != 0 && reader) internalError(InternalCheck::kUnlockNamesBoth);
   if (file_ == nullptr) return;
   // Whoever takes the range next must find every write made under it.
   writePending();
   const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-  if (file_->unlock(range.offset, range.length) != 0) internalError(2360);
+  if (file_->unlock(range.offset, range.length) != 0) internalError(InternalCheck::kUnlockFailed);
 }
 
 void OsFile::close() {

@@ -1,5 +1,7 @@
 #include "store/file/owner_cipher.h"
 
+#include "runtime/little_endian.h"
+
 namespace vellico::store {
 namespace {
 
@@ -8,19 +10,14 @@ using Words = std::array<std::uint32_t, 16>;
 Words loadWords(const std::uint8_t* p) {
   Words w;
   for (std::size_t i = 0; i < 16; ++i) {
-    w[i] = static_cast<std::uint32_t>(p[4 * i]) | static_cast<std::uint32_t>(p[4 * i + 1]) << 8 |
-           static_cast<std::uint32_t>(p[4 * i + 2]) << 16 |
-           static_cast<std::uint32_t>(p[4 * i + 3]) << 24;
+    w[i] = runtime::loadLittle32(p + 4 * i);
   }
   return w;
 }
 
 void storeWords(const Words& w, std::uint8_t* p) {
   for (std::size_t i = 0; i < 16; ++i) {
-    p[4 * i] = static_cast<std::uint8_t>(w[i]);
-    p[4 * i + 1] = static_cast<std::uint8_t>(w[i] >> 8);
-    p[4 * i + 2] = static_cast<std::uint8_t>(w[i] >> 16);
-    p[4 * i + 3] = static_cast<std::uint8_t>(w[i] >> 24);
+    runtime::storeLittle32(p + 4 * i, w[i]);
   }
 }
 

@@ -58,7 +58,7 @@ void SizeClassSlots::pushUp(int j, std::int32_t need) {
   int count = 0;
   FileHeader& h = host_.slotHeader();
   for (;;) {
-    if (need > j) internalError(1786);
+    if (need > j) internalError(InternalCheck::kPushUpBeyondClass);
     if (j == kSizeClasses) break;
     const int k = j + 1;
     const std::int32_t gap = h.blockStart[k] - h.blockEnd[j];

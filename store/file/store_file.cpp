@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/error_codes.h"
 #include "store/file/commit_log.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
@@ -55,9 +56,9 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   denyWriteMode_ = (mode & StoreMode::kSharingMask) == StoreMode::kDenyWrite;
 
   int error = osFile_.open(name, layerModeFor(mode, othersMayWrite_), owner);
-  if (error == platform::FileError::kSharingViolation) error = StoreError::kAccessDenied;
+  if (error == platform::FileError::kSharingViolation) error = ErrorCode::kAccessDenied;
   if (error != 0) return error;
-  if (!checkHeader()) {
+  if (!checkHeader() || !holdsItsData()) {
     releaseOperationLock();
     osFile_.close();
     resetToClosed();
@@ -67,6 +68,16 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   // The open is an operation of its own: no lock outlives it.
   endOperation();
   return 0;
+}
+
+bool StoreFile::holdsItsData() {
+  // A file shorter than its blocks is damage: the first commit would put its
+  // log at the far data end, and a damaged bound can lie gigabytes out.
+  if (!headerOnDisk_) return true;
+  const std::int64_t size = osFile_.size();
+  if (size >= 0 && header_.dataEnd() <= static_cast<std::uint64_t>(size)) return true;
+  headerError_ = ErrorCode::kInvalidDataFile;
+  return false;
 }
 
 void StoreFile::resetToClosed() {
@@ -135,8 +146,9 @@ void StoreFile::padAheadOfCommit() {
   if (end < kPaddedFrom) return;
   const std::uint64_t step = std::clamp(end / 16, kLeastPad, kMostPad);
   const std::uint64_t ahead = (end + step + kPadBlock - 1) / kPadBlock * kPadBlock;
-  // A failed pad is no failed commit: the commit's own writes decide.
-  osFile_.padAhead(end, ahead);
+  // A failed pad is no failed commit: the commit's own writes decide. Only a
+  // file that holds its committed data is padded.
+  osFile_.padAhead(commitDataEnd_, end, ahead);
 }
 
 void StoreFile::dropPages() {
@@ -164,7 +176,7 @@ bool StoreFile::checkHeader() {
   headerOnDisk_ = got != 0;
   if (got != 0) {
     if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
-      headerError_ = StoreError::kInvalidDataFile;
+      headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
     disk = FileHeader::decode(bytes.data());
@@ -172,7 +184,7 @@ bool StoreFile::checkHeader() {
     // of range at the next commit. With a log pending, the header in the
     // log holds the bounds, and the one here may be torn by the crash.
     if (!disk.logPending() && !disk.blocksSound()) {
-      headerError_ = StoreError::kInvalidDataFile;
+      headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
   }
@@ -206,14 +218,14 @@ bool StoreFile::checkHeader() {
 }
 
 std::array<std::uint8_t, 4> StoreFile::nextRecordNumber() {
-  if (readerMode_) internalError(1168);
-  if (!checkHeader()) internalError(1169);
+  if (readerMode_) internalError(InternalCheck::kRecordNumberInReaderMode);
+  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedOnRecordNumber);
   changed_ = true;
   std::array<std::uint8_t, 4>& number = header_.lastRecordNumber;
   for (std::size_t i = number.size(); i-- > 0;) {
     if (++number[i] != 0) break;
   }
-  if (number[0] >= 0xFE) internalError(1178);
+  if (number[0] >= 0xFE) internalError(InternalCheck::kRecordNumbersExhausted);
   return number;
 }
 
@@ -230,7 +242,7 @@ void StoreFile::unlockNumber(std::uint32_t n) {
 }
 
 void StoreFile::truncate() {
-  if (!checkHeader()) internalError(1147);
+  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedBeforeTruncate);
   osFile_.truncateAt(header_.dataEnd());
 }
 
@@ -259,7 +271,7 @@ CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
     return &page;
   }
   const int cls = slots_.classOf(pageNumber);
-  if (cls == 0) internalError(1482);
+  if (cls == 0) internalError(InternalCheck::kSlotSizeMismatch);
   std::uint64_t offset = static_cast<std::uint64_t>(pageOffset(pageNumber));
   if (auto logged = logMap_.find(static_cast<std::uint32_t>(offset)); logged != logMap_.end()) {
     offset = logged->second;
@@ -316,13 +328,13 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
     }
   }
   const RecordNode* first = page.records.first();
-  if (first == nullptr) internalError(1896);
+  if (first == nullptr) internalError(InternalCheck::kMovingEmptyPage);
   std::span<const std::uint8_t> key = first->key();
   CachedPage* parent = fetchPage(header_.rootPage);
   for (;;) {
-    if (parent->level == 0) internalError(1899);
+    if (parent->level == 0) internalError(InternalCheck::kMovedPageNotReferenced);
     RecordNode* entry = parent->records.floor(key);
-    if (entry == nullptr) internalError(1899);
+    if (entry == nullptr) internalError(InternalCheck::kMovedPageNotReferenced);
     if (entry->child == from) {
       entry->child = to;
       cache_.markChanged(*parent);
@@ -331,7 +343,7 @@ void StoreFile::movePage(std::int32_t from, std::int32_t to) {
     }
     CachedPage* child = fetchPage(entry->child);
     // Levels step down by one; anything else is a damaged tree, not a path.
-    if (child->level + 1 != parent->level) internalError(1899);
+    if (child->level + 1 != parent->level) internalError(InternalCheck::kMovedPageNotReferenced);
     parent = child;
   }
 }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/file_system.h"
+#include "runtime/little_endian.h"
 #include "store/btree.h"
 #include "store/file/os_file.h"
 #include "store/file/owner_cipher.h"
@@ -48,13 +49,6 @@ class ScopedThrowingHook {
 // Reads the file's bytes: `length` bytes at `offset`, fewer at its end.
 using ReadBytes = std::function<Bytes(std::uint64_t offset, std::size_t length)>;
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 std::uint64_t roundUpToUnit(std::uint64_t n) {
   return (n + kPageUnit - 1) / kPageUnit * kPageUnit;
 }
@@ -135,8 +129,8 @@ class Checker {
         fileFinding("log entry at " + std::to_string(position) + " is cut short");
         return false;
       }
-      const std::uint32_t home = le32(head.data());
-      const std::uint16_t stored = le16(head.data() + 4);
+      const std::uint32_t home = runtime::loadLittle32(head.data());
+      const std::uint16_t stored = runtime::loadLittle16(head.data() + 4);
       const std::uint64_t slot = home == 0 ? kHeaderSize : roundUpToUnit(stored);
       if (stored == 0 || slot > kLargestSlot || position + slot > header_.logEnd) {
         fileFinding("log entry at " + std::to_string(position) + " has a bad length");
@@ -239,8 +233,9 @@ class Checker {
       return;
     }
     ++report_.pages;
-    if (le32(slot.data()) != home) {
-      finding(page, "image names home offset " + std::to_string(le32(slot.data())));
+    if (runtime::loadLittle32(slot.data()) != home) {
+      finding(page,
+              "image names home offset " + std::to_string(runtime::loadLittle32(slot.data())));
     }
     RecordNode nil;
     RecordTree records(&nil);

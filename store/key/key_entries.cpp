@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/key_image.h"
 #include "store/page/cursor.h"
@@ -67,7 +68,7 @@ std::int32_t updateOneKey(TableState& table, KeyInfo& key, const char* newRecord
   if (newEntry) {
     CachedPage* leaf = nullptr;
     RecordNode* existing = tree.find(newEntry->key(), &leaf);
-    if (existing != nullptr && !hasDuplicates(key)) return 40;
+    if (existing != nullptr && !hasDuplicates(key)) return ErrorCode::kCreatesDuplicateKey;
     // An entry of a key with duplicates carries its record number, so an
     // equal one is this very entry already there: inserting it twice would
     // give the tree two records with one key.

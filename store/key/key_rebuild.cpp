@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/file/page_cache.h"
 #include "store/key/record_field_value.h"
@@ -19,12 +20,6 @@
 namespace vellico::store {
 namespace {
 
-constexpr std::int32_t kAccessDenied = 5;
-constexpr std::int32_t kDuplicateKey = 40;
-constexpr std::int32_t kInvalidRecordDeclaration = 47;
-constexpr std::int32_t kExclusiveRequired = 63;
-constexpr std::int32_t kInvalidDescriptor = 75;
-constexpr std::int32_t kInvalidIndexString = 76;
 // A build on a closed table opens it for reading and writing, deny write.
 constexpr std::uint32_t kBuildOpenMode = 0x22;
 
@@ -170,7 +165,7 @@ bool sameComponents(const std::vector<KeyComponent>& a, const std::vector<KeyCom
 std::int32_t buildIndex(TableState& state, DriverCall& call, std::string_view componentText,
                         std::string_view filterText) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   std::vector<KeyComponent> components;
   if (const std::int32_t error = parseIndexComponents(state, componentText, components);
       error != 0) {
@@ -180,18 +175,19 @@ std::int32_t buildIndex(TableState& state, DriverCall& call, std::string_view co
   const bool filtered = !trimBlanks(filterText).empty();
   if (filtered) {
     std::string message;
-    if (!filter.parse(filterText, message)) return kInvalidIndexString;
+    if (!filter.parse(filterText, message)) return ErrorCode::kInvalidIndexString;
     for (const std::string& name : filter.fieldNames()) {
-      if (!findFieldByName(state.fields, name)) return kInvalidIndexString;
+      if (!findFieldByName(state.fields, name)) return ErrorCode::kInvalidIndexString;
     }
   }
   if (!isTemporaryIndex(*key)) {
     // A key kept in the file must keep the order and the records its
     // declaration gives it: other components or a filter would leave entries
     // that every later change and every check read in the declared order.
-    if (!sameComponents(components, key->components) || filtered) return kInvalidIndexString;
-    if (!state.has(StateFlag::kWritable)) return kAccessDenied;
-    if (!state.has(StateFlag::kExclusive)) return kExclusiveRequired;
+    if (!sameComponents(components, key->components) || filtered)
+      return ErrorCode::kInvalidIndexString;
+    if (!state.has(StateFlag::kWritable)) return ErrorCode::kAccessDenied;
+    if (!state.has(StateFlag::kExclusive)) return ErrorCode::kExclusiveAccessRequired;
     state.file->beginWriting();
     return buildKey(state, *key);
   }
@@ -280,7 +276,7 @@ std::int32_t buildKey(TableState& state, KeyInfo& key, const runtime::FilterExpr
   if (onDisk) {
     if (const std::int32_t error = target.endOperation(); error != 0) return error;
   }
-  return lowestDuplicate != 0 ? kDuplicateKey : 0;
+  return lowestDuplicate != 0 ? ErrorCode::kCreatesDuplicateKey : 0;
 }
 
 std::int32_t parseIndexComponents(const TableState& state, std::string_view text,
@@ -295,12 +291,12 @@ std::int32_t parseIndexComponents(const TableState& state, std::string_view text
       descending = name.front() == '-';
       name = trimBlanks(name.substr(1));
     }
-    if (name.empty()) return kInvalidIndexString;
+    if (name.empty()) return ErrorCode::kInvalidIndexString;
     const std::string wanted = upper(name);
     const auto field = std::find_if(state.fields.begin(), state.fields.end(),
                                     [&](const FieldInfo& f) { return upper(f.name) == wanted; });
-    if (field == state.fields.end()) return kInvalidIndexString;
-    if (field->elementCount > 1) return kInvalidDescriptor;
+    if (field == state.fields.end()) return ErrorCode::kInvalidIndexString;
+    if (field->elementCount > 1) return ErrorCode::kInvalidFieldTypeDescriptor;
     parsed.push_back({static_cast<std::uint32_t>(field - state.fields.begin()), descending});
     from = comma + 1;
   }
@@ -314,7 +310,7 @@ std::int32_t buildOperation(TableState& state, DriverCall&, std::int32_t&) {
 
 std::int32_t buildKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   return withTableOpen(state, [&] { return buildKey(state, *key); });
 }
 

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/key/record_field_value.h"
 #include "store/operations.h"
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kRecordNotAvailable = 33;
-constexpr std::int32_t kInvalidIndexString = 76;
 
 bool blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
@@ -34,7 +32,7 @@ std::int32_t TableView::open() {
   filterError_.clear();
   filtered_ = !blank(filterText_);
   if (filtered_) {
-    if (!filter_.parse(filterText_, filterError_)) return fail(kInvalidIndexString);
+    if (!filter_.parse(filterText_, filterError_)) return fail(ErrorCode::kInvalidIndexString);
     // The field names come from the declaration itself, whatever the driver.
     ParsedDeclaration parsed;
     if (const std::int32_t error = parseDeclaration(table_, parsed); error != 0) {
@@ -44,7 +42,7 @@ std::int32_t TableView::open() {
     for (const std::string& name : filter_.fieldNames()) {
       if (!findFieldByName(parsed.fields, name)) {
         filterError_ = "no field named " + name;
-        return fail(kInvalidIndexString);
+        return fail(ErrorCode::kInvalidIndexString);
       }
     }
     fields_ = std::move(parsed.fields);
@@ -61,7 +59,7 @@ std::int32_t TableView::open() {
 }
 
 std::int32_t TableView::next() {
-  if (!open_) return fail(kRecordNotAvailable);
+  if (!open_) return fail(ErrorCode::kRecordNotAvailable);
   char* buffer = table_.recordBuffer;
   const runtime::FilterFieldLookup lookup = recordFieldLookup(fields_, buffer);
   for (;;) {

@@ -28,7 +28,7 @@ std::int32_t recomputeSizeBound(const CachedPage& page) {
 }
 
 CachedPage* BTree::fetchRoot() {
-  if (!file_.checkHeader()) internalError(1003);
+  if (!file_.checkHeader()) internalError(InternalCheck::kHeaderFailedOnRootFetch);
   if (file_.changeCount() != 0) return file_.fetchPage(file_.rootPage());
   // A file that never had a root: reading it shows nothing, writing creates it.
   if (file_.readerMode()) return nullptr;
@@ -46,7 +46,7 @@ CachedPage* BTree::fetchChild(const RecordNode& entry, std::uint8_t parentLevel)
   CachedPage* child = file_.fetchPage(entry.child);
   // Levels fall by exactly one; anything else is a damaged page, and
   // following it could walk in circles.
-  if (child->level + 1 != parentLevel) internalError(1607);
+  if (child->level + 1 != parentLevel) internalError(InternalCheck::kDamagedPageRecords);
   return child;
 }
 
@@ -124,20 +124,20 @@ RecordNode* BTree::searchAfter(CachedPage* page, std::span<const std::uint8_t> k
 }
 
 void BTree::insert(RecordPtr record) {
-  if (file_.readerMode()) internalError(1199);
+  if (file_.readerMode()) internalError(InternalCheck::kInsertRefused);
   file_.setChanged();
   insertAt(std::move(record), 0);
 }
 
 void BTree::insert(RecordPtr record, CachedPage& leaf) {
-  if (file_.readerMode()) internalError(1199);
+  if (file_.readerMode()) internalError(InternalCheck::kInsertRefused);
   file_.setChanged();
   insertInto(leaf, std::move(record));
 }
 
 void BTree::insertAt(RecordPtr record, std::uint8_t level) {
   CachedPage* page = descend(record->key(), level);
-  if (page == nullptr) internalError(1199);
+  if (page == nullptr) internalError(InternalCheck::kInsertRefused);
   insertInto(*page, std::move(record));
 }
 
@@ -153,7 +153,7 @@ void BTree::applySplitRule(CachedPage& page) {
   const bool overLimit = page.sizeBound > kSplitSizeBound;
   const bool tooMany = page.sizeBound > kSplitSizeBoundMany && count > kSplitRecordCount;
   if (!overLimit && !tooMany) return;
-  if (count <= 1) internalError(1369);
+  if (count <= 1) internalError(InternalCheck::kSingleRecordOverfullPage);
   split(page);
 }
 
@@ -188,13 +188,13 @@ void BTree::split(CachedPage& page) {
 }
 
 void BTree::remove(RecordNode* record) {
-  if (file_.readerMode()) internalError(1208);
+  if (file_.readerMode()) internalError(InternalCheck::kRemoveInReaderMode);
   file_.setChanged();
   // Pages are reached by key from here on; the record itself is only
   // compared by identity at its leaf.
   const RecordPtr key = record->copyKey();
   CachedPage* leaf = descend(key->key(), 0);
-  if (leaf == nullptr) internalError(770);
+  if (leaf == nullptr) internalError(InternalCheck::kRemovedNodeNotInPage);
   removeFromPage(*leaf, record);
   // Fix the index levels bottom up: drop entries of emptied children, and
   // renew separators whose child now starts with a higher key.

@@ -83,7 +83,7 @@ void Cursor::setPosition(RecordPtr record, bool insertRecord) {
 }
 
 RecordNode* Cursor::current() {
-  if (!file_->checkHeader()) internalError(246);
+  if (!file_->checkHeader()) internalError(InternalCheck::kHeaderFailedOnCursorFetch);
   if (page_ == nullptr) {
     if (keyCopy_ == nullptr) return nullptr;
     CachedPage* leaf = nullptr;
@@ -103,8 +103,8 @@ RecordNode* Cursor::current() {
 }
 
 void Cursor::insert(RecordPtr record) {
-  if (file_->readerMode()) internalError(221);
-  if (!file_->checkHeader()) internalError(222);
+  if (file_->readerMode()) internalError(InternalCheck::kCursorInsertInReaderMode);
+  if (!file_->checkHeader()) internalError(InternalCheck::kHeaderFailedOnCursorInsert);
   if (page_ == nullptr) {
     RecordPtr key = record->copyKey();
     BTree(*file_).insert(std::move(record));
@@ -128,9 +128,9 @@ void Cursor::removeCurrent() {
   if (node == nullptr) return;
   CachedPage& page = *page_;
   if (RecordNode* before = page.records.previous(node)) {
-    if (file_->readerMode()) internalError(327);
+    if (file_->readerMode()) internalError(InternalCheck::kCursorChangeInReaderMode);
     RecordPtr removed;
-    if (!page.records.unlink(node, removed)) internalError(290);
+    if (!page.records.unlink(node, removed)) internalError(InternalCheck::kCursorNodeNotInParent);
     record_ = before;
     page.sizeBound -= sizeBoundCost(*removed, 0);
     // Other cursors on the removed record keep its key, never the freed node.
@@ -140,7 +140,7 @@ void Cursor::removeCurrent() {
   }
   // The first record of its leaf: the general path fixes the parents. Only
   // keys are kept across its page fetches, which may drop clean pages.
-  if (file_->readerMode()) internalError(1208);
+  if (file_->readerMode()) internalError(InternalCheck::kRemoveInReaderMode);
   BTree tree(*file_);
   RecordPtr removedKey = node->copyKey();
   RecordNode* before = tree.findBefore(removedKey->key());
@@ -151,7 +151,7 @@ void Cursor::removeCurrent() {
 }
 
 void Cursor::markChanged() {
-  if (file_->readerMode()) internalError(327);
+  if (file_->readerMode()) internalError(InternalCheck::kCursorChangeInReaderMode);
   if (page_ == nullptr) current();
   if (page_ != nullptr) file_->markPageChanged(*page_);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/little_endian.h"
 #include "store/internal_error.h"
 #include "store/page/cached_page.h"
 #include "store/page/run_length.h"
@@ -26,35 +27,8 @@ constexpr std::uint8_t kKeyLengthFollows = 0x40;
 constexpr std::uint8_t kSharedMask = 0x3F;
 constexpr std::size_t kLongestShare = 63;
 
-constexpr int kSlotMismatch = 1482;
-constexpr int kBadRecords = 1607;
-
 std::size_t roundUpToSlot(std::size_t length) {
   return (length + kSlotUnit - 1) / kSlotUnit * kSlotUnit;
-}
-
-void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void append16(std::vector<std::uint8_t>& bytes, std::size_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value));
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-std::size_t get16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::size_t>(bytes[at]) | static_cast<std::size_t>(bytes[at + 1]) << 8;
-}
-
-std::uint32_t get32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
-  return value;
 }
 
 std::size_t headerAndChildren(std::uint8_t level, std::size_t count) {
@@ -78,8 +52,9 @@ void encodeRecords(const RecordTree& records, std::vector<std::uint8_t>& out) {
     const std::size_t shared = previous == nullptr ? 0 : sharedPrefix(*previous, record);
     out.push_back(static_cast<std::uint8_t>(shared | (lengthFollows ? kRecordLengthFollows : 0) |
                                             (keyFollows ? kKeyLengthFollows : 0)));
-    if (lengthFollows) append16(out, record.recordLength());
-    if (keyFollows) append16(out, record.keyLength());
+    if (lengthFollows)
+      runtime::appendLittle16(out, static_cast<std::uint16_t>(record.recordLength()));
+    if (keyFollows) runtime::appendLittle16(out, static_cast<std::uint16_t>(record.keyLength()));
     out.insert(out.end(), record.bytes() + shared, record.bytes() + record.recordLength());
     previous = &record;
   });
@@ -104,8 +79,8 @@ class PlainArea {
 
 std::size_t read16(auto& area) {
   std::uint8_t bytes[2];
-  if (!area.read(bytes, 2)) internalError(kBadRecords);
-  return static_cast<std::size_t>(bytes[0]) | static_cast<std::size_t>(bytes[1]) << 8;
+  if (!area.read(bytes, 2)) internalError(InternalCheck::kDamagedPageRecords);
+  return runtime::loadLittle16(bytes);
 }
 
 // Decodes `count` records that must fill the area exactly, reading it
@@ -119,30 +94,31 @@ std::vector<RecordPtr> decodeRecords(Area& area, std::size_t count) {
   const RecordNode* previous = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t flags = 0;
-    if (!area.read(&flags, 1)) internalError(kBadRecords);
+    if (!area.read(&flags, 1)) internalError(InternalCheck::kDamagedPageRecords);
     if (flags & kRecordLengthFollows) {
       recordLength = read16(area);
     } else if (previous == nullptr) {
-      internalError(kBadRecords);
+      internalError(InternalCheck::kDamagedPageRecords);
     }
     if (flags & kKeyLengthFollows) {
       keyLength = read16(area);
     } else if (previous == nullptr) {
-      internalError(kBadRecords);
+      internalError(InternalCheck::kDamagedPageRecords);
     }
     const std::size_t shared = flags & kSharedMask;
     const std::size_t previousLength = previous == nullptr ? 0 : previous->recordLength();
     if (keyLength > recordLength || recordLength >= kRecordLengthLimit || shared > recordLength ||
         shared > previousLength) {
-      internalError(kBadRecords);
+      internalError(InternalCheck::kDamagedPageRecords);
     }
     RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
     if (shared > 0) std::copy(previous->bytes(), previous->bytes() + shared, record->bytes());
-    if (!area.read(record->bytes() + shared, recordLength - shared)) internalError(kBadRecords);
+    if (!area.read(record->bytes() + shared, recordLength - shared))
+      internalError(InternalCheck::kDamagedPageRecords);
     previous = record.get();
     decoded.push_back(std::move(record));
   }
-  if (!area.finished()) internalError(kBadRecords);
+  if (!area.finished()) internalError(InternalCheck::kDamagedPageRecords);
   return decoded;
 }
 
@@ -156,13 +132,13 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   plain.reserve(roundUpToSlot(std::max<std::size_t>(
       static_cast<std::size_t>(std::max<std::int32_t>(page.sizeBound, 0)), areaStart)));
   plain.resize(areaStart, 0);
-  put16(plain, kSizeBoundAt, static_cast<std::size_t>(page.sizeBound));
-  put16(plain, kRecordCountAt, count);
+  runtime::storeLittle16(&plain[kSizeBoundAt], static_cast<std::uint16_t>(page.sizeBound));
+  runtime::storeLittle16(&plain[kRecordCountAt], static_cast<std::uint16_t>(count));
   plain[kLevelAt] = page.level;
   encodeRecords(page.records, plain);
   const std::size_t expandedLength = plain.size();
   if (page.sizeBound < 0 || expandedLength > static_cast<std::size_t>(page.sizeBound)) {
-    internalError(1664);
+    internalError(InternalCheck::kPageOverSizeBound);
   }
 
   std::vector<std::uint8_t> compressed;
@@ -181,20 +157,21 @@ std::vector<std::uint8_t> serializePage(const CachedPage& page) {
   }
   const std::size_t storedLength = image.size();
   const std::size_t slotSize = roundUpToSlot(storedLength);
-  if (slotSize > kLargestSlot) internalError(1683);
+  if (slotSize > kLargestSlot) internalError(InternalCheck::kSlotTooLarge);
   image.resize(slotSize, kImageFill);
-  put16(image, kStoredLengthAt, storedLength);
-  put16(image, kExpandedLengthAt, expandedLength);
+  runtime::storeLittle16(&image[kStoredLengthAt], static_cast<std::uint16_t>(storedLength));
+  runtime::storeLittle16(&image[kExpandedLengthAt], static_cast<std::uint16_t>(expandedLength));
   return image;
 }
 
 void completeImage(CachedPage& page) {
   std::vector<std::uint8_t>& image = page.image;
-  put32(image, kHomeOffsetAt, static_cast<std::uint32_t>(page.pageNumber) * kSlotUnit + 512u);
+  runtime::storeLittle32(&image[kHomeOffsetAt],
+                         static_cast<std::uint32_t>(page.pageNumber) * kSlotUnit + 512u);
   if (page.level == 0) return;
   std::size_t at = kHeaderEnd;
   page.records.forEach([&](const RecordNode& entry) {
-    put32(image, at, static_cast<std::uint32_t>(entry.child));
+    runtime::storeLittle32(&image[at], static_cast<std::uint32_t>(entry.child));
     at += kChildWidth;
   });
 }
@@ -205,14 +182,16 @@ int imageClass(std::span<const std::uint8_t> image) {
 
 void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
                      std::int32_t& sizeBound) {
-  if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0) internalError(kSlotMismatch);
-  const std::size_t storedLength = get16(slot, kStoredLengthAt);
-  if (roundUpToSlot(storedLength) != slot.size()) internalError(kSlotMismatch);
-  const std::size_t expandedLength = get16(slot, kExpandedLengthAt);
-  const std::size_t count = get16(slot, kRecordCountAt);
+  if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0)
+    internalError(InternalCheck::kSlotSizeMismatch);
+  const std::size_t storedLength = runtime::loadLittle16(&slot[kStoredLengthAt]);
+  if (roundUpToSlot(storedLength) != slot.size()) internalError(InternalCheck::kSlotSizeMismatch);
+  const std::size_t expandedLength = runtime::loadLittle16(&slot[kExpandedLengthAt]);
+  const std::size_t count = runtime::loadLittle16(&slot[kRecordCountAt]);
   const std::uint8_t pageLevel = slot[kLevelAt];
   const std::size_t areaStart = headerAndChildren(pageLevel, count);
-  if (areaStart > storedLength || storedLength > expandedLength) internalError(kBadRecords);
+  if (areaStart > storedLength || storedLength > expandedLength)
+    internalError(InternalCheck::kDamagedPageRecords);
 
   const std::span<const std::uint8_t> stored = slot.subspan(areaStart, storedLength - areaStart);
   const std::size_t areaLength = expandedLength - areaStart;
@@ -226,12 +205,13 @@ void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, st
   }
   if (pageLevel > 0) {
     for (std::size_t i = 0; i < count; ++i) {
-      decoded[i]->child = static_cast<std::int32_t>(get32(slot, kHeaderEnd + kChildWidth * i));
+      decoded[i]->child =
+          static_cast<std::int32_t>(runtime::loadLittle32(&slot[kHeaderEnd + kChildWidth * i]));
     }
   }
   records.buildBalanced(std::move(decoded));
   level = pageLevel;
-  sizeBound = static_cast<std::int32_t>(get16(slot, kSizeBoundAt));
+  sizeBound = static_cast<std::int32_t>(runtime::loadLittle16(&slot[kSizeBoundAt]));
 }
 
 void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot) {

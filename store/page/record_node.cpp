@@ -12,7 +12,7 @@ namespace vellico::store {
 RecordPtr RecordNode::createForOverwrite(std::size_t keyLength, std::size_t dataLength) {
   if (keyLength >= kRecordLengthLimit || dataLength >= kRecordLengthLimit ||
       keyLength + dataLength >= kRecordLengthLimit) {
-    internalError(814);
+    internalError(InternalCheck::kRecordTooLong);
   }
   const std::size_t length = keyLength + dataLength;
   // The bytes start right after the node, which keeps them aligned as the node is.

@@ -24,7 +24,7 @@ RecordNode* RecordTree::insert(RecordPtr record) {
 RecordNode* RecordTree::insertBelow(RecordNode* subtree, RecordNode* node) {
   if (subtree == nil_) return node;
   const int order = compareKeys(node->key(), subtree->key());
-  if (order == 0) internalError(696);
+  if (order == 0) internalError(InternalCheck::kKeyAlreadyInPage);
   if (order > 0) {
     subtree->right = insertBelow(subtree->right, node);
     subtree->right->parent = subtree;
@@ -134,7 +134,7 @@ bool RecordTree::unlink(RecordNode* node, RecordPtr& removed) {
 RecordPtr RecordTree::remove(RecordNode* node) {
   RecordNode* found = find(node->key());
   RecordPtr removed;
-  if (found != node || !unlink(node, removed)) internalError(770);
+  if (found != node || !unlink(node, removed)) internalError(InternalCheck::kRemovedNodeNotInPage);
   return removed;
 }
 

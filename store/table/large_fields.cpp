@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
 #include "store/store_file.h"
@@ -11,8 +13,6 @@
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kNoSuchLargeField = 47;
 
 bool lengthPrefixed(const LargeFieldInfo& large) {
   return (large.type & kLengthPrefixedLargeField) != 0;
@@ -89,7 +89,7 @@ void loadLargeFields(TableState& state, std::uint32_t recordNumber) {
     if (lengthPrefixed(large) && bytes.size() >= 4) {
       from = 4;
       length = std::min<std::size_t>(
-          readLittle32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), 4)),
+          runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(bytes.data())),
           bytes.size() - 4);
     } else if (lengthPrefixed(large)) {
       length = 0;
@@ -111,7 +111,7 @@ void writeLargeFields(TableState& state, std::uint32_t recordNumber) {
     std::string bytes;
     if (lengthPrefixed(large)) {
       std::uint8_t length[4];
-      writeLittle32(length, large.currentLength);
+      runtime::storeLittle32(length, large.currentLength);
       bytes.assign(reinterpret_cast<const char*>(length), 4);
       bytes.append(large.buffer.get(), large.currentLength);
     } else {
@@ -137,7 +137,7 @@ void deleteLargeFields(TableState& state, std::uint32_t recordNumber) {
 
 std::int32_t largeFieldReadOperation(TableState& state, DriverCall& call, std::int32_t&) {
   LargeFieldInfo* large = callField(state, call);
-  if (large == nullptr) return kNoSuchLargeField;
+  if (large == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   const auto [from, length] = slice(*large, call);
   call.textResult.assign(large->buffer.get() + from, length);
   return 0;
@@ -145,7 +145,7 @@ std::int32_t largeFieldReadOperation(TableState& state, DriverCall& call, std::i
 
 std::int32_t largeFieldWriteOperation(TableState& state, DriverCall& call, std::int32_t&) {
   LargeFieldInfo* large = callField(state, call);
-  if (large == nullptr) return kNoSuchLargeField;
+  if (large == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   const auto [from, length] = slice(*large, call);
   std::string text(textArgument(call, 0));
   text.resize(length, lengthPrefixed(*large) ? '\0' : ' ');
@@ -156,7 +156,7 @@ std::int32_t largeFieldWriteOperation(TableState& state, DriverCall& call, std::
 
 std::int32_t largeFieldSizeOperation(TableState& state, DriverCall& call, std::int32_t& result) {
   LargeFieldInfo* large = callField(state, call);
-  if (large == nullptr) return kNoSuchLargeField;
+  if (large == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   result =
       static_cast<std::int32_t>(lengthPrefixed(*large) ? large->currentLength : textLength(*large));
   return 0;

@@ -1,10 +1,9 @@
 #include "store/table/record_operations.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
+#include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
@@ -22,12 +21,6 @@
 namespace vellico::store {
 namespace {
 
-constexpr std::int32_t kAccessDenied = 5;
-constexpr std::int32_t kRecordNotAvailable = 33;
-constexpr std::int32_t kRecordNotFound = 35;
-constexpr std::int32_t kRecordHeld = 43;
-constexpr std::int32_t kInvalidRecordDeclaration = 47;
-constexpr std::int32_t kRecordChanged = 89;
 // The record-number counter stops below this.
 constexpr std::uint32_t kFirstImpossibleRecordNumber = 0xFE000000;
 
@@ -86,7 +79,7 @@ void clearReadRequests(TableState& state) {
 std::int32_t keyImageTail(const TableState& state, const KeyInfo& key, std::string_view position,
                           std::vector<std::uint8_t>& image, std::uint32_t& recordNumber) {
   const std::size_t length = keyImageLength(state, key);
-  if (position.size() < 4 + length) return kRecordNotFound;
+  if (position.size() < 4 + length) return ErrorCode::kRecordNotFound;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(position.data());
   recordNumber = readNumber(std::span(bytes, 4));
   // Positions are kept in blank-padded text fields: only their own bytes count.
@@ -121,13 +114,13 @@ RecordNode* findDataRecord(TableState& state, std::uint32_t recordNumber) {
 
 std::int32_t loadRecord(TableState& state, const RecordNode* found, const KeyInfo* viaKey) {
   clearCurrent(state);
-  if (found == nullptr) return kRecordNotFound;
+  if (found == nullptr) return ErrorCode::kRecordNotFound;
   const RecordNode* record = found;
   std::uint32_t recordNumber = 0;
   if (viaKey != nullptr) {
     recordNumber = entryRecordNumber(*viaKey, *found);
     record = findDataRecord(state, recordNumber);
-    if (record == nullptr) return kRecordNotFound;
+    if (record == nullptr) return ErrorCode::kRecordNotFound;
   } else {
     recordNumber = readNumber(found->key().subspan(5, 4));
   }
@@ -135,7 +128,7 @@ std::int32_t loadRecord(TableState& state, const RecordNode* found, const KeyInf
     if (state.file->lockNumber(recordNumber) != 0) {
       // Let the holder reach the file while this read waits.
       if (auto commit = tableOperations().commitAfterOperation) commit(state);
-      return kRecordHeld;
+      return ErrorCode::kRecordAlreadyHeld;
     }
     state.requestFlags |= Request::kHeld;
   }
@@ -156,17 +149,17 @@ std::int32_t loadRecord(TableState& state, const RecordNode* found, const KeyInf
 std::int32_t retryHeldRead(TableState& state, std::int32_t (*attempt)(TableState&, void*),
                            void* context) {
   const bool timed = (state.requestFlags & Request::kHold) && state.holdTimeout != kNoTimeOut;
-  if (timed) state.holdStart = runtime::elapsedHundredths();
+  if (timed) state.holdStart = platform::elapsedHundredths();
   for (;;) {
     const std::int32_t error = attempt(state, context);
-    if (error != kRecordHeld) return error;
+    if (error != ErrorCode::kRecordAlreadyHeld) return error;
     if (timed &&
-        runtime::elapsedHundredths() - state.holdStart > std::int64_t{state.holdTimeout} * 100) {
+        platform::elapsedHundredths() - state.holdStart > std::int64_t{state.holdTimeout} * 100) {
       clearReadRequests(state);
-      return kRecordHeld;
+      return ErrorCode::kRecordAlreadyHeld;
     }
     runtime::peekMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::Clock::current().sleep(1);
   }
 }
 
@@ -184,7 +177,7 @@ std::int32_t storeNewRecord(TableState& state, StoreFile& file, std::uint32_t re
     purgeTable(file, state.tableNumber);
     discardTemporaryIndexChanges(state);
     state.currentRecord = 0;
-    return kAccessDenied;
+    return ErrorCode::kAccessDenied;
   }
   writeLargeFields(state, recordNumber);
   return 0;
@@ -213,20 +206,20 @@ std::int32_t appendOperation(TableState& state, DriverCall&, std::int32_t&) {
 std::int32_t putOperation(TableState& state, DriverCall&, std::int32_t&) {
   StoreFile& file = *state.file;
   file.beginWriting();
-  if (state.currentRecord == 0) return kRecordNotAvailable;
+  if (state.currentRecord == 0) return ErrorCode::kRecordNotAvailable;
   const std::uint32_t recordNumber = state.currentRecord;
   bool lockedHere = false;
-  if (!lockForChange(state, lockedHere)) return kAccessDenied;
+  if (!lockForChange(state, lockedHere)) return ErrorCode::kAccessDenied;
 
   std::int32_t error = 0;
   const RecordNode* stored = findDataRecord(state, recordNumber);
   if (stored == nullptr) {
-    error = kRecordNotAvailable;
+    error = ErrorCode::kRecordNotAvailable;
   } else {
     state.compareCopy.assign(state.recordLength, '\0');
     readStored(state, *stored, state.compareCopy.data());
     if ((state.requestFlags & Request::kWatched) && state.compareCopy != state.savedCopy) {
-      error = kRecordChanged;
+      error = ErrorCode::kRecordChangedByAnotherStation;
     } else if (!bufferEquals(state, state.compareCopy)) {
       error = changeKeyEntries(state, state.compareCopy.data(), buffer(state), recordNumber);
       if (error == 0) {
@@ -250,7 +243,7 @@ std::int32_t putAtOperation(TableState& state, DriverCall& call, std::int32_t& r
   const auto recordNumber = static_cast<std::uint32_t>(call.number);
   // No record has such a number, and its lock would land on the file's own
   // lock range: refuse it before locking anything.
-  if (recordNumber >= kFirstImpossibleRecordNumber) return kRecordNotAvailable;
+  if (recordNumber >= kFirstImpossibleRecordNumber) return ErrorCode::kRecordNotAvailable;
   state.currentRecord = recordNumber;
   const std::int32_t error = putOperation(state, call, result);
   if (error != 0) state.currentRecord = 0;
@@ -260,14 +253,14 @@ std::int32_t putAtOperation(TableState& state, DriverCall& call, std::int32_t& r
 std::int32_t deleteOperation(TableState& state, DriverCall&, std::int32_t&) {
   StoreFile& file = *state.file;
   file.beginWriting();
-  if (state.currentRecord == 0) return kRecordNotAvailable;
+  if (state.currentRecord == 0) return ErrorCode::kRecordNotAvailable;
   const std::uint32_t recordNumber = state.currentRecord;
   bool lockedHere = false;
-  if (!lockForChange(state, lockedHere)) return kRecordNotAvailable;
+  if (!lockForChange(state, lockedHere)) return ErrorCode::kRecordNotAvailable;
 
   std::int32_t error = 0;
   if (RecordNode* stored = findDataRecord(state, recordNumber); stored == nullptr) {
-    error = kRecordNotAvailable;
+    error = ErrorCode::kRecordNotAvailable;
   } else {
     state.savedCopy.assign(state.recordLength, '\0');
     readStored(state, *stored, state.savedCopy.data());
@@ -283,7 +276,7 @@ std::int32_t deleteOperation(TableState& state, DriverCall&, std::int32_t&) {
 
 std::int32_t getByKeyOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   std::vector<std::uint8_t> image(keyImageLength(state, *key));
   keyImage(state, *key, buffer(state), image);
   return holdingRead(state, [&](TableState& s) {
@@ -314,7 +307,7 @@ std::int32_t regetOperation(TableState& state, DriverCall& call, std::int32_t&) 
   const std::string_view position = textArgument(call, 0);
   if (position.size() < 4) {
     clearCurrent(state);
-    return kRecordNotFound;
+    return ErrorCode::kRecordNotFound;
   }
   const std::uint32_t recordNumber =
       readNumber(std::span(reinterpret_cast<const std::uint8_t*>(position.data()), 4));
@@ -325,7 +318,7 @@ std::int32_t regetOperation(TableState& state, DriverCall& call, std::int32_t&) 
 
 std::int32_t keyRegetOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   std::vector<std::uint8_t> image;
   std::uint32_t recordNumber = 0;
   if (const std::int32_t error =
@@ -354,7 +347,7 @@ std::int32_t positionOperation(TableState& state, DriverCall& call, std::int32_t
 
 std::int32_t keyPositionOperation(TableState& state, DriverCall& call, std::int32_t&) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   std::vector<std::uint8_t> image(keyImageLength(state, *key));
   // From the record as last read or written, not the buffer as it is now.
   keyImage(state, *key, state.savedCopy.data(), image);
@@ -439,14 +432,14 @@ std::int32_t duplicateOperation(TableState& state, DriverCall&, std::int32_t& re
 
 std::int32_t keyDuplicateOperation(TableState& state, DriverCall& call, std::int32_t& result) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   result = keyDuplicate(state, *key);
   return 0;
 }
 
 std::int32_t keyRecordsOperation(TableState& state, DriverCall& call, std::int32_t& result) {
   KeyInfo* key = callKey(state, call);
-  if (key == nullptr) return kInvalidRecordDeclaration;
+  if (key == nullptr) return ErrorCode::kInvalidRecordDeclaration;
   result = static_cast<std::int32_t>(keyRecords(*key));
   return 0;
 }

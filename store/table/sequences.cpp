@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
 #include "store/key_entries.h"
@@ -16,10 +17,6 @@
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kRecordNotAvailable = 33;
-constexpr std::int32_t kRecordNotFound = 35;
-constexpr std::int32_t kInvalidRecordDeclaration = 47;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -257,7 +254,7 @@ std::int32_t step(TableState& state, bool forward, bool load) {
     const Found found = findStep(state, forward);
     if (found.node == nullptr) {
       clearRequests(state);
-      return kRecordNotAvailable;
+      return ErrorCode::kRecordNotAvailable;
     }
     const Bytes foundKey(found.node->key().begin(), found.node->key().end());
     const std::uint32_t recordNumber = recordNumberOf(state, found);
@@ -269,7 +266,7 @@ std::int32_t step(TableState& state, bool forward, bool load) {
     if (load) {
       const std::int32_t error =
           loadRecord(state, found.node, found.keyEntry ? state.sequenceKey : nullptr);
-      if (error == kRecordNotFound && found.keyEntry) {
+      if (error == ErrorCode::kRecordNotFound && found.keyEntry) {
         // An entry whose record another process removed is stepped over.
         movePosition(state, foundKey, recordNumber, true, nullptr);
         continue;
@@ -298,7 +295,7 @@ std::int32_t readStep(TableState& state, bool forward) {
 
 std::int32_t keyStart(TableState& state, DriverCall& call, KeyInfo*& key) {
   key = callKey(state, call);
-  return key == nullptr ? kInvalidRecordDeclaration : 0;
+  return key == nullptr ? ErrorCode::kInvalidRecordDeclaration : 0;
 }
 
 }  // namespace
@@ -320,7 +317,7 @@ std::int32_t setFileAtOperation(TableState& state, DriverCall& call, std::int32_
 
 std::int32_t resetFileOperation(TableState& state, DriverCall& call, std::int32_t&) {
   const std::string_view position = textArgument(call, 0);
-  if (position.size() < 4) return kRecordNotAvailable;
+  if (position.size() < 4) return ErrorCode::kRecordNotAvailable;
   const std::uint32_t recordNumber =
       readNumber(std::span(reinterpret_cast<const std::uint8_t*>(position.data()), 4));
   start(state, kFileAt, nullptr, dataRecordKey(state.tableNumber, recordNumber));
@@ -376,7 +373,7 @@ std::int32_t resetKeyOperation(TableState& state, DriverCall& call, std::int32_t
   if (const std::int32_t error = keyStart(state, call, key); error != 0) return error;
   const std::string_view position = textArgument(call, 0);
   const std::size_t length = keyImageLength(state, *key);
-  if (position.size() < 4 + length) return kRecordNotAvailable;
+  if (position.size() < 4 + length) return ErrorCode::kRecordNotAvailable;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(position.data());
   // Positions are kept in blank-padded text fields: only their own bytes count.
   start(state, kKeyAtValueAndPointer, key,

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/file_copy.h"
+#include "platform/file_copy.h"
+#include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 #include "runtime/path_service.h"
 #include "store/btree.h"
 #include "store/entry/table_operations.h"
@@ -16,8 +18,6 @@
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kAccessDenied = 5;
 
 // Blanks removed; the table part in upper case (the path service puts the
 // file's own name in upper case and leaves directories as they are).
@@ -47,7 +47,7 @@ bool wholeFile(const std::string& declared, const std::string& target, bool move
   } else if (runtime::fullPath(target, kDataFileExtension, &to) != 0) {
     return false;
   }
-  const int error = move ? runtime::moveFile(from, to) : runtime::copyFile(from, to);
+  const int error = move ? platform::moveFile(from, to) : platform::copyFile(from, to);
   return error == 0;
 }
 
@@ -80,8 +80,8 @@ RecordPtr retarget(const TableState& source, const RecordNode& record, std::uint
     shift(key + 5);
   } else if (kind == RecordKind::kCount && copy->data().size() >= 8) {
     std::uint8_t* data = copy->mutableData().data();
-    const std::uint32_t first = readLittle32(std::span<const std::uint8_t>(data + 4, 4));
-    if (first != 0) writeLittle32(std::span(data + 4, 4), first + base);
+    const std::uint32_t first = runtime::loadLittle32(data + 4);
+    if (first != 0) runtime::storeLittle32(data + 4, first + base);
   } else if (kind < source.keys.size()) {
     const bool duplicates = (source.keys[kind].flags & KeyFlag::kDuplicates) != 0;
     if (duplicates && keyLength >= 9) {
@@ -113,7 +113,7 @@ std::int32_t copyTable(TableState& state, const std::string& newName, bool renam
   if (RecordNode* existing = targetTree.find(targetNameKey)) {
     if (rename) {
       releaseFile(targetFile);
-      return kAccessDenied;
+      return ErrorCode::kAccessDenied;
     }
     const std::uint32_t oldTable = readNumber(existing->data());
     targetTree.remove(existing);

@@ -1,5 +1,6 @@
 #include "store/table/table_handlers.h"
 
+#include "runtime/error_codes.h"
 #include "store/key/key_rebuild.h"
 #include "store/table/large_fields.h"
 #include "store/table/record_operations.h"
@@ -15,13 +16,11 @@ void set(TableOperations& operations, Op op, OperationHandler handler) {
   operations.handlers[static_cast<int>(op)] = handler;
 }
 
-constexpr std::int32_t kFileNotOpen = 37;
-
 // Operations on an open table's file: a state that says open but has no
 // file (never opened through Open or Share) is answered, not followed.
 template <OperationHandler handler>
 std::int32_t withFile(TableState& state, DriverCall& call, std::int32_t& result) {
-  if (state.file == nullptr) return kFileNotOpen;
+  if (state.file == nullptr) return ErrorCode::kFileNotOpen;
   return handler(state, call, result);
 }
 

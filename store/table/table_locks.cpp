@@ -1,9 +1,7 @@
 #include "store/table/table_locks.h"
 
-#include <chrono>
-#include <thread>
-
-#include "runtime/elapsed_clock.h"
+#include "platform/clock.h"
+#include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
 #include "store/store_file.h"
@@ -11,15 +9,13 @@
 namespace vellico::store {
 namespace {
 
-constexpr std::int32_t kFileLocked = 32;
-
 std::int32_t tryLock(TableState& state) {
-  return state.file->lockNumber(state.tableNumber) == 0 ? 0 : kFileLocked;
+  return state.file->lockNumber(state.tableNumber) == 0 ? 0 : ErrorCode::kFileAlreadyLocked;
 }
 
 void pause() {
   runtime::peekMessages();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  platform::Clock::current().sleep(2);
 }
 
 // The transaction's end: its commits were held back, so the files' current
@@ -32,17 +28,17 @@ void endTransactionOperation(TableState& state) {
 }  // namespace
 
 std::int32_t lockOperation(TableState& state, DriverCall&, std::int32_t&) {
-  while (tryLock(state) == kFileLocked) pause();
+  while (tryLock(state) == ErrorCode::kFileAlreadyLocked) pause();
   return 0;
 }
 
 std::int32_t lockForOperation(TableState& state, DriverCall& call, std::int32_t&) {
-  const std::int64_t deadline = runtime::elapsedHundredths() + std::int64_t{call.number} * 100;
+  const std::int64_t deadline = platform::elapsedHundredths() + std::int64_t{call.number} * 100;
   for (;;) {
     const std::int32_t error = tryLock(state);
     if (error == 0) return 0;
     pause();
-    if (runtime::elapsedHundredths() >= deadline) return tryLock(state);
+    if (platform::elapsedHundredths() >= deadline) return tryLock(state);
   }
 }
 

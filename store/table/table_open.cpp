@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/definition_stream.h"
 #include "store/page/cursor.h"
@@ -13,8 +14,6 @@
 namespace vellico::store {
 namespace {
 
-constexpr std::int32_t kFileNotFound = 2;
-constexpr std::int32_t kInvalidRecordDeclaration = 47;
 constexpr std::uint32_t kAccessBits = 0x03;
 
 bool isTemporaryIndex(const KeyInfo& key) {
@@ -125,13 +124,13 @@ std::int32_t openTable(TableState& state, std::uint32_t mode, bool replace) {
   if ((mode & StoreMode::kCreate) != 0) {
     createInFile(file, state, name.table, found);
   } else {
-    if (!found) return kFileNotFound;
+    if (!found) return ErrorCode::kFileNotFound;
     positionAtCount(*state.countCursor, state.tableNumber, RecordKind::kData);
     for (KeyInfo& key : state.keys) {
       positionAtCount(*key.cursor, state.tableNumber, static_cast<std::uint8_t>(key.number));
     }
     if (storedDefinitionMatch(file, state) == DefinitionMatch::kHardDifference) {
-      return kInvalidRecordDeclaration;
+      return ErrorCode::kInvalidRecordDeclaration;
     }
   }
   state.fileName = name.path;
@@ -237,7 +236,7 @@ std::int32_t removeOperation(TableState& state, DriverCall&, std::int32_t&) {
   state.openMode = static_cast<std::int32_t>(kRemoveMode);
   std::int32_t error = openTable(state, kRemoveMode, true);
   // A table whose definition no longer matches can still be removed.
-  if (error == kInvalidRecordDeclaration) error = 0;
+  if (error == ErrorCode::kInvalidRecordDeclaration) error = 0;
   if (error == 0) {
     StoreFile& file = *state.file;
     BTree tree(file);

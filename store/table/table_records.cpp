@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/little_endian.h"
 #include "store/page/cursor.h"
 #include "store/page/page_source.h"
 
@@ -15,15 +16,6 @@ void appendNumber(KeyBytes& key, std::uint32_t number) {
 std::uint32_t readNumber(std::span<const std::uint8_t> bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
          (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
-std::uint32_t readLittle32(std::span<const std::uint8_t> bytes) {
-  return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-         (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
-}
-
-void writeLittle32(std::span<std::uint8_t> bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind) {
@@ -69,8 +61,8 @@ bool hasPrefix(std::span<const std::uint8_t> key, std::span<const std::uint8_t> 
 RecordPtr makeCountRecord(std::uint32_t table, std::uint8_t countedKind, CountRecord value) {
   const KeyBytes key = countRecordKey(table, countedKind);
   std::uint8_t data[8];
-  writeLittle32(std::span(data, 4), value.count);
-  writeLittle32(std::span(data + 4, 4), value.firstUnindexed);
+  runtime::storeLittle32(data, value.count);
+  runtime::storeLittle32(data + 4, value.firstUnindexed);
   return RecordNode::make(key, data);
 }
 
@@ -82,16 +74,16 @@ void positionAtCount(Cursor& cursor, std::uint32_t table, std::uint8_t countedKi
 bool readCount(Cursor& cursor, CountRecord& value) {
   RecordNode* record = cursor.current();
   if (record == nullptr || record->data().size() < 8) return false;
-  value.count = readLittle32(record->data().subspan(0, 4));
-  value.firstUnindexed = readLittle32(record->data().subspan(4, 4));
+  value.count = runtime::loadLittle32(record->data().data());
+  value.firstUnindexed = runtime::loadLittle32(record->data().data() + 4);
   return true;
 }
 
 bool writeCount(Cursor& cursor, PageSource& file, CountRecord value) {
   RecordNode* record = cursor.current();
   if (record == nullptr || record->data().size() < 8) return false;
-  writeLittle32(record->mutableData().subspan(0, 4), value.count);
-  writeLittle32(record->mutableData().subspan(4, 4), value.firstUnindexed);
+  runtime::storeLittle32(record->mutableData().data(), value.count);
+  runtime::storeLittle32(record->mutableData().data() + 4, value.firstUnindexed);
   cursor.markChanged();
   // An in-place change of a page is not noted by the page alone.
   file.setChanged();

@@ -2,15 +2,12 @@
 
 #include <vector>
 
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 
 namespace vellico::store {
 namespace {
-
-constexpr std::int32_t kUnableToLog = 48;
-constexpr std::int32_t kLogoutActive = 56;
-constexpr std::int32_t kUnsupportedFunction = 80;
 
 struct Frame {
   bool active = false;
@@ -53,8 +50,8 @@ void endJoined(bool commit, std::int32_t& firstError) {
 
 std::int32_t beginTransaction(std::int32_t seconds, std::span<TableDeclaration* const> tables) {
   if (frame().active) {
-    runtime::errorState().post(kLogoutActive);
-    return kLogoutActive;
+    runtime::errorState().post(ErrorCode::kLogoutAlreadyActive);
+    return ErrorCode::kLogoutAlreadyActive;
   }
   frame().active = true;
   frame().joined.clear();
@@ -62,7 +59,7 @@ std::int32_t beginTransaction(std::int32_t seconds, std::span<TableDeclaration* 
   for (TableDeclaration* table : tables) {
     if (table->stateLink == nullptr) continue;  // never used: nothing to join
     const std::int32_t lockError = outcomeOf([&] { LockFor(*table, seconds); });
-    if (lockError != 0 && lockError != kUnsupportedFunction) {
+    if (lockError != 0 && lockError != ErrorCode::kUnsupportedDriverFunction) {
       failed = true;
       break;
     }
@@ -76,8 +73,8 @@ std::int32_t beginTransaction(std::int32_t seconds, std::span<TableDeclaration* 
   if (failed) {
     std::int32_t ignored = 0;
     endJoined(false, ignored);
-    runtime::errorState().post(kUnableToLog);
-    return kUnableToLog;
+    runtime::errorState().post(ErrorCode::kUnableToLogTransaction);
+    return ErrorCode::kUnableToLogTransaction;
   }
   runtime::errorState().clear();
   return 0;

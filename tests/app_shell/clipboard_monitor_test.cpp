@@ -126,20 +126,31 @@ TEST_F(ClipboardMonitorTest, ASkippedTextLongerThan2000CharactersStaysSkipped) {
   EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
 }
 
-TEST_F(ClipboardMonitorTest, TheCloseBoxStoresNothingAndTheTextIsOfferedAgain) {
+// The close box leaves the text alone until the clipboard changes, as Skip
+// does but without remembering it for good: copied again after something
+// else, it is offered again.
+TEST_F(ClipboardMonitorTest,
+       TheCloseBoxStoresNothingAndLeavesTheTextAloneUntilTheClipboardChanges) {
   const std::string address = "https://example.org/closed";
+  std::string clipboardAfterClose = "(not read)";
   ScriptedUser user;
   user.click(AboutControl::kButton2);
   copy(user, address);
   user.closeWindow();  // the capture window's close box
-  // The real timer may have opened it again already; if not, the next tick.
-  user.act([](ui::Window& w) {
-    if (!isCaptureWindow(w)) w.post(ui::Event::Timer);
+  user.act([&](ui::Window& w) {
+    clipboardAfterClose = platform::readClipboardText();
+    w.post(ui::Event::Timer);
   });
+  probe(user);
+  user.act([](ui::Window& w) { w.post(ui::Event::Timer); });
+  probe(user);
+  copy(user, "some plain text");
+  copy(user, address);
   probe(user);
   user.closeWindow();
   run(user);
-  EXPECT_EQ(offered, std::vector<bool>{true});
+  EXPECT_EQ(clipboardAfterClose, address);
+  EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
   EXPECT_TRUE(globals().clipTemp.trimmed().empty());
   openTables();
   EXPECT_TRUE(storedBookmarks().empty());

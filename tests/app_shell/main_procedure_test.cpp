@@ -6,11 +6,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <tuple>
 
 #include "app/about_window.h"
+#include "app/bookmark_exchange_window.h"
 #include "app/capture_window.h"
 #include "app/global_state.h"
 #include "app/help_viewer.h"
@@ -96,6 +99,44 @@ TEST_F(MainProcedureTest, AFirstStartShowsTheAboutWindowThenCreatesBothFilesAndO
   closeTables();
 }
 
+// The empty tree's hint is read whole at the window's size, with no scroll
+// bar to reach its end; a bookmark title wider than the tree still scrolls
+// sideways rather than being cut.
+TEST_F(MainProcedureTest, TheHintShowsWholeWithoutAScrollBarAndAWideTitleScrolls) {
+  ScriptedUser user;
+  continueAfterSplash(user);
+  int needed = 0, shownWidth = 0;
+  bool scrollBarWhenEmpty = true, scrollBarWhenWide = false;
+  std::string text;
+  user.act([&](ui::Window& w) {
+    auto* view = static_cast<QTreeView*>(w.widget(MainControl::kRelTree));
+    const QModelIndex hint = view->model()->index(0, 0);
+    text = hint.data().toString().toStdString();
+    // Where the text starts, and the room it needs from there.
+    needed = view->visualRect(hint).left() + view->sizeHintForIndex(hint).width();
+    shownWidth = view->viewport()->width();
+    scrollBarWhenEmpty = view->horizontalScrollBar()->isVisible();
+    // Another copy files a folder with a long title in it.
+    openTables();
+    addFolder("Wide");
+    addBookmark({std::string(35, 'W'), "Wide", "https://wide.example/", ""});
+    closeTables();
+    w.post(ui::Event::GainFocus);
+  });
+  user.clickExpandBox(MainControl::kRelTree, 2);
+  user.act([&](ui::Window& w) {
+    auto* view = static_cast<QTreeView*>(w.widget(MainControl::kRelTree));
+    scrollBarWhenWide = view->horizontalScrollBar()->isVisible();
+  });
+  user.closeWindow();
+  mainProcedure();
+  EXPECT_EQ(text, std::string(kTreeHint));
+  EXPECT_LE(needed, shownWidth);
+  EXPECT_FALSE(scrollBarWhenEmpty);
+  EXPECT_TRUE(scrollBarWhenWide);
+  expectClosedCleanly(user);
+}
+
 TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
   setClipboard("http://copied.before.start/");
   ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "mailer --compose"));
@@ -125,7 +166,7 @@ TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonito
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, TheMenuBarHoldsSetupAndHelpWithoutAccessLetters) {
+TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLetters) {
   ScriptedUser user;
   continueAfterSplash(user);
   std::vector<std::vector<std::string>> menus;
@@ -135,6 +176,8 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupAndHelpWithoutAccessLetters) {
 
   const std::vector<std::vector<std::string>> expected = {
       {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Exit"},
+      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", "", "Import Bookmarks...",
+       "Export Bookmarks..."},
       {"Help", "Help with Vellico", "Quorvex Software", "About"},
   };
   EXPECT_EQ(menus, expected);
@@ -231,6 +274,34 @@ TEST_F(MainProcedureTest, AboutShowsTheSameWindowAndReturnsWithNothingChanged) {
   mainProcedure();
   EXPECT_EQ(aboutTitle, "");
   EXPECT_EQ(title, "Vellico");
+  expectClosedCleanly(user);
+}
+
+// "Import Bookmarks..." brings a browser's file in and the tree shows it at
+// once; "Export Bookmarks..." writes it out again.
+TEST_F(MainProcedureTest, ImportAndExportFromTheBookmarksMenu) {
+  const QString exported = QString::fromStdString((folder_ / "exported.html").string());
+  setBookmarkFileChooser([&](bool save) -> std::optional<QString> {
+    return save ? exported : QStringLiteral(EXCHANGE_FIXTURES "/missing_end_tags.html");
+  });
+  ScriptedUser user;
+  continueAfterSplash(user);
+  user.chooseMenu(MainControl::kImportBookmarks).pressReturn();
+  std::vector<std::string> rows;
+  user.act([&](ui::Window& w) { rows = treeRows(w); });
+  user.chooseMenu(MainControl::kExportBookmarks).pressReturn();
+  user.closeWindow();
+  mainProcedure();
+  setBookmarkFileChooser({});
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[0].caption, "Import Bookmarks");
+  EXPECT_NE(user.messages()[0].text.find("Added: 3 bookmarks, 2 new folders"), std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kTreeHint), "Home", "Work"}));
+  EXPECT_EQ(user.messages()[1].caption, "Export Bookmarks");
+  EXPECT_EQ(user.messages()[1].text,
+            "Exported 3 bookmarks in 2 folders to " + exported.toStdString() + ".");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "exported.html"));
   expectClosedCleanly(user);
 }
 

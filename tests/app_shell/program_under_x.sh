@@ -168,11 +168,15 @@ wait_until "Return to press Continue and the main window to show" find_main
 xprop -id "$main" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE &&
   fail "the main window offers to maximise"
 
-# "Help" in the menu bar, then its first item.
-xdotool mousemove $(($(corner "$main" X) + 72)) $(($(corner "$main" Y) + 8)) click 1
+# Alt goes to the menu bar, Left from its first menu to the last, "Help";
+# Down opens it on its first item, "Help with Vellico".
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key alt
+sleep 0.3
+xdotool key Left Down
 wait_until "the Help menu" menu_shown
 sleep 0.3
-xdotool key Down Return
+xdotool key Return
 viewer=""
 find_viewer() { viewer=$(window_titled Vellico | grep -vx "$main"); [ -n "$viewer" ] && is_viewable "$viewer"; }
 wait_until "the help viewer" find_viewer

@@ -186,16 +186,74 @@ TEST_F(RecordFormsTest, DeleteAsksWithoutOpeningTheWindow) {
   EXPECT_EQ(storedBookmarks().front().title, "Other");
 }
 
-TEST_F(RecordFormsTest, FolderDeleteLeavesItsBookmarks) {
-  ui::ScriptedUser user(3000);
-  user.answer(ui::kButtonOk);
-  EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), Response::kCompleted);
-  expectClean(user);
-  EXPECT_EQ(storedFolders(), std::vector<std::string>{"HOME"});
-  EXPECT_EQ(storedBookmarks()[1].folder, "Work");
+TEST_F(RecordFormsTest, FolderDeleteAsksWhatBecomesOfItsBookmarks) {
+  struct Case {
+    const char* name;
+    int answer;
+    int response;
+    std::vector<std::string> folders;
+    std::vector<Bookmark> bookmarks;
+  };
+  const Bookmark other{"Other", "Work", "https://other.example/", ""};
+  const Case cases[] = {
+      {"Cancel keeps all",
+       ui::kButtonCancel,
+       Response::kCancelled,
+       {"HOME", "Work"},
+       {kExample, other}},
+      {"No keeps them as Unfiled",
+       ui::kButtonNo,
+       Response::kCompleted,
+       {"HOME"},
+       {kExample, {"Other", "", "https://other.example/", ""}}},
+      {"Yes deletes them too", ui::kButtonYes, Response::kCompleted, {"HOME"}, {kExample}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ScriptedUser user(3000);
+    user.answer(c.answer);
+    EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), c.response);
+    expectClean(user);
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].caption, "Confirm Delete");
+    EXPECT_EQ(user.messages()[0].text,
+              "The folder Work holds 1 bookmark.  Do you want to delete it too?  Yes deletes it "
+              "with the folder, No keeps it as Unfiled.");
+    EXPECT_EQ(user.messages()[0].buttons,
+              (std::vector<int>{ui::kButtonYes, ui::kButtonNo, ui::kButtonCancel}));
+    EXPECT_EQ(user.messages()[0].default_button, ui::kButtonCancel);
+    EXPECT_EQ(storedFolders(), c.folders);
+    EXPECT_EQ(storedBookmarks(), c.bookmarks);
+    // The next case starts from the seeded records.
+    if (c.response == Response::kCompleted) {
+      addFolder("Work");
+      if (c.answer == ui::kButtonYes) {
+        addBookmark(other);
+      } else {
+        readBookmark("Other", "");
+        data::velFolder() = "Work";
+        store::Put(data::bookmarkTable);
+        ASSERT_EQ(lastError(), 0);
+      }
+    }
+  }
 }
 
-TEST_F(RecordFormsTest, FolderRenameStoresTheNewNameAndLeavesTheBookmarks) {
+TEST_F(RecordFormsTest, AnEmptyFolderIsDeletedAfterConfirmDelete) {
+  addFolder("Empty");
+  ui::ScriptedUser user(3000);
+  user.answer(ui::kButtonOk);
+  EXPECT_EQ(callFolderForm(Request::kDelete, "Empty"), Response::kCompleted);
+  expectClean(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].text,
+            "You've selected to delete the highlighted record.  Press OK to confirm deletion of "
+            "this record.");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+  EXPECT_EQ(storedBookmarks().size(), 2u);
+}
+
+TEST_F(RecordFormsTest, FolderRenameCarriesItsBookmarks) {
   using namespace FolderFormControl;
   ui::ScriptedUser user(5000);
   user.expectTitle("Record Will Be Changed  (Work)")
@@ -205,7 +263,8 @@ TEST_F(RecordFormsTest, FolderRenameStoresTheNewNameAndLeavesTheBookmarks) {
   EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCompleted);
   expectClean(user);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Jobs"}));
-  EXPECT_EQ(storedBookmarks()[1].folder, "Work");
+  EXPECT_EQ(storedBookmarks()[1].folder, "Jobs");
+  EXPECT_EQ(storedBookmarks()[0].folder, "Home");
 }
 
 struct RenameCase {
@@ -271,7 +330,7 @@ void reopenForWriting(store::TableDeclaration& table) {
 TEST_F(RecordFormsTest, AFailedDeleteOffersToTryAgainAndKeepsTheRecord) {
   reopenReadOnly(data::folderTable);
   ui::ScriptedUser user(5000);
-  user.answer(ui::kButtonOk)   // confirm
+  user.answer(ui::kButtonNo)   // delete, keeping its bookmark
       .answer(ui::kButtonOk)   // the detailed error
       .answer(ui::kButtonYes)  // try again
       .answer(ui::kButtonOk)   // the detailed error
@@ -287,6 +346,7 @@ TEST_F(RecordFormsTest, AFailedDeleteOffersToTryAgainAndKeepsTheRecord) {
   EXPECT_EQ(captions[4], "Record Update Error");
   reopenForWriting(data::folderTable);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+  EXPECT_EQ(storedBookmarks()[1].folder, "Work");
 }
 
 TEST_F(RecordFormsTest, AFailedChangeAnsweredNoClosesTheFormAndKeepsTheRecord) {

@@ -225,7 +225,7 @@ TEST_F(RelationTreeTest, DeleteOnEachLevelAsksAndRemovesOnlyThatRecord) {
       .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[3], "2 0 Beta"); })
       .rightClickEntry(kTree, 3)  // Home, with Beta still in it
       .choosePopup(2)
-      .answer(ui::kButtonOk)
+      .answer(ui::kButtonNo)
       .act([&](ui::Window&) {
         EXPECT_EQ(shown(tree),
                   (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Misc", "-1 0 Work"}));
@@ -235,10 +235,10 @@ TEST_F(RelationTreeTest, DeleteOnEachLevelAsksAndRemovesOnlyThatRecord) {
   ASSERT_EQ(user.messages().size(), 3u);
   EXPECT_EQ(user.messages()[0].caption, "Confirm Delete");
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Misc", "Work"}));
-  // The folder's bookmark stays, filed under the old name.
+  // The folder's bookmark stays, unfiled.
   EXPECT_EQ(storedBookmarks(),
             (std::vector<Bookmark>{{"Gamma", "Work", "https://gamma.example/", ""},
-                                   {"Beta", "Home", "www.beta.example", ""},
+                                   {"Beta", "", "www.beta.example", ""},
                                    {"Odd", "MISC", "https://odd.example/", ""}}));
 }
 

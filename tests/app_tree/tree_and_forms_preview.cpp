@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     app::updateFolder();
   } else if (which == "capture") {
     QGuiApplication::clipboard()->setText("https://www.example.org/copied");
-    app::openCaptureWindow();
+    app::openCaptureWindow("https://www.example.org/copied");
   } else {
     g.globalRequest = app::Request::kChange;
     app::updateBookmarks();

@@ -11,6 +11,7 @@
 #include "store/operations.h"
 #include "tests/data_access/box_reader.h"
 #include "tests/data_access/data_access_fixture.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_tables/other_process.h"
 
 namespace vellico::data::testing {
@@ -101,7 +102,7 @@ class ReferentialIntegrityTest : public DataAccessTest {
   }
 };
 
-TEST_F(ReferentialIntegrityTest, WritesAreCommittedAndCarryNothingToTheOtherTable) {
+TEST_F(ReferentialIntegrityTest, WritesAreCommittedAndCarryAFoldersBookmarksAlong) {
   struct Case {
     const char* what;
     std::int32_t (*run)();
@@ -109,37 +110,64 @@ TEST_F(ReferentialIntegrityTest, WritesAreCommittedAndCarryNothingToTheOtherTabl
     std::vector<std::string> bookmarks;
   };
   const Case cases[] = {
-      {"rename a folder",
+      {"rename a folder: its bookmarks in any letter case follow",
        [] {
          EXPECT_EQ(readFolder("Music"), 0);
          folFolder() = "Songs";
          return riUpdateFolder();
        },
-       {"News", "Songs"},
-       {"Daily|News|", "Radio|Music|", "Scores|Music|"}},
-      {"delete a folder with bookmarks",
+       {"Empty", "News", "Songs"},
+       {"Daily|News|", "Loud|Songs|", "Radio|Songs|", "Scores|Songs|"}},
+      {"rename a folder in another letter case only",
        [] {
          EXPECT_EQ(readFolder("Music"), 0);
-         return riDeleteFolder();
+         folFolder() = "MUSIC";
+         return riUpdateFolder();
        },
-       {"News"},
-       {"Daily|News|", "Radio|Music|", "Scores|Music|"}},
+       {"Empty", "MUSIC", "News"},
+       {"Daily|News|", "Loud|MUSIC|", "Radio|MUSIC|", "Scores|MUSIC|"}},
+      {"rename a folder without bookmarks",
+       [] {
+         EXPECT_EQ(readFolder("Empty"), 0);
+         folFolder() = "Void";
+         return riUpdateFolder();
+       },
+       {"Music", "News", "Void"},
+       {"Daily|News|", "Loud|music|", "Radio|Music|", "Scores|Music|"}},
+      {"delete a folder, keeping its bookmarks unfiled",
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         return riDeleteFolder(FolderBookmarks::kKeepUnfiled);
+       },
+       {"Empty", "News"},
+       {"Daily|News|", "Loud||", "Radio||", "Scores||"}},
+      {"delete a folder with its bookmarks",
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         return riDeleteFolder(FolderBookmarks::kDelete);
+       },
+       {"Empty", "News"},
+       {"Daily|News|"}},
       {"change a bookmark",
        [] {
          EXPECT_EQ(readBookmark("Radio", "Music"), 0);
          velNotes() = "live";
          return riUpdateVellic();
        },
-       {"Music", "News"},
-       {"Daily|News|", "Radio|Music|live", "Scores|Music|"}},
+       {"Empty", "Music", "News"},
+       {"Daily|News|", "Loud|music|", "Radio|Music|live", "Scores|Music|"}},
       {"delete a bookmark",
        [] {
          EXPECT_EQ(readBookmark("Scores", "Music"), 0);
          return riDeleteVellic();
        },
-       {"Music", "News"},
-       {"Daily|News|", "Radio|Music|"}},
+       {"Empty", "Music", "News"},
+       {"Daily|News|", "Loud|music|", "Radio|Music|"}},
   };
+  openBoth();
+  addFolder("Empty");
+  addBookmark("Loud", "music");
+  closeBoth();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Each case starts from the same two files.
@@ -152,7 +180,7 @@ TEST_F(ReferentialIntegrityTest, WritesAreCommittedAndCarryNothingToTheOtherTabl
     openBoth();
     BoxReader reader;
     EXPECT_EQ(c.run(), kRiDone);
-    EXPECT_TRUE(reader.boxes().empty());
+    for (const SeenBox& box : reader.boxes()) ADD_FAILURE() << box.caption << ": " << box.text;
     EXPECT_FALSE(store::transactionActive());
     // Read back from the files as another opener would.
     closeBoth();
@@ -160,12 +188,31 @@ TEST_F(ReferentialIntegrityTest, WritesAreCommittedAndCarryNothingToTheOtherTabl
     EXPECT_EQ(folders(), c.folders);
     EXPECT_EQ(bookmarks(), c.bookmarks);
     closeBoth();
+    tools::vstore::testing::expectSoundDataFiles(folder_);
     for (const char* file : {"FOLDER.VDB", "VELLIC.VDB"}) {
       std::filesystem::copy_file(saved / file, folder_ / file,
                                  std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::remove_all(saved);
   }
+}
+
+TEST_F(ReferentialIntegrityTest, AFoldersBookmarksAreCountedInAnyLetterCase) {
+  openBoth();
+  addBookmark("Loud", "MUSIC");
+  setBookmark("Kept", "News", "in the buffer");
+  const struct {
+    const char* folder;
+    std::int32_t count;
+  } cases[] = {{"Music", 3}, {"music", 3}, {"News", 1}, {"Nowhere", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    folFolder() = c.folder;
+    EXPECT_EQ(folderBookmarkCount(), c.count);
+  }
+  // The caller's bookmark buffer is left alone.
+  EXPECT_EQ(velTitle().trimmed(), "Kept");
+  EXPECT_EQ(velNotes().trimmed(), "in the buffer");
 }
 
 TEST_F(ReferentialIntegrityTest, RenamingAFolderToAnotherFoldersNameInAnotherCaseFails) {
@@ -293,7 +340,11 @@ TEST_F(ReferentialIntegrityTest, ALockHeldByAnotherCopyEndsTheWriteAfterTwoSecon
     ASSERT_EQ(other.next(), 0);
     openBoth();
     BoxReader reader;
-    EXPECT_EQ(c.run(), kRiFailed);
+    {
+      vellico::testing::ManualClock clock;
+      EXPECT_EQ(c.run(), kRiFailed);
+      EXPECT_GE(clock.milliseconds(), 2000);
+    }
     other.signal();
     ASSERT_EQ(reader.boxes().size(), 1u);
     EXPECT_EQ(reader.boxes()[0].caption, "Transaction Framing Error");
@@ -302,6 +353,92 @@ TEST_F(ReferentialIntegrityTest, ALockHeldByAnotherCopyEndsTheWriteAfterTwoSecon
     EXPECT_FALSE(store::transactionActive());
     EXPECT_EQ(folders(), (std::vector<std::string>{"Music", "News"}));
     EXPECT_EQ(bookmarks().size(), 3u);
+    closeBoth();
+  }
+}
+
+// Another copy holds the bookmark table's lock (the folder's is already
+// taken) or one bookmark of the folder (the folder and the bookmark before
+// it are already written): nothing of the rename or delete is kept.
+TEST_F(ReferentialIntegrityTest, AFolderWriteThatFailsHalfwayLeavesBothTablesAsTheyWere) {
+  enum class Holds { kTableLock, kRecord };
+  struct Case {
+    const char* what;
+    Holds holds;
+    std::int32_t (*run)();
+    const char* caption;
+    const char* text;  // a part of the box's text
+  };
+  const Case cases[] = {
+      {"rename, bookmark table locked", Holds::kTableLock,
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         folFolder() = "Songs";
+         return riUpdateFolder();
+       },
+       "Transaction Framing Error",
+       "attempting to frame the update transaction on Folder.  Update transaction cancelled."},
+      {"delete with bookmarks, bookmark table locked", Holds::kTableLock,
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         return riDeleteFolder(FolderBookmarks::kDelete);
+       },
+       "Transaction Framing Error",
+       "attempting to frame the delete transaction on Folder.  Delete transaction cancelled."},
+      {"rename, a bookmark held", Holds::kRecord,
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         folFolder() = "Songs";
+         return riUpdateFolder();
+       },
+       "Update Operation Error", "(Access Denied (5))"},
+      {"delete keeping bookmarks, a bookmark held", Holds::kRecord,
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         return riDeleteFolder(FolderBookmarks::kKeepUnfiled);
+       },
+       "Update Operation Error", "Probable Cause: vellic."},
+      {"delete with bookmarks, a bookmark held", Holds::kRecord,
+       [] {
+         EXPECT_EQ(readFolder("Music"), 0);
+         return riDeleteFolder(FolderBookmarks::kDelete);
+       },
+       "Delete Operation Error", "a record from the file vellic."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Holds holds = c.holds;
+    OtherProcess other([holds](OtherProcess::Channel& channel) {
+      store::Open(bookmarkTable, 0x42);
+      if (holds == Holds::kTableLock) {
+        store::Lock(bookmarkTable);
+      } else {
+        store::Hold(bookmarkTable);
+        readBookmark("Scores", "Music");
+      }
+      channel.report(lastError());
+      channel.wait();
+      if (holds == Holds::kTableLock) {
+        store::Unlock(bookmarkTable);
+      } else {
+        store::Release(bookmarkTable);
+      }
+      store::Close(bookmarkTable);
+    });
+    ASSERT_EQ(other.next(), 0);
+    openBoth();
+    BoxReader reader;
+    EXPECT_EQ(c.run(), kRiFailed);
+    other.signal();
+    ASSERT_EQ(reader.boxes().size(), 1u);
+    EXPECT_EQ(reader.boxes()[0].caption, c.caption);
+    EXPECT_NE(reader.boxes()[0].text.find(c.text), std::string::npos) << reader.boxes()[0].text;
+    EXPECT_FALSE(store::transactionActive());
+    closeBoth();
+    openBoth();
+    EXPECT_EQ(folders(), (std::vector<std::string>{"Music", "News"}));
+    EXPECT_EQ(bookmarks(),
+              (std::vector<std::string>{"Daily|News|", "Radio|Music|", "Scores|Music|"}));
     closeBoth();
   }
 }

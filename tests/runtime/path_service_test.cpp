@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/error_codes.h"
+#include "tests/support/temp_folder.h"
+
 namespace vellico::runtime {
 namespace {
 
@@ -14,19 +17,9 @@ namespace fs = std::filesystem;
 // Runs each test in a fresh current directory and restores the old one.
 class PathServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    char pattern[] = "/tmp/vellico-path-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    fs::current_path(pattern);
-    cwd_ = fs::current_path().string();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(cwd_);
-  }
-  fs::path previous_;
-  std::string cwd_;
+  vellico::testing::TempFolder folder_{"vellico-path"};
+  vellico::testing::CurrentFolder inFolder_{folder_.path()};
+  std::string cwd_ = fs::current_path().string();
 };
 
 TEST_F(PathServiceTest, FullPaths) {
@@ -71,7 +64,7 @@ TEST_F(PathServiceTest, InvalidNames) {
                                std::string(140, '/') + "DATA"};
   for (const std::string& name : cases) {
     std::string result = "unchanged";
-    EXPECT_EQ(fullPath(name, ".VDB", &result), kInvalidFilename) << name;
+    EXPECT_EQ(fullPath(name, ".VDB", &result), ErrorCode::kInvalidFilename) << name;
     EXPECT_EQ(result, "unchanged") << name;
   }
   std::string result;

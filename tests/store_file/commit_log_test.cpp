@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/error_codes.h"
 #include "store/integrity_check.h"
 #include "store/store_file.h"
 #include "tests/store_file/failing_file_system.h"
@@ -350,7 +351,7 @@ TEST_F(PendingLog, ALoggedImageWithAHomeNoCommitWritesIsRefusedAndWritesNothing)
     writeBytes(crashed_, damaged);
     for (const std::uint32_t mode : {kShared, kSharedRead}) {
       StoreFile file;
-      EXPECT_EQ(file.open(crashed_, mode), StoreError::kInvalidDataFile);
+      EXPECT_EQ(file.open(crashed_, mode), ErrorCode::kInvalidDataFile);
     }
     EXPECT_EQ(readBytes(crashed_), damaged);
   }

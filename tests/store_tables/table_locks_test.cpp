@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/elapsed_clock.h"
 #include "store/store_file.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_file/store_test_support.h"
 #include "tests/store_tables/table_fixture.h"
 
@@ -43,10 +43,13 @@ TEST_F(TableLocks, ALockedTableIsRefusedToOtherLockersUntilUnlocked) {
   Lock(a_->table);
   ASSERT_EQ(lastError(), 0);
   EXPECT_TRUE(tableStateOf(a_->table)->has(StateFlag::kExclusive));
-  const std::int64_t start = runtime::elapsedHundredths();
-  LockFor(b_->table, 1);
-  EXPECT_EQ(lastError(), 32);
-  EXPECT_GE(runtime::elapsedHundredths() - start, 100);
+  {
+    vellico::testing::ManualClock clock;
+    LockFor(b_->table, 1);
+    EXPECT_EQ(lastError(), 32);
+    EXPECT_GE(clock.milliseconds(), 1000);  // it waited its second
+    EXPECT_GT(clock.sleeps(), 1);           // trying again in between
+  }
   EXPECT_FALSE(tableStateOf(b_->table)->has(StateFlag::kTableLocked));
 
   runtime::errorState().post(35);

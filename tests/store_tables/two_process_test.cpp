@@ -1,10 +1,12 @@
 // Two processes sharing a table: holds, watches, deletions and table locks.
 #include <gtest/gtest.h>
 
-#include "runtime/elapsed_clock.h"
+#include <filesystem>
+
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
 #include "store/transaction_frame.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_tables/other_process.h"
 #include "tests/store_tables/table_fixture.h"
 
@@ -55,11 +57,14 @@ TEST_F(TwoProcesses, ARecordHeldByTheOtherIsRefusedToReadsPutsAndDeletes) {
   ASSERT_EQ(other.next(), 0);
   openMine();
 
-  const std::int64_t start = runtime::elapsedHundredths();
-  HoldFor(mine(), 1);
-  GetByPointer(mine(), record);
-  EXPECT_EQ(lastError(), 43);
-  EXPECT_GE(runtime::elapsedHundredths() - start, 100);  // it waited its second
+  {
+    vellico::testing::ManualClock clock;
+    HoldFor(mine(), 1);
+    GetByPointer(mine(), record);
+    EXPECT_EQ(lastError(), 43);
+    EXPECT_GE(clock.milliseconds(), 1000);  // it waited its second
+    EXPECT_GT(clock.sleeps(), 1);           // trying again in between
+  }
 
   GetByPointer(mine(), record);  // without a hold the read goes through
   ASSERT_EQ(lastError(), 0);
@@ -144,10 +149,12 @@ TEST_F(TwoProcesses, ATransactionWaitsForTheOthersTableLockAndGivesUp) {
   runtime::setMessagePeekHook([&] { ++peeks; });
 
   TableDeclaration* tables[] = {&mine()};
-  const std::int64_t start = runtime::elapsedHundredths();
-  EXPECT_EQ(beginTransaction(2, tables), 48);
-  EXPECT_EQ(lastError(), 48);
-  EXPECT_GE(runtime::elapsedHundredths() - start, 200);
+  {
+    vellico::testing::ManualClock clock;
+    EXPECT_EQ(beginTransaction(2, tables), 48);
+    EXPECT_EQ(lastError(), 48);
+    EXPECT_GE(clock.milliseconds(), 2000);
+  }
   EXPECT_GT(peeks, 0);
   runtime::setMessagePeekHook({});
   EXPECT_FALSE(transactionActive());
@@ -224,6 +231,65 @@ TEST_F(TwoProcesses, AnotherProcessSeesATwoFileTransactionWholeOrNotAtAll) {
   }
   Close(second.table);
   Transaction::process().init();
+}
+
+// The other process deletes the data file, or puts a copy in its place (a
+// restore from a backup), while this one has it open: this one's next
+// writes fail with 2 and are never acknowledged; the file at the name keeps
+// what it held.
+TEST_F(TwoProcesses, AFileDeletedOrReplacedByTheOtherRefusesThisOnesWritesWith2) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "deleted");
+    const std::string data = path("SHARED.VDB");
+    ASSERT_TRUE(std::filesystem::exists(data));
+    OtherProcess other([&](OtherProcess::Channel& channel) {
+      channel.wait();
+      if (replace) {
+        std::filesystem::copy_file(data, path("BACKUP.VDB"));
+        std::filesystem::rename(path("BACKUP.VDB"), data);
+      } else {
+        std::filesystem::remove(data);
+      }
+      channel.report(0);
+    });
+    openMine();
+    fillPlain(*mine_, "third", 3);
+    Add(mine());
+    ASSERT_EQ(lastError(), 0);
+    other.signal();
+    ASSERT_EQ(other.next(), 0);
+
+    fillPlain(*mine_, "fourth", 4);
+    Add(mine());
+    EXPECT_EQ(lastError(), 2);
+    SetFile(mine());
+    Next(mine());
+    ASSERT_EQ(lastError(), 0);
+    fillPlain(*mine_, "changed", 9);
+    Put(mine());
+    EXPECT_EQ(lastError(), 2);
+    Close(mine());
+
+    Open(mine(), 0x42);
+    if (!replace) {
+      EXPECT_EQ(lastError(), 2);
+      // Back to the state the next round starts from.
+      Create(mine());
+      Open(mine(), 0x42);
+      for (const char* name : {"first", "second"}) {
+        fillPlain(*mine_, name, 1);
+        Add(mine());
+      }
+      Close(mine());
+      continue;
+    }
+    ASSERT_EQ(lastError(), 0);
+    EXPECT_EQ(Records(mine()), 3);
+    SetFile(mine());
+    Next(mine());
+    EXPECT_EQ(plainName(*mine_), "first");
+    Close(mine());
+  }
 }
 
 }  // namespace

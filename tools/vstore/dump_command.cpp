@@ -2,6 +2,7 @@
 #include <cctype>
 #include <map>
 
+#include "runtime/little_endian.h"
 #include "store/table_records.h"
 #include "tools/vstore/commands.h"
 #include "tools/vstore/data_file.h"
@@ -82,8 +83,8 @@ std::map<std::uint32_t, std::map<std::uint8_t, LargeValue>> largeValuesOf(
         value.bytes.clear();
         continue;
       }
-      const std::uint32_t length = store::readLittle32(
-          std::span(reinterpret_cast<const std::uint8_t*>(value.bytes.data()), 4));
+      const std::uint32_t length =
+          runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(value.bytes.data()));
       value.bytes = value.bytes.substr(4, length);
     }
   }
@@ -284,11 +285,11 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
-int dumpCommand(const std::string& path, const std::string& tableName, bool json, std::ostream& out,
-                std::ostream& err) {
+int dumpCommand(const std::string& path, const std::string& tableName, const ReadOptions& options,
+                std::ostream& out, std::ostream& err) {
   DataFile file;
   std::string why;
-  if (readDataFile(path, file, why) != 0) {
+  if (readDataFile(path, file, why, true, options.owner) != 0) {
     err << "vstore: " << path << ": " << why << "\n";
     return ExitCode::kUnreadable;
   }
@@ -308,7 +309,7 @@ int dumpCommand(const std::string& path, const std::string& tableName, bool json
     err << "vstore: " << path << ": no table " << quoted(tableName) << "\n";
     return ExitCode::kUnreadable;
   }
-  if (json) {
+  if (options.json) {
     out << "{\"file\":" << jsonText(path) << ",\"tables\":[";
     for (std::size_t i = 0; i < tables.size(); ++i) {
       if (i > 0) out << ",";

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "runtime/little_endian.h"
+
 namespace vellico::tools::vstore {
 namespace {
 
@@ -62,8 +64,8 @@ void placeRecord(CatalogTable& table, const StoredRecord& record) {
       table.badCountRecords.push_back(&record);
       return;
     }
-    const store::CountRecord value{store::readLittle32(record.data),
-                                   store::readLittle32(std::span(record.data).subspan(4))};
+    const store::CountRecord value{runtime::loadLittle32(record.data.data()),
+                                   runtime::loadLittle32(record.data.data() + 4)};
     if (key[5] == Kind::kData) {
       table.recordCount = value;
     } else {

@@ -1,4 +1,4 @@
-#include "runtime/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +8,15 @@
 #include <string>
 
 #include "platform/posix_file_system.h"
+#include "tests/support/temp_folder.h"
 
-namespace vellico::runtime {
+namespace vellico::platform {
 namespace {
 
 namespace fs = std::filesystem;
-namespace FileError = platform::FileError;
-namespace OpenMode = platform::OpenMode;
 
 class FileCopyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vellico-copy-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   void write(const std::string& name, const std::string& content) const {
     std::ofstream(path(name), std::ios::binary) << content;
@@ -44,8 +36,9 @@ class FileCopyTest : public ::testing::Test {
     for (const std::string& name : names) EXPECT_TRUE(fs::exists(path(name))) << name;
   }
 
-  platform::PosixFileSystem layer_;
-  std::string dir_;
+  PosixFileSystem layer_;
+  vellico::testing::TempFolder folder_{"vellico-copy"};
+  std::string dir_ = folder_.path().string();
 };
 
 TEST_F(FileCopyTest, CopyMakesAWholeCopy) {
@@ -73,7 +66,7 @@ TEST_F(FileCopyTest, CopyErrorsLoseNothing) {
       {"MISSING.VDB", "X.VDB", false, FileError::kFileNotFound},
       {"nodir/A.VDB", "X.VDB", false, FileError::kPathNotFound},
       {"A.VDB", "nodir/X.VDB", false, FileError::kPathNotFound},
-      {"A.VDB", "B.VDB", false, kFileExists},
+      {"A.VDB", "B.VDB", false, FileError::kFileExists},
       {"A.VDB", "A.VDB", true, FileError::kAccessDenied},
   };
   for (const Case& c : cases) {
@@ -92,7 +85,7 @@ TEST_F(FileCopyTest, CopyReplacesWhenAskedAndIntoDirectories) {
   EXPECT_EQ(read("B.VDB"), "source");
   EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("sub")), 0);
   EXPECT_EQ(read("sub/A.VDB"), "source");
-  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("sub")), kFileExists);
+  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("sub")), FileError::kFileExists);
 }
 
 TEST_F(FileCopyTest, CopyRespectsAWriterThatDeniesReading) {
@@ -119,7 +112,7 @@ TEST_F(FileCopyTest, Move) {
     int error;
   } cases[] = {
       {"MISSING.VDB", "X.VDB", FileError::kFileNotFound},
-      {"A.VDB", "B.VDB", kFileExists},
+      {"A.VDB", "B.VDB", FileError::kFileExists},
       {"A.VDB", "nodir/X.VDB", FileError::kPathNotFound},
       {"A.VDB", "C.VDB", 0},
       {"C.VDB", "sub", 0},
@@ -133,9 +126,9 @@ TEST_F(FileCopyTest, Move) {
 }
 
 // A layer that fails every open, to show which layer the short forms use.
-class FullDiskLayer final : public platform::FileSystem {
+class FullDiskLayer final : public FileSystem {
  public:
-  std::unique_ptr<platform::File> open(const std::string&, std::uint32_t, int* error) override {
+  std::unique_ptr<File> open(const std::string&, std::uint32_t, int* error) override {
     *error = FileError::kDiskFull;
     return nullptr;
   }
@@ -147,14 +140,14 @@ class FullDiskLayer final : public platform::FileSystem {
 TEST_F(FileCopyTest, ShortFormsUseTheInstalledLayer) {
   write("A.VDB", "source");
   FullDiskLayer full;
-  platform::FileSystem::install(&full);
+  FileSystem::install(&full);
   EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), FileError::kDiskFull);
   EXPECT_EQ(moveFile(path("A.VDB"), path("B.VDB")), FileError::kDiskFull);
-  platform::FileSystem::install(nullptr);
+  FileSystem::install(nullptr);
   EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), 0);
   EXPECT_EQ(moveFile(path("A.VDB"), path("C.VDB")), 0);
   expectOnly({"B.VDB", "C.VDB"});
 }
 
 }  // namespace
-}  // namespace vellico::runtime
+}  // namespace vellico::platform

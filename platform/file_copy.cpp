@@ -1,20 +1,15 @@
-#include "runtime/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <sys/stat.h>
 
 #include <memory>
 #include <vector>
 
-namespace vellico::runtime {
+namespace vellico::platform {
 
 namespace {
 
-using platform::File;
-namespace FileError = platform::FileError;
-namespace OpenMode = platform::OpenMode;
-
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr int kNotSameDevice = 17;
 
 // `to`, or `to`/<own name of `from`> when `to` is an existing directory.
 std::string targetPath(const std::string& from, const std::string& to) {
@@ -29,10 +24,10 @@ int copyContents(File& source, File& target) {
   std::vector<char> buffer(kChunk);
   std::uint64_t offset = 0;
   for (;;) {
-    const platform::IoResult got = source.read(offset, buffer.data(), buffer.size());
+    const IoResult got = source.read(offset, buffer.data(), buffer.size());
     if (got.error != 0) return got.error;
     if (got.bytes == 0) return 0;
-    const platform::IoResult put = target.write(offset, buffer.data(), got.bytes);
+    const IoResult put = target.write(offset, buffer.data(), got.bytes);
     if (put.error != 0) return put.error;
     if (put.bytes != got.bytes) return FileError::kAccessDenied;  // short write
     offset += got.bytes;
@@ -41,15 +36,14 @@ int copyContents(File& source, File& target) {
 
 }  // namespace
 
-int copyFile(platform::FileSystem& layer, const std::string& from, const std::string& to,
-             bool replace) {
+int copyFile(FileSystem& layer, const std::string& from, const std::string& to, bool replace) {
   const std::string target = targetPath(from, to);
   if (target == from) return FileError::kAccessDenied;  // would truncate the source
   int error = 0;
   // Nobody may write the source while it is copied.
   std::unique_ptr<File> source = layer.open(from, OpenMode::kRead | OpenMode::kDenyWrite, &error);
   if (source == nullptr) return error;
-  if (!replace && layer.exists(target)) return kFileExists;
+  if (!replace && layer.exists(target)) return FileError::kFileExists;
 
   const std::string temporary = target + ".~copy";
   std::unique_ptr<File> copy =
@@ -64,15 +58,15 @@ int copyFile(platform::FileSystem& layer, const std::string& from, const std::st
   return error;
 }
 
-int moveFile(platform::FileSystem& layer, const std::string& from, const std::string& to) {
+int moveFile(FileSystem& layer, const std::string& from, const std::string& to) {
   const std::string target = targetPath(from, to);
   if (target == from) return 0;
   if (!layer.exists(from)) return layer.rename(from, target);  // reports the missing source
-  if (layer.exists(target)) return kFileExists;
+  if (layer.exists(target)) return FileError::kFileExists;
   const int error = layer.rename(from, target);
-  if (error != kNotSameDevice) return error;
+  if (error != FileError::kNotSameDevice) return error;
   if (const int copied = copyFile(layer, from, target, false); copied != 0) return copied;
   return layer.remove(from);
 }
 
-}  // namespace vellico::runtime
+}  // namespace vellico::platform

@@ -12,24 +12,20 @@
 
 #include "platform/file_system.h"
 
-namespace vellico::runtime {
+namespace vellico::platform {
 
-inline constexpr int kFileExists = 80;
-
-// `layer` is normally platform::FileSystem::current() (the runtime does not
-// link the standard layer itself).
-int copyFile(platform::FileSystem& layer, const std::string& from, const std::string& to,
+// `layer` is normally FileSystem::current().
+int copyFile(FileSystem& layer, const std::string& from, const std::string& to,
              bool replace = false);
 // Renames when it can; across file systems copies and then removes the source.
-int moveFile(platform::FileSystem& layer, const std::string& from, const std::string& to);
+int moveFile(FileSystem& layer, const std::string& from, const std::string& to);
 
-// The same through the layer in use. Inline, so that only their callers (which
-// link vellico_platform_file) need the standard layer.
+// The same through the layer in use.
 inline int copyFile(const std::string& from, const std::string& to, bool replace = false) {
-  return copyFile(platform::FileSystem::current(), from, to, replace);
+  return copyFile(FileSystem::current(), from, to, replace);
 }
 inline int moveFile(const std::string& from, const std::string& to) {
-  return moveFile(platform::FileSystem::current(), from, to);
+  return moveFile(FileSystem::current(), from, to);
 }
 
-}  // namespace vellico::runtime
+}  // namespace vellico::platform

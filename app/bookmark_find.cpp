@@ -1,0 +1,117 @@
+#include "app/bookmark_find.h"
+
+#include <algorithm>
+
+#include "runtime/fixed_text.h"
+#include "runtime/locale_tables.h"
+
+namespace vellico::app {
+namespace {
+
+// Between the texts of a folded bookmark; words never hold it.
+constexpr char kSeparator = '\x01';
+
+bool separatesWords(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+void appendFolded(std::string& out, std::string_view text) {
+  for (const char c : runtime::trimTrailingBlanks(text)) {
+    out.push_back(static_cast<char>(runtime::toLower(static_cast<std::uint8_t>(c))));
+  }
+}
+
+}  // namespace
+
+FindWords::FindWords(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && separatesWords(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !separatesWords(text[end])) ++end;
+    if (end > at) {
+      std::string word;
+      appendFolded(word, text.substr(at, end - at));
+      words_.push_back(std::move(word));
+    }
+    at = end;
+  }
+  std::stable_sort(words_.begin(), words_.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+bool FindWords::matches(const BookmarkTexts& texts) const {
+  return matchesFolded(foldedFindText(texts));
+}
+
+bool FindWords::matchesFolded(std::string_view folded) const {
+  return std::all_of(words_.begin(), words_.end(), [folded](const std::string& word) {
+    return folded.find(word) != std::string_view::npos;
+  });
+}
+
+bool FindWords::narrows(const FindWords& earlier) const {
+  return std::all_of(
+      earlier.words_.begin(), earlier.words_.end(), [this](const std::string& earlierWord) {
+        return std::any_of(words_.begin(), words_.end(), [&](const std::string& word) {
+          return word.find(earlierWord) != std::string::npos;
+        });
+      });
+}
+
+std::string foldedFindText(const BookmarkTexts& texts) {
+  std::string folded;
+  folded.reserve(runtime::trimTrailingBlanks(texts.title).size() +
+                 runtime::trimTrailingBlanks(texts.address).size() +
+                 runtime::trimTrailingBlanks(texts.notes).size() +
+                 runtime::trimTrailingBlanks(texts.folder).size() + 3);
+  appendFolded(folded, texts.title);
+  folded.push_back(kSeparator);
+  appendFolded(folded, texts.address);
+  folded.push_back(kSeparator);
+  appendFolded(folded, texts.notes);
+  folded.push_back(kSeparator);
+  appendFolded(folded, texts.folder);
+  return folded;
+}
+
+void BookmarkFindIndex::clear() {
+  folded_.clear();
+  lastMatches_.clear();
+  lastValid_ = false;
+}
+
+void BookmarkFindIndex::reserve(std::size_t count) {
+  folded_.reserve(count);
+}
+
+std::size_t BookmarkFindIndex::add(const BookmarkTexts& texts) {
+  folded_.push_back(foldedFindText(texts));
+  lastValid_ = false;
+  return folded_.size() - 1;
+}
+
+const std::vector<std::size_t>& BookmarkFindIndex::find(const FindWords& words) {
+  std::vector<std::size_t> matches;
+  if (lastValid_ && words.narrows(lastWords_)) {
+    for (const std::size_t n : lastMatches_) {
+      if (words.matchesFolded(folded_[n])) matches.push_back(n);
+    }
+  } else {
+    for (std::size_t n = 0; n < folded_.size(); ++n) {
+      if (words.matchesFolded(folded_[n])) matches.push_back(n);
+    }
+  }
+  lastMatches_ = std::move(matches);
+  lastWords_ = words;
+  lastValid_ = true;
+  return lastMatches_;
+}
+
+std::size_t BookmarkFindIndex::textBytes() const {
+  std::size_t bytes = 0;
+  for (const std::string& text : folded_) bytes += text.capacity() + sizeof text;
+  return bytes;
+}
+
+}  // namespace vellico::app

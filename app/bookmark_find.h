@@ -1,0 +1,82 @@
+// Finding bookmarks by the words of a find text: a bookmark matches when
+// every word is found, ignoring letter case, in its title, its address, its
+// notes or its folder's name. Texts are bytes of the ANSI code page, as the
+// tables hold them; letter case follows the runtime's locale tables.
+//
+//   BookmarkFindIndex index;                  // kept in memory
+//   index.add({title, address, notes, folder});
+//   for (std::size_t n : index.find(FindWords("news radio"))) ...
+//
+// Needs no window and no table: the command line uses it as the tree does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellico::app {
+
+// The texts of one bookmark that a find looks at; trailing blanks may stay.
+struct BookmarkTexts {
+  std::string_view title;
+  std::string_view address;
+  std::string_view notes;
+  std::string_view folder;
+};
+
+// The words of a find text: split at blanks and control characters, folded
+// to lower case. No words: everything matches.
+class FindWords {
+ public:
+  FindWords() = default;
+  explicit FindWords(std::string_view text);
+
+  bool empty() const { return words_.empty(); }
+  const std::vector<std::string>& words() const { return words_; }
+
+  // Whether every word is in one of the texts.
+  bool matches(const BookmarkTexts& texts) const;
+  // The same on a text made by foldedFindText().
+  bool matchesFolded(std::string_view folded) const;
+  // Whether whatever matches these words also matches `earlier`'s (each of
+  // its words lies within one of these): a find can then look only at what
+  // the earlier one found, as typing on does.
+  bool narrows(const FindWords& earlier) const;
+
+ private:
+  std::vector<std::string> words_;  // longest first: it rules out most
+};
+
+// The bookmark's texts as one lower-cased text for FindWords::matchesFolded:
+// each without its trailing blanks, with a separator no word holds between
+// them, so that no word is found across two texts.
+std::string foldedFindText(const BookmarkTexts& texts);
+
+// Bookmarks kept in memory for finding as you type: one folded text each,
+// numbered from 0 in the order added. The caller keeps whatever it shows
+// beside the numbers.
+class BookmarkFindIndex {
+ public:
+  void clear();
+  void reserve(std::size_t count);
+  // Returns the new entry's number.
+  std::size_t add(const BookmarkTexts& texts);
+  std::size_t size() const { return folded_.size(); }
+
+  // The numbers of the entries that match, in the order added. A find whose
+  // words narrow the last one's looks only at the last one's results.
+  const std::vector<std::size_t>& find(const FindWords& words);
+
+  // The memory the folded texts take, in bytes (for the benchmark).
+  std::size_t textBytes() const;
+
+ private:
+  std::vector<std::string> folded_;
+  FindWords lastWords_;
+  std::vector<std::size_t> lastMatches_;
+  bool lastValid_ = false;
+};
+
+}  // namespace vellico::app

@@ -1,0 +1,17 @@
+# The command line of the `vellico` executable: import, export, add, list
+# and search, without a display.
+target_sources(vellico_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_add.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_data_folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_help.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_search.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_text.cpp
+)
+target_link_libraries(vellico_app PUBLIC vellico_exchange vellico_bookmark_find)

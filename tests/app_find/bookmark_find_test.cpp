@@ -1,0 +1,103 @@
+#include "app/bookmark_find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vellico::app {
+namespace {
+
+// Fixed-width fields, padded as the tables hold them.
+const BookmarkTexts kRadio{"Radio One                          ", "https://radio.example/Live",
+                           "Morning news\r\nand music", "Music               "};
+
+TEST(FindWordsTest, EveryWordMustBeFoundInSomeTextIgnoringCase) {
+  const struct {
+    const char* text;
+    bool matches;
+  } cases[] = {
+      {"", true},
+      {"   ", true},
+      {"radio", true},        // title
+      {"RADIO one", true},    // title, another case
+      {"live", true},         // address
+      {"NEWS", true},         // notes
+      {"and music", true},    // notes and folder
+      {"musi", true},         // part of a word
+      {"radio jazz", false},  // one word missing
+      {"one https", true},    // title and address
+      {"one\thttps", true},   // a tab separates words too
+      {"e                 ", true},
+      {"one m", true},
+      {"music  ", true},
+      {"livemorning", false},  // no word reaches from one text into the next
+      {"music zz", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FindWords(c.text).matches(kRadio), c.matches);
+  }
+}
+
+TEST(FindWordsTest, LettersOfTheAnsiCodePageFoldToo) {
+  const BookmarkTexts cafe{"Caf\xC9 M\xDCNCHEN", "", "", ""};  // "CAFÉ MÜNCHEN"
+  EXPECT_TRUE(FindWords("caf\xE9 m\xFCnchen").matches(cafe));
+  EXPECT_FALSE(FindWords("cafe").matches(cafe));
+}
+
+TEST(FindWordsTest, ALongerFindNarrowsOnlyWhenItHoldsEveryEarlierWord) {
+  const struct {
+    const char* later;
+    const char* earlier;
+    bool narrows;
+  } cases[] = {
+      {"ra", "r", true},      {"radio", "ra", true}, {"radio one", "radio", true},
+      {"radio", "", true},    {"r", "ra", false},    {"one", "radio", false},
+      {"radio", "dio", true}, {"", "radio", false},  {"radio on", "radio one", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.later) + " after " + c.earlier);
+    EXPECT_EQ(FindWords(c.later).narrows(FindWords(c.earlier)), c.narrows);
+  }
+}
+
+class BookmarkFindIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    index_.add(kRadio);
+    index_.add({"Daily", "https://news.example/", "", "News"});
+    index_.add({"Scores", "www.scores.example", "radio plays", ""});
+    index_.add({"Recipes", "https://food.example/", "", "Kitchen"});
+  }
+  BookmarkFindIndex index_;
+};
+
+TEST_F(BookmarkFindIndexTest, FindsInTheOrderAddedAndTypingOnKeepsItRight) {
+  // A word typed letter by letter, then changed: each result as a fresh
+  // find would give it, narrowed or not.
+  const struct {
+    const char* text;
+    std::vector<std::size_t> found;
+  } steps[] = {
+      {"", {0, 1, 2, 3}},  {"r", {0, 2, 3}},    {"ra", {0, 2}},    {"rad", {0, 2}},
+      {"radio", {0, 2}},   {"radio mu", {0}},   {"radio", {0, 2}}, {"news", {0, 1}},
+      {"news daily", {1}}, {"x", {0, 1, 2, 3}}, {"xyz", {}},       {"e", {0, 1, 2, 3}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.text);
+    EXPECT_EQ(index_.find(FindWords(step.text)), step.found);
+  }
+}
+
+TEST_F(BookmarkFindIndexTest, AnEntryAddedAfterAFindIsFoundByTheNextOne) {
+  EXPECT_EQ(index_.find(FindWords("jazz")), std::vector<std::size_t>{});
+  EXPECT_EQ(index_.add({"Jazz", "", "", ""}), 4u);
+  EXPECT_EQ(index_.find(FindWords("jazz")), std::vector<std::size_t>{4});
+  index_.clear();
+  EXPECT_EQ(index_.size(), 0u);
+  EXPECT_EQ(index_.find(FindWords("jazz")), std::vector<std::size_t>{});
+}
+
+}  // namespace
+}  // namespace vellico::app
