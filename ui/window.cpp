@@ -257,6 +257,9 @@ bool Window::Impl::accept() {
   }
   current_ = queue_.front();
   queue_.pop_front();
+  // Minimised while a dialog held up this loop and restored since: the
+  // program must not act on a state that has passed (and hide the window).
+  if (current_.kind == Event::Iconized && !form_->isMinimized()) return accept();
   if (current_.kind == Event::Timer) timer_pending_ = false;
   if (current_.kind == Event::CloseWindow) close_delivered_ = true;
   return true;
