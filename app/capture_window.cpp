@@ -13,6 +13,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/field_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -267,7 +268,10 @@ void CaptureWindow::createFolder() {
 bool CaptureWindow::addBookmark() {
   GlobalState& g = globals();
   if (count_ == 1) createFolder();
-  data::velAddress() = std::string_view(address_).substr(0, kAddressLength);
+  // The clipboard's characters that 1252 cannot hold come as references;
+  // the address is stored in the ASCII form that opens the same page.
+  data::velAddress() = platform::cutStoredAddress(
+      platform::encodeAddress(platform::decodeFieldText(address_)), kAddressLength);
   data::velFolder() = g.putInFolder.text();
   store::Add(data::bookmarkTable);
   if (lastError() != 0) {

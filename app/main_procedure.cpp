@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/about_window.h"
+#include "app/bookmark_exchange_window.h"
 #include "app/clipboard_monitor.h"
 #include "app/email_setup_window.h"
 #include "app/global_state.h"
@@ -192,6 +193,15 @@ void MainProcedure::byMenuItem(ui::Window& window) {
       break;
     case MainControl::kStartWithDesktop:
       switchAutostart(window);
+      break;
+    case MainControl::kImportBookmarks:
+      // The tree shows what came in at once, not only at the next focus.
+      if (importBookmarksWindow(handle_)) tree_.refreshOnFocus(window);
+      afterOwnWindow();
+      break;
+    case MainControl::kExportBookmarks:
+      exportBookmarksWindow(handle_);
+      afterOwnWindow();
       break;
     default:
       break;

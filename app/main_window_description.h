@@ -22,6 +22,8 @@ inline constexpr int kNewFolder = 108;
 inline constexpr int kFind = 109;
 inline constexpr int kSortByTitle = 110;
 inline constexpr int kStartWithDesktop = 111;
+inline constexpr int kImportBookmarks = 120;
+inline constexpr int kExportBookmarks = 121;
 // Controls.
 inline constexpr int kTitleBox = 1;
 inline constexpr int kTitleImage = 2;

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "platform/desktop/ansi_text.h"
+#include "platform/desktop/field_text.h"
 
 namespace vellico::platform {
 namespace {
@@ -20,7 +20,8 @@ std::string currentText() {
       data->data(kSecretHintType).trimmed() == "secret") {
     return {};
   }
-  return qStringToAnsi(data->text());
+  // Every character kept: what 1252 cannot hold comes as a reference.
+  return encodeFieldText(data->text());
 }
 
 struct ClipboardCopy {

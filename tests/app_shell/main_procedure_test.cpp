@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/about_window.h"
+#include "app/bookmark_exchange_window.h"
 #include "app/capture_window.h"
 #include "app/global_state.h"
 #include "app/help_viewer.h"
@@ -185,7 +186,8 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLette
   const std::vector<std::vector<std::string>> expected = {
       {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Sort Bookmarks by Title",
        "Start with the Desktop", "Exit"},
-      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", ""},
+      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", "", "Import Bookmarks...",
+       "Export Bookmarks..."},
       {"Help", "Help with Vellico", "Quorvex Software", "About"},
   };
   EXPECT_EQ(menus, expected);
@@ -282,6 +284,34 @@ TEST_F(MainProcedureTest, AboutShowsTheSameWindowAndReturnsWithNothingChanged) {
   mainProcedure();
   EXPECT_EQ(aboutTitle, "");
   EXPECT_EQ(title, "Vellico");
+  expectClosedCleanly(user);
+}
+
+// "Import Bookmarks..." brings a browser's file in and the tree shows it at
+// once; "Export Bookmarks..." writes it out again.
+TEST_F(MainProcedureTest, ImportAndExportFromTheBookmarksMenu) {
+  const QString exported = QString::fromStdString((folder_ / "exported.html").string());
+  setBookmarkFileChooser([&](bool save) -> std::optional<QString> {
+    return save ? exported : QStringLiteral(EXCHANGE_FIXTURES "/missing_end_tags.html");
+  });
+  ScriptedUser user;
+  continueAfterSplash(user);
+  user.chooseMenu(MainControl::kImportBookmarks).pressReturn();
+  std::vector<std::string> rows;
+  user.act([&](ui::Window& w) { rows = treeRows(w); });
+  user.chooseMenu(MainControl::kExportBookmarks).pressReturn();
+  user.closeWindow();
+  mainProcedure();
+  setBookmarkFileChooser({});
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[0].caption, "Import Bookmarks");
+  EXPECT_NE(user.messages()[0].text.find("Added: 3 bookmarks, 2 new folders"), std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kTreeHint), "Home", "Work"}));
+  EXPECT_EQ(user.messages()[1].caption, "Export Bookmarks");
+  EXPECT_EQ(user.messages()[1].text,
+            "Exported 3 bookmarks in 2 folders to " + exported.toStdString() + ".");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "exported.html"));
   expectClosedCleanly(user);
 }
 

@@ -196,6 +196,29 @@ TEST_F(CaptureWindowTest, TheTitleTakes35CharactersAndTheAddressIsCutTo1500) {
   EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
 }
 
+// A copied address with characters that Windows-1252 cannot hold is stored
+// in the ASCII form that opens the same page; one that 1252 holds as it is.
+TEST_F(CaptureWindowTest, AnAddressIsStoredInItsAsciiFormWhen1252CannotHoldIt) {
+  struct Case {
+    const char* copied;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"https://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/\u043f?q=\U0001F600\n",
+       "https://xn--e1afmkfd.xn--p1ai/%D0%BF?q=%F0%9F%98%80"},
+      {"www.\u4e2d\u6587.example/caf\u00e9", "www.xn--fiq228c.example/caf%C3%A9"},
+      {"http://caf\u00e9.example/\u20ac", "http://caf\xe9.example/\x80"},
+  };
+  for (const Case& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.copied));
+    ui::ScriptedUser user(5000);
+    user.click(kAdd);
+    run(user);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().address, c.stored) << c.copied;
+  }
+}
+
 struct LeaveCase {
   const char* name;
   std::function<void(ui::ScriptedUser&)> leave;

@@ -22,6 +22,7 @@
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 // Readable failure messages for Qt's texts.
@@ -61,18 +62,34 @@ inline void forgetTable(store::TableDeclaration& table) {
   store::discardTableState(table);
 }
 
+// A transaction control file of the test process's own: parallel test
+// processes would otherwise meet in the user's one and refuse each other's
+// two-table commits. One folder for the whole process, since the store takes
+// the control file's name once.
+class StateFolderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "exchange-state-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+inline ::testing::Environment* const stateFolderEnvironment =
+    ::testing::AddGlobalTestEnvironment(new StateFolderEnvironment);
+
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "exchange-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    // A control file of its own: parallel test processes would otherwise meet
-    // in the user's one and refuse each other's two-table commits.
-    std::filesystem::create_directory(folder_ / "state");
-    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     runtime::errorState().clear();
     openTables();
   }
@@ -83,9 +100,6 @@ class ExchangeTest : public ::testing::Test {
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   void openTables() {
@@ -152,10 +166,11 @@ class ExchangeTest : public ::testing::Test {
     return file.readAll();
   }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"exchange"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
   std::unique_ptr<ExchangeTables> tables_;
 };
 

@@ -65,10 +65,11 @@ TEST(ClipboardTextTest, NonTextContentReadsAsEmpty) {
   EXPECT_EQ(readClipboardText(), "");
 }
 
-TEST(ClipboardTextTest, TextComesInTheProgramsCodePage) {
-  clipboard()->setText(QString::fromUtf8("http://caf\u00e9.example/\u20ac/\u4e2d"),
+TEST(ClipboardTextTest, TextComesAsFieldTextKeepingEveryCharacter) {
+  // 1252's bytes as they are, the rest as references: nothing becomes '?'.
+  clipboard()->setText(QString::fromUtf8("http://caf\u00e9.example/\u20ac/\u4e2d\U0001F600"),
                        QClipboard::Clipboard);
-  EXPECT_EQ(readClipboardText(), "http://caf\xe9.example/\x80/?");
+  EXPECT_EQ(readClipboardText(), "http://caf\xe9.example/\x80/&#x4E2D;&#x1F600;");
 }
 
 TEST(ClipboardTextTest, OtherSelectionsDoNotCount) {

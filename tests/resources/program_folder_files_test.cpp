@@ -63,10 +63,29 @@ TEST(HelpText, IsPlainTextWithCrlfLinesThatFitTheViewer) {
 
 TEST(HelpText, NamesWhatTheProgramOffers) {
   const std::string text = readFile("help.txt");
-  for (const char* topic :
-       {"www", "http", "Skip", "Create New Folder", "Add BookMark", "Ctrl+Right", "Ctrl+Left",
-        "Properties", "Delete", "Send E-Mail", "Launch E-Mail Client", "FOLDER.VDB", "VELLIC.VDB",
-        "$XDG_DATA_HOME", "XWayland", "vstore info", "vstore dump", "vstore check"}) {
+  for (const char* topic : {"www",
+                            "http",
+                            "Skip",
+                            "Create New Folder",
+                            "Add BookMark",
+                            "Ctrl+Right",
+                            "Ctrl+Left",
+                            "Properties",
+                            "Delete",
+                            "Send E-Mail",
+                            "Launch E-Mail Client",
+                            "FOLDER.VDB",
+                            "VELLIC.VDB",
+                            "$XDG_DATA_HOME",
+                            "XWayland",
+                            "vstore info",
+                            "vstore dump",
+                            "vstore check",
+                            "Import Bookmarks...",
+                            "Export Bookmarks...",
+                            "Unfiled",
+                            "&#x041F;",
+                            "xn--"}) {
     EXPECT_NE(text.find(topic), std::string::npos) << topic;
   }
 }
