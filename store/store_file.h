@@ -31,6 +31,7 @@
 #include "store/file/page_cache.h"
 #include "store/file/size_class_slots.h"
 #include "store/file_header.h"
+#include "store/page/page_image.h"
 #include "store/page/page_source.h"
 #include "store/record_node.h"
 
@@ -103,6 +104,9 @@ class StoreFile final : public PageSource, private SlotHost {
 
   const std::string& name() const { return name_; }
   bool isOpen() const { return isOpen_; }
+  // Which records pages loaded from now on may hold packed (the table
+  // layer names its data records); none by default.
+  void setPackableKey(PackableKey packable) { packableKey_ = packable; }
   bool changed() const { return changed_; }
   bool othersMayWrite() const { return othersMayWrite_; }
   bool denyWriteMode() const { return denyWriteMode_; }
@@ -172,6 +176,13 @@ class StoreFile final : public PageSource, private SlotHost {
   int headerError_ = 0;
   // The file had a header when it was last read (or since written).
   bool headerOnDisk_ = false;
+  // The last header bytes read that passed the checks, and their decoding:
+  // every operation on a shared file reads the header, and while no one
+  // commits the bytes stay the same.
+  FileHeader::Bytes lastGoodBytes_{};
+  FileHeader lastGoodHeader_;
+  bool lastGoodKnown_ = false;
+  PackableKey packableKey_ = nullptr;
   // The pending log on the disk that the last header check dealt with.
   bool pendingSeen_ = false;
   std::uint32_t seenLogStart_ = 0;

@@ -93,6 +93,7 @@ void StoreFile::resetToClosed() {
   unfinishedLogError_ = 0;
   pendingSeen_ = false;
   headerOnDisk_ = false;
+  lastGoodKnown_ = false;
   osFile_.clearWriteError();
 }
 
@@ -174,7 +175,10 @@ bool StoreFile::checkHeader() {
   const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
   FileHeader disk = FileHeader::newFile();  // zero bytes: a new, empty file
   headerOnDisk_ = got != 0;
-  if (got != 0) {
+  if (got == bytes.size() && lastGoodKnown_ && bytes == lastGoodBytes_) {
+    // The same bytes decode the same and passed the same checks.
+    disk = lastGoodHeader_;
+  } else if (got != 0) {
     if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
       headerError_ = ErrorCode::kInvalidDataFile;
       return false;
@@ -187,6 +191,9 @@ bool StoreFile::checkHeader() {
       headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
+    lastGoodBytes_ = bytes;
+    lastGoodHeader_ = disk;
+    lastGoodKnown_ = true;
   }
   // A pending log keeps the old changeCount in the header at 0, so a copy
   // that is up to date does not show it; a writer that died after writing
@@ -278,7 +285,10 @@ CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
   }
   std::vector<std::uint8_t> slot(static_cast<std::size_t>(cls) * kSlotUnit);
   osFile_.readExact(offset, slot.data(), slot.size());
-  loadPageImage(page, slot);
+  loadPageImage(page, slot, packableKey_);
+  std::size_t bytes = sizeof(CachedPage);
+  page.records.forEach([&](const RecordNode& record) { bytes += record.blockBytes(); });
+  cache_.noteLoaded(page, bytes);
   return &page;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "app/bookmark_form.h"
 #include "app/folder_form.h"
+#include "platform/desktop/field_text.h"
 #include "tests/app_tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
@@ -103,6 +106,43 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
     EXPECT_EQ(storedBookmarks().front(), c.stored);
     EXPECT_EQ(storedBookmarks().size(), 2u);
   }
+}
+
+// What 1252 cannot hold is stored as references and shown decoded: in the
+// window's title and its controls; what the user types is stored so too,
+// as far as the field holds it, and a typed address takes its ASCII form.
+TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
+  using namespace BookmarkFormControl;
+  const auto stored = [](const char* utf8) {
+    return platform::encodeFieldText(QString::fromUtf8(utf8));
+  };
+  addBookmark({stored("Мир 😀"), "Home", "https://example.org/", stored("Заметки 中文\r\nline")});
+  QString titleShown, notesShown, titleTyped;
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Record Will Be Changed  (" + stored("Мир 😀") + ")")
+      .act([&](ui::Window& w) {
+        titleShown = static_cast<QLineEdit*>(w.widget(kTitle))->text();
+        notesShown = static_cast<QPlainTextEdit*>(w.widget(kNotes))->toPlainText();
+      })
+      // 34 of the title's 35 bytes are taken: one Latin letter fits, then nothing.
+      .key(kTitle, Qt::Key_End)
+      .type(kTitle, "ab" + stored("ж"))
+      .act([&](ui::Window& w) { titleTyped = static_cast<QLineEdit*>(w.widget(kTitle))->text(); })
+      .key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, stored("https://пример.рф/путь"))
+      .click(kOk);
+  readBookmark(stored("Мир 😀"), "Home");
+  globals().globalRequest = Request::kChange;
+  updateBookmarks();
+  expectClean(user);
+  EXPECT_EQ(globals().globalResponse, Response::kCompleted);
+  EXPECT_EQ(titleShown, QString::fromUtf8("Мир 😀"));
+  EXPECT_EQ(notesShown, QString::fromUtf8("Заметки 中文\nline"));
+  EXPECT_EQ(titleTyped, QString::fromUtf8("Мир 😀a"));
+  EXPECT_EQ(
+      storedBookmarks().back(),
+      (Bookmark{stored("Мир 😀a"), "Home", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
+                stored("Заметки 中文\r\nline")}));
 }
 
 // Where a control of a form sits over its tab sheet's frame: each lies
