@@ -1,6 +1,7 @@
 #include "app/bookmark_exchange_window.h"
 
 #include <QFileInfo>
+#include <QWidget>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "data/table_declarations.h"
 #include "platform/desktop/bookmark_file_dialog.h"
 #include "platform/desktop/field_text.h"
+#include "platform/desktop/window_handle.h"
+#include "resources/resource_names.h"
 #include "runtime/message_pump.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
@@ -38,6 +41,7 @@ std::string shown(const QString& text) {
 ui::WindowDescription progressWindowDescription(const QString& title, std::uint8_t& thermometer) {
   ui::WindowDescription description;
   description.title = shown(title);
+  description.icon = resources::kProgramIcon;
   description.width = 180;
   description.height = 48;
   description.frame = {
@@ -55,9 +59,14 @@ ui::WindowDescription progressWindowDescription(const QString& title, std::uint8
 // work's callback, closed when it ends.
 class ProgressWindow {
  public:
-  ProgressWindow(const QString& title, const QString& path)
+  ProgressWindow(platform::HWND owner, const QString& title, const QString& path)
       : window_(progressWindowDescription(title, thermometer_)) {
     window_.open();
+    // Over the window whose menu started the work.
+    if (QWidget* over = platform::windowOfHandle(owner)) {
+      QWidget* self = window_.handle();
+      self->move(over->frameGeometry().center() - self->rect().center());
+    }
     window_.setText(ProgressControl::kFileName, shown(QFileInfo(path).fileName()));
     window_.display();
     runtime::peekMessages();
@@ -117,7 +126,7 @@ bool importBookmarksWindow(platform::HWND owner) {
   ImportOutcome outcome;
   {
     const TablesInUse tables;
-    ProgressWindow progress(caption, *path);
+    ProgressWindow progress(owner, caption, *path);
     outcome = importBookmarkFile(
         *path, [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
   }
@@ -139,7 +148,7 @@ bool exportBookmarksWindow(platform::HWND owner) {
   ExportOutcome outcome;
   {
     const TablesInUse tables;
-    ProgressWindow progress(caption, *path);
+    ProgressWindow progress(owner, caption, *path);
     outcome = exportBookmarks(
         *path, [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
   }

@@ -5,6 +5,10 @@
 #include "runtime/fixed_text.h"
 #include "runtime/locale_tables.h"
 
+#if defined(VELLICO_FOLD_REFERENCES)
+#include "platform/desktop/field_text.h"
+#endif
+
 namespace vellico::app {
 namespace {
 
@@ -16,7 +20,17 @@ bool separatesWords(char c) {
 }
 
 void appendFolded(std::string& out, std::string_view text) {
-  for (const char c : runtime::trimTrailingBlanks(text)) {
+  text = runtime::trimTrailingBlanks(text);
+#if defined(VELLICO_FOLD_REFERENCES)
+  // Characters that 1252 cannot hold are references; their letter case is
+  // folded on the characters themselves.
+  std::string referencesFolded;
+  if (text.find("&#x") != std::string_view::npos) {
+    referencesFolded = platform::lowerCaseReferences(text);
+    text = referencesFolded;
+  }
+#endif
+  for (const char c : text) {
     out.push_back(static_cast<char>(runtime::toLower(static_cast<std::uint8_t>(c))));
   }
 }

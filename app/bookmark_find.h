@@ -1,7 +1,9 @@
 // Finding bookmarks by the words of a find text: a bookmark matches when
 // every word is found, ignoring letter case, in its title, its address, its
-// notes or its folder's name. Texts are bytes of the ANSI code page, as the
-// tables hold them; letter case follows the runtime's locale tables.
+// notes or its folder's name. Texts are field texts, as the tables hold
+// them (1252 bytes, references for other characters); letter case follows
+// the runtime's locale tables, and in builds with the desktop layer the
+// Unicode case of the characters that references stand for.
 //
 //   BookmarkFindIndex index;                  // kept in memory
 //   index.add({title, address, notes, folder});

@@ -30,7 +30,9 @@ ui::WindowDescription bookmarkFormDescription() {
       ui::prompt(0, "&Title:", 8, 31).onPage(kCurrentTab, 0),
       ui::entry(kTitle, fieldOf(data::kVelTitle), 35, 61, 30, 140, 13).onPage(kCurrentTab, 0),
       ui::prompt(0, "&Address:", 8, 47).onPage(kCurrentTab, 0),
-      ui::textBox(kAddress, fieldOf(data::kVelAddress), 61, 47, 140, 14).onPage(kCurrentTab, 0),
+      ui::textBox(kAddress, fieldOf(data::kVelAddress), 61, 47, 140, 14)
+          .onPage(kCurrentTab, 0)
+          .holdsAddress(),
       ui::prompt(0, "&Notes:", 8, 81).onPage(kCurrentTab, 0),
       ui::textBox(kNotes, fieldOf(data::kVelNotes), 61, 65, 140, 46).onPage(kCurrentTab, 0),
       ui::button(kOk, "OK", 6, 119, 45, 14),

@@ -73,7 +73,6 @@ class Importer {
     const platform::EncodedField encoded = platform::encodeFieldText(shown, data::kFolFolder.width);
     const std::string wanted(runtime::trimTrailingBlanks(encoded.bytes));
     if (const auto known = folders_.find(wanted); known != folders_.end()) return &known->second;
-    if (encoded.cut) ++counts_.cut;
     data::folFolder() = wanted;
     store::GetByKey(data::folderTable, data::folKeyFolder);
     std::string stored;
@@ -87,6 +86,7 @@ class Importer {
         return nullptr;
       }
       ++counts_.foldersAdded;
+      if (encoded.cut) ++counts_.cut;  // only what is written counts
       stored = wanted;
     } else {
       fail(QStringLiteral("looking for the folder \"%1\"").arg(shown));

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
+#include "ui/shown_text.h"
 #include "ui/window.h"
 
 namespace vellico::ui {
@@ -114,8 +114,8 @@ int message(std::string_view text, std::string_view caption, MessageIcon icon, i
   QPointer<QWidget> active = QApplication::activeWindow();
   CentredMessageBox box(ownerOfBox());
   box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowTitle(platform::ansiToQString(caption));
-  box.setText(platform::ansiToQString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+  box.setWindowTitle(shownText(caption));
+  box.setText(shownText(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
   box.setIcon(qtIcon(icon));
 
   QPushButton* only = nullptr;

@@ -6,15 +6,15 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
+#include "ui/shown_text.h"
 
 namespace vellico::ui {
 
 int popup(std::string_view items) {
   QMenu menu;
   int number = 0;
-  const QStringList texts = platform::ansiToQString(items).split(QLatin1Char('|'));
+  const QStringList texts = shownText(items).split(QLatin1Char('|'));
   for (QString text : texts) {
     // Items often come from fixed-width texts: their blank padding is not
     // part of the label.

@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/desktop/ansi_text.h"
+#include "ui/shown_text.h"
 #include "ui/window.h"
 
 namespace vellico::ui {
@@ -143,11 +143,11 @@ void ScriptedUser::record(const WaitingPoint& point) {
   if (point.kind == Waiting::MessageBox) {
     auto* box = static_cast<QMessageBox*>(point.widget);
     SeenMessage seen;
-    seen.caption = platform::qStringToAnsi(box->windowTitle());
-    seen.text = platform::qStringToAnsi(box->text());
+    seen.caption = storedText(box->windowTitle());
+    seen.text = storedText(box->text());
     for (QAbstractButton* button : box->buttons()) {
       seen.buttons.push_back(button->property("vellicoButtonCode").toInt());
-      seen.labels.push_back(platform::qStringToAnsi(button->text()));
+      seen.labels.push_back(storedText(button->text()));
     }
     if (box->defaultButton() != nullptr) {
       seen.default_button = box->defaultButton()->property("vellicoButtonCode").toInt();
@@ -156,7 +156,7 @@ void ScriptedUser::record(const WaitingPoint& point) {
   } else if (point.kind == Waiting::PopupMenu) {
     std::vector<std::string> items;
     for (QAction* action : static_cast<QMenu*>(point.widget)->actions()) {
-      items.push_back(action->isSeparator() ? "-" : platform::qStringToAnsi(action->text()));
+      items.push_back(action->isSeparator() ? "-" : storedText(action->text()));
     }
     popups_.push_back(std::move(items));
   }
@@ -205,7 +205,7 @@ ScriptedUser& ScriptedUser::click(int control) {
 }
 
 ScriptedUser& ScriptedUser::type(int control, std::string_view text) {
-  QString typed = platform::ansiToQString(text);
+  QString typed = shownText(text);
   return add(Waiting::Window, "type into " + std::to_string(control),
              [control, typed](const WaitingPoint& p) {
                QWidget* widget = controlWidget(*p.window, control);

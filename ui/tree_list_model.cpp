@@ -4,7 +4,7 @@
 #include <QColor>
 #include <cstdlib>
 
-#include "platform/desktop/ansi_text.h"
+#include "ui/shown_text.h"
 
 namespace vellico::ui {
 namespace {
@@ -111,9 +111,7 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
   const ListRow& row = rows_[position - 1];
   switch (role) {
     case Qt::DisplayRole: {
-      std::string_view text = row.text;
-      if (show_chars_ != 0 && text.size() > show_chars_) text = text.substr(0, show_chars_);
-      return platform::ansiToQString(text);
+      return shownText(row.text, show_chars_);
     }
     case Qt::ForegroundRole:
       return colourOf(row.normalFg);

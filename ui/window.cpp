@@ -22,8 +22,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/desktop/ansi_text.h"
 #include "ui/interaction_hooks.h"
+#include "ui/shown_text.h"
 #include "ui/tree_list_model.h"
 #include "ui/window_impl.h"
 
@@ -98,7 +98,7 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
   QApplication::setQuitOnLastWindowClosed(false);
   form_ = new FormWidget(this);
   form_->setAttribute(Qt::WA_DeleteOnClose, false);
-  form_->setWindowTitle(platform::ansiToQString(description.title));
+  form_->setWindowTitle(shownText(description.title));
   if (!description.icon.empty() && QFile::exists(QString::fromStdString(description.icon))) {
     form_->setWindowIcon(QIcon(QString::fromStdString(description.icon)));
   }
@@ -257,6 +257,9 @@ bool Window::Impl::accept() {
   }
   current_ = queue_.front();
   queue_.pop_front();
+  // Minimised while a dialog held up this loop and restored since: the
+  // program must not act on a state that has passed (and hide the window).
+  if (current_.kind == Event::Iconized && !form_->isMinimized()) return accept();
   if (current_.kind == Event::Timer) timer_pending_ = false;
   if (current_.kind == Event::CloseWindow) close_delivered_ = true;
   return true;
@@ -269,7 +272,7 @@ bool Window::Impl::stepAcceptAll() {
     bool ok = true;
     if (control.description.accepts && control.description.kind == ControlKind::Entry) {
       ok = control.description.accepts(
-          platform::qStringToAnsi(static_cast<QLineEdit*>(control.widget)->text()));
+          storedFor(control.description, static_cast<QLineEdit*>(control.widget)->text()));
     }
     if (!ok) {
       accept_all_ = false;
@@ -477,7 +480,7 @@ int Window::focused() const {
 void Window::setText(int id, std::string_view text) {
   Control* control = impl_->find(id);
   if (control == nullptr) return;
-  QString shown = platform::ansiToQString(text);
+  QString shown = shownText(text);
   if (auto* label = qobject_cast<QLabel*>(control->widget)) {
     label->setText(shown);
   } else if (auto* button = qobject_cast<QPushButton*>(control->widget)) {
@@ -490,20 +493,21 @@ std::string Window::text(int id) const {
   const Control* control = impl_->find(id);
   if (control == nullptr) return {};
   if (auto* edit = qobject_cast<QLineEdit*>(control->widget))
-    return platform::qStringToAnsi(edit->text());
+    return storedFor(control->description, edit->text());
   if (auto* edit = qobject_cast<QPlainTextEdit*>(control->widget)) {
-    return toStoredLines(edit->toPlainText());
+    return control->description.address ? storedAddress(edit->toPlainText())
+                                        : toStoredLines(edit->toPlainText());
   }
   if (auto* combo = qobject_cast<QComboBox*>(control->widget))
-    return platform::qStringToAnsi(combo->currentText());
+    return storedText(combo->currentText());
   return control->description.text;
 }
 
 void Window::setTitle(std::string_view title) {
-  impl_->form_->setWindowTitle(platform::ansiToQString(title));
+  impl_->form_->setWindowTitle(shownText(title));
 }
 std::string Window::title() const {
-  return platform::qStringToAnsi(impl_->form_->windowTitle());
+  return storedText(impl_->form_->windowTitle());
 }
 
 void Window::setIcon(int id, int number, const std::string& file) {

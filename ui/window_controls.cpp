@@ -12,16 +12,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QValidator>
 #include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
 #include <vector>
 
-#include "platform/desktop/ansi_text.h"
+#include "ui/shown_text.h"
 #include "ui/tree_list_model.h"
 #include "ui/window.h"
 #include "ui/window_impl.h"
@@ -162,6 +164,18 @@ class RowDelegate : public QStyledItemDelegate {
   }
 };
 
+// How far a tab sheet's page lies inside its outer edge, at the sides and
+// at the bottom (and at the top where no tab row is shown).
+int sheetFrameWidth(QTabWidget& tabs) {
+  QStyleOptionTabWidgetFrame option;
+  option.initFrom(&tabs);
+  option.rect = QRect(0, 0, 200, 200);
+  option.lineWidth = tabs.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &tabs);
+  const QRect contents =
+      tabs.style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, &tabs);
+  return std::max(0, contents.isValid() ? contents.left() : option.lineWidth);
+}
+
 }  // namespace
 
 QFont fontFrom(const FontDescription& description, QFont base) {
@@ -189,28 +203,60 @@ bool takesFocus(ControlKind kind) {
   return takesInput(kind) || kind == ControlKind::Button || kind == ControlKind::TabSheet;
 }
 
+namespace {
+
 // Multi-line texts keep the line ends of the program's data files, CR LF.
-std::string toStoredLines(const QString& text) {
+QString withStoredLineEnds(const QString& text) {
   QString stored = text;
   stored.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-  return platform::qStringToAnsi(stored);
+  return stored;
+}
+
+}  // namespace
+
+std::string toStoredLines(const QString& text) {
+  return storedText(withStoredLineEnds(text));
 }
 
 QString fromStoredLines(std::string_view bytes) {
-  QString text = platform::ansiToQString(bytes);
+  QString text = shownText(bytes);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return text;
 }
 
+namespace {
+
+// An entry takes no more than its variable holds once stored (a character
+// that 1252 cannot hold takes a reference's bytes).
+class StoredLengthValidator : public QValidator {
+ public:
+  StoredLengthValidator(std::size_t limit, bool address, QObject* parent)
+      : QValidator(parent), limit_(limit), address_(address) {}
+  State validate(QString& input, int& /*position*/) const override {
+    const std::size_t stored = address_ ? storedAddress(input).size() : storedText(input).size();
+    return stored <= limit_ ? Acceptable : Invalid;
+  }
+
+ private:
+  std::size_t limit_;
+  bool address_;
+};
+
+}  // namespace
+
+std::string storedFor(const ControlDescription& control, const QString& text) {
+  return control.address ? storedAddress(text) : storedText(text);
+}
+
 void Window::Impl::buildMenus() {
   for (const MenuDescription& menu_description : description_.menus) {
-    QMenu* menu = form_->menuBar()->addMenu(platform::ansiToQString(menu_description.text));
+    QMenu* menu = form_->menuBar()->addMenu(shownText(menu_description.text));
     for (const MenuItem& item : menu_description.items) {
       if (item.kind == MenuItem::Kind::Separator) {
         menu->addSeparator();
         continue;
       }
-      QAction* action = menu->addAction(platform::ansiToQString(item.text));
+      QAction* action = menu->addAction(shownText(item.text));
       if (!item.shortcut.empty()) {
         action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
       }
@@ -245,7 +291,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
   switch (described.kind) {
     case ControlKind::FixedText:
     case ControlKind::Prompt: {
-      auto* label = new QLabel(platform::ansiToQString(described.text), area_);
+      auto* label = new QLabel(shownText(described.text), area_);
       if (described.kind == ControlKind::FixedText) label->setTextFormat(Qt::PlainText);
       widget = label;
       break;
@@ -255,13 +301,16 @@ void Window::Impl::addControl(const ControlDescription& described) {
       std::size_t limit =
           described.text_variable.bound() ? described.text_variable.capacity() : described.chars;
       if (described.chars != 0) limit = std::min(limit, described.chars);
-      if (limit != 0) edit->setMaxLength(static_cast<int>(limit));
+      if (limit != 0) {
+        edit->setMaxLength(static_cast<int>(limit));
+        edit->setValidator(new StoredLengthValidator(limit, described.address, edit));
+      }
       connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
         Control& c = controls_[index];
         c.modified = true;
         // Text that the entry's format rejects stays out of the variable, so
         // redisplaying a rejected entry brings back its last good value.
-        std::string typed = platform::qStringToAnsi(text);
+        std::string typed = storedFor(c.description, text);
         if (!c.description.accepts || c.description.accepts(typed))
           c.description.text_variable.write(typed);
       });
@@ -270,7 +319,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
         if (!c.modified || applying_) return;
         c.modified = false;
         bool ok =
-            !c.description.accepts || c.description.accepts(platform::qStringToAnsi(edit->text()));
+            !c.description.accepts || c.description.accepts(storedFor(c.description, edit->text()));
         push({ok ? Event::Accepted : Event::Rejected, c.description.id});
       });
       widget = edit;
@@ -285,15 +334,23 @@ void Window::Impl::addControl(const ControlDescription& described) {
         if (!c.description.text_variable.bound()) return;
         std::size_t capacity = c.description.text_variable.capacity();
         QString text = edit->toPlainText();
-        std::string stored = toStoredLines(text);
+        std::string stored = c.description.address ? storedAddress(text) : toStoredLines(text);
         if (stored.size() > capacity) {
-          // Typing or pasting past the variable's width: keep what fits.
-          while (!text.isEmpty() && toStoredLines(text).size() > capacity) text.chop(1);
+          // Typing or pasting past the variable's width: keep what fits,
+          // whole characters only.
+          if (c.description.address) {
+            while (!text.isEmpty() && storedAddress(text).size() > capacity) {
+              text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+            }
+            stored = storedAddress(text);
+          } else {
+            stored = storedText(withStoredLineEnds(text), capacity);
+            text = fromStoredLines(stored);
+          }
           applying_ = true;
           edit->setPlainText(text);
           edit->moveCursor(QTextCursor::End);
           applying_ = false;
-          stored = toStoredLines(text);
         }
         c.modified = true;
         c.description.text_variable.write(stored);
@@ -302,7 +359,7 @@ void Window::Impl::addControl(const ControlDescription& described) {
       break;
     }
     case ControlKind::Button: {
-      auto* push_button = new QPushButton(platform::ansiToQString(described.text), area_);
+      auto* push_button = new QPushButton(shownText(described.text), area_);
       push_button->setAutoDefault(false);
       connect(push_button, &QPushButton::clicked, this, [this, index] {
         push({Event::Accepted, controls_[index].description.id});
@@ -380,15 +437,14 @@ void Window::Impl::addControl(const ControlDescription& described) {
         list->header()->setSectionsClickable(false);
         list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         combo->setView(list);
-        combo->model()->setHeaderData(0, Qt::Horizontal,
-                                      platform::ansiToQString(described.heading));
+        combo->model()->setHeaderData(0, Qt::Horizontal, shownText(described.heading));
         if (described.column_width > 0) list->setColumnWidth(0, units_.x(described.column_width));
       }
       control.combo = combo;
       connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
         Control& c = controls_[index];
         c.choice = static_cast<std::size_t>(row + 1);
-        c.description.text_variable.write(platform::qStringToAnsi(c.combo->itemText(row)));
+        c.description.text_variable.write(storedText(c.combo->itemText(row)));
         push({Event::Accepted, c.description.id, c.choice});
       });
       widget = combo;
@@ -397,9 +453,15 @@ void Window::Impl::addControl(const ControlDescription& described) {
     case ControlKind::TabSheet: {
       auto* tabs = new QTabWidget(area_);
       for (const std::string& page : described.pages) {
-        tabs->addTab(new QWidget(tabs), platform::ansiToQString(page));
+        tabs->addTab(new QWidget(tabs), shownText(page));
       }
       if (described.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
+      // A single page without a title has no tab to choose: no empty stub
+      // above the page, whose frame would then run through the controls
+      // placed near the sheet's top.
+      const bool untitled = std::all_of(described.pages.begin(), described.pages.end(),
+                                        [](const std::string& page) { return page.empty(); });
+      if (untitled) tabs->setTabBarAutoHide(true);
       connect(tabs, &QTabWidget::currentChanged, this, [this, index](int page) {
         if (applying_) return;
         Control& c = controls_[index];
@@ -427,6 +489,13 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
+  if (described.kind == ControlKind::TabSheet) {
+    // The page keeps the described place, its frame is drawn just outside
+    // it: controls placed a unit inside the sheet's edge, as dialog layouts
+    // do, sit on the page, not on its frame.
+    const int frame = sheetFrameWidth(*static_cast<QTabWidget*>(widget));
+    widget->setGeometry(widget->geometry().adjusted(-frame, -frame, frame, frame));
+  }
   control.placed = widget->geometry();
   if (described.disabled) widget->setEnabled(false);
   widget->setProperty("vellicoControl", described.id);
@@ -501,11 +570,8 @@ void Window::Impl::syncList(Control& control, bool force) {
     QSignalBlocker block(control.combo);
     control.combo->clear();
     for (std::size_t p = 1; p <= list->count(); ++p) {
-      std::string text = control.description.list.row(p).text;
-      if (control.description.show_chars != 0 && text.size() > control.description.show_chars) {
-        text.resize(control.description.show_chars);
-      }
-      control.combo->addItem(platform::ansiToQString(text));
+      control.combo->addItem(
+          shownText(control.description.list.row(p).text, control.description.show_chars));
     }
     applying_ = false;
     setListChoice(control, control.choice);
@@ -518,14 +584,17 @@ void Window::Impl::displayControl(Control& control) {
     case ControlKind::Entry:
       if (control.description.text_variable.bound()) {
         static_cast<QLineEdit*>(control.widget)
-            ->setText(platform::ansiToQString(control.description.text_variable.read()));
+            ->setText(control.description.address
+                          ? shownAddress(control.description.text_variable.read())
+                          : shownText(control.description.text_variable.read()));
       }
       control.modified = false;
       break;
     case ControlKind::TextBox:
       if (control.description.text_variable.bound()) {
         auto* edit = static_cast<QPlainTextEdit*>(control.widget);
-        QString text = fromStoredLines(control.description.text_variable.read());
+        const std::string stored = control.description.text_variable.read();
+        QString text = control.description.address ? shownAddress(stored) : fromStoredLines(stored);
         if (edit->toPlainText() != text) edit->setPlainText(text);
       }
       control.modified = false;

@@ -96,6 +96,7 @@ struct ControlDescription {
   int tab = 0, page = 0;                // on page `page` (from 0) of tab sheet `tab`; 0: on none
   bool hidden = false;
   bool disabled = false;
+  bool address = false;  // entry, text box: holds an address (stored in its ASCII form)
   int follows = kStays;
   // Entry: the display format; text for which it returns false is rejected.
   std::function<bool(const std::string&)> accepts;
@@ -106,6 +107,10 @@ struct ControlDescription {
   }
   ControlDescription& disable() {
     disabled = true;
+    return *this;
+  }
+  ControlDescription& holdsAddress() {
+    address = true;
     return *this;
   }
   ControlDescription& withFont(FontDescription f) {

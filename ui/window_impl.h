@@ -45,6 +45,8 @@ QFont fontFrom(const FontDescription& description, QFont base);
 
 // Multi-line texts keep the line ends of the program's data files, CR LF.
 std::string toStoredLines(const QString& text);
+// An entry's or text box's text as its variable keeps it.
+std::string storedFor(const ControlDescription& control, const QString& text);
 QString fromStoredLines(std::string_view bytes);
 
 // One control of a window: its description, its widget and what the

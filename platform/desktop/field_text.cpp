@@ -190,6 +190,29 @@ QString decodeFieldText(std::string_view stored) {
   return out;
 }
 
+std::string lowerCaseReferences(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size();) {
+    if (const std::size_t length = referenceLength(stored, i); length != 0) {
+      if (const std::optional<char32_t> c = referencedCharacter(stored, i, length)) {
+        const auto lower = static_cast<char32_t>(QChar::toLower(static_cast<char32_t>(*c)));
+        const int byte = codePointToAnsi(lower);
+        if (byte >= 0 && lower != kAmpersand) {
+          out += static_cast<char>(byte);
+        } else {
+          appendReference(out, lower);
+        }
+        i += length;
+        continue;
+      }
+    }
+    out += stored[i];
+    ++i;
+  }
+  return out;
+}
+
 bool fitsWindows1252(const QString& text) {
   for (const char32_t c : codePointsOf(text)) {
     if (codePointToAnsi(c) < 0) return false;

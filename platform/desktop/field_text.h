@@ -43,6 +43,12 @@ std::string encodeFieldText(const QString& text);
 // trailing blanks removed (a STRING's padding is not part of its text).
 QString decodeFieldText(std::string_view stored);
 
+// `stored` with the character of every reference in it lower-cased (and
+// written as a 1252 byte when it has one), the other bytes as they are: for
+// finding words with letter case ignored, as a byte-wise lower-casing does
+// for the rest.
+std::string lowerCaseReferences(std::string_view stored);
+
 // The stored form of an address (no width: the caller decides what to do
 // with one too long for its field, see cutStoredAddress). Leading and
 // trailing white space is removed.

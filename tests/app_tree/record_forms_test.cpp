@@ -2,11 +2,18 @@
 // read from the table into its buffer, the request set, the response read.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <string>
 #include <vector>
 
 #include "app/bookmark_form.h"
 #include "app/folder_form.h"
+#include "platform/desktop/field_text.h"
 #include "tests/app_tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
@@ -99,6 +106,97 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
     EXPECT_EQ(storedBookmarks().front(), c.stored);
     EXPECT_EQ(storedBookmarks().size(), 2u);
   }
+}
+
+// What 1252 cannot hold is stored as references and shown decoded: in the
+// window's title and its controls; what the user types is stored so too,
+// as far as the field holds it, and a typed address takes its ASCII form.
+TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
+  using namespace BookmarkFormControl;
+  const auto stored = [](const char* utf8) {
+    return platform::encodeFieldText(QString::fromUtf8(utf8));
+  };
+  addBookmark({stored("Мир 😀"), "Home", "https://example.org/", stored("Заметки 中文\r\nline")});
+  QString titleShown, notesShown, titleTyped;
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Record Will Be Changed  (" + stored("Мир 😀") + ")")
+      .act([&](ui::Window& w) {
+        titleShown = static_cast<QLineEdit*>(w.widget(kTitle))->text();
+        notesShown = static_cast<QPlainTextEdit*>(w.widget(kNotes))->toPlainText();
+      })
+      // 34 of the title's 35 bytes are taken: one Latin letter fits, then nothing.
+      .key(kTitle, Qt::Key_End)
+      .type(kTitle, "ab" + stored("ж"))
+      .act([&](ui::Window& w) { titleTyped = static_cast<QLineEdit*>(w.widget(kTitle))->text(); })
+      .key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, stored("https://пример.рф/путь"))
+      .click(kOk);
+  readBookmark(stored("Мир 😀"), "Home");
+  globals().globalRequest = Request::kChange;
+  updateBookmarks();
+  expectClean(user);
+  EXPECT_EQ(globals().globalResponse, Response::kCompleted);
+  EXPECT_EQ(titleShown, QString::fromUtf8("Мир 😀"));
+  EXPECT_EQ(notesShown, QString::fromUtf8("Заметки 中文\nline"));
+  EXPECT_EQ(titleTyped, QString::fromUtf8("Мир 😀a"));
+  EXPECT_EQ(
+      storedBookmarks().back(),
+      (Bookmark{stored("Мир 😀a"), "Home", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
+                stored("Заметки 中文\r\nline")}));
+}
+
+// Where a control of a form sits over its tab sheet's frame: each lies
+// wholly on the sheet's page or wholly off the sheet, and a sheet of one
+// untitled page shows no tab.
+std::vector<std::string> onTheSheetsFrame(ui::Window& w, int sheet) {
+  std::vector<std::string> found;
+  auto* tabs = qobject_cast<QTabWidget*>(w.widget(sheet));
+  if (tabs == nullptr) return {"no tab sheet"};
+  if (tabs->tabBar()->isVisible()) found.push_back("an empty tab above the page");
+  QWidget* page = tabs->currentWidget();
+  const QRect onPage(page->mapTo(tabs->parentWidget(), QPoint(0, 0)), page->size());
+  const QRect sheetRect = tabs->geometry();
+  for (QWidget* control :
+       tabs->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (control == tabs || !control->property("vellicoControl").isValid()) continue;
+    // A text's own letters: its natural size from its corner.
+    QRect at = control->geometry();
+    if (auto* label = qobject_cast<QLabel*>(control)) at.setSize(label->sizeHint());
+    if (!onPage.contains(at) && sheetRect.intersects(at)) {
+      std::string name = control->metaObject()->className();
+      if (auto* label = qobject_cast<QLabel*>(control)) name += " " + label->text().toStdString();
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// At the fonts users have (9 and 10 points), in the places the forms
+// describe in dialog units.
+TEST_F(RecordFormsTest, NoControlOfTheFormsSitsOnTheirSheetsFrame) {
+  const QFont original = QApplication::font();
+  for (int points : {9, 10}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    std::vector<std::string> folderForm, bookmarkForm;
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+          folderForm = onTheSheetsFrame(w, FolderFormControl::kCurrentTab);
+        })
+        .click(FolderFormControl::kCancel);
+    callFolderForm(Request::kChange, "Work");
+    user.act([&](ui::Window& w) {
+          bookmarkForm = onTheSheetsFrame(w, BookmarkFormControl::kCurrentTab);
+        })
+        .click(BookmarkFormControl::kCancel);
+    callBookmarkForm(Request::kChange);
+    expectClean(user);
+    EXPECT_EQ(folderForm, std::vector<std::string>{});
+    EXPECT_EQ(bookmarkForm, std::vector<std::string>{});
+  }
+  QApplication::setFont(original);
 }
 
 struct DeleteCase {

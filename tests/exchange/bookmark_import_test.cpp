@@ -74,6 +74,7 @@ TEST_F(BookmarkImportTest, ImportingTheSameFileAgainAddsNothing) {
     EXPECT_EQ(again.added, 0) << c.file;
     EXPECT_EQ(again.foldersAdded, 0) << c.file;
     EXPECT_EQ(again.alreadyThere, c.bookmarks) << c.file;
+    EXPECT_EQ(again.cut, 0) << c.file;
     EXPECT_EQ(rows(), before) << c.file;
     EXPECT_EQ(folders(), foldersBefore) << c.file;
   }

@@ -62,13 +62,34 @@ inline void forgetTable(store::TableDeclaration& table) {
   store::discardTableState(table);
 }
 
+// A transaction control file of the test process's own: parallel test
+// processes would otherwise meet in the user's one and refuse each other's
+// two-table commits. One folder for the whole process, since the store takes
+// the control file's name once.
+class StateFolderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "exchange-state-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+inline ::testing::Environment* const stateFolderEnvironment =
+    ::testing::AddGlobalTestEnvironment(new StateFolderEnvironment);
+
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A control file of its own: parallel test processes would otherwise meet
-    // in the user's one and refuse each other's two-table commits.
-    std::filesystem::create_directory(folder_ / "state");
-    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     runtime::errorState().clear();
     openTables();
   }

@@ -226,6 +226,32 @@ TEST_F(Transactions, AFailedFirstPhaseInOneFileKeepsBothFilesOld) {
   EXPECT_TRUE(idsIn(control_).empty());
 }
 
+// A is prepared after B: B's pending log is abandoned when A turns out to
+// be gone from its name. A second name keeps A reachable.
+TEST_F(Transactions, AFileDeletedUnderTheTransactionFailsItWith2AndKeepsBothFilesOld) {
+  const std::string kept = folder_.file("KEPT.VDB");
+  {
+    StoreFile a(1), b(2);
+    openBoth(a, b);
+    put(a, "in-a", "A");
+    put(b, "in-b", "B");
+    std::filesystem::create_hard_link(a_, kept);
+    std::filesystem::remove(a_);
+    EXPECT_EQ(transaction_.commit(), 2);
+    EXPECT_FALSE(a.changed());
+    EXPECT_FALSE(b.changed());
+    a.endWriting();
+    b.endWriting();
+  }
+  EXPECT_EQ(readBytes(kept), before_[0]);
+  StoreFile file;
+  ASSERT_EQ(file.open(b_, kShared), 0);
+  EXPECT_EQ(keys(file), std::vector<std::string>{"before"});
+  EXPECT_FALSE(file.header().logPending());
+  file.close();
+  EXPECT_TRUE(idsIn(control_).empty());
+}
+
 TEST_F(Transactions, ControlFileHeldByAnotherOpenerFailsTheCommitWith5) {
   StoreFile holder;
   ASSERT_EQ(holder.open(control_, 0x142), 0);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/internal_error.h"
 #include "store/record_node.h"
@@ -46,14 +47,14 @@ bool permissionDenied(const std::string& path) {
 
 std::string openErrorText(int error, const std::string& path, bool withOwner) {
   switch (error) {
-    case 2:
+    case ErrorCode::kFileNotFound:
       return "no such file";
-    case 3:
+    case ErrorCode::kPathNotFound:
       return "no such directory";
-    case 5:
+    case ErrorCode::kAccessDenied:
       if (permissionDenied(path)) return "permission denied";
       return "access denied (held by another process, or a pending transaction cannot be decided)";
-    case 36:
+    case ErrorCode::kInvalidDataFile:
       return withOwner ? "not a data file, or not enciphered with the owner text given"
                        : "not a data file";
     default:
@@ -84,21 +85,32 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     why = "is a directory";
-    return 5;
+    return ErrorCode::kAccessDenied;
   }
   InternalErrorTrap trap;
   store::StoreFile file;
   try {
+    store::IntegrityOptions options;
+    options.allowPendingLog = allowPendingLog;
+    options.owner = owner;
     if (const int error = file.open(path, kReadOnlyDenyNone, owner); error != 0) {
+      if (error == 36) {
+        // A data file whose header the store refuses (blocks that end past
+        // the file, say) is a damaged file, not a foreign one: the check
+        // tells what is wrong with it.
+        store::IntegrityReport report = store::checkIntegrity(path, options);
+        if (report.dataFile && !report.ok()) {
+          out.header = report.header;
+          out.integrity = std::move(report);
+          return 0;
+        }
+      }
       why = openErrorText(error, path, !owner.empty());
       return error;
     }
     out.header = file.header();
     file.close();
 
-    store::IntegrityOptions options;
-    options.allowPendingLog = allowPendingLog;
-    options.owner = owner;
     out.integrity = store::checkIntegrity(path, options);
     if (!out.integrity.ok()) return 0;
 
@@ -109,7 +121,7 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
     if (!file.checkHeader()) {
       file.close();
       why = "its header cannot be read";
-      return 36;
+      return ErrorCode::kInvalidDataFile;
     }
     out.header = file.header();
     walkRecords(file, out.records);
@@ -117,7 +129,7 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
     file.close();
   } catch (const StoreCheckFailed& failed) {
     why = "unreadable: the store's check " + std::to_string(failed.line) + " failed";
-    return 36;
+    return ErrorCode::kInvalidDataFile;
   }
   return 0;
 }
