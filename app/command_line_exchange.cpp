@@ -3,10 +3,13 @@
 //
 // Both go through the program's own import and export routines; the file
 // is named from the folder the command was typed in, before the command
-// moves to the data folder.
+// moves to the data folder. FILE "-" is standard input or output.
 #include <unistd.h>
 
+#include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -68,18 +71,53 @@ class ProgressLine {
   std::size_t lastPercent_ = static_cast<std::size_t>(-1);
 };
 
-void printLines(const QString& text) {
-  std::fputs((text.toUtf8() + '\n').constData(), stdout);
+void printLines(std::FILE* out, const QString& text) {
+  std::fputs((text.toUtf8() + '\n').constData(), out);
+}
+
+// "-" stands for standard input or output, as with other tools.
+bool isStandardStream(const std::string& file) {
+  return file == "-";
+}
+
+BookmarkFileReading readStandardInput() {
+  QFile in;
+  if (!in.open(stdin, QIODevice::ReadOnly)) {
+    return {std::nullopt, QStringLiteral("standard input: ") + in.errorString()};
+  }
+  const QByteArray content = in.readAll();
+  BookmarkFileReading reading = parseBookmarkFile(content);
+  if (!reading.file) reading.error = QStringLiteral("standard input ") + reading.error;
+  return reading;
+}
+
+// The export written to standard output; the counts go to standard error so
+// that the output is the file alone.
+void exportToStandardOutput() {
+  CollectionReading reading = readBookmarkCollection();
+  if (!reading.collection) throw CommandError(oneLine(reading.error + "; nothing was exported."));
+  ExportCounts counts;
+  for (const ExportFolder& folder : reading.collection->folders) {
+    counts.bookmarks += static_cast<int>(folder.bookmarks.size());
+    if (!folder.name.isEmpty()) ++counts.folders;
+  }
+  const QByteArray html = writeNetscapeHtml(*reading.collection);
+  std::fwrite(html.constData(), 1, static_cast<std::size_t>(html.size()), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    throw CommandError(std::string("standard output: ") + std::strerror(errno));
+  }
+  printLines(stderr, describeExportCounts(counts, QStringLiteral("standard output")));
 }
 
 }  // namespace
 
 int runImport(const CommandOptions& options) {
-  const QString path = absoluteFile(options.operands.front());
+  const std::string& file = options.operands.front();
   const fs::path folder = dataFolderOf(options.data);
   // A file that cannot be read is refused before anything, the data
   // folder included, is made.
-  BookmarkFileReading reading = readBookmarkFile(path);
+  BookmarkFileReading reading =
+      isStandardStream(file) ? readStandardInput() : readBookmarkFile(absoluteFile(file));
   if (!reading.file) throw CommandError(oneLine(reading.error + "; nothing was imported."));
   enterDataFolder(folder, true);
   CommandTables tables("import", folder.string(), true);
@@ -89,21 +127,26 @@ int runImport(const CommandOptions& options) {
       [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
   progress.end();
   if (!outcome.ok) throw CommandError(tables.where() + ": " + oneLine(outcome.error));
-  printLines(describeImportCounts(outcome.counts));
+  printLines(stdout, describeImportCounts(outcome.counts));
   return kCommandDone;
 }
 
 int runExport(const CommandOptions& options) {
-  const QString path = absoluteFile(options.operands.front());
+  const std::string& file = options.operands.front();
+  const QString path = isStandardStream(file) ? QString() : absoluteFile(file);
   const fs::path folder = dataFolderOf(options.data);
   enterDataFolder(folder, false);
   CommandTables tables("export", folder.string(), false);
+  if (isStandardStream(file)) {
+    exportToStandardOutput();
+    return kCommandDone;
+  }
   ProgressLine progress("Exporting");
   const ExportOutcome outcome = exportBookmarks(
       path, [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
   progress.end();
   if (!outcome.ok) throw CommandError(oneLine(outcome.error));
-  printLines(describeExportCounts(outcome.counts, path));
+  printLines(stdout, describeExportCounts(outcome.counts, path));
   return kCommandDone;
 }
 

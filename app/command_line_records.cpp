@@ -1,6 +1,7 @@
 #include "app/command_line_records.h"
 
 #include "data/table_declarations.h"
+#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
@@ -8,8 +9,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kEndOfFile = 33;
-constexpr int kRecordNotFound = 35;
 constexpr int kRecordRetrievalWarning = 35;
 
 int lastError() {
@@ -25,7 +24,7 @@ StoredBookmark bufferedBookmark() {
 // Reads on from where the table was set; false at the end.
 bool nextBookmark(const CommandTables& tables) {
   store::Next(data::bookmarkTable);
-  if (lastError() == kEndOfFile) return false;
+  if (lastError() == ErrorCode::kRecordNotAvailable) return false;
   if (lastError() != 0) tables.fail(kRecordRetrievalWarning, "vellic");
   return true;
 }
@@ -56,7 +55,7 @@ void forEachBookmarkIn(const CommandTables& tables, std::string_view folder,
 std::optional<std::string> storedFolderName(const CommandTables& tables, std::string_view folder) {
   data::folFolder() = folder;
   store::GetByKey(data::folderTable, data::folKeyFolder);
-  if (lastError() == kRecordNotFound) return std::nullopt;
+  if (lastError() == ErrorCode::kRecordNotFound) return std::nullopt;
   if (lastError() != 0) tables.fail(kRecordRetrievalWarning, "Folder");
   return std::string(data::folFolder().trimmed());
 }

@@ -68,6 +68,10 @@ class File {
   // Exclusive lock of a byte range; with `wait`, blocks until granted.
   virtual int lock(std::uint64_t offset, std::uint64_t length, bool wait) = 0;
   virtual int unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // Whether `path` still names this open file: no once the file has been
+  // deleted or another file has taken the name. A layer that cannot tell
+  // answers yes.
+  virtual bool isNamed(const std::string& path) = 0;
 };
 
 class FileSystem {

@@ -291,6 +291,19 @@ std::int64_t PosixFile::size(int* error) {
   return static_cast<std::int64_t>(end);
 }
 
+bool PosixFile::isNamed(const std::string& path) {
+  // Only the inode number is asked for: asking for times would make the next
+  // write take fine-grained ones, and the next flush write the inode too.
+  struct statx open {};
+  struct statx named {};
+  if (::statx(fd_, "", AT_EMPTY_PATH, STATX_INO, &open) != 0) return true;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &named) != 0) {
+    return errno != ENOENT && errno != ENOTDIR;
+  }
+  return open.stx_ino == named.stx_ino && open.stx_dev_major == named.stx_dev_major &&
+         open.stx_dev_minor == named.stx_dev_minor;
+}
+
 int PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {
   // A length of 0 would mean "to the end of all offsets" to the kernel.
   if (length == 0 || offset > kMaxOffset - length) return fail(FileError::kInvalidParameter);

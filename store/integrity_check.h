@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "store/file_header.h"
+
 namespace vellico::store {
 
 struct IntegrityFinding {
@@ -44,6 +46,10 @@ struct IntegrityReport {
   int depth = 0;              // levels of the tree, leaves included
   bool newFile = false;       // zero bytes
   bool logPending = false;
+  // The file starts with a whole header with the magic (deciphered with the
+  // owner string), kept in `header`: a data file, though maybe a damaged one.
+  bool dataFile = false;
+  FileHeader header;
 
   bool ok() const { return findings.empty(); }
   // One finding per line, "page N: message" or the message alone.

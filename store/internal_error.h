@@ -24,6 +24,8 @@ inline constexpr int kCursorChangeInReaderMode = 327;
 inline constexpr int kKeyAlreadyInPage = 696;
 inline constexpr int kRemovedNodeNotInPage = 770;
 inline constexpr int kRecordTooLong = 814;  // 15094 bytes or more
+// A packed record's data asked for as one span, or its coded data short.
+inline constexpr int kPackedDataMisread = 815;
 inline constexpr int kHeaderFailedOnRootFetch = 1003;
 inline constexpr int kHeaderFailedBeforeTruncate = 1147;
 inline constexpr int kRecordNumberInReaderMode = 1168;

@@ -11,6 +11,13 @@
 // per record instead of two, and a search that compares a node's key finds
 // it next to the links it just followed. Small records come from the small
 // record pool, packed together away from large data records.
+//
+// A data record made for a change may hold its data run-length coded (the
+// page format's compression): a bookmark is 6,555 bytes, mostly blanks, and
+// a large transaction keeps every changed record until its commit. The key
+// stays plain, so searches read it as they read any other; the data of such
+// a packed record is read through copyData and the byte helpers below,
+// which give exactly the bytes it was made from.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +25,15 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <vector>
 
 namespace vellico::store {
 
 // Records must stay below this length; the page format cannot hold more.
 inline constexpr std::size_t kRecordLengthLimit = 15094;  // 0x3AF6
+
+// Data shorter than this is always held plain: coding it saves too little.
+inline constexpr std::size_t kShortestPackedData = 64;
 
 class RecordNode;
 using RecordPtr = std::unique_ptr<RecordNode>;
@@ -48,6 +59,14 @@ class RecordNode {
   static RecordPtr createForOverwrite(std::size_t keyLength, std::size_t dataLength);
   // A record holding the given key and data bytes.
   static RecordPtr make(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
+  // The same, holding the data run-length coded when that saves memory.
+  static RecordPtr makePacked(std::span<const std::uint8_t> key,
+                              std::span<const std::uint8_t> data);
+  // A record of `key` and the data that the run-length stream `coded`
+  // expands to (`dataLength` bytes): packed when that saves memory, plain
+  // otherwise. REQUIRES: `coded` expands to exactly that length.
+  static RecordPtr makeFromCoded(std::span<const std::uint8_t> key,
+                                 std::span<const std::uint8_t> coded, std::size_t dataLength);
   // Copy of the key only (data length 0); the child number is kept.
   RecordPtr copyKey() const;
   // Copy of key and data; the child number is kept.
@@ -55,28 +74,55 @@ class RecordNode {
 
   std::uint16_t recordLength() const { return recordLength_; }
   std::uint16_t keyLength() const { return keyLength_; }
-  // A nil node has no bytes: its pointer is one past the node and never read.
+  bool packed() const { return packed_; }
+  // Memory of the record: node and held bytes.
+  std::size_t blockBytes() const {
+    return sizeof(RecordNode) + (heldLength_ == 0 ? 1 : heldLength_);
+  }
+  // The held bytes: the key, then the data (coded when packed). A nil node
+  // has no bytes: its pointer is one past the node and never read.
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
   const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
   std::span<const std::uint8_t> key() const { return {bytes(), keyLength_}; }
+  // REQUIRES: not packed (internal error 815 otherwise).
   std::span<const std::uint8_t> data() const {
+    if (packed_) [[unlikely]]
+      packedDataAsked();
     return {bytes() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
   std::span<std::uint8_t> mutableData() {
+    if (packed_) [[unlikely]]
+      packedDataAsked();
     return {bytes() + keyLength_, static_cast<std::size_t>(recordLength_ - keyLength_)};
   }
+  // The first min(dataLength, capacity) data bytes into `to`; returns how many.
+  std::size_t copyData(std::uint8_t* to, std::size_t capacity) const;
+  // The first min(count, recordLength) record bytes into `to`; returns how many.
+  std::size_t copyLeading(std::uint8_t* to, std::size_t count) const;
+  // Appends the record bytes from `from` to the end.
+  void appendFrom(std::size_t from, std::vector<std::uint8_t>& out) const;
   // True while the record is a node of a page tree.
   bool live() const { return size != 0; }
 
   std::int32_t child = 0;  // index entries: the page number of the child
+  std::uint32_t size = 0;  // records in this subtree; 0 for nil and for records in no tree
   RecordNode* left = nullptr;
   RecordNode* right = nullptr;
   RecordNode* parent = nullptr;
-  std::uint32_t size = 0;  // records in this subtree; 0 for nil and for records in no tree
 
  private:
+  static RecordPtr allocate(std::size_t recordLength, std::size_t keyLength,
+                            std::size_t heldLength);
+  [[noreturn]] static void packedDataAsked();
+  // The data as one span when plain; the coded stream when packed.
+  std::span<const std::uint8_t> heldData() const {
+    return {bytes() + keyLength_, static_cast<std::size_t>(heldLength_ - keyLength_)};
+  }
+
   std::uint16_t recordLength_ = 0;
   std::uint16_t keyLength_ = 0;
+  std::uint16_t heldLength_ = 0;  // bytes that follow the node
+  bool packed_ = false;
 };
 
 // Byte-wise unsigned comparison; a key that is a prefix of the other is the

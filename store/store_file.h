@@ -31,6 +31,7 @@
 #include "store/file/page_cache.h"
 #include "store/file/size_class_slots.h"
 #include "store/file_header.h"
+#include "store/page/page_image.h"
 #include "store/page/page_source.h"
 #include "store/record_node.h"
 
@@ -57,7 +58,8 @@ class StoreFile final : public PageSource, private SlotHost {
 
   // Opens `name` with the runtime's open `mode`; a non-empty `owner` turns
   // the cipher on. 5 also for sharing violations, 36 for a short header or a
-  // wrong magic (also in the header a pending log holds), 5 for a pending log
+  // wrong magic (also in the header a pending log holds) or blocks that end
+  // past the end of the file, 5 for a pending log
   // whose transaction's control file another process holds past the wait
   // (the file is then left closed). The open ends its own operation, so it
   // holds no lock afterwards.
@@ -102,6 +104,9 @@ class StoreFile final : public PageSource, private SlotHost {
 
   const std::string& name() const { return name_; }
   bool isOpen() const { return isOpen_; }
+  // Which records pages loaded from now on may hold packed (the table
+  // layer names its data records); none by default.
+  void setPackableKey(PackableKey packable) { packableKey_ = packable; }
   bool changed() const { return changed_; }
   bool othersMayWrite() const { return othersMayWrite_; }
   bool denyWriteMode() const { return denyWriteMode_; }
@@ -138,6 +143,9 @@ class StoreFile final : public PageSource, private SlotHost {
   void beginRelocation();
   void endRelocation();
 
+  // After the first header check of an open: the file reaches the data end
+  // its header names (else 36 in `headerError_`).
+  bool holdsItsData();
   void dropPages();
   void releaseOperationLock();
   void resetToClosed();
@@ -168,6 +176,13 @@ class StoreFile final : public PageSource, private SlotHost {
   int headerError_ = 0;
   // The file had a header when it was last read (or since written).
   bool headerOnDisk_ = false;
+  // The last header bytes read that passed the checks, and their decoding:
+  // every operation on a shared file reads the header, and while no one
+  // commits the bytes stay the same.
+  FileHeader::Bytes lastGoodBytes_{};
+  FileHeader lastGoodHeader_;
+  bool lastGoodKnown_ = false;
+  PackableKey packableKey_ = nullptr;
   // The pending log on the disk that the last header check dealt with.
   bool pendingSeen_ = false;
   std::uint32_t seenLogStart_ = 0;

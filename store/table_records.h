@@ -49,6 +49,8 @@ std::uint32_t readNumber(std::span<const std::uint8_t> bytes);
 // Table number then kind byte: the prefix of every record of that kind.
 KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind);
 KeyBytes dataRecordKey(std::uint32_t table, std::uint32_t recordNumber);
+// True for the key of a table's data record (table number, kind, record number).
+bool isDataRecordKey(std::span<const std::uint8_t> key);
 KeyBytes countRecordKey(std::uint32_t table, std::uint8_t countedKind);
 KeyBytes nameRecordKey(std::string_view tableName);
 KeyBytes definitionChunkKey(std::uint32_t table, std::uint16_t chunk);

@@ -6,6 +6,10 @@
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
 //   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|tree_load> <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
+//   vellico_comparison --memory-only <work folder> [sizes]
+//       (the bulk_memory workload alone, with its RESULT line)
+//   vellico_comparison --memory-child <store|sqlite-delete> <folder> [sizes]
+//       (started by the bulk_memory workload)
 //   vellico_comparison --durable-only <work folder> [sizes]
 //       (the durable_insert workload alone, with its RESULT line)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,8 +90,10 @@ std::vector<Bookmark> bookmarkRows(const Sizes& sizes) {
 
 // The part of a workload that callgrind counts (its instructions are
 // collected only inside this function).
+// Prints its wall time too, for a look at one workload alone.
 __attribute__((noinline)) void measuredRegion(const std::function<void()>& work) {
-  work();
+  const double seconds = secondsOf(work);
+  std::printf("measured %.6f s\n", seconds);
 }
 
 int measureOne(const std::string& workload, const std::string& kind, const std::string& work,
@@ -121,6 +128,70 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
   else
     return fail("unknown workload " + workload);
   std::printf("read %ld\n", got);
+  return 0;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when absent.
+long long statusBytes(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long long kib = -1;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+      kib = std::atoll(line + length + 1);
+      break;
+    }
+  }
+  std::fclose(status);
+  return kib < 0 ? -1 : kib * 1024;
+}
+
+// The process's part of the bulk_memory workload: makes the rows, runs the
+// bulk transaction on `kind` and prints the peak resident set of the whole
+// process, the rows included (as /proc gives it, in bytes).
+int memoryChild(const std::string& kind, const std::string& folder, const Sizes& sizes) {
+  const std::vector<Bookmark> rows = bookmarkRows(sizes);
+  std::unique_ptr<WorkloadEngine> engine = makeEngine(kind, folder);
+  if (!engine->create()) return fail(engine->lastError());
+  if (!engine->bulkInsert(rows, sizes.folders)) return fail(engine->lastError());
+  const long long peak = statusBytes("VmHWM");
+  engine->close();
+  if (peak <= 0) return fail("no VmHWM in /proc/self/status");
+  std::printf("peak %lld\n", peak);
+  return 0;
+}
+
+// Runs memoryChild in a fresh process; the peak in bytes, or -1.
+long long bulkPeakBytes(const std::string& program, const std::string& kind,
+                        const std::string& folder, const Sizes& sizes) {
+  const std::string command = "'" + program + "' --memory-child " + kind + " '" + folder +
+                              "' --bookmarks " + std::to_string(sizes.bookmarks) + " --folders " +
+                              std::to_string(sizes.folders);
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  long long peak = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, child) != nullptr) {
+    if (std::strncmp(line, "peak ", 5) == 0) peak = std::atoll(line + 5);
+  }
+  if (::pclose(child) != 0) return -1;
+  return peak;
+}
+
+// Peak memory of the bulk transaction on both sides, each in a fresh
+// process of its own that makes the same rows first.
+int bulkMemory(const std::string& program, const std::string& work, const Sizes& sizes) {
+  const long long store = bulkPeakBytes(program, "store", work + "/memory-store", sizes);
+  const long long sqlite = bulkPeakBytes(program, "sqlite-delete", work + "/memory-sqlite", sizes);
+  std::filesystem::remove_all(work + "/memory-store");
+  std::filesystem::remove_all(work + "/memory-sqlite");
+  if (store <= 0 || sqlite <= 0) return fail("the bulk transaction's memory could not be measured");
+  const double s = static_cast<double>(store) / (1024 * 1024);
+  const double q = static_cast<double>(sqlite) / (1024 * 1024);
+  printRow("bulk_memory", s, q, "MB", q / s);
+  printResult("bulk_memory", s, q, "MB", q / s);
   return 0;
 }
 
@@ -202,6 +273,7 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     printResult("bulk_insert", s, q, "records/s", s / q);
   }
 
+  if (bulkMemory(program, work, sizes) != 0) status = 1;
   if (durableInsert(work, sizes) != 0) status = 1;
 
   // Reads on the bulk files, reopened so that both start from a closed file.
@@ -353,6 +425,19 @@ int main(int argc, char** argv) {
     if (parseSizes(argc, argv, 5, sizes, vstore) != 0) return 2;
     useStateFolder(work);
     return measureOne(argv[2], argv[3], work, sizes);
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--memory-only") {
+    const std::string work = std::filesystem::absolute(argv[2]).string();
+    if (parseSizes(argc, argv, 3, sizes, vstore) != 0) return 2;
+    std::filesystem::create_directories(work);
+    useStateFolder(work);
+    return bulkMemory(program, work, sizes);
+  }
+  if (argc >= 4 && std::string(argv[1]) == "--memory-child") {
+    const std::string folder = std::filesystem::absolute(argv[3]).string();
+    if (parseSizes(argc, argv, 4, sizes, vstore) != 0) return 2;
+    useStateFolder(folder);
+    return memoryChild(argv[2], folder, sizes);
   }
   if (argc >= 3 && std::string(argv[1]) == "--durable-only") {
     const std::string work = std::filesystem::absolute(argv[2]).string();

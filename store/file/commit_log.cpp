@@ -90,6 +90,13 @@ int CommitLog::commitPrepare(StoreFile& file) {
     file.discardChanges();
     return os.writeError();
   }
+  if (!os.isNamed(file.name_)) {
+    // The file was deleted or another took its name: what would be committed
+    // here no opener of the name could ever see, and copies that open the
+    // name meanwhile lock another file.
+    file.discardChanges();
+    return ErrorCode::kFileNotFound;
+  }
   if (file.unfinishedLogError_ != 0) {
     // The disk still holds a log this opening could not finish; a new log
     // would overwrite it.

@@ -37,7 +37,9 @@ class CommitLog {
   static int commit(StoreFile& file);
   // Gives every changed page its slot, writes the pages and the log, and
   // marks the log pending on the disk. On failure the disk keeps the old
-  // state and the changes are discarded.
+  // state and the changes are discarded. 2 "File Not Found", before anything
+  // is written, when the file's name no longer names the open file (it was
+  // deleted or replaced under this opening).
   static int commitPrepare(StoreFile& file);
   // Writes the logged pages and the header home and closes the log. Write
   // failures here are not reported: the disk keeps the pending log and the

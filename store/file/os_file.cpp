@@ -127,7 +127,11 @@ std::int64_t OsFile::size() {
   return file_->size();
 }
 
-bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
+bool OsFile::isNamed(const std::string& name) {
+  return file_ == nullptr || file_->isNamed(name);
+}
+
+bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead) {
   if (file_ == nullptr) return false;
   writePending();
   const std::int64_t size = file_->size();
@@ -135,6 +139,7 @@ bool OsFile::padAhead(std::uint64_t end, std::uint64_t ahead) {
   const auto oldSize = static_cast<std::uint64_t>(size);
   if (oldSize >= ahead) return true;
   if (oldSize >= end) return false;  // nothing would grow it
+  if (oldSize < held) return false;  // damaged: its data end lies past its bytes
   static constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
   const int osError = runtime::lastOsError();
   bool written = true;

@@ -73,14 +73,17 @@ class OsFile {
   void truncateAt(std::uint64_t size);
   // Current size of the file, or -1 without a handle or on failure.
   std::int64_t size();
+  // Whether `name` still names the open file (yes without a handle).
+  bool isNamed(const std::string& name);
   // REQUIRES: end <= ahead, and nothing of meaning lies at or beyond `end`.
-  // When writes up to `end` would grow the file, writes zeros (never
+  // A file shorter than `held` (the data it must already hold) is never
+  // padded. When writes up to `end` would grow the file, writes zeros (never
   // enciphered) from `end` up to `ahead`, so that the writes after it find
   // their blocks in place. The space is only a reservation: a failure (a
   // full disk) cuts the file back to its old size and touches neither
   // `writeError` nor the last recorded system error. Returns true when the
   // file now reaches `ahead`.
-  bool padAhead(std::uint64_t end, std::uint64_t ahead);
+  bool padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead);
 
   // `numberPlusOne` is a lock number + 1, or 0 for the writer or reader lock.
   int lock(std::uint32_t numberPlusOne, bool reader, bool wait);

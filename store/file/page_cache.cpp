@@ -137,10 +137,19 @@ CachedPage& PageCache::access(std::int32_t pageNumber) {
   return *page;
 }
 
+void PageCache::noteLoaded(CachedPage& page, std::size_t bytes) {
+  if (page.changed) return;
+  cleanBytes_ -= page.heldBytes;
+  page.heldBytes = bytes;
+  cleanBytes_ += bytes;
+}
+
 void PageCache::markChanged(CachedPage& page) {
   if (page.changed) return;
   remove(clean_, page);
   --cleanCount_;
+  cleanBytes_ -= page.heldBytes;
+  page.heldBytes = 0;
   append(changed_, page);
   ++changedCount_;
   page.changed = true;
@@ -160,6 +169,7 @@ void PageCache::drop(CachedPage& page) {
   } else {
     remove(clean_, page);
     --cleanCount_;
+    cleanBytes_ -= page.heldBytes;
   }
   page.~CachedPage();
   freeSmallRecord(&page, sizeof(CachedPage));
@@ -171,12 +181,9 @@ void PageCache::dropAll() {
 }
 
 void PageCache::trim() {
-  while (cleanCount_ >= kKeepClean) {
-    CachedPage& oldest = *clean_.first;
-    const std::uint64_t idle = clock_ - oldest.lastUse;
-    const std::uint64_t age = clock_ - oldest.loadClock;
-    if (cleanCount_ < kMostClean && idle < 4 * age / cleanCount_) return;
-    drop(oldest);
+  while (cleanCount_ > kKeepClean &&
+         (cleanCount_ > kMostClean || cleanBytes_ > kCleanBytesBudget)) {
+    drop(*clean_.first);
   }
 }
 

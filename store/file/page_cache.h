@@ -8,10 +8,16 @@
 // pages sit on the changed list and stay, at the same address, until a
 // commit writes them or the changes are discarded.
 //
-// Trimming, before every fetch: while at least 20 unchanged pages are
-// resident, look at the least recently used one; drop it when 100 or more
-// are resident or when its idle time (clock - last use) is at least
-// 4 * (clock - its load clock) / (unchanged pages); otherwise stop.
+// Trimming, before every fetch: while more than 20 unchanged pages are
+// resident, drop the least recently used one when more than 65,536 are, or
+// when their records take more than 32 MiB. A read through a key visits data
+// pages in an order unrelated to their numbers, and passes through hundreds
+// of index pages above them; a cache of a few dozen pages read each of
+// those index pages again and again, and one a little smaller than what a
+// pass over the tree reads misses on every page, each miss freeing a page
+// long out of the processor's cache. Data records of loaded pages are held
+// packed, so the pages of 100,000 bookmarks fit the budget. Changed pages
+// are never trimmed.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +32,8 @@ class PageSource;
 class PageCache {
  public:
   static constexpr std::size_t kKeepClean = 20;
-  static constexpr std::size_t kMostClean = 100;
+  static constexpr std::size_t kMostClean = 65536;
+  static constexpr std::size_t kCleanBytesBudget = 32 * 1024 * 1024;
 
   explicit PageCache(PageSource& file) : file_(file) {}
   ~PageCache() { dropAll(); }
@@ -38,6 +45,8 @@ class PageCache {
   // Trims, then returns the entry for `pageNumber`, created without records
   // when absent, and records the access. The records may still need loading.
   CachedPage& access(std::int32_t pageNumber);
+  // Notes what the records of a page just loaded take in memory.
+  void noteLoaded(CachedPage& page, std::size_t bytes);
   // Moves the page to the changed list (once).
   void markChanged(CachedPage& page);
   // Files the page under another number.
@@ -51,6 +60,7 @@ class PageCache {
   // The changed pages, in the order they were marked.
   std::vector<CachedPage*> changedPages() const;
   std::size_t cleanCount() const { return cleanCount_; }
+  std::size_t cleanBytes() const { return cleanBytes_; }
   std::size_t changedCount() const { return changedCount_; }
   std::size_t residentCount() const { return cleanCount_ + changedCount_; }
 
@@ -85,6 +95,7 @@ class PageCache {
   List clean_;
   List changed_;
   std::size_t cleanCount_ = 0;
+  std::size_t cleanBytes_ = 0;  // noted for the unchanged pages
   std::size_t changedCount_ = 0;
   std::uint32_t clock_ = 0;
 };

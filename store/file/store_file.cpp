@@ -58,7 +58,7 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   int error = osFile_.open(name, layerModeFor(mode, othersMayWrite_), owner);
   if (error == platform::FileError::kSharingViolation) error = ErrorCode::kAccessDenied;
   if (error != 0) return error;
-  if (!checkHeader()) {
+  if (!checkHeader() || !holdsItsData()) {
     releaseOperationLock();
     osFile_.close();
     resetToClosed();
@@ -68,6 +68,16 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   // The open is an operation of its own: no lock outlives it.
   endOperation();
   return 0;
+}
+
+bool StoreFile::holdsItsData() {
+  // A file shorter than its blocks is damage: the first commit would put its
+  // log at the far data end, and a damaged bound can lie gigabytes out.
+  if (!headerOnDisk_) return true;
+  const std::int64_t size = osFile_.size();
+  if (size >= 0 && header_.dataEnd() <= static_cast<std::uint64_t>(size)) return true;
+  headerError_ = ErrorCode::kInvalidDataFile;
+  return false;
 }
 
 void StoreFile::resetToClosed() {
@@ -83,6 +93,7 @@ void StoreFile::resetToClosed() {
   unfinishedLogError_ = 0;
   pendingSeen_ = false;
   headerOnDisk_ = false;
+  lastGoodKnown_ = false;
   osFile_.clearWriteError();
 }
 
@@ -136,8 +147,9 @@ void StoreFile::padAheadOfCommit() {
   if (end < kPaddedFrom) return;
   const std::uint64_t step = std::clamp(end / 16, kLeastPad, kMostPad);
   const std::uint64_t ahead = (end + step + kPadBlock - 1) / kPadBlock * kPadBlock;
-  // A failed pad is no failed commit: the commit's own writes decide.
-  osFile_.padAhead(end, ahead);
+  // A failed pad is no failed commit: the commit's own writes decide. Only a
+  // file that holds its committed data is padded.
+  osFile_.padAhead(commitDataEnd_, end, ahead);
 }
 
 void StoreFile::dropPages() {
@@ -163,7 +175,10 @@ bool StoreFile::checkHeader() {
   const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
   FileHeader disk = FileHeader::newFile();  // zero bytes: a new, empty file
   headerOnDisk_ = got != 0;
-  if (got != 0) {
+  if (got == bytes.size() && lastGoodKnown_ && bytes == lastGoodBytes_) {
+    // The same bytes decode the same and passed the same checks.
+    disk = lastGoodHeader_;
+  } else if (got != 0) {
     if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
       headerError_ = ErrorCode::kInvalidDataFile;
       return false;
@@ -176,6 +191,9 @@ bool StoreFile::checkHeader() {
       headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
+    lastGoodBytes_ = bytes;
+    lastGoodHeader_ = disk;
+    lastGoodKnown_ = true;
   }
   // A pending log keeps the old changeCount in the header at 0, so a copy
   // that is up to date does not show it; a writer that died after writing
@@ -267,7 +285,10 @@ CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
   }
   std::vector<std::uint8_t> slot(static_cast<std::size_t>(cls) * kSlotUnit);
   osFile_.readExact(offset, slot.data(), slot.size());
-  loadPageImage(page, slot);
+  loadPageImage(page, slot, packableKey_);
+  std::size_t bytes = sizeof(CachedPage);
+  page.records.forEach([&](const RecordNode& record) { bytes += record.blockBytes(); });
+  cache_.noteLoaded(page, bytes);
   return &page;
 }
 

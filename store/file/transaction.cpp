@@ -37,6 +37,30 @@ void createParentFolders(const std::string& path) {
   }
 }
 
+std::uint32_t idOf(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Ids wrap around in 32 bits: "later" is the nearer way round.
+bool later(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(a - b) > 0;
+}
+
+// The control file keeps the last id it issued where a data file keeps its
+// last record number (its records carry no record numbers of their own), in
+// the same big-endian order.
+std::uint32_t lastIssuedId(const StoreFile& control) {
+  const std::array<std::uint8_t, 4> stored = control.lastRecordNumber();
+  return static_cast<std::uint32_t>(stored[0]) << 24 | static_cast<std::uint32_t>(stored[1]) << 16 |
+         static_cast<std::uint32_t>(stored[2]) << 8 | static_cast<std::uint32_t>(stored[3]);
+}
+
+void keepIssuedId(StoreFile& control, std::uint32_t id) {
+  control.setRecordNumber({static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
+                           static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)});
+}
+
 RecordPtr markerFor(std::uint32_t id, const std::string& controlFile) {
   std::vector<std::uint8_t> data;
   const auto bytes = idBytes(id);
@@ -101,7 +125,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::init() {
-  controlFile_ = defaultControlFileName();
+  setControlFileName(defaultControlFileName());
 }
 
 void Transaction::addFile(StoreFile& file) {
@@ -137,6 +161,25 @@ std::uint32_t Transaction::timeId() {
          static_cast<std::uint32_t>(local.tm_min) * 60 + static_cast<std::uint32_t>(local.tm_sec);
 }
 
+std::uint32_t Transaction::newId(const StoreFile& control, const std::vector<StoreFile*>& files) {
+  // An id gone from the control file may still be the marker of a log that
+  // no one has finished yet: taking it again would make that committed log
+  // look open. So an id follows every id issued before it, by any copy
+  // (the control file's count), by this one, and by whoever wrote the
+  // markers of these files (in case the control file was made anew).
+  std::uint32_t id = idSource != nullptr ? idSource() : timeId();
+  const auto follow = [&id](std::uint32_t issued) {
+    if (!later(id, issued)) id = issued + 1;
+  };
+  if (lastIssuedId(control) != 0) follow(lastIssuedId(control));
+  if (issuedAny_) follow(lastId_);
+  for (StoreFile* file : files) {
+    const RecordNode* marker = BTree(*file).find(kMarkerKey);
+    if (marker != nullptr && marker->data().size() >= 4) follow(idOf(marker->data().first(4)));
+  }
+  return id;
+}
+
 int Transaction::commit() {
   std::vector<StoreFile*> changed;
   for (StoreFile* file : files_) {
@@ -160,8 +203,11 @@ int Transaction::commit() {
     return error;
   }
   BTree controlTree(control);
-  std::uint32_t id = idSource != nullptr ? idSource() : timeId();
+  std::uint32_t id = newId(control, changed);
   while (controlTree.find(idBytes(id)) != nullptr) ++id;
+  keepIssuedId(control, id);
+  lastId_ = id;
+  issuedAny_ = true;
   controlTree.insert(RecordNode::make(idBytes(id), {}));
   error = CommitLog::commit(control);
   if (error != 0) {

@@ -15,6 +15,11 @@
 // control file that does not exist holds no id, so its transactions count as
 // committed; one that another process holds is waited for, for a bounded
 // time, and read.
+//
+// Ids never repeat among commits that can meet: a new id is the time in
+// seconds unless an id at or beyond it has been issued, then the next one.
+// The control file keeps the last id issued in its header's last-record-
+// number field, which its id records, having no record numbers, never use.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +57,13 @@ class Transaction {
   // Back to the default control file.
   void init();
   const std::string& controlFileName() const { return controlFile_; }
-  // The "TCF=" option.
-  void setControlFileName(std::string name) { controlFile_ = std::move(name); }
+  // The "TCF=" option. Ids only have to differ among the transactions of one
+  // control file (a marker names its own), so the last id this copy issued
+  // is forgotten with the name.
+  void setControlFileName(std::string name) {
+    controlFile_ = std::move(name);
+    issuedAny_ = false;
+  }
 
   // Lists the file (once), at the head of the list.
   void addFile(StoreFile& file);
@@ -74,8 +84,14 @@ class Transaction {
   static void setIdSource(IdSource source);
 
  private:
+  // The id of the next multi-file commit: the time in seconds, unless an id
+  // at or beyond it has been issued already; then the one after that.
+  std::uint32_t newId(const StoreFile& control, const std::vector<StoreFile*>& files);
+
   std::string controlFile_;
   std::vector<StoreFile*> files_;
+  std::uint32_t lastId_ = 0;
+  bool issuedAny_ = false;
 };
 
 }  // namespace vellico::store

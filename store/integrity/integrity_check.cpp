@@ -84,6 +84,8 @@ class Checker {
       return std::move(report_);
     }
     header_ = FileHeader::decode(headerBytes.data());
+    report_.dataFile = true;
+    report_.header = header_;
     if (header_.homeOffset != 0) fileFinding("header's home offset is not 0");
     if (header_.storedLength != kHeaderSize) fileFinding("header's stored length is not 512");
     if (header_.logPending()) {

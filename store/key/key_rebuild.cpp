@@ -236,8 +236,7 @@ std::int32_t buildKey(TableState& state, KeyInfo& key, const runtime::FilterExpr
          ++taken, record = dataRecordAfter(data, state.tableNumber, *record)) {
       const std::uint32_t number = dataRecordNumber(*record);
       std::fill(stored.begin(), stored.end(), '\0');
-      const std::span<const std::uint8_t> bytes = record->data();
-      std::memcpy(stored.data(), bytes.data(), std::min(bytes.size(), stored.size()));
+      record->copyData(reinterpret_cast<std::uint8_t*>(stored.data()), stored.size());
       fromStoredRecord(state, stored.data(), buffer);
       if (leftOutOfKey(state, key, buffer)) continue;
       if (filter != nullptr && !filter->evaluate(lookup)) continue;

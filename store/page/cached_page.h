@@ -38,6 +38,7 @@ struct CachedPage {
   std::uint32_t lastUse = 0;                 // access clock at the last fetch
   std::uint32_t loadClock = 0;               // access clock when the entry was made
   std::int32_t sizeBound = kPageHeaderSize;  // upper bound of the expanded image length
+  std::size_t heldBytes = 0;                 // memory of the records when loaded (unchanged pages)
   bool changed = false;
   bool recordsLoaded = false;  // the records are in memory
   std::uint8_t level = 0;      // 0 for a leaf, height above the leaves otherwise

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/little_endian.h"
@@ -38,8 +39,21 @@ std::size_t headerAndChildren(std::uint8_t level, std::size_t count) {
 std::size_t sharedPrefix(const RecordNode& previous, const RecordNode& record) {
   const std::size_t limit = std::min(
       {kLongestShare, std::size_t{previous.recordLength()}, std::size_t{record.recordLength()}});
+  const std::uint8_t* a = previous.bytes();
+  const std::uint8_t* b = record.bytes();
+  // A packed record's leading bytes are expanded for the comparison.
+  std::uint8_t expandedA[kLongestShare];
+  std::uint8_t expandedB[kLongestShare];
+  if (previous.packed() && limit > previous.keyLength()) {
+    previous.copyLeading(expandedA, limit);
+    a = expandedA;
+  }
+  if (record.packed() && limit > record.keyLength()) {
+    record.copyLeading(expandedB, limit);
+    b = expandedB;
+  }
   std::size_t shared = 0;
-  while (shared < limit && previous.bytes()[shared] == record.bytes()[shared]) ++shared;
+  while (shared < limit && a[shared] == b[shared]) ++shared;
   return shared;
 }
 
@@ -55,7 +69,7 @@ void encodeRecords(const RecordTree& records, std::vector<std::uint8_t>& out) {
     if (lengthFollows)
       runtime::appendLittle16(out, static_cast<std::uint16_t>(record.recordLength()));
     if (keyFollows) runtime::appendLittle16(out, static_cast<std::uint16_t>(record.keyLength()));
-    out.insert(out.end(), record.bytes() + shared, record.bytes() + record.recordLength());
+    record.appendFrom(shared, out);
     previous = &record;
   });
 }
@@ -83,10 +97,51 @@ std::size_t read16(auto& area) {
   return runtime::loadLittle16(bytes);
 }
 
+// A record whose data comes out of a compressed area, re-coded on its own
+// as it is read (a bookmark's data page expands to 13 KB, mostly blanks):
+// the key is read plain, the shared prefix taken from the previous record.
+RecordPtr decodeCoded(RunReader& area, const RecordNode* previous, std::size_t shared,
+                      std::size_t keyLength, std::size_t recordLength, PackableKey packable) {
+  thread_local std::vector<std::uint8_t> key;
+  thread_local RunWriter writer;
+  std::uint8_t lead[kLongestShare];
+  if (shared > 0) previous->copyLeading(lead, shared);
+  key.resize(keyLength);
+  const std::size_t sharedKey = std::min(shared, keyLength);
+  if (sharedKey > 0) std::memcpy(key.data(), lead, sharedKey);
+  if (keyLength > shared && !area.read(key.data() + shared, keyLength - shared)) {
+    internalError(InternalCheck::kDamagedPageRecords);
+  }
+  if (!packable(key)) {
+    RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
+    std::memcpy(record->bytes(), key.data(), keyLength);
+    if (shared > keyLength)
+      std::memcpy(record->bytes() + keyLength, lead + keyLength, shared - keyLength);
+    const std::size_t from = std::max(shared, keyLength);
+    if (!area.read(record->bytes() + from, recordLength - from))
+      internalError(InternalCheck::kDamagedPageRecords);
+    return record;
+  }
+  writer.begin();
+  if (shared > keyLength) writer.literals(lead + keyLength, shared - keyLength);
+  std::size_t left = recordLength - std::max(shared, keyLength);
+  while (left > 0) {
+    RunReader::Piece piece;
+    if (!area.readPiece(left, piece)) internalError(InternalCheck::kDamagedPageRecords);
+    if (piece.literals != nullptr) {
+      writer.literals(piece.literals, piece.length);
+    } else {
+      writer.repeat(piece.repeated, piece.length);
+    }
+    left -= piece.length;
+  }
+  return RecordNode::makeFromCoded(key, writer.finish(), recordLength - keyLength);
+}
+
 // Decodes `count` records that must fill the area exactly, reading it
 // straight into the records.
 template <typename Area>
-std::vector<RecordPtr> decodeRecords(Area& area, std::size_t count) {
+std::vector<RecordPtr> decodeRecords(Area& area, std::size_t count, PackableKey packable) {
   std::vector<RecordPtr> decoded;
   decoded.reserve(count);
   std::size_t recordLength = 0;
@@ -111,8 +166,15 @@ std::vector<RecordPtr> decodeRecords(Area& area, std::size_t count) {
         shared > previousLength) {
       internalError(InternalCheck::kDamagedPageRecords);
     }
+    if constexpr (std::is_same_v<Area, RunReader>) {
+      if (packable != nullptr && recordLength - keyLength >= kShortestPackedData) {
+        decoded.push_back(decodeCoded(area, previous, shared, keyLength, recordLength, packable));
+        previous = decoded.back().get();
+        continue;
+      }
+    }
     RecordPtr record = RecordNode::createForOverwrite(keyLength, recordLength - keyLength);
-    if (shared > 0) std::copy(previous->bytes(), previous->bytes() + shared, record->bytes());
+    if (shared > 0) previous->copyLeading(record->bytes(), shared);
     if (!area.read(record->bytes() + shared, recordLength - shared))
       internalError(InternalCheck::kDamagedPageRecords);
     previous = record.get();
@@ -180,8 +242,10 @@ int imageClass(std::span<const std::uint8_t> image) {
   return static_cast<int>(image.size() / kSlotUnit);
 }
 
-void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
-                     std::int32_t& sizeBound) {
+namespace {
+
+void decodeImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
+                 std::int32_t& sizeBound, PackableKey packable) {
   if (slot.size() < kSlotUnit || slot.size() % kSlotUnit != 0)
     internalError(InternalCheck::kSlotSizeMismatch);
   const std::size_t storedLength = runtime::loadLittle16(&slot[kStoredLengthAt]);
@@ -198,10 +262,10 @@ void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, st
   std::vector<RecordPtr> decoded;
   if (storedLength < expandedLength) {
     RunReader area(stored, areaLength);
-    decoded = decodeRecords(area, count);
+    decoded = decodeRecords(area, count, packable);
   } else {
     PlainArea area(stored);
-    decoded = decodeRecords(area, count);
+    decoded = decodeRecords(area, count, packable);
   }
   if (pageLevel > 0) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -214,8 +278,15 @@ void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, st
   sizeBound = static_cast<std::int32_t>(runtime::loadLittle16(&slot[kSizeBoundAt]));
 }
 
-void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot) {
-  decodePageImage(slot, page.records, page.level, page.sizeBound);
+}  // namespace
+
+void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
+                     std::int32_t& sizeBound) {
+  decodeImage(slot, records, level, sizeBound, nullptr);
+}
+
+void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot, PackableKey packable) {
+  decodeImage(slot, page.records, page.level, page.sizeBound, packable);
   page.recordsLoaded = true;
 }
 

@@ -55,10 +55,17 @@ int imageClass(std::span<const std::uint8_t> image);
 // into `records`, `level` and `sizeBound`. A stored length that does not fill
 // this slot is internal error 1482, records that do not decode to exactly
 // the expanded length (or any other damage inside) 1607.
+// Every record is held plain, so that its data reads as one span.
 void decodePageImage(std::span<const std::uint8_t> slot, RecordTree& records, std::uint8_t& level,
                      std::int32_t& sizeBound);
 
-// decodePageImage into a resident page; marks its records loaded.
-void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot);
+// decodePageImage into a resident page; marks its records loaded. Records
+// of a compressed area with long data whose key `packable` accepts are held
+// packed (record_node.h): a bookmark's data page then costs its records'
+// coded size in the cache instead of 13 KB, and decoding does not expand it.
+// Which records loadPageImage may hold packed, by key; none when null.
+using PackableKey = bool (*)(std::span<const std::uint8_t> key);
+void loadPageImage(CachedPage& page, std::span<const std::uint8_t> slot,
+                   PackableKey packable = nullptr);
 
 }  // namespace vellico::store

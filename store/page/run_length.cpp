@@ -132,6 +132,44 @@ std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::u
   return output.size();
 }
 
+void RunWriter::begin() {
+  out_.clear();
+  pending_.clear();
+  haveLast_ = false;
+}
+
+void RunWriter::literals(const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  pending_.insert(pending_.end(), bytes, bytes + count);
+  last_ = bytes[count - 1];
+  haveLast_ = true;
+}
+
+void RunWriter::repeat(std::uint8_t byte, std::size_t count) {
+  if (count == 0) return;
+  // A repeat copies the byte expanded last; when that is another (or none),
+  // the first copy is written as a literal.
+  if (!haveLast_ || last_ != byte) {
+    pending_.push_back(byte);
+    last_ = byte;
+    haveLast_ = true;
+    if (--count == 0) return;
+  }
+  flushLiterals();
+  writeCount(count, out_);
+}
+
+void RunWriter::flushLiterals() {
+  writeCount(pending_.size(), out_);
+  out_.insert(out_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+const std::vector<std::uint8_t>& RunWriter::finish() {
+  if (!pending_.empty()) flushLiterals();
+  return out_;
+}
+
 bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
                 std::vector<std::uint8_t>& output) {
   // Sized once and filled in place: every page load runs through here.

@@ -26,6 +26,28 @@ std::size_t compressRuns(std::span<const std::uint8_t> input, std::vector<std::u
 bool expandRuns(std::span<const std::uint8_t> input, std::size_t expandedLength,
                 std::vector<std::uint8_t>& output);
 
+// Builds a run-length stream piece by piece of what it expands to, in
+// order: records of a page are re-coded on their own this way while the
+// page's stream is read, without expanding them. Any pieces make a valid
+// stream; runs are not searched for.
+class RunWriter {
+ public:
+  // Starts a new stream (the buffers are kept for reuse).
+  void begin();
+  void literals(const std::uint8_t* bytes, std::size_t count);
+  void repeat(std::uint8_t byte, std::size_t count);
+  // The stream, complete.
+  const std::vector<std::uint8_t>& finish();
+
+ private:
+  void flushLiterals();
+
+  std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> pending_;  // literals not yet written
+  bool haveLast_ = false;              // a byte has been expanded so far
+  std::uint8_t last_ = 0;
+};
+
 // Reads one count at `position`, which moves past it. False when the input
 // ends inside the count or it has more groups than any count needs.
 bool readRunCount(std::span<const std::uint8_t> input, std::size_t& position, std::size_t& count);

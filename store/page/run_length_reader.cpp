@@ -50,4 +50,23 @@ bool RunReader::read(std::uint8_t* to, std::size_t count) {
   return true;
 }
 
+bool RunReader::readPiece(std::size_t most, Piece& piece) {
+  if (most == 0) return false;
+  if (literalsLeft_ == 0 && repeatsLeft_ == 0 && !nextRun()) return false;
+  if (literalsLeft_ > 0) {
+    piece.length = std::min(most, literalsLeft_);
+    piece.literals = input_.data() + position_;
+    position_ += piece.length;
+    literalsLeft_ -= piece.length;
+    last_ = input_[position_ - 1];
+  } else {
+    piece.length = std::min(most, repeatsLeft_);
+    piece.literals = nullptr;
+    piece.repeated = last_;
+    repeatsLeft_ -= piece.length;
+  }
+  produced_ += piece.length;
+  return true;
+}
+
 }  // namespace vellico::store

@@ -21,6 +21,15 @@ class RunReader {
   // malformed (it runs out, or a count overshoots) or would have to expand
   // past its length; what was read before stays read.
   bool read(std::uint8_t* to, std::size_t count);
+  // The next at most `most` expanded bytes as the stream holds them: either
+  // `length` literal bytes at `literals`, or (with `literals` null) `length`
+  // copies of `repeated`. False as read is.
+  struct Piece {
+    const std::uint8_t* literals = nullptr;
+    std::uint8_t repeated = 0;
+    std::size_t length = 0;
+  };
+  bool readPiece(std::size_t most, Piece& piece);
   // All of the expanded length has been read.
   bool finished() const { return produced_ == expandedLength_; }
 

@@ -6,6 +6,7 @@
 
 #include "store/file/transaction.h"
 #include "store/store_file.h"
+#include "store/table_records.h"
 
 namespace vellico::store {
 namespace {
@@ -42,6 +43,8 @@ std::int32_t acquireFile(const std::string& path, std::string_view owner, std::u
     error = entry->file->open(path, mode, owner);
   }
   if (error == 0 && (mode & kReadWriteBit) != 0) entry->file->beginWriting();
+  // Data records are only read through the readers that expand them.
+  entry->file->setPackableKey(isDataRecordKey);
   *file = entry->file.get();
   return error;
 }

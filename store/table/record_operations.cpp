@@ -42,18 +42,19 @@ void copyBuffer(const TableState& state, std::vector<char>& to) {
 
 RecordPtr makeDataRecord(const TableState& state, std::uint32_t recordNumber) {
   const KeyBytes key = dataRecordKey(state.tableNumber, recordNumber);
-  // The key and the stored record fill every byte.
-  RecordPtr record = RecordNode::createForOverwrite(key.size(), state.recordLength);
-  std::memcpy(record->bytes(), key.data(), key.size());
-  toStoredRecord(state, state.recordBuffer, reinterpret_cast<char*>(record->mutableData().data()));
-  return record;
+  // Held packed until the commit: a large transaction keeps every record it
+  // changed, and a record is mostly blank padding.
+  thread_local std::vector<std::uint8_t> stored;
+  stored.resize(state.recordLength);
+  toStoredRecord(state, state.recordBuffer, reinterpret_cast<char*>(stored.data()));
+  return RecordNode::makePacked(key, stored);
 }
 
 // The stored data as the program sees it, into `to` (record length bytes).
 void readStored(const TableState& state, const RecordNode& record, char* to) {
   // Bytes a shorter stored record lacks read as zeros.
-  const std::size_t length = std::min<std::size_t>(record.data().size(), state.recordLength);
-  std::memcpy(to, record.data().data(), length);
+  const std::size_t length =
+      record.copyData(reinterpret_cast<std::uint8_t*>(to), state.recordLength);
   std::memset(to + length, 0, state.recordLength - length);
   fromStoredRecord(state, to, to);
 }

@@ -277,9 +277,7 @@ std::int32_t step(TableState& state, bool forward, bool load) {
     }
     if (state.sequenceMode == kKeyAt && !found.keyEntry) {
       std::vector<char> record(state.recordLength, '\0');
-      const std::size_t length =
-          std::min<std::size_t>(found.node->data().size(), state.recordLength);
-      std::memcpy(record.data(), found.node->data().data(), length);
+      found.node->copyData(reinterpret_cast<std::uint8_t*>(record.data()), state.recordLength);
       fromStoredRecord(state, record.data(), record.data());
       movePosition(state, foundKey, recordNumber, false, record.data());
     } else {

@@ -34,6 +34,10 @@ KeyBytes dataRecordKey(std::uint32_t table, std::uint32_t recordNumber) {
   return key;
 }
 
+bool isDataRecordKey(std::span<const std::uint8_t> key) {
+  return key.size() == 9 && key[4] == RecordKind::kData;
+}
+
 KeyBytes countRecordKey(std::uint32_t table, std::uint8_t countedKind) {
   KeyBytes key = kindPrefix(table, RecordKind::kCount);
   key.push_back(countedKind);

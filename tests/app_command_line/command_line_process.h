@@ -17,6 +17,7 @@
 #include "data/table_declarations.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::app::testing {
@@ -45,9 +46,6 @@ inline std::string readWholeFile(const std::filesystem::path& path) {
 class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "command-line-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     data_ = root_ / "data";
     std::filesystem::create_directories(root_ / "home");
     env_ = QProcessEnvironment::systemEnvironment();
@@ -61,19 +59,19 @@ class CommandLineTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
       if (entry.is_directory()) tools::vstore::testing::expectSoundDataFiles(entry.path());
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   static QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
   // `vellico` (or `program`) with `arguments`, run in the root folder.
+  // Standard input and output are files when named.
   Outcome vellico(const QStringList& arguments, const QString& outputFile = {},
-                  const QString& program = QStringLiteral(VELLICO_PATH)) const {
+                  const QString& program = QStringLiteral(VELLICO_PATH),
+                  const QString& inputFile = {}) const {
     QProcess process;
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(path(root_));
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(inputFile.isEmpty() ? QProcess::nullDevice() : inputFile);
     if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
     process.start(program, arguments);
     Outcome result;
@@ -137,7 +135,8 @@ class CommandLineTest : public ::testing::Test {
     return rows;
   }
 
-  std::filesystem::path root_;
+  vellico::testing::TempFolder temp_{"command-line"};
+  std::filesystem::path root_ = temp_.path();
   std::filesystem::path data_;
   QProcessEnvironment env_;
 };

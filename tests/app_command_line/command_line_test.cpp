@@ -422,6 +422,21 @@ TEST_F(CommandLineTest, AnExportImportedIntoEmptyDataGivesTheSameBookmarks) {
 
   expectFailure(onData("export", {path(root_ / "no" / "such" / "x.html")}), "export",
                 "nothing was exported");
+
+  // "-": the export on standard output (its counts on standard error), the
+  // import from standard input.
+  const QString piped = path(root_ / "piped.html");
+  const Outcome toOutput = vellico({"export", "--data", path(data_), "-"}, piped);
+  ASSERT_EQ(toOutput.exitCode, 0) << toOutput.err;
+  EXPECT_EQ(toOutput.err, "Exported 3 bookmarks in 3 folders to standard output\n");
+  EXPECT_EQ(readWholeFile(root_ / "piped.html"), readWholeFile(root_ / "sub dir" / "export.html"));
+  const Outcome fromInput =
+      vellico({"import", "--data", path(root_ / "piped"), "-"}, {}, VELLICO_PATH, piped);
+  ASSERT_EQ(fromInput.exitCode, 0) << fromInput.err;
+  EXPECT_EQ(fromJson(vellico({"list", "--json", "--data", path(root_ / "piped")}).out),
+            fromJson(before.out));
+  expectFailure(vellico({"import", "--data", path(root_ / "piped"), "-"}), "import",
+                "standard input is empty");
 }
 
 TEST_F(CommandLineTest, OnATerminalTheImportShowsAProgressLine) {

@@ -8,32 +8,22 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace vellico::app::testing {
 
 class HelpFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "help-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   void writeHelp(const std::string& bytes) {
     std::ofstream out(folder_ / "help.txt", std::ios::binary);
     out << bytes;
   }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"help"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
 };
 
 // `count` lines of `width` characters, each ending in CR LF; line i starts

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,20 +124,12 @@ TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "launcher-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "records");
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert("HOME", QString::fromStdString((root_ / "home").string()));
     env_.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "data").string()));
     env_.insert("VELLICO_TEST_RECORD_DIR", QString::fromStdString((root_ / "records").string()));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // The directory and arguments the program was started with.
   std::pair<std::string, std::vector<std::string>> started() const {
     for (const auto& entry : fs::directory_iterator(root_ / "records")) {
@@ -156,7 +150,8 @@ class LauncherTest : public ::testing::Test {
     return {};
   }
 
-  fs::path root_;
+  vellico::testing::TempFolder folder_{"launcher"};
+  fs::path root_ = folder_.path();
   QProcessEnvironment env_;
 };
 

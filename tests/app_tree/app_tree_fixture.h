@@ -28,6 +28,7 @@
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::app::testing {
@@ -63,11 +64,6 @@ inline int defaultSounds = 0;
 class AppTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "app-tree-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
     std::filesystem::create_directory(folder_ / "state");
     std::filesystem::create_directory(folder_ / "config");
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
@@ -94,9 +90,6 @@ class AppTreeTest : public ::testing::Test {
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // Opens both tables as MAIN does, counting the uses.
@@ -168,10 +161,11 @@ class AppTreeTest : public ::testing::Test {
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
   }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"app-tree"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
   platform::testing::DefaultSound previousSound_ = nullptr;
 };
 

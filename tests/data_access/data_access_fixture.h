@@ -17,6 +17,7 @@
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::data::testing {
@@ -35,11 +36,6 @@ inline void forgetTable(store::TableDeclaration& table) {
 class DataAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "data-access-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
     std::filesystem::create_directory(folder_ / "state");
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
     // The process takes its control file's name once; each test has its own.
@@ -54,17 +50,15 @@ class DataAccessTest : public ::testing::Test {
     forgetTable(folderTable);
     forgetTable(bookmarkTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   bool fileExists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"data-access"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
 };
 
 }  // namespace vellico::data::testing

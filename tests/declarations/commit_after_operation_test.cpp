@@ -16,6 +16,7 @@
 #include "store/store_entry.h"
 #include "store/store_file.h"
 #include "tests/declarations/descriptor_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::store {
 namespace {
@@ -27,19 +28,6 @@ using namespace StateFlag;
 std::int32_t succeed(TableState&, DriverCall&, std::int32_t&) {
   return 0;
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellico-commit-XXXXXX");
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Adds `count` records of `size` bytes, enough records to change many pages.
 void addRecords(StoreFile& file, int count, std::size_t size) {
@@ -73,7 +61,7 @@ TEST(CommitAfterOperation, CommitsUnlessStreamingOrATransactionHoldsItBack) {
   tableOperations().handlers[static_cast<int>(Op::Copy)] = succeed;
   for (const CommitCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder folder;
+    vellico::testing::TempFolder folder("vellico-commit");
     StoreFile file;
     ASSERT_EQ(file.open(folder.file("COMMIT.VDB"), 0x142), 0);
     addRecords(file, c.records, 3000);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <thread>
@@ -449,11 +450,16 @@ TEST_F(StoreEntryTest, RegistrationBlockDescribesTheStore) {
   EXPECT_EQ(offsetof(DriverRegistration, fieldInfoSize), 106u + sizeof(void*) + 24);
 
   const auto codes = supportedOperationCodes(block.supportedCodes);
-  EXPECT_EQ(block.supportedCodes[0], 65);
-  ASSERT_EQ(codes.size(), 66u);
+  EXPECT_EQ(block.supportedCodes[0], 63);
+  ASSERT_EQ(codes.size(), 64u);
+  // The property operations answer 80, so the list does not offer them.
+  const int unlisted[] = {static_cast<int>(Op::CurrentKey),
+                          static_cast<int>(Op::LargeFieldSetProperty),
+                          static_cast<int>(Op::LargeFieldGetProperty)};
   std::vector<int> listed;
   for (int code = kFirstOperationCode; code <= kLastOperationCode; ++code) {
-    if (operationRule(code).listed && code != static_cast<int>(Op::CurrentKey)) {
+    if (operationRule(code).listed &&
+        std::find(std::begin(unlisted), std::end(unlisted), code) == std::end(unlisted)) {
       listed.push_back(code);
     }
   }

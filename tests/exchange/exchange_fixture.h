@@ -22,6 +22,7 @@
 #include "store/operations.h"
 #include "store/table_state.h"
 #include "store/transaction_frame.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 // Readable failure messages for Qt's texts.
@@ -68,19 +69,13 @@ inline void forgetTable(store::TableDeclaration& table) {
 class StateFolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "exchange-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    folder_ = std::make_unique<vellico::testing::TempFolder>("exchange-state");
+    ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  std::filesystem::path folder_;
+  std::unique_ptr<vellico::testing::TempFolder> folder_;
 };
 
 inline ::testing::Environment* const stateFolderEnvironment =
@@ -89,11 +84,6 @@ inline ::testing::Environment* const stateFolderEnvironment =
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "exchange-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
     runtime::errorState().clear();
     openTables();
   }
@@ -104,9 +94,6 @@ class ExchangeTest : public ::testing::Test {
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   void openTables() {
@@ -173,10 +160,11 @@ class ExchangeTest : public ::testing::Test {
     return file.readAll();
   }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"exchange"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
   std::unique_ptr<ExchangeTables> tables_;
 };
 

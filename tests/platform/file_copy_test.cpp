@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix_file_system.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::platform {
 namespace {
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 
 class FileCopyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vellico-copy-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   void write(const std::string& name, const std::string& content) const {
     std::ofstream(path(name), std::ios::binary) << content;
@@ -43,7 +37,8 @@ class FileCopyTest : public ::testing::Test {
   }
 
   PosixFileSystem layer_;
-  std::string dir_;
+  vellico::testing::TempFolder folder_{"vellico-copy"};
+  std::string dir_ = folder_.path().string();
 };
 
 TEST_F(FileCopyTest, CopyMakesAWholeCopy) {

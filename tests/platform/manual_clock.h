@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/clock.h"
 
@@ -20,7 +21,11 @@ class ManualClock final : public platform::Clock {
   void sleep(std::int64_t milliseconds) override {
     now_ += milliseconds;
     ++sleeps_;
+    if (whileAsleep) whileAsleep();
   }
+
+  // What happens meanwhile, as another copy releasing a lock would.
+  std::function<void()> whileAsleep;
 
   // How many times the code under test slept.
   int sleeps() const { return sleeps_; }

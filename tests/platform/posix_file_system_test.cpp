@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/os_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::platform {
 namespace {
@@ -26,14 +27,6 @@ using namespace OpenMode;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vellico-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/DATA.VDB";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::unique_ptr<File> open(std::uint32_t mode, int* error = nullptr) {
     int code = -1;
     auto file = layer_.open(path_, mode, &code);
@@ -48,8 +41,9 @@ class PosixFileSystemTest : public ::testing::Test {
   }
 
   PosixFileSystem layer_;
-  std::string dir_;
-  std::string path_;
+  vellico::testing::TempFolder folder_{"vellico-file"};
+  std::string dir_ = folder_.path().string();
+  std::string path_ = dir_ + "/DATA.VDB";
 };
 
 // A child process that opens or locks the file, reports its result through a

@@ -12,6 +12,7 @@
 
 #include "platform/desktop/shell_launch.h"
 #include "tests/platform_desktop/launch_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::platform {
 namespace {
@@ -52,9 +53,9 @@ TEST(DisplayPlatformTest, ChoosesXcbUnderXWaylandUnlessTheUserChose) {
 // Windows need some display that answers, or the user's own choice of
 // Qt's platform; a Wayland socket counts where it is listened on.
 TEST(DisplayPlatformTest, ADisplayIsAvailableOnlyWhereOneAnswers) {
-  char folder[] = "/tmp/wayland-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string socketPath = std::string(folder) + "/wayland-7";
+  const vellico::testing::TempFolder runtimeFolder("wayland-test");
+  const std::string folder = runtimeFolder.path().string();
+  const std::string socketPath = runtimeFolder.file("wayland-7");
   const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
@@ -91,7 +92,6 @@ TEST(DisplayPlatformTest, ADisplayIsAvailableOnlyWhereOneAnswers) {
   }
   ::close(listening);
   ::unlink(socketPath.c_str());
-  ::rmdir(folder);
 }
 
 // A listening abstract socket where an X server with an unused display

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/error_codes.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::runtime {
 namespace {
@@ -16,19 +17,9 @@ namespace fs = std::filesystem;
 // Runs each test in a fresh current directory and restores the old one.
 class PathServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    char pattern[] = "/tmp/vellico-path-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    fs::current_path(pattern);
-    cwd_ = fs::current_path().string();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(cwd_);
-  }
-  fs::path previous_;
-  std::string cwd_;
+  vellico::testing::TempFolder folder_{"vellico-path"};
+  vellico::testing::CurrentFolder inFolder_{folder_.path()};
+  std::string cwd_ = fs::current_path().string();
 };
 
 TEST_F(PathServiceTest, FullPaths) {

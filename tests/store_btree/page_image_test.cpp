@@ -132,6 +132,13 @@ TEST(PageImage, CompressionIsKeptOnlyWhenItSavesAUnit) {
   }
 }
 
+// A loaded record's data, packed or not.
+std::string dataText(const RecordNode& record) {
+  Bytes data(record.recordLength() - record.keyLength());
+  record.copyData(data.data(), data.size());
+  return textOf(data);
+}
+
 TEST(PageImage, RandomPagesSurviveTheRoundTrip) {
   std::mt19937 random(1812);
   for (int round = 0; round < 200; ++round) {
@@ -161,7 +168,7 @@ TEST(PageImage, RandomPagesSurviveTheRoundTrip) {
     for (RecordNode *a = f.page.records.first(), *b = loaded.records.first(); a != nullptr;
          a = f.page.records.next(a), b = loaded.records.next(b)) {
       ASSERT_EQ(textOf(a->key()), textOf(b->key()));
-      ASSERT_EQ(textOf(a->data()), textOf(b->data()));
+      ASSERT_EQ(textOf(a->data()), dataText(*b));
       if (f.page.level > 0) {
         ASSERT_EQ(a->child, b->child);
       }
@@ -172,6 +179,74 @@ TEST(PageImage, RandomPagesSurviveTheRoundTrip) {
     loaded.image = serializePage(loaded);
     completeImage(loaded);
     EXPECT_EQ(loaded.image, image);
+  }
+}
+
+// Records held packed until a commit give exactly the image that the same
+// records held plain give, prefix sharing into the coded data included.
+TEST(PageImage, PackedRecordsGiveTheImagesOfPlainOnes) {
+  std::mt19937 random(2718);
+  for (int round = 0; round < 100; ++round) {
+    PageFixture plain;
+    PageFixture packed;
+    const int count = 1 + static_cast<int>(random() % 8);
+    // Records cut from one text at different places: a key that is a
+    // prefix of the next one's makes the records share bytes well into the
+    // coded data.
+    std::string text(200 + random() % 3000, ' ');
+    text.replace(0, 12, random() % 2 ? "Garden diary" : "Garden notes");
+    if (random() % 3 == 0) text.replace(text.size() / 2, 5, "notes");
+    for (int i = 0; i < count; ++i) {
+      const std::size_t keyLength = 1 + random() % 20;
+      std::string key = text.substr(0, keyLength);
+      std::string data = text.substr(keyLength, text.size() - keyLength - random() % 3);
+      if (random() % 4 == 0) data[data.size() - 1] = 'x';
+      if (plain.page.records.find(bytesOf(key)) != nullptr) continue;
+      plain.add(recordOf(key, data));
+      RecordPtr record = RecordNode::makePacked(bytesOf(key), bytesOf(data));
+      ASSERT_TRUE(record->packed());
+      packed.add(std::move(record));
+    }
+    EXPECT_EQ(packed.image(), plain.image()) << "round " << round;
+  }
+}
+
+// Loaded with packing allowed for some keys, a page gives the same records
+// (those keys' long data held packed) and, serialized again, the same image.
+TEST(PageImage, RecordsLoadedPackedGiveTheSameRecordsAndImage) {
+  std::mt19937 random(1414);
+  const PackableKey startsWithD = [](std::span<const std::uint8_t> key) {
+    return !key.empty() && key[0] == 'd';
+  };
+  for (int round = 0; round < 100; ++round) {
+    PageFixture f;
+    f.page.pageNumber = round;
+    const int count = 1 + static_cast<int>(random() % 10);
+    for (int i = 0; i < count; ++i) {
+      std::string key = (random() % 3 ? "d" : "k") + std::to_string(random() % 500);
+      std::string data(random() % 1500, ' ');
+      data.replace(0, std::min<std::size_t>(data.size(), 7), std::string("title ").substr(0, 7));
+      if (data.size() > 100 && random() % 2) data.replace(90, 4, "mid!");
+      if (!data.empty() && random() % 2) data.back() = 'z';
+      if (f.page.records.find(bytesOf(key)) != nullptr) continue;
+      f.add(recordOf(key, data));
+    }
+    const Bytes image = f.image();
+    CachedPage loaded(f.file, round);
+    loadPageImage(loaded, image, startsWithD);
+    ASSERT_EQ(loaded.records.count(), f.page.records.count());
+    bool compressed = stored(image) < expanded(image);
+    for (RecordNode *a = f.page.records.first(), *b = loaded.records.first(); a != nullptr;
+         a = f.page.records.next(a), b = loaded.records.next(b)) {
+      ASSERT_EQ(textOf(a->key()), textOf(b->key()));
+      ASSERT_EQ(textOf(a->data()), dataText(*b));
+      if (!compressed || a->key()[0] != 'd' || a->data().size() < 200) continue;
+      EXPECT_TRUE(b->packed()) << textOf(b->key());
+    }
+    EXPECT_EQ(testing::treeFault(loaded.records), "");
+    loaded.image = serializePage(loaded);
+    completeImage(loaded);
+    EXPECT_EQ(loaded.image, image) << "round " << round;
   }
 }
 

@@ -66,6 +66,7 @@ class FailingFileSystem : public platform::FileSystem {
     int unlock(std::uint64_t offset, std::uint64_t length) override {
       return file_->unlock(offset, length);
     }
+    bool isNamed(const std::string& path) override { return file_->isNamed(path); }
 
    private:
     FailingFileSystem& layer_;

@@ -159,6 +159,16 @@ TEST_F(OsFileLocks, AFailedWriteIsKeptAndLaterWritesAreSkipped) {
   EXPECT_EQ(closed.read(0, buffer, sizeof buffer), 0u);
 }
 
+// The file holds 1024 bytes.
+TEST_F(OsFileLocks, APadGrowsOnlyAFileThatHoldsItsData) {
+  OsFile file(1);
+  open(file);
+  EXPECT_FALSE(file.padAhead(4096, 8192, 16384));  // its data would end at 4096
+  EXPECT_EQ(file.size(), 1024);
+  EXPECT_TRUE(file.padAhead(1024, 2048, 4096));
+  EXPECT_EQ(file.size(), 4096);
+}
+
 TEST(StoreFileSharing, ModesRefuseWhatTheyDenyWith5) {
   struct Case {
     std::uint32_t first;

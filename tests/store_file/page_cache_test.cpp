@@ -76,13 +76,38 @@ TEST_F(PageCacheTest, ManyChangedPagesAreFoundThroughRenamesAndDrops) {
 TEST_F(PageCacheTest, AScanKeepsTheCacheBoundedAndAPageInUseResident) {
   cache_.access(-1);
   CachedPage* hot = cache_.lookup(-1);
-  for (std::int32_t n = 0; n < 2000; ++n) {
+  for (std::int32_t n = 0; n < static_cast<std::int32_t>(2 * PageCache::kMostClean); ++n) {
     cache_.access(n);
     EXPECT_EQ(&cache_.access(-1), hot) << "at " << n;  // used all along: never dropped
     ASSERT_LE(cache_.cleanCount(), PageCache::kMostClean) << "at " << n;
   }
   EXPECT_GE(cache_.cleanCount(), PageCache::kKeepClean - 1);
   EXPECT_EQ(cache_.lookup(0), nullptr);  // long unused: gone
+}
+
+// Unchanged pages are kept, least recently used dropped first, while their
+// records fit the budget, but never fewer than twenty.
+TEST_F(PageCacheTest, TheRecordsMemoryBoundsTheUnchangedPages) {
+  struct Case {
+    std::size_t pageBytes;
+    std::size_t kept;
+  };
+  for (const Case c : {Case{200 * 1024, PageCache::kCleanBytesBudget / (200 * 1024)},
+                       Case{4 * 1024 * 1024, PageCache::kKeepClean}}) {
+    SCOPED_TRACE(c.pageBytes);
+    PageCache cache{owner_};
+    for (std::int32_t n = 0; n < 200; ++n) cache.noteLoaded(cache.access(n), c.pageBytes);
+    cache.trim();
+    EXPECT_EQ(cache.cleanCount(), c.kept);
+    EXPECT_EQ(cache.cleanBytes(), c.kept * c.pageBytes);
+    for (std::int32_t n = 200 - static_cast<std::int32_t>(c.kept); n < 200; ++n) {
+      EXPECT_NE(cache.lookup(n), nullptr) << n;
+    }
+    EXPECT_EQ(cache.lookup(199 - static_cast<std::int32_t>(c.kept)), nullptr);
+    // A page that becomes changed leaves the budget.
+    cache.markChanged(*cache.lookup(199));
+    EXPECT_EQ(cache.cleanBytes(), (c.kept - 1) * c.pageBytes);
+  }
 }
 
 TEST_F(PageCacheTest, FewerThanTwentyCleanPagesAreNeverTrimmed) {

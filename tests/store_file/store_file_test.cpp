@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
+#include "runtime/error_codes.h"
 #include "store/file/commit_log.h"
 #include "store/integrity_check.h"
 #include "tests/store_file/internal_error_probe.h"
@@ -102,6 +104,89 @@ TEST(StoreFile, OpenRefusesShortAndForeignHeadersAndReportsMissingFiles) {
     if (c.create) {
       EXPECT_EQ(readBytes(path), c.content) << c.name << " was changed";
     }
+  }
+}
+
+// A header whose blocks end past the file's bytes: the first commit would
+// put its log at that far data end.
+TEST(StoreFile, OpenRefusesBlocksThatEndPastTheFileAndWritesNothing) {
+  TempFolder folder;
+  auto headerEndingAt = [](std::int32_t blockEnd, std::size_t size) {
+    FileHeader header = FileHeader::newFile();
+    header.logStart = header.logEnd = 512;
+    header.blockStart[kSizeClasses] = blockEnd - kSizeClasses;
+    header.blockEnd[kSizeClasses] = blockEnd;
+    Bytes bytes(size, 0xB0);
+    header.encode(bytes.data());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes content;
+    int error;
+  };
+  const Case cases[] = {
+      // The file the fuzzer found: 557 bytes, class 59 ending at page 3,866,625.
+      {"FAR.VDB", headerEndingAt(3866625, 557), 36},
+      // One slot of class 59 exactly held, then one byte short of it.
+      {"HELD.VDB", headerEndingAt(59, 512 + 59 * 256), 0},
+      {"SHORT.VDB", headerEndingAt(59, 512 + 59 * 256 - 1), 36},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.file(c.name);
+    for (const std::uint32_t mode : {kSharedRead, kShared, kCreate, 0x12u}) {
+      writeBytes(path, c.content);
+      StoreFile file;
+      EXPECT_EQ(file.open(path, mode), c.error) << c.name << " mode " << mode;
+      EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
+      file.close();
+      EXPECT_EQ(readBytes(path), c.content) << c.name << " mode " << mode << " was changed";
+    }
+  }
+}
+
+// The file is deleted, or another takes its name, under an opening that has
+// committed before. A second name keeps the first file reachable, to show
+// that nothing reaches it either.
+TEST(StoreFile, ACommitToAFileDeletedOrReplacedUnderItFailsWith2AndWritesNothing) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "deleted");
+    TempFolder folder;
+    const std::string path = folder.file("DATA.VDB");
+    const std::string kept = folder.file("KEPT.VDB");
+    const std::string other = folder.file("OTHER.VDB");
+    {
+      StoreFile make;
+      ASSERT_EQ(make.open(other, kCreate), 0);
+      put(make, "other", "o");
+      ASSERT_EQ(make.close(), 0);
+    }
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    put(file, "before", "b");
+    ASSERT_EQ(file.endOperation(), 0);
+    std::filesystem::create_hard_link(path, kept);
+    const Bytes keptBytes = readBytes(kept);
+    const Bytes otherBytes = readBytes(other);
+    if (replace) {
+      std::filesystem::rename(other, path);
+    } else {
+      std::filesystem::remove(path);
+    }
+
+    for (const char* key : {"after", "again"}) {
+      put(file, key, "a");
+      EXPECT_EQ(file.endOperation(), ErrorCode::kFileNotFound) << key;
+      EXPECT_FALSE(file.changed());
+    }
+    EXPECT_EQ(keys(file), std::vector<std::string>{"before"});
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(readBytes(kept), keptBytes);
+    EXPECT_EQ(std::filesystem::exists(path), replace);
+    if (replace) {
+      EXPECT_EQ(readBytes(path), otherBytes);
+    }
+    expectIntact(kept);
   }
 }
 

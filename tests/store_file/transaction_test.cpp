@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "store/file/commit_log.h"
 #include "store/integrity_check.h"
 #include "store/store_file.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_file/store_test_support.h"
 
 namespace vellico::store {
@@ -112,6 +112,52 @@ TEST_F(Transactions, ATwoFileCommitLandsInBothAndLeavesAMarkerNamingTheControlFi
   EXPECT_TRUE(std::filesystem::exists(control_));
 }
 
+// The id a two-file commit left in the markers of A and B.
+std::uint32_t markerIdOf(const std::string& path) {
+  StoreFile file;
+  if (file.open(path, kSharedRead) != 0) return 0;
+  const RecordNode* marker = BTree(file).find(kMarkerKey);
+  if (marker == nullptr) return 0;
+  const std::span<const std::uint8_t> d = marker->data();
+  return static_cast<std::uint32_t>(d[0]) | static_cast<std::uint32_t>(d[1]) << 8 |
+         static_cast<std::uint32_t>(d[2]) << 16 | static_cast<std::uint32_t>(d[3]) << 24;
+}
+
+// Commits far faster than one a second, by two copies in turn (each its own
+// Transaction), then by a third after the control file is lost: an id gone
+// from the control file may still be the marker of a log not yet finished,
+// so no id comes twice.
+TEST_F(Transactions, IdsNeverRepeatAcrossCopiesOrALostControlFile) {
+  Transaction otherCopy;
+  Transaction thirdCopy;
+  otherCopy.setControlFileName(control_);
+  thirdCopy.setControlFileName(control_);
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < 8; ++i) {
+    if (i == 6) std::filesystem::remove(control_);
+    Transaction& copy = i >= 6 ? thirdCopy : i % 2 == 0 ? transaction_ : otherCopy;
+    StoreFile a(1), b(2);
+    ASSERT_EQ(a.open(a_, kShared), 0);
+    ASSERT_EQ(b.open(b_, kShared), 0);
+    for (StoreFile* file : {&a, &b}) {
+      copy.addFile(*file);
+      file->beginWriting();
+    }
+    put(a, "a" + std::to_string(i), "A");
+    put(b, "b" + std::to_string(i), "B");
+    ASSERT_EQ(copy.commit(), 0) << i;
+    a.close();
+    b.close();
+    ids.push_back(markerIdOf(a_));
+    EXPECT_EQ(markerIdOf(b_), ids.back()) << i;
+  }
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    EXPECT_GT(static_cast<std::int32_t>(ids[i] - ids[i - 1]), 0) << "commit " << i;
+  }
+  // The time is where ids start.
+  EXPECT_GE(static_cast<std::int32_t>(ids.front() - Transaction::timeId()), -2);
+}
+
 TEST_F(Transactions, RollbackForgetsTheChangesOfEveryListedFile) {
   {
     StoreFile a(1), b(2);
@@ -177,6 +223,32 @@ TEST_F(Transactions, AFailedFirstPhaseInOneFileKeepsBothFilesOld) {
     EXPECT_FALSE(file.header().logPending()) << path;
     file.close();
   }
+  EXPECT_TRUE(idsIn(control_).empty());
+}
+
+// A is prepared after B: B's pending log is abandoned when A turns out to
+// be gone from its name. A second name keeps A reachable.
+TEST_F(Transactions, AFileDeletedUnderTheTransactionFailsItWith2AndKeepsBothFilesOld) {
+  const std::string kept = folder_.file("KEPT.VDB");
+  {
+    StoreFile a(1), b(2);
+    openBoth(a, b);
+    put(a, "in-a", "A");
+    put(b, "in-b", "B");
+    std::filesystem::create_hard_link(a_, kept);
+    std::filesystem::remove(a_);
+    EXPECT_EQ(transaction_.commit(), 2);
+    EXPECT_FALSE(a.changed());
+    EXPECT_FALSE(b.changed());
+    a.endWriting();
+    b.endWriting();
+  }
+  EXPECT_EQ(readBytes(kept), before_[0]);
+  StoreFile file;
+  ASSERT_EQ(file.open(b_, kShared), 0);
+  EXPECT_EQ(keys(file), std::vector<std::string>{"before"});
+  EXPECT_FALSE(file.header().logPending());
+  file.close();
   EXPECT_TRUE(idsIn(control_).empty());
 }
 
@@ -287,23 +359,23 @@ TEST_F(InterruptedTransaction, AHeldControlFileIsWaitedForThenRead) {
   auto holder = std::make_unique<StoreFile>();
   ASSERT_EQ(holder->open(control_, 0x142), 0);
 
+  vellico::testing::ManualClock clock;
   // Held past the wait: nothing is guessed, the file is left as it is.
-  CommitLog::setControlFileWait(std::chrono::milliseconds(30));
   {
     StoreFile file;
     EXPECT_EQ(file.open(path_, kShared), 5);
     EXPECT_FALSE(file.isOpen());
   }
+  EXPECT_GE(clock.milliseconds(), 5000) << "it waited for the whole time-out";
   EXPECT_EQ(readBytes(path_), pending_);
 
   // Released during the wait: the control file is read (the id is there).
-  CommitLog::setControlFileWait(std::chrono::milliseconds(20000));
-  std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    holder.reset();
-  });
+  const int sleptBefore = clock.sleeps();
+  clock.whileAsleep = [&] {
+    if (clock.sleeps() == sleptBefore + 10) holder.reset();
+  };
   EXPECT_EQ(keysAfterOpening(kShared), std::vector<std::string>{"before"});
-  release.join();
+  EXPECT_EQ(holder, nullptr);
   EXPECT_FALSE(FileHeader::decode(readBytes(path_).data()).logPending());
 }
 

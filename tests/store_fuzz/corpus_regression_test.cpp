@@ -113,8 +113,9 @@ TEST(FuzzCorpus, TheStoreRefusesBadHeadersAndReportsDamagedPages) {
   }
 }
 
-// What the store's read-only open gives each; the rest of the test is that
-// the whole run, writer's commit included, ends in order.
+// What the store's opens give each (those refused leave the file as it was);
+// the rest of the test is that the whole run, writer's commit included, ends
+// in order.
 TEST(FuzzCorpus, KnownCrashesGiveOrderlyResults) {
   const std::map<std::string, int> openErrors = {
       // changeCount 0 and block bounds no commit writes: the slot arithmetic
@@ -123,16 +124,26 @@ TEST(FuzzCorpus, KnownCrashesGiveOrderlyResults) {
       // A logged page's home lies gigabytes past the data: the writer's redo
       // wrote it there.
       {"pending-log-image-homed-far-beyond-the-data.vdb", 36},
+      // 557 bytes whose block of class 59 ends at page 3,866,625: the
+      // writer's first commit put its log there, nearly 1 GB out.
+      {"writer-commit-at-a-block-end-far-beyond-the-file.vdb", 36},
   };
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kKnownCrashes)) {
     const std::string name = entry.path().filename().string();
-    const DataFileOutcome outcome = exerciseDataFile(readFile(entry.path()));
+    const auto input = readFile(entry.path());
+    const DataFileOutcome outcome = exerciseDataFile(input);
     ++files;
     EXPECT_FALSE(outcome.sound) << name;
+    // A commit writes at most its pages, a log of the old data and a pad of
+    // at most 1 MiB ahead of it.
+    EXPECT_LE(outcome.writerFileSize, 3 * input.size() + (2u << 20)) << name;
     const auto expected = openErrors.find(name);
-    if (expected != openErrors.end()) {
-      EXPECT_EQ(outcome.openError, expected->second) << name;
+    if (expected == openErrors.end()) continue;
+    EXPECT_EQ(outcome.openError, expected->second) << name;
+    EXPECT_EQ(outcome.writerOpenError, expected->second) << name;
+    if (expected->second != 0) {
+      EXPECT_EQ(outcome.writerFileSize, input.size()) << name;
     }
   }
   EXPECT_GE(files, openErrors.size());

@@ -31,11 +31,20 @@ void readThroughTheStore(std::span<const std::uint8_t> input, std::uint32_t mode
   FaultFileSystem disk;
   ScopedFileSystem installed(disk);
   disk.setFile("FUZZ.VDB", Bytes(input.begin(), input.end()));
-  auto file = std::make_unique<store::StoreFile>(0);
   const bool reader = mode == 0x40;
+  // Whatever the run wrote, the file's size afterwards.
+  struct SizeAtEnd {
+    FaultFileSystem& disk;
+    DataFileOutcome& outcome;
+    bool reader;
+    ~SizeAtEnd() {
+      if (!reader) outcome.writerFileSize = disk.content("FUZZ.VDB").size();
+    }
+  } sizeAtEnd{disk, outcome, reader};  // taken after the file below is gone
+  auto file = std::make_unique<store::StoreFile>(0);
   try {
     const int error = file->open("FUZZ.VDB", mode);
-    if (reader) outcome.openError = error;
+    (reader ? outcome.openError : outcome.writerOpenError) = error;
     if (error != 0) return;
     file->endOperation();
     store::BTree tree(*file);

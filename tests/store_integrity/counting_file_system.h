@@ -67,6 +67,7 @@ class CountingFileSystem : public platform::FileSystem {
       ++counts_.unlocks;
       return inner_->unlock(offset, length);
     }
+    bool isNamed(const std::string& path) override { return inner_->isNamed(path); }
 
    private:
     std::unique_ptr<platform::File> inner_;

@@ -171,4 +171,34 @@ inline std::vector<Fate> fatesFor(std::size_t pending, std::uint32_t seed) {
   return fates;
 }
 
+// Stops `run` at each of its `total` writes and flushes in turn and replays
+// each power-loss fate of that stop: `run(fs, plan)` makes the change with
+// `plan` armed on a fresh disk, `check(fs)` looks at the disk as the power
+// came back. `seed` varies the random fates between callers. Ends at the
+// first failure.
+template <typename Run, typename Check>
+void forEveryStopAndFate(std::uint64_t total, std::uint32_t seed, Run run, Check check) {
+  for (std::uint64_t at = 1; at <= total; ++at) {
+    // One crash per stop, replayed with each power-loss variant.
+    FaultFileSystem::PowerLossState stopped;
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem installed(fs);
+      run(fs, FaultPlan{FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+      ASSERT_TRUE(fs.crashed());
+      stopped = fs.powerLossState();
+    }
+    const auto fates = fatesFor(stopped.pending.size(), static_cast<std::uint32_t>(at) + seed);
+    for (std::size_t f = 0; f < fates.size(); ++f) {
+      SCOPED_TRACE("stop at " + std::to_string(at) + " of " + std::to_string(total) + ", fate " +
+                   std::to_string(f) + " of " + std::to_string(fates.size()));
+      FaultFileSystem fs;
+      ScopedFileSystem installed(fs);
+      fs.restart(stopped, fates[f]);
+      check(fs);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace vellico::testing

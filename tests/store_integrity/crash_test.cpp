@@ -109,38 +109,23 @@ void expectOldOrNewAfterEveryStop(SingleFileCommit& commit) {
   ASSERT_GT(total, 6u);
   int sawOld = 0;
   int sawNew = 0;
-  for (std::uint64_t at = 1; at <= total; ++at) {
-    // One crash per stop, replayed with each power-loss variant.
-    FaultFileSystem::PowerLossState stopped;
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem installed(fs);
-      commit.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
-      ASSERT_TRUE(fs.crashed());
-      stopped = fs.powerLossState();
-    }
-    const auto fates = fatesFor(stopped.pending.size(), static_cast<std::uint32_t>(at));
-    for (std::size_t f = 0; f < fates.size(); ++f) {
-      SCOPED_TRACE("stop at " + std::to_string(at) + " of " + std::to_string(total) + ", fate " +
-                   std::to_string(f) + " of " + std::to_string(fates.size()));
-      FaultFileSystem fs;
-      ScopedFileSystem installed(fs);
-      fs.restart(stopped, fates[f]);
-      const std::size_t size = fs.content(kData).size();
-      if (commit.before().empty() && size > 0 && size < store::kHeaderSize) {
-        // The new file's first header write was torn: the file is refused as
-        // invalid, and it held nothing to lose.
-        int error = 0;
-        readContent(kData, &error);
-        EXPECT_EQ(error, ErrorCode::kInvalidDataFile);
-        continue;
-      }
-      const Outcome outcome = inspect(fs, kData, commit.before(), commit.after());
-      sawOld += outcome == Outcome::kOld;
-      sawNew += outcome == Outcome::kNew;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  forEveryStopAndFate(
+      total, 0, [&](FaultFileSystem& fs, const FaultPlan& plan) { commit.run(fs, plan); },
+      [&](FaultFileSystem& fs) {
+        const std::size_t size = fs.content(kData).size();
+        if (commit.before().empty() && size > 0 && size < store::kHeaderSize) {
+          // The new file's first header write was torn: the file is refused as
+          // invalid, and it held nothing to lose.
+          int error = 0;
+          readContent(kData, &error);
+          EXPECT_EQ(error, ErrorCode::kInvalidDataFile);
+          return;
+        }
+        const Outcome outcome = inspect(fs, kData, commit.before(), commit.after());
+        sawOld += outcome == Outcome::kOld;
+        sawNew += outcome == Outcome::kNew;
+      });
+  if (::testing::Test::HasFailure()) return;
   // Both sides of the commit point were reached.
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);

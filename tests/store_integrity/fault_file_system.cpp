@@ -156,6 +156,8 @@ class FaultFile : public platform::File {
     return kNone;
   }
 
+  bool isNamed(const std::string& path) override { return layer_.node(path) == node_.get(); }
+
  private:
   bool live() const { return generation_ == layer_.generation_; }
   // A removed file's writes no longer concern any name on the disk.

@@ -17,6 +17,7 @@
 #include "store/record_node.h"
 #include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/store_session.h"
+#include "tests/support/temp_folder.h"
 
 #ifndef VELLICO_MODEL_OPERATIONS
 #define VELLICO_MODEL_OPERATIONS 300000
@@ -317,10 +318,8 @@ TEST(StoreModel, RandomOperationsMatchAnOrderedMap) {
 // A shorter run on a real file through the standard layer, every flush a
 // real one.
 TEST(StoreModel, RandomOperationsOnARealFileMatchAnOrderedMap) {
-  std::string folder = (std::filesystem::temp_directory_path() / "vellico-model-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  ModelRun(99, folder + "/MODEL.VDB").run(VELLICO_MODEL_OPERATIONS / 15);
-  std::filesystem::remove_all(folder);
+  TempFolder folder("vellico-model");
+  ModelRun(99, folder.file("MODEL.VDB")).run(VELLICO_MODEL_OPERATIONS / 15);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "tests/store_integrity/child_process.h"
 #include "tests/store_integrity/fault_file_system.h"
 #include "tests/store_integrity/store_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellico::testing {
 namespace {
@@ -35,24 +38,6 @@ const std::string kPeer = VELLICO_STORE_PEER;
 // does not depend on it.
 constexpr auto kWaitingShows = std::chrono::milliseconds(200);
 constexpr auto kPatience = std::chrono::seconds(20);
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vellico-procs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::unique_ptr<ChildProcess> startPeer() {
   std::string error;
@@ -454,6 +439,165 @@ TEST(StoreProcesses, ControlFileHeldByAnotherProcessIsWaitedForThenRead) {
     EXPECT_TRUE(report.ok()) << name << ": " << report.describe();
   }
   EXPECT_EQ(readContent(other).size(), 1u);
+}
+
+// Two-file commits on the files `first` and `second`, each adding one key to
+// both, as fast as they come until `until`; runs in a forked copy. A commit
+// refused because another copy holds the control file (5) changes nothing,
+// and so does an open that waited too long for it to decide a pending log.
+[[noreturn]] void commitPairsUntil(const std::string& first, const std::string& second,
+                                   const std::string& control, const std::string& tag,
+                                   std::chrono::steady_clock::time_point until) {
+  store::Transaction transaction;
+  transaction.setControlFileName(control);
+  std::unique_ptr<StoreFile> a, b;
+  while (!a) a = openStore(first, kSharedMode);
+  while (!b) b = openStore(second, kSharedMode);
+  for (long i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    for (StoreFile* file : {a.get(), b.get()}) {
+      file->beginWriting();
+      transaction.addFile(*file);
+    }
+    const Bytes key = bytes(tag + std::to_string(i));
+    put(*a, key, key);
+    put(*b, key, key);
+    const int error = transaction.commit();
+    a->endOperation();
+    b->endOperation();
+    if (error != 0 && error != 5) ::_exit(3);
+  }
+  a->close();
+  b->close();
+  ::_exit(0);
+}
+
+// The standard file layer, but the process kills itself (SIGKILL) at the
+// given write or flush, before it happens.
+class DyingFileSystem : public platform::FileSystem {
+ public:
+  explicit DyingFileSystem(int dieAt) : inner_(platform::FileSystem::current()), left_(dieAt) {}
+  std::unique_ptr<platform::File> open(const std::string& path, std::uint32_t mode,
+                                       int* error) override {
+    auto file = inner_.open(path, mode, error);
+    if (!file) return nullptr;
+    return std::make_unique<Dying>(std::move(file), left_);
+  }
+  int remove(const std::string& path) override { return inner_.remove(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+
+ private:
+  class Dying : public platform::File {
+   public:
+    Dying(std::unique_ptr<platform::File> inner, int& left)
+        : inner_(std::move(inner)), left_(left) {}
+    platform::IoResult read(std::uint64_t offset, void* buffer, std::size_t length) override {
+      return inner_->read(offset, buffer, length);
+    }
+    platform::IoResult write(std::uint64_t offset, const void* buffer,
+                             std::size_t length) override {
+      step();
+      return inner_->write(offset, buffer, length);
+    }
+    int flush() override {
+      step();
+      return inner_->flush();
+    }
+    int truncate(std::uint64_t size) override { return inner_->truncate(size); }
+    std::int64_t size(int* error) override { return inner_->size(error); }
+    int lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
+      return inner_->lock(offset, length, wait);
+    }
+    int unlock(std::uint64_t offset, std::uint64_t length) override {
+      return inner_->unlock(offset, length);
+    }
+    bool isNamed(const std::string& path) override { return inner_->isNamed(path); }
+
+   private:
+    void step() {
+      if (--left_ == 0) ::kill(::getpid(), SIGKILL);
+    }
+    std::unique_ptr<platform::File> inner_;
+    int& left_;
+  };
+
+  platform::FileSystem& inner_;
+  int left_;
+};
+
+pid_t forkCopy(const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) work();
+  return pid;
+}
+
+// Two copies commit two-file transactions as fast as they can while a third
+// dies again and again at a write or flush of its commits, each life going
+// on with the other of its two pairs: a pair is recovered by the life after
+// next, so what one life left pending meets the ids the next life took and
+// left behind. An id that came again would make a committed log look like
+// one of a running transaction: it would be abandoned in one file of the
+// pair after the other had finished it.
+TEST(StoreProcesses, PairsOfFilesAgreeWhileTwoCopiesCommitAndAThirdDiesAgainAndAgain) {
+  TempFolder folder;
+  const std::string control = folder.file("CONTROL.TCF");
+  const std::vector<std::string> pairs = {"A", "B", "C", "D"};
+  const auto fileOf = [&](const std::string& pair, int n) {
+    return folder.file(pair + std::to_string(n) + ".VDB");
+  };
+  for (const std::string& pair : pairs) {
+    createWith(fileOf(pair, 1), {});
+    createWith(fileOf(pair, 2), {});
+  }
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::vector<pid_t> steady;
+  for (const std::string pair : {"A", "B"}) {
+    steady.push_back(
+        forkCopy([&] { commitPairsUntil(fileOf(pair, 1), fileOf(pair, 2), control, pair, end); }));
+  }
+  std::mt19937 random(20261218);
+  int lives = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string pair = lives % 2 == 0 ? "C" : "D";
+    // A two-file commit makes about 40 writes and flushes.
+    const int dieAt = std::uniform_int_distribution<int>(1, 45)(random);
+    const pid_t dying = forkCopy([&] {
+      DyingFileSystem layer(dieAt);
+      ScopedFileSystem installed(layer);
+      commitPairsUntil(fileOf(pair, 1), fileOf(pair, 2), control,
+                       pair + std::to_string(lives) + "-", end + std::chrono::hours(1));
+    });
+    int status = 0;
+    ::waitpid(dying, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "life " << lives << " ended otherwise";
+    ++lives;
+  }
+  for (const pid_t pid : steady) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a steady copy failed";
+  }
+  EXPECT_GE(lives, 3);
+  for (const std::string& pair : pairs) {
+    auto first = openStore(fileOf(pair, 1), kSharedMode);
+    auto second = openStore(fileOf(pair, 2), kSharedMode);
+    ASSERT_TRUE(first && second) << pair;
+    const Content one = contentOf(*first);
+    const Content two = contentOf(*second);
+    EXPECT_TRUE(one == two) << "pair " << pair << ":\n" << differences(one, two);
+    if (pair == "A" || pair == "B") {
+      EXPECT_GT(one.size(), 20u) << pair;  // the steady copies got their share in
+    }
+    first->close();
+    second->close();
+    for (const int n : {1, 2}) {
+      const store::IntegrityReport report = store::checkIntegrity(fileOf(pair, n));
+      EXPECT_TRUE(report.ok()) << pair << n << ": " << report.describe();
+    }
+  }
 }
 
 }  // namespace

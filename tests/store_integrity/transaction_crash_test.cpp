@@ -6,6 +6,7 @@
 #include "store/file/commit_log.h"
 #include "store/file/transaction.h"
 #include "store/integrity_check.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store_integrity/crash_support.h"
 
 namespace vellico::testing {
@@ -106,28 +107,14 @@ TEST(StoreCrash, TwoFileTransactionStoppedAtEveryWriteAndFlush) {
   ASSERT_GT(total, 12u);
   int sawOld = 0;
   int sawNew = 0;
-  for (std::uint64_t at = 1; at <= total; ++at) {
-    FaultFileSystem::PowerLossState stopped;
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem installed(fs);
-      transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
-      ASSERT_TRUE(fs.crashed());
-      stopped = fs.powerLossState();
-    }
-    const auto fates = fatesFor(stopped.pending.size(), static_cast<std::uint32_t>(at) + 5000);
-    for (std::size_t f = 0; f < fates.size(); ++f) {
-      SCOPED_TRACE("stop at " + std::to_string(at) + " of " + std::to_string(total) + ", fate " +
-                   std::to_string(f));
-      FaultFileSystem fs;
-      ScopedFileSystem installed(fs);
-      fs.restart(stopped, fates[f]);
-      transaction.expectAtomic(fs);
-      sawOld += transaction.lastOutcome() == Outcome::kOld;
-      sawNew += transaction.lastOutcome() == Outcome::kNew;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  forEveryStopAndFate(
+      total, 5000, [&](FaultFileSystem& fs, const FaultPlan& plan) { transaction.run(fs, plan); },
+      [&](FaultFileSystem& fs) {
+        transaction.expectAtomic(fs);
+        sawOld += transaction.lastOutcome() == Outcome::kOld;
+        sawNew += transaction.lastOutcome() == Outcome::kNew;
+      });
+  if (::testing::Test::HasFailure()) return;
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }
@@ -157,6 +144,13 @@ TEST(StoreCrash, TwoFileTransactionWriteFailuresKeepBothFilesOld) {
   }
 }
 
+// Runs the transaction on `fs` until stop `at`, then brings the power back
+// with every pending write on the disk.
+void crashAndRestart(TwoFileTransaction& transaction, FaultFileSystem& fs, std::uint64_t at) {
+  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
+  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+}
+
 // The first stop after both files' first phases, before the control file is
 // touched again: the logs belong to a transaction that is still open.
 std::uint64_t stopWithBothLogsPending(TwoFileTransaction& transaction) {
@@ -164,8 +158,7 @@ std::uint64_t stopWithBothLogsPending(TwoFileTransaction& transaction) {
   for (std::uint64_t at = 1; at <= total; ++at) {
     FaultFileSystem fs;
     ScopedFileSystem installed(fs);
-    transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
-    fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+    crashAndRestart(transaction, fs, at);
     const bool dataPending = store::checkIntegrityOfImage(fs.content(kData)).logPending;
     const bool otherPending = store::checkIntegrityOfImage(fs.content(kOther)).logPending;
     if (dataPending && otherPending) return at;
@@ -179,8 +172,7 @@ TEST(StoreCrash, MissingControlFileCountsTheTransactionAsCommitted) {
   ASSERT_GT(at, 0u);
   FaultFileSystem fs;
   ScopedFileSystem installed(fs);
-  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
-  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+  crashAndRestart(transaction, fs, at);
   ASSERT_TRUE(fs.exists(kControl));
   ASSERT_EQ(fs.remove(kControl), 0);
   transaction.expectAtomic(fs);
@@ -195,8 +187,7 @@ TEST(StoreCrash, AbandonedTransactionThatRemovedMostRecordsKeepsTheOldState) {
   ASSERT_GT(at, 0u);
   FaultFileSystem fs;
   ScopedFileSystem installed(fs);
-  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
-  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+  crashAndRestart(transaction, fs, at);
   ASSERT_TRUE(fs.exists(kControl));
   transaction.expectAtomic(fs);
   EXPECT_EQ(transaction.lastOutcome(), Outcome::kOld);
@@ -208,8 +199,7 @@ TEST(StoreCrash, HeldControlFileIsWaitedForThenTheCheckFailsWithoutGuessing) {
   ASSERT_GT(at, 0u);
   FaultFileSystem fs;
   ScopedFileSystem installed(fs);
-  transaction.run(fs, {FaultKind::kCrash, FaultTarget::kWritesAndFlushes, at});
-  fs.restart([](std::size_t, const PendingWrite&) { return WriteFate::kApplied; });
+  crashAndRestart(transaction, fs, at);
   const Bytes dataDisk = fs.content(kData);
 
   // Another opener holds the control file for itself, as a commit does.
@@ -217,13 +207,14 @@ TEST(StoreCrash, HeldControlFileIsWaitedForThenTheCheckFailsWithoutGuessing) {
   auto holder =
       fs.open(kControl, platform::OpenMode::kReadWrite | platform::OpenMode::kDenyAll, &error);
   ASSERT_NE(holder, nullptr);
-  const auto previousWait = store::CommitLog::controlFileWait();
-  store::CommitLog::setControlFileWait(std::chrono::milliseconds(30));
-  StoreFile blocked;
-  EXPECT_EQ(blocked.open(kData, kSharedReadMode), 5);
-  EXPECT_FALSE(blocked.isOpen());
+  {
+    ManualClock clock;
+    StoreFile blocked;
+    EXPECT_EQ(blocked.open(kData, kSharedReadMode), 5);
+    EXPECT_FALSE(blocked.isOpen());
+    EXPECT_GE(clock.milliseconds(), store::CommitLog::controlFileWait().count());
+  }
   EXPECT_EQ(fs.content(kData), dataDisk) << "nothing decided, nothing written";
-  store::CommitLog::setControlFileWait(previousWait);
 
   // Once it is free, the open finds the id still there: the logs are abandoned.
   holder.reset();

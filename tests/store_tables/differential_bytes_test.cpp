@@ -518,10 +518,14 @@ TEST_P(DifferentialBytes, WritesTheSameBytesAsBefore) {
   EXPECT_EQ(digest(), GetParam().expected);
 }
 
+// The workloads with two-file commits were recorded again once transaction
+// ids stopped repeating: their markers hold the fixed id and the ids after
+// it, and the control file keeps the last id issued in its header. Every
+// other byte is as before.
 INSTANTIATE_TEST_SUITE_P(
     Workloads, DifferentialBytes,
     ::testing::Values(Workload{"BulkTransaction", &DifferentialBytes::bulkTransaction,
-                               "CONTROL.TCF 1536 10495582069865490386; "
+                               "CONTROL.TCF 1536 6652769150865311882; "
                                "FOLDER.VDB 1792 7309791846120789556; "
                                "VELLIC.VDB 1039360 7662774443089008759"},
                       Workload{"SingleAdds", &DifferentialBytes::singleAdds,
@@ -535,13 +539,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "FOLDER.VDB 768 15827328631674861403; "
                                "VELLIC.VDB 228096 14723996829328145320"},
                       Workload{"TwoFileTransactions", &DifferentialBytes::twoFileTransactions,
-                               "CONTROL.TCF 1536 5669571168954042894; "
-                               "FOLDER.VDB 1536 8569449371827885655; "
-                               "VELLIC.VDB 303360 13806844661813745888"},
+                               "CONTROL.TCF 1536 16093125692495797058; "
+                               "FOLDER.VDB 1536 3268560888960946172; "
+                               "VELLIC.VDB 303360 4509430672292140231"},
                       Workload{"Rollbacks", &DifferentialBytes::rollbacks,
-                               "CONTROL.TCF 1536 12477060131050430158; "
-                               "FOLDER.VDB 1280 15828018756686552509; "
-                               "VELLIC.VDB 162048 6060832643332415726"},
+                               "CONTROL.TCF 1536 5670229911950211930; "
+                               "FOLDER.VDB 1280 12021809146745108374; "
+                               "VELLIC.VDB 162048 195988291700064595"},
                       Workload{"Reopenings", &DifferentialBytes::reopenings,
                                "FOLDER.VDB 1536 14721796099843146529; "
                                "VELLIC.VDB 397312 12373252578061592374"},

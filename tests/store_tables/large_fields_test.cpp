@@ -70,6 +70,19 @@ TEST_F(LargeFields, SlicesAreWrittenWithTheRecordAndReadBack) {
   EXPECT_EQ(lastError(), 47);
 }
 
+// Properties of large fields are not kept: both operations answer 80 on an
+// open table (37 on a closed one) and the registration block does not offer
+// them.
+TEST_F(LargeFields, PropertiesAreRefusedAsUnsupported) {
+  LargeFieldSetProperty(table(), 1, "PROP", "value");
+  EXPECT_EQ(lastError(), 80);
+  EXPECT_EQ(LargeFieldGetProperty(table(), 1, "PROP"), "");
+  EXPECT_EQ(lastError(), 80);
+  Close(table());
+  LargeFieldGetProperty(table(), 1, "PROP");
+  EXPECT_EQ(lastError(), 37);
+}
+
 TEST_F(LargeFields, NoMemoLeavesThemUnreadAndUnwrittenAndDeleteRemovesThem) {
   LargeFieldWrite(table(), 1, 1, 5, "first");
   fillPlain(*t_, "rec", 1);

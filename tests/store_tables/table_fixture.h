@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "runtime/error_state.h"
-#include "tests/vstore/vstore_check_fixture.h"
 #include "store/operations.h"
 #include "store/store_entry.h"
 #include "store/table_state.h"
 #include "tests/declarations/descriptor_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::store::testing {
 
@@ -46,14 +47,7 @@ struct PlainTable {
 
 class TableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tables-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    runtime::errorState().clear();
-  }
+  void SetUp() override { runtime::errorState().clear(); }
 
   void TearDown() override {
     for (auto& table : tables_) {
@@ -63,9 +57,6 @@ class TableTest : public ::testing::Test {
       }
     }
     tools::vstore::testing::expectSoundDataFiles(folder_);
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // A declaration served by the store, closed at the end of the test.
@@ -91,10 +82,11 @@ class TableTest : public ::testing::Test {
   bool fileExists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"tables"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
   std::vector<std::unique_ptr<TestTable>> tables_;
 };
 

@@ -1,6 +1,8 @@
 // Two processes sharing a table: holds, watches, deletions and table locks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
 #include "store/transaction_frame.h"
@@ -229,6 +231,65 @@ TEST_F(TwoProcesses, AnotherProcessSeesATwoFileTransactionWholeOrNotAtAll) {
   }
   Close(second.table);
   Transaction::process().init();
+}
+
+// The other process deletes the data file, or puts a copy in its place (a
+// restore from a backup), while this one has it open: this one's next
+// writes fail with 2 and are never acknowledged; the file at the name keeps
+// what it held.
+TEST_F(TwoProcesses, AFileDeletedOrReplacedByTheOtherRefusesThisOnesWritesWith2) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "deleted");
+    const std::string data = path("SHARED.VDB");
+    ASSERT_TRUE(std::filesystem::exists(data));
+    OtherProcess other([&](OtherProcess::Channel& channel) {
+      channel.wait();
+      if (replace) {
+        std::filesystem::copy_file(data, path("BACKUP.VDB"));
+        std::filesystem::rename(path("BACKUP.VDB"), data);
+      } else {
+        std::filesystem::remove(data);
+      }
+      channel.report(0);
+    });
+    openMine();
+    fillPlain(*mine_, "third", 3);
+    Add(mine());
+    ASSERT_EQ(lastError(), 0);
+    other.signal();
+    ASSERT_EQ(other.next(), 0);
+
+    fillPlain(*mine_, "fourth", 4);
+    Add(mine());
+    EXPECT_EQ(lastError(), 2);
+    SetFile(mine());
+    Next(mine());
+    ASSERT_EQ(lastError(), 0);
+    fillPlain(*mine_, "changed", 9);
+    Put(mine());
+    EXPECT_EQ(lastError(), 2);
+    Close(mine());
+
+    Open(mine(), 0x42);
+    if (!replace) {
+      EXPECT_EQ(lastError(), 2);
+      // Back to the state the next round starts from.
+      Create(mine());
+      Open(mine(), 0x42);
+      for (const char* name : {"first", "second"}) {
+        fillPlain(*mine_, name, 1);
+        Add(mine());
+      }
+      Close(mine());
+      continue;
+    }
+    ASSERT_EQ(lastError(), 0);
+    EXPECT_EQ(Records(mine()), 3);
+    SetFile(mine());
+    Next(mine());
+    EXPECT_EQ(plainName(*mine_), "first");
+    Close(mine());
+  }
 }
 
 }  // namespace

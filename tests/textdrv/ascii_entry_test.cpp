@@ -71,6 +71,11 @@ struct RuleCase {
   std::int32_t result;
 };
 
+// The case's name, for gtest's listing and failure reports (not its bytes).
+void PrintTo(const RuleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AsciiRules : public AsciiEntryTest, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(AsciiRules, StateDecidesTheError) {

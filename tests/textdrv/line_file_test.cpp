@@ -351,6 +351,7 @@ class MemoryFileSystem final : public platform::FileSystem {
     std::int64_t size(int* error) override { return to.size(error); }
     int lock(std::uint64_t, std::uint64_t, bool) override { return 0; }
     int unlock(std::uint64_t, std::uint64_t) override { return 0; }
+    bool isNamed(const std::string& path) override { return to.isNamed(path); }
     MemoryFile& to;
   };
   MemoryFile& file_;

@@ -68,6 +68,11 @@ struct ReadCase {
   std::vector<Line> lines;
 };
 
+// The case's name, for gtest's listing and failure reports (not its bytes).
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ReadLines : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadLines, GivesEachLineAndItsFileBytes) {

@@ -46,6 +46,7 @@ class MemoryFile final : public platform::File {
   }
   int lock(std::uint64_t, std::uint64_t, bool) override { return 0; }
   int unlock(std::uint64_t, std::uint64_t) override { return 0; }
+  bool isNamed(const std::string&) override { return true; }  // it has no name to lose
 
   const std::string& bytes() const { return bytes_; }
   std::string& bytes() { return bytes_; }

@@ -17,6 +17,11 @@ struct TextCase {
   std::string read;
 };
 
+// The case's name, for gtest's listing and failure reports (not its bytes).
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class TextVariableTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextVariableTest, AssignmentCutsPadsAndReadsBack) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "data/table_declarations.h"
@@ -310,6 +311,34 @@ TEST_F(VstoreCheck, AFlippedPageByteIsFoundAndInfoAndDumpRefuse) {
       EXPECT_NE(refused.err.find("the file is damaged"), std::string::npos) << refused.err;
     }
   }
+}
+
+// The store refuses a header whose blocks end past the file (36), but it is
+// a damaged data file, not a foreign one: the tool shows its header and
+// what is wrong.
+TEST_F(VstoreCheck, AHeaderTheStoreRefusesIsShownAsDamage) {
+  store::FileHeader header = store::FileHeader::newFile();
+  header.changeCount = 1;
+  header.logStart = header.logEnd = 512;
+  header.blockStart[store::kSizeClasses] = 3866625 - store::kSizeClasses;
+  header.blockEnd[store::kSizeClasses] = 3866625;
+  std::vector<std::uint8_t> bytes(557, 0xB0);
+  header.encode(bytes.data());
+  {
+    std::ofstream out(path("FAR.VDB"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  const CommandRun check = checkUnchanged("FAR.VDB");
+  EXPECT_EQ(check.code, 1) << check.err;
+  EXPECT_NE(check.out.find("FAR.VDB: data end 989856512 lies beyond the end of the file"),
+            std::string::npos)
+      << check.out;
+  const CommandRun info = runVstore({"info", "FAR.VDB"});
+  EXPECT_EQ(info.code, 1);
+  EXPECT_NE(info.out.find("data end 989856512\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.err.find("the file is damaged"), std::string::npos) << info.err;
+  EXPECT_EQ(fileBytes(path("FAR.VDB")), bytes);
 }
 
 TEST_F(VstoreCheck, FilesThatCannotBeReadGiveExitTwo) {

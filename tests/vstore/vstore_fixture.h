@@ -23,6 +23,7 @@
 #include "store/table_records.h"
 #include "store/table_state.h"
 #include "tests/declarations/descriptor_builder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/vstore/commands.h"
 
 namespace vellico::tools::vstore::testing {
@@ -113,14 +114,7 @@ inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
 
 class VstoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vstore-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    runtime::errorState().clear();
-  }
+  void SetUp() override { runtime::errorState().clear(); }
 
   void TearDown() override {
     for (auto& t : tables_) {
@@ -129,9 +123,6 @@ class VstoreTest : public ::testing::Test {
         store::discardTableState(t->table);
       }
     }
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // A declaration served by the store, not yet created.
@@ -188,10 +179,11 @@ class VstoreTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-  std::filesystem::path folder_;
+  vellico::testing::TempFolder temp_{"vstore"};
+  std::filesystem::path folder_ = temp_.path();
 
  private:
-  std::filesystem::path previous_;
+  vellico::testing::CurrentFolder inFolder_{folder_};
   std::vector<std::unique_ptr<TestTable>> tables_;
 };
 

@@ -1,6 +1,9 @@
 // What info and dump show of files built through the store.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "data/table_declarations.h"
 #include "store/table/large_fields.h"
 #include "tests/vstore/json_validity.h"
@@ -165,6 +168,61 @@ TEST_F(VstoreOutput, InfoListsTheHeaderTheSizeClassesAndTheTables) {
             "table \"A\" number 1 records 1\n"
             "table \"B\" number 3 records 1\n");
   EXPECT_EQ(fileBytes(path("TWO.VDB")).size(), 768u);
+}
+
+TEST_F(VstoreOutput, InfoAsJsonHoldsTheSameItems) {
+  writeTwoTables();
+  writeMixed();
+  { std::ofstream(path("EMPTY.VDB")); }
+  std::filesystem::copy_file(path("MIXED.VDB"), path("BROKEN.VDB"));
+  {
+    FileDamage damage(path("BROKEN.VDB"));
+    damage.setCount(damage.tableNumber("UNNAMED"), store::RecordKind::kData, {7, 0});
+  }
+  const std::pair<const char*, std::string> cases[] = {
+      {"TWO.VDB",
+       "{\"file\":\"TWO.VDB\",\"size\":768,\"newFile\":false,\"lastRecordNumber\":4,"
+       "\"changeCount\":5,\"rootPage\":0,\"dataEnd\":768,"
+       "\"log\":{\"pending\":false,\"start\":768,\"end\":768},"
+       "\"sizeClasses\":[{\"class\":1,\"slotBytes\":256,\"firstPage\":0,\"endPage\":1,"
+       "\"slots\":1}],\"damaged\":false,\"pages\":1,\"treeDepth\":1,\"treeRecords\":8,"
+       "\"tables\":[{\"name\":\"A\",\"number\":1,\"records\":1,\"keys\":[]},"
+       "{\"name\":\"B\",\"number\":3,\"records\":1,\"keys\":[]}]}\n"},
+      {"EMPTY.VDB",
+       "{\"file\":\"EMPTY.VDB\",\"size\":0,\"newFile\":true,\"damaged\":false,\"pages\":0,"
+       "\"treeDepth\":0,\"treeRecords\":0,\"tables\":[]}\n"},
+  };
+  for (const auto& [file, expected] : cases) {
+    const CommandRun run = runVstore({"info", "--json", file});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+  const CommandRun mixed = runVstore({"info", "--json", "MIXED.VDB"});
+  EXPECT_EQ(mixed.code, 0);
+  EXPECT_TRUE(JsonValidity::valid(mixed.out)) << mixed.out;
+  EXPECT_NE(mixed.out.find("\"keys\":[{\"key\":1,\"entries\":2},{\"key\":2,\"entries\":2},"
+                           "{\"key\":3,\"entries\":1}]"),
+            std::string::npos)
+      << mixed.out;
+  // A count that is not the records' number is damage only the table rules
+  // see: info still lists it.
+  const CommandRun broken = runVstore({"info", "--json", "BROKEN.VDB"});
+  EXPECT_TRUE(JsonValidity::valid(broken.out)) << broken.out;
+  EXPECT_NE(broken.out.find("\"records\":7"), std::string::npos) << broken.out;
+
+  // A page that does not decode: the header, and how much is wrong.
+  std::vector<std::uint8_t> torn = fileBytes(path("MIXED.VDB"));
+  std::fill(torn.begin() + 512 + 4, torn.begin() + 512 + 12, 0xEE);
+  {
+    std::ofstream out(path("TORN.VDB"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(torn.data()),
+              static_cast<std::streamsize>(torn.size()));
+  }
+  const CommandRun damaged = runVstore({"info", "--json", "TORN.VDB"});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_TRUE(JsonValidity::valid(damaged.out)) << damaged.out;
+  EXPECT_NE(damaged.out.find(",\"damaged\":true,\"findings\":"), std::string::npos) << damaged.out;
+  EXPECT_EQ(damaged.out.find("\"tables\""), std::string::npos) << damaged.out;
 }
 
 TEST_F(VstoreOutput, InfoAndDumpOfTheProgramsTables) {

@@ -3,8 +3,11 @@
 
 namespace vellico::tools::vstore {
 
-int checkCommand(const std::string& path, std::ostream& out, std::ostream& err) {
-  const FileCheck check = checkDataFile(path);
+int checkCommand(const std::string& path, const ReadOptions& options, std::ostream& out,
+                 std::ostream& err) {
+  CheckOptions checkOptions;
+  checkOptions.owner = options.owner;
+  const FileCheck check = checkDataFile(path, checkOptions);
   if (check.exitCode == ExitCode::kUnreadable) {
     err << "vstore: " << path << ": " << check.unreadable << "\n";
     return check.exitCode;

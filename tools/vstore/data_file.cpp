@@ -1,5 +1,9 @@
 #include "tools/vstore/data_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "store/btree.h"
@@ -34,16 +38,24 @@ class InternalErrorTrap {
   store::InternalErrorHook previous_;
 };
 
-std::string openErrorText(int error) {
+// The store reports a file its permissions keep from this user and one that
+// another process holds both as 5; only the first is for the user to mend.
+bool permissionDenied(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+std::string openErrorText(int error, const std::string& path, bool withOwner) {
   switch (error) {
     case 2:
       return "no such file";
     case 3:
       return "no such directory";
     case 5:
+      if (permissionDenied(path)) return "permission denied";
       return "access denied (held by another process, or a pending transaction cannot be decided)";
     case 36:
-      return "not a data file";
+      return withOwner ? "not a data file, or not enciphered with the owner text given"
+                       : "not a data file";
     default:
       return "cannot be opened (error " + std::to_string(error) + ")";
   }
@@ -63,7 +75,8 @@ void walkRecords(store::StoreFile& file, std::vector<StoredRecord>& records) {
 
 }  // namespace
 
-int readDataFile(const std::string& path, DataFile& out, std::string& why, bool allowPendingLog) {
+int readDataFile(const std::string& path, DataFile& out, std::string& why, bool allowPendingLog,
+                 const std::string& owner) {
   out = DataFile{};
   out.path = path;
   // The file layer refuses a directory as access denied, which would send
@@ -76,20 +89,32 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
   InternalErrorTrap trap;
   store::StoreFile file;
   try {
-    if (const int error = file.open(path, kReadOnlyDenyNone); error != 0) {
-      why = openErrorText(error);
+    store::IntegrityOptions options;
+    options.allowPendingLog = allowPendingLog;
+    options.owner = owner;
+    if (const int error = file.open(path, kReadOnlyDenyNone, owner); error != 0) {
+      if (error == 36) {
+        // A data file whose header the store refuses (blocks that end past
+        // the file, say) is a damaged file, not a foreign one: the check
+        // tells what is wrong with it.
+        store::IntegrityReport report = store::checkIntegrity(path, options);
+        if (report.dataFile && !report.ok()) {
+          out.header = report.header;
+          out.integrity = std::move(report);
+          return 0;
+        }
+      }
+      why = openErrorText(error, path, !owner.empty());
       return error;
     }
     out.header = file.header();
     file.close();
 
-    store::IntegrityOptions options;
-    options.allowPendingLog = allowPendingLog;
     out.integrity = store::checkIntegrity(path, options);
     if (!out.integrity.ok()) return 0;
 
-    if (const int error = file.open(path, kReadOnlyDenyNone); error != 0) {
-      why = openErrorText(error);
+    if (const int error = file.open(path, kReadOnlyDenyNone, owner); error != 0) {
+      why = openErrorText(error, path, !owner.empty());
       return error;
     }
     if (!file.checkHeader()) {

@@ -31,10 +31,12 @@ struct DataFile {
   bool recordsRead = false;
 };
 
-// Opens `path` and reads it. Returns 0, or the store's error when the file
-// cannot be read at all (2 missing, 3 no such directory, 5 access denied, 36
-// not a data file, ...) with `why` saying so in words.
+// Opens `path` and reads it, deciphered with `owner` when that is not empty.
+// Returns 0, or the store's error when the file cannot be read at all (2
+// missing, 3 no such directory, 5 permission denied or held by another
+// process, 36 not a data file or not enciphered with `owner`, ...) with
+// `why` saying so in words.
 int readDataFile(const std::string& path, DataFile& out, std::string& why,
-                 bool allowPendingLog = true);
+                 bool allowPendingLog = true, const std::string& owner = {});
 
 }  // namespace vellico::tools::vstore

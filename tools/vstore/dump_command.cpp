@@ -285,11 +285,11 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
-int dumpCommand(const std::string& path, const std::string& tableName, bool json, std::ostream& out,
-                std::ostream& err) {
+int dumpCommand(const std::string& path, const std::string& tableName, const ReadOptions& options,
+                std::ostream& out, std::ostream& err) {
   DataFile file;
   std::string why;
-  if (readDataFile(path, file, why) != 0) {
+  if (readDataFile(path, file, why, true, options.owner) != 0) {
     err << "vstore: " << path << ": " << why << "\n";
     return ExitCode::kUnreadable;
   }
@@ -309,7 +309,7 @@ int dumpCommand(const std::string& path, const std::string& tableName, bool json
     err << "vstore: " << path << ": no table " << quoted(tableName) << "\n";
     return ExitCode::kUnreadable;
   }
-  if (json) {
+  if (options.json) {
     out << "{\"file\":" << jsonText(path) << ",\"tables\":[";
     for (std::size_t i = 0; i < tables.size(); ++i) {
       if (i > 0) out << ",";

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "store/table_records.h"
 #include "tools/vstore/commands.h"
@@ -37,6 +39,20 @@ void writeHeader(const DataFile& file, std::ostream& out) {
   }
 }
 
+// The key counts of a table line: one per key of its definition, or per
+// count record when the definition cannot be read; none for a missing one.
+std::vector<std::optional<std::uint32_t>> keyEntries(const CatalogTable& table) {
+  const std::size_t keys =
+      table.definition ? table.definition->keys.size() : table.keyCounts.size();
+  std::vector<std::optional<std::uint32_t>> entries;
+  for (std::size_t k = 0; k < keys; ++k) {
+    const auto count = table.keyCounts.find(static_cast<std::uint8_t>(k));
+    entries.push_back(count == table.keyCounts.end() ? std::nullopt
+                                                     : std::optional(count->second.count));
+  }
+  return entries;
+}
+
 void writeTables(const DataFile& file, std::ostream& out) {
   out << "pages " << file.integrity.pages << "\n";
   out << "tree depth " << file.integrity.depth << "\n";
@@ -50,37 +66,95 @@ void writeTables(const DataFile& file, std::ostream& out) {
     } else {
       out << "none";
     }
-    const std::size_t keys =
-        table.definition ? table.definition->keys.size() : table.keyCounts.size();
-    for (std::size_t k = 0; k < keys; ++k) {
-      out << " key " << k + 1 << " entries ";
-      const auto count = table.keyCounts.find(static_cast<std::uint8_t>(k));
-      if (count == table.keyCounts.end()) {
-        out << "none";
+    std::size_t k = 0;
+    for (const auto& entries : keyEntries(table)) {
+      out << " key " << ++k << " entries ";
+      if (entries) {
+        out << *entries;
       } else {
-        out << count->second.count;
+        out << "none";
       }
     }
     out << "\n";
   }
 }
 
+template <typename Number>
+std::string jsonNumber(const std::optional<Number>& number) {
+  return number ? std::to_string(*number) : "null";
+}
+
+// The same items as the lines, as one JSON document; a damaged file gives its
+// header and the number of findings instead of its tables.
+void writeJson(const DataFile& file, std::ostream& out) {
+  const store::FileHeader& h = file.header;
+  std::error_code failed;
+  const auto size = std::filesystem::file_size(file.path, failed);
+  out << "{\"file\":" << jsonText(file.path) << ",\"size\":" << (failed ? 0 : size)
+      << ",\"newFile\":" << (file.integrity.newFile ? "true" : "false");
+  if (!file.integrity.newFile) {
+    out << ",\"lastRecordNumber\":" << store::readNumber(h.lastRecordNumber)
+        << ",\"changeCount\":" << h.changeCount << ",\"rootPage\":" << h.rootPage
+        << ",\"dataEnd\":" << h.dataEnd()
+        << ",\"log\":{\"pending\":" << (h.logPending() ? "true" : "false")
+        << ",\"start\":" << h.logStart << ",\"end\":" << h.logEnd << "},\"sizeClasses\":[";
+    const char* separator = "";
+    for (int c = 1; c <= store::kSizeClasses; ++c) {
+      const std::int32_t start = h.blockStart[static_cast<std::size_t>(c)];
+      const std::int32_t end = h.blockEnd[static_cast<std::size_t>(c)];
+      if (end <= start) continue;
+      out << separator << "{\"class\":" << c << ",\"slotBytes\":" << c * store::kPageUnit
+          << ",\"firstPage\":" << start << ",\"endPage\":" << end
+          << ",\"slots\":" << (end - start) / c << "}";
+      separator = ",";
+    }
+    out << "]";
+  }
+  if (!file.recordsRead) {
+    out << ",\"damaged\":true,\"findings\":" << file.integrity.findings.size() << "}\n";
+    return;
+  }
+  out << ",\"damaged\":false,\"pages\":" << file.integrity.pages
+      << ",\"treeDepth\":" << file.integrity.depth << ",\"treeRecords\":" << file.integrity.records
+      << ",\"tables\":[";
+  const Catalog catalog = catalogOf(file);
+  for (std::size_t i = 0; i < catalog.tables.size(); ++i) {
+    const CatalogTable& table = catalog.tables[i];
+    out << (i > 0 ? "," : "") << "{\"name\":" << jsonText(table.name)
+        << ",\"number\":" << table.number << ",\"records\":"
+        << jsonNumber(table.recordCount ? std::optional(table.recordCount->count) : std::nullopt)
+        << ",\"keys\":[";
+    std::size_t k = 0;
+    for (const auto& entries : keyEntries(table)) {
+      if (k > 0) out << ",";
+      out << "{\"key\":" << ++k << ",\"entries\":" << jsonNumber(entries) << "}";
+    }
+    out << "]}";
+  }
+  out << "]}\n";
+}
+
 }  // namespace
 
-int infoCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+int infoCommand(const std::string& path, const ReadOptions& options, std::ostream& out,
+                std::ostream& err) {
   DataFile file;
   std::string why;
-  if (readDataFile(path, file, why) != 0) {
+  if (readDataFile(path, file, why, true, options.owner) != 0) {
     err << "vstore: " << path << ": " << why << "\n";
     return ExitCode::kUnreadable;
   }
-  writeHeader(file, out);
+  if (options.json) {
+    writeJson(file, out);
+  } else {
+    writeHeader(file, out);
+  }
   if (!file.recordsRead) {
     err << "vstore: " << path << ": the file is damaged (" << file.integrity.findings.size()
         << " findings); vstore check lists them\n";
     return ExitCode::kFindings;
   }
-  writeTables(file, out);
+  if (!options.json) writeTables(file, out);
   return ExitCode::kSound;
 }
 

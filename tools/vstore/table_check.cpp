@@ -225,7 +225,7 @@ FileCheck checkDataFile(const std::string& path, const CheckOptions& options) {
   FileCheck result;
   DataFile file;
   std::string why;
-  if (readDataFile(path, file, why, !options.pendingLogIsFinding) != 0) {
+  if (readDataFile(path, file, why, !options.pendingLogIsFinding, options.owner) != 0) {
     result.exitCode = 2;
     result.unreadable = why;
     return result;

@@ -43,6 +43,8 @@ struct CheckOptions {
   // A commit always closes its log; a test that left no process behind can
   // insist on it. Otherwise a pending log is read through, as a reader would.
   bool pendingLogIsFinding = false;
+  // The owner text of an enciphered file; empty for a plain one.
+  std::string owner;
 };
 
 // Checks the data file `path` without changing it. Test fixtures call it on
