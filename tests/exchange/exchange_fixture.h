@@ -70,21 +70,13 @@ inline void forgetTable(store::TableDeclaration& table) {
 class StateFolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-<<<<<<< HEAD
     folder_.emplace("exchange-state");
-=======
-    folder_ = std::make_unique<vellico::testing::TempFolder>("exchange-state");
->>>>>>> i13-exchange
     ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
   }
   void TearDown() override { folder_.reset(); }
 
  private:
-<<<<<<< HEAD
   std::optional<vellico::testing::TempFolder> folder_;
-=======
-  std::unique_ptr<vellico::testing::TempFolder> folder_;
->>>>>>> i13-exchange
 };
 
 inline ::testing::Environment* const stateFolderEnvironment =
