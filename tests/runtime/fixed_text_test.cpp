@@ -99,5 +99,19 @@ TEST(FixedTextTest, ValueTypesCompareAsTexts) {
   EXPECT_EQ(trimTrailingBlanks("   "), "");
 }
 
+// Padding is dropped eight blanks at a time, then one by one: every length
+// around those steps, with the last text character at each place.
+TEST(FixedText, TrimmingFindsTheLastCharacterWhateverThePaddingsLength) {
+  for (std::size_t text = 0; text <= 20; ++text) {
+    for (std::size_t padding = 0; padding <= 20; ++padding) {
+      const std::string field = std::string(text, 'x') + std::string(padding, ' ');
+      EXPECT_EQ(trimTrailingBlanks(field).size(), text) << text << " + " << padding;
+    }
+  }
+  // A character other than a blank inside a run of eight stops the trim.
+  EXPECT_EQ(trimTrailingBlanks(std::string("a") + std::string(7, ' ') + "\t" + std::string(8, ' ')),
+            std::string("a") + std::string(7, ' ') + "\t");
+}
+
 }  // namespace
 }  // namespace vellico::runtime
