@@ -4,8 +4,8 @@
 # - the about window has no decorations at all, and Return presses its
 #   focused "Continue";
 # - the fixed main window offers no maximise, the help viewer cannot be
-#   resized, and a minimised help viewer comes back when the main window is
-#   restored by the window manager;
+#   resized, and a minimised help viewer comes back when the user clicks the
+#   main window and when the main window is restored;
 # - on the tray icon, holding a button down does nothing: the menu opens and
 #   the window comes back when the button goes up;
 # - the tray menu's "Exit", chosen by keyboard and by mouse, ends the program
@@ -185,9 +185,14 @@ smallest=$(echo "$hints" | sed -n 's/.*minimum size: //p')
 largest=$(echo "$hints" | sed -n 's/.*maximum size: //p')
 [ -n "$smallest" ] && [ "$smallest" = "$largest" ] ||
   fail "the help viewer's border can be dragged (minimum $smallest, maximum $largest)"
-# Minimised, the viewer comes back when its owner is restored.
+# Minimised, the viewer comes back when the user clicks its owner, and when
+# its owner is restored.
 xdotool windowminimize "$viewer"
 wait_until "the viewer to be minimised" is_not_viewable "$viewer"
+xdotool mousemove $(($(corner "$main" X) + 100)) $(($(corner "$main" Y) + 200)) click 1
+wait_until "the help viewer to come back on a click on its owner" is_viewable "$viewer"
+xdotool windowminimize "$viewer"
+wait_until "the viewer to be minimised again" is_not_viewable "$viewer"
 xdotool windowminimize "$main"
 wait_until "the main window to be minimised" is_not_viewable "$main"
 xdotool windowmap "$main"
