@@ -30,9 +30,9 @@ void appendFolded(std::string& out, std::string_view text) {
     text = referencesFolded;
   }
 #endif
-  for (const char c : text) {
-    out.push_back(static_cast<char>(runtime::toLower(static_cast<std::uint8_t>(c))));
-  }
+  // The table once per text: a rebuild folds every bookmark's notes.
+  const auto& lower = runtime::localeTables().lower;
+  for (const char c : text) out.push_back(static_cast<char>(lower[static_cast<std::uint8_t>(c)]));
 }
 
 }  // namespace

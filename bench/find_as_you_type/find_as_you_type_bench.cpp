@@ -106,8 +106,8 @@ int measure(const std::string& word) {
   window.display(kTree);
   QApplication::processEvents();
   const double loadMs = millisecondsSince(loadStart);
-  std::printf("  %-26s %10.1f ms  (%zu bookmarks read into memory)\n", "rebuild from the tables",
-              loadMs, tree.keptBookmarks());
+  std::printf("  %-26s %10.1f ms  (%zu bookmarks read into memory; peak %.1f MB so far)\n",
+              "rebuild from the tables", loadMs, tree.keptBookmarks(), peakResidentMb());
 
   auto* view = static_cast<QTreeView*>(window.widget(kTree));
   double slowest = 0;
