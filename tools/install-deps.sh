@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  qt6-base-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev libgl-dev libxcb1-dev
   xvfb openbox xclip x11-utils xdotool trayer imagemagick
   xdg-utils valgrind
   desktop-file-utils appstream groff-base

@@ -1,5 +1,8 @@
 #include "ui/window.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -17,6 +21,8 @@
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -38,6 +44,56 @@ std::vector<Window::Impl*>& openWindows() {
 std::vector<Window*>& waitingWindows() {
   static std::vector<Window*> windows;
   return windows;
+}
+
+// A click on a window that a dialog blocks never reaches Qt's widgets, and
+// the window manager does not activate it either; on X11 the server's own
+// button presses tell that the user turned to the owner of a dialog, which
+// may be minimised out of sight. Qt takes the mouse through XInput 2, whose
+// events come as generic events:
+//   offset  size  field (XI2 device event)
+//        0     1  response_type  35, a generic event
+//        1     1  extension      the XInput extension's opcode
+//        8     2  event_type     4 for a button press
+//       24     4  event          the window it is reported for
+// and through the core protocol's ButtonPress (its event window at offset 12)
+// where XInput 2 is missing.
+class BlockedOwnerClicks : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7F;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (kind == XCB_BUTTON_PRESS) {
+      window = static_cast<const xcb_button_press_event_t*>(message)->event;
+    } else if (kind == XCB_GE_GENERIC &&
+               static_cast<const xcb_ge_generic_event_t*>(message)->event_type == kXiButtonPress) {
+      std::memcpy(&window, static_cast<const char*>(message) + 24, sizeof window);
+    }
+    if (window == XCB_WINDOW_NONE) return false;
+    for (Window::Impl* impl : openWindows()) {
+      if (impl->form_->internalWinId() == static_cast<WId>(window)) {
+        // Only a window beneath a dialog: the event goes on to Qt as it is.
+        QMetaObject::invokeMethod(
+            impl, [impl] { impl->bringBackDialogs(); }, Qt::QueuedConnection);
+        break;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::uint16_t kXiButtonPress = 4;
+};
+
+void watchBlockedOwnerClicks() {
+  static BlockedOwnerClicks watch;
+  static QPointer<QCoreApplication> watched;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (watched == application || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  watched = application;
+  application->installNativeEventFilter(&watch);
 }
 
 }  // namespace
@@ -93,6 +149,7 @@ Window::Impl::Impl(Window* owner, const WindowDescription& description)
         push({Event::Timer});
       }) {
   watchInput();
+  watchBlockedOwnerClicks();
   // The windows' own loops decide when the program ends; a main window hidden
   // in the tray must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -257,6 +314,9 @@ bool Window::Impl::accept() {
   }
   current_ = queue_.front();
   queue_.pop_front();
+  // Minimised while a dialog held up this loop and restored since: the
+  // program must not act on a state that has passed (and hide the window).
+  if (current_.kind == Event::Iconized && !form_->isMinimized()) return accept();
   if (current_.kind == Event::Timer) timer_pending_ = false;
   if (current_.kind == Event::CloseWindow) close_delivered_ = true;
   return true;

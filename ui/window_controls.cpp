@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
@@ -162,6 +163,18 @@ class RowDelegate : public QStyledItemDelegate {
     if (bg.isValid()) option->palette.setColor(QPalette::Highlight, bg.value<QColor>());
   }
 };
+
+// How far a tab sheet's page lies inside its outer edge, at the sides and
+// at the bottom (and at the top where no tab row is shown).
+int sheetFrameWidth(QTabWidget& tabs) {
+  QStyleOptionTabWidgetFrame option;
+  option.initFrom(&tabs);
+  option.rect = QRect(0, 0, 200, 200);
+  option.lineWidth = tabs.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &tabs);
+  const QRect contents =
+      tabs.style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, &tabs);
+  return std::max(0, contents.isValid() ? contents.left() : option.lineWidth);
+}
 
 }  // namespace
 
@@ -443,6 +456,12 @@ void Window::Impl::addControl(const ControlDescription& described) {
         tabs->addTab(new QWidget(tabs), shownText(page));
       }
       if (described.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
+      // A single page without a title has no tab to choose: no empty stub
+      // above the page, whose frame would then run through the controls
+      // placed near the sheet's top.
+      const bool untitled = std::all_of(described.pages.begin(), described.pages.end(),
+                                        [](const std::string& page) { return page.empty(); });
+      if (untitled) tabs->setTabBarAutoHide(true);
       connect(tabs, &QTabWidget::currentChanged, this, [this, index](int page) {
         if (applying_) return;
         Control& c = controls_[index];
@@ -470,6 +489,13 @@ void Window::Impl::addControl(const ControlDescription& described) {
   int w = described.width > 0 ? units_.x(described.width) : natural.width();
   int h = described.height > 0 ? units_.y(described.height) : natural.height();
   widget->resize(w, h);
+  if (described.kind == ControlKind::TabSheet) {
+    // The page keeps the described place, its frame is drawn just outside
+    // it: controls placed a unit inside the sheet's edge, as dialog layouts
+    // do, sit on the page, not on its frame.
+    const int frame = sheetFrameWidth(*static_cast<QTabWidget*>(widget));
+    widget->setGeometry(widget->geometry().adjusted(-frame, -frame, frame, frame));
+  }
   control.placed = widget->geometry();
   if (described.disabled) widget->setEnabled(false);
   widget->setProperty("vellicoControl", described.id);

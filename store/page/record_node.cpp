@@ -113,6 +113,7 @@ RecordPtr RecordNode::makeFromCoded(std::span<const std::uint8_t> key,
 
 std::size_t RecordNode::copyData(std::uint8_t* to, std::size_t capacity) const {
   const std::size_t length = std::min<std::size_t>(recordLength_ - keyLength_, capacity);
+  if (length == 0) return 0;  // `to` may be null then
   if (!packed_) {
     std::memcpy(to, bytes() + keyLength_, length);
     return length;
@@ -125,6 +126,7 @@ std::size_t RecordNode::copyData(std::uint8_t* to, std::size_t capacity) const {
 
 std::size_t RecordNode::copyLeading(std::uint8_t* to, std::size_t count) const {
   const std::size_t length = std::min<std::size_t>(count, recordLength_);
+  if (length == 0) return 0;
   if (!packed_ || length <= keyLength_) {
     std::memcpy(to, bytes(), length);
     return length;

@@ -2,8 +2,12 @@
 // read from the table into its buffer, the request set, the response read.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,60 @@ TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
       storedBookmarks().back(),
       (Bookmark{stored("Мир 😀a"), "Home", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
                 stored("Заметки 中文\r\nline")}));
+}
+
+// Where a control of a form sits over its tab sheet's frame: each lies
+// wholly on the sheet's page or wholly off the sheet, and a sheet of one
+// untitled page shows no tab.
+std::vector<std::string> onTheSheetsFrame(ui::Window& w, int sheet) {
+  std::vector<std::string> found;
+  auto* tabs = qobject_cast<QTabWidget*>(w.widget(sheet));
+  if (tabs == nullptr) return {"no tab sheet"};
+  if (tabs->tabBar()->isVisible()) found.push_back("an empty tab above the page");
+  QWidget* page = tabs->currentWidget();
+  const QRect onPage(page->mapTo(tabs->parentWidget(), QPoint(0, 0)), page->size());
+  const QRect sheetRect = tabs->geometry();
+  for (QWidget* control :
+       tabs->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (control == tabs || !control->property("vellicoControl").isValid()) continue;
+    // A text's own letters: its natural size from its corner.
+    QRect at = control->geometry();
+    if (auto* label = qobject_cast<QLabel*>(control)) at.setSize(label->sizeHint());
+    if (!onPage.contains(at) && sheetRect.intersects(at)) {
+      std::string name = control->metaObject()->className();
+      if (auto* label = qobject_cast<QLabel*>(control)) name += " " + label->text().toStdString();
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// At the fonts users have (9 and 10 points), in the places the forms
+// describe in dialog units.
+TEST_F(RecordFormsTest, NoControlOfTheFormsSitsOnTheirSheetsFrame) {
+  const QFont original = QApplication::font();
+  for (int points : {9, 10}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    std::vector<std::string> folderForm, bookmarkForm;
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+          folderForm = onTheSheetsFrame(w, FolderFormControl::kCurrentTab);
+        })
+        .click(FolderFormControl::kCancel);
+    callFolderForm(Request::kChange, "Work");
+    user.act([&](ui::Window& w) {
+          bookmarkForm = onTheSheetsFrame(w, BookmarkFormControl::kCurrentTab);
+        })
+        .click(BookmarkFormControl::kCancel);
+    callBookmarkForm(Request::kChange);
+    expectClean(user);
+    EXPECT_EQ(folderForm, std::vector<std::string>{});
+    EXPECT_EQ(bookmarkForm, std::vector<std::string>{});
+  }
+  QApplication::setFont(original);
 }
 
 struct DeleteCase {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,13 +70,13 @@ inline void forgetTable(store::TableDeclaration& table) {
 class StateFolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder_ = std::make_unique<vellico::testing::TempFolder>("exchange-state");
+    folder_.emplace("exchange-state");
     ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
   }
   void TearDown() override { folder_.reset(); }
 
  private:
-  std::unique_ptr<vellico::testing::TempFolder> folder_;
+  std::optional<vellico::testing::TempFolder> folder_;
 };
 
 inline ::testing::Environment* const stateFolderEnvironment =

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "runtime/error_codes.h"
 #include "store/btree.h"
 #include "store/internal_error.h"
 #include "store/record_node.h"
@@ -46,14 +47,14 @@ bool permissionDenied(const std::string& path) {
 
 std::string openErrorText(int error, const std::string& path, bool withOwner) {
   switch (error) {
-    case 2:
+    case ErrorCode::kFileNotFound:
       return "no such file";
-    case 3:
+    case ErrorCode::kPathNotFound:
       return "no such directory";
-    case 5:
+    case ErrorCode::kAccessDenied:
       if (permissionDenied(path)) return "permission denied";
       return "access denied (held by another process, or a pending transaction cannot be decided)";
-    case 36:
+    case ErrorCode::kInvalidDataFile:
       return withOwner ? "not a data file, or not enciphered with the owner text given"
                        : "not a data file";
     default:
@@ -84,7 +85,7 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     why = "is a directory";
-    return 5;
+    return ErrorCode::kAccessDenied;
   }
   InternalErrorTrap trap;
   store::StoreFile file;
@@ -120,7 +121,7 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
     if (!file.checkHeader()) {
       file.close();
       why = "its header cannot be read";
-      return 36;
+      return ErrorCode::kInvalidDataFile;
     }
     out.header = file.header();
     walkRecords(file, out.records);
@@ -128,7 +129,7 @@ int readDataFile(const std::string& path, DataFile& out, std::string& why, bool 
     file.close();
   } catch (const StoreCheckFailed& failed) {
     why = "unreadable: the store's check " + std::to_string(failed.line) + " failed";
-    return 36;
+    return ErrorCode::kInvalidDataFile;
   }
   return 0;
 }

@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The real program under a private Xvfb server with the openbox window
+# manager and the trayer tray host, driven like a user with xdotool:
+# - the about window has no decorations at all, and Return presses its
+#   focused "Continue";
+# - the fixed main window offers no maximise, the help viewer cannot be
+#   resized, and a minimised help viewer comes back when the user clicks the
+#   main window and when the main window is restored;
+# - on the tray icon, holding a button down does nothing: the menu opens and
+#   the window comes back when the button goes up;
+# - the tray menu's "Exit", chosen by keyboard and by mouse, ends the program
+#   with code 0, and the terminal stays quiet throughout.
+# Skips (exit 77) when a tool is missing.
+# Usage: program_under_x.sh <vellico> <resources folder>
+set -u
+usage="usage: program_under_x.sh <vellico> <resources folder>"
+program=$(realpath "${1:?$usage}")
+resources=$(realpath "${2:?$usage}")
+
+for tool in Xvfb openbox trayer xdotool xwininfo xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  # VELLICO_TEST_SCREENSHOT=file.png keeps a picture of the screen then.
+  [ -n "${VELLICO_TEST_SCREENSHOT-}" ] && command -v import >/dev/null &&
+    import -window root "$VELLICO_TEST_SCREENSHOT"
+  for log in "$work"/*.log; do
+    echo "--- $(basename "$log")"
+    tail -n 20 "$log"
+  done
+  exit 1
+}
+
+# Waits up to 20 s for a command to succeed.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for $what"
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_until "the X server" test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QPA_PLATFORM PULSE_SERVER
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
+  XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/folder" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resources"/drop.wav \
+  "$work/folder/"
+# Addresses go to a logging stand-in, not to a browser.
+printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH=$work/bin:$PATH
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_until "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+  --SetDockType true >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_until "the tray host" xdotool search --class trayer
+
+vellico=""
+start_program() {
+  (cd "$work/folder" && exec "$program") >"$work/program-out.log" 2>"$work/program.log" &
+  vellico=$!
+  pids+=($vellico)
+}
+
+# The program's managed windows as "id|title", and one by its title.
+windows() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
+    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$vellico" ] || continue
+    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
+  done
+}
+window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
+map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
+is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
+is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
+corner() { xwininfo -id "$1" | sed -n "s/.*Absolute upper-left $2: *//p"; }
+size_of() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
+# A popup menu of the program on the screen: a window the window manager
+# does not manage, taller than the tray icon. Sets menu.
+menu=""
+menu_shown() {
+  local id
+  for id in $(xdotool search --all --pid "$vellico" --onlyvisible '' 2>/dev/null); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Override Redirect State: yes" &&
+      [ "$(size_of "$id" Height)" -gt 40 ]; then
+      menu=$id
+      return 0
+    fi
+  done
+  return 1
+}
+gone() { ! kill -0 "$vellico" 2>/dev/null; }
+exited_with() {
+  local status
+  wait_until "the program to end" gone
+  wait "$vellico"
+  status=$?
+  [ "$status" -eq "$1" ] || fail "the program ended with $status, not $1"
+}
+
+# Starts the program and leaves it with its main window in the tray; sets
+# main, icon_x, icon_y.
+main="" icon_x="" icon_y=""
+into_the_tray() {
+  local about icon
+  start_program
+  about=""
+  find_about() { about=$(window_titled ""); [ -n "$about" ] && is_viewable "$about"; }
+  wait_until "the about window" find_about
+  xdotool windowactivate --sync "$about" >/dev/null 2>&1
+  xdotool key Return
+  main=""
+  find_main() { main=$(window_titled Vellico); [ -n "$main" ] && is_viewable "$main"; }
+  wait_until "Return to press Continue and the main window to show" find_main
+  xdotool windowminimize "$main"
+  wait_until "the main window to go to the tray" is_not_viewable "$main"
+  icon=""
+  find_icon() {
+    icon=$(xdotool search --all --pid "$vellico" --onlyvisible '' 2>/dev/null | grep -vx "$main" |
+      while read -r id; do [ "$(size_of "$id" Height)" -le 32 ] && echo "$id"; done | head -n1)
+    [ -n "$icon" ]
+  }
+  wait_until "the tray icon" find_icon
+  echo "the icon: window $icon at $(corner "$icon" X),$(corner "$icon" Y)"
+  icon_x=$(($(corner "$icon" X) + $(size_of "$icon" Width) / 2))
+  icon_y=$(($(corner "$icon" Y) + $(size_of "$icon" Height) / 2))
+}
+
+# --- The windows' frames, Return on the about window, the help viewer.
+echo "frames, Return and the help viewer"
+start_program
+about=""
+find_about() { about=$(window_titled ""); [ -n "$about" ] && is_viewable "$about"; }
+wait_until "the about window" find_about
+extents=$(xprop -id "$about" _NET_FRAME_EXTENTS | sed 's/.*= //')
+[ "$extents" = "0, 0, 0, 0" ] || fail "the about window has decorations ($extents)"
+xdotool windowactivate --sync "$about" >/dev/null 2>&1
+xdotool key Return
+main=""
+find_main() { main=$(window_titled Vellico); [ -n "$main" ] && is_viewable "$main"; }
+wait_until "Return to press Continue and the main window to show" find_main
+xprop -id "$main" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE &&
+  fail "the main window offers to maximise"
+
+# Alt goes to the menu bar, Left from its first menu to the last, "Help";
+# Down opens it on its first item, "Help with Vellico".
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key alt
+sleep 0.3
+xdotool key Left Down
+wait_until "the Help menu" menu_shown
+sleep 0.3
+xdotool key Return
+viewer=""
+find_viewer() { viewer=$(window_titled Vellico | grep -vx "$main"); [ -n "$viewer" ] && is_viewable "$viewer"; }
+wait_until "the help viewer" find_viewer
+hints=$(xprop -id "$viewer" WM_NORMAL_HINTS)
+smallest=$(echo "$hints" | sed -n 's/.*minimum size: //p')
+largest=$(echo "$hints" | sed -n 's/.*maximum size: //p')
+[ -n "$smallest" ] && [ "$smallest" = "$largest" ] ||
+  fail "the help viewer's border can be dragged (minimum $smallest, maximum $largest)"
+# Minimised, the viewer comes back when the user clicks its owner, and when
+# its owner is restored.
+xdotool windowminimize "$viewer"
+wait_until "the viewer to be minimised" is_not_viewable "$viewer"
+xdotool mousemove $(($(corner "$main" X) + 100)) $(($(corner "$main" Y) + 200)) click 1
+wait_until "the help viewer to come back on a click on its owner" is_viewable "$viewer"
+xdotool windowminimize "$viewer"
+wait_until "the viewer to be minimised again" is_not_viewable "$viewer"
+xdotool windowminimize "$main"
+wait_until "the main window to be minimised" is_not_viewable "$main"
+xdotool windowmap "$main"
+wait_until "the main window to be restored" is_viewable "$main"
+wait_until "the help viewer to come back with its owner" is_viewable "$viewer"
+xdotool key --window "$viewer" alt+c
+wait_until "the help viewer to close" is_not_viewable "$viewer"
+echo "closing the main window"
+# The window manager's close (openbox binds it to Alt+F4), like the close box.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key alt+F4
+exited_with 0
+
+# --- Holding a button on the icon does nothing; the release acts. Exit by
+# keyboard.
+echo "the tray icon acts on the release; Exit by keyboard"
+into_the_tray
+xdotool mousemove "$icon_x" "$icon_y" mousedown 3
+sleep 1
+menu_shown && fail "holding the right button down opened the menu"
+xdotool mouseup 3
+wait_until "the tray menu on the release" menu_shown
+sleep 0.3
+xdotool key Escape
+menu_gone() { ! menu_shown; }
+wait_until "the menu to close" menu_gone
+xdotool mousedown 1
+sleep 1
+is_viewable "$main" && fail "holding the left button down restored the window"
+xdotool mouseup 1
+wait_until "the window to come back on the release" is_viewable "$main"
+xdotool windowminimize "$main"
+wait_until "the main window to go to the tray again" is_not_viewable "$main"
+xdotool mousemove "$icon_x" "$icon_y" click 3
+wait_until "the tray menu" menu_shown
+sleep 0.3
+xdotool key Down Return
+exited_with 0
+
+# --- Exit by mouse.
+echo "Exit by mouse"
+into_the_tray
+xdotool mousemove "$icon_x" "$icon_y" click 3
+wait_until "the tray menu" menu_shown
+sleep 0.3
+# "Exit" is the first item.
+xdotool mousemove $(($(corner "$menu" X) + 30)) $(($(corner "$menu" Y) + 10)) click 1
+exited_with 0
+
+[ -s "$work/program.log" ] && fail "the program wrote on the terminal: $(head -n3 "$work/program.log")"
+echo "PASS: frames, Return, help viewer, tray on release, Exit by keyboard and mouse with 0"
