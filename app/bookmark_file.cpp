@@ -300,13 +300,23 @@ class HtmlWalker {
 // Facts about the parsed document that tell a bookmark file from another
 // page and a whole file from one cut short.
 struct HtmlShape {
+  bool tooDeep = false;         // elements nest deeper than any browser writes them
   bool hasList = false;         // some DL
   bool hasEntries = false;      // a DT inside a DL holding an A or an H3
   std::size_t lastListEnd = 0;  // where the last written </DL> ends, 0 if none
   std::size_t lastContent = 0;  // where the last entry or text starts
 };
 
-void measure(const GumboNode* node, bool insideList, HtmlShape& shape) {
+// Far more than any browser's folders need (each folder is three or four
+// levels); deeper nesting is refused before it is walked, so that the walk's
+// recursion stays small.
+constexpr int kMaxElementDepth = 2000;
+
+void measure(const GumboNode* node, bool insideList, HtmlShape& shape, int depth = 0) {
+  if (depth > kMaxElementDepth) {
+    shape.tooDeep = true;
+    return;
+  }
   if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
     shape.lastContent = std::max<std::size_t>(shape.lastContent, node->v.text.start_pos.offset + 1);
     return;
@@ -328,7 +338,8 @@ void measure(const GumboNode* node, bool insideList, HtmlShape& shape) {
   }
   for (unsigned i = 0; i < element.children.length; ++i) {
     measure(static_cast<const GumboNode*>(element.children.data[i]),
-            insideList || element.tag == GUMBO_TAG_DL, shape);
+            insideList || element.tag == GUMBO_TAG_DL, shape, depth + 1);
+    if (shape.tooDeep) return;
   }
 }
 
@@ -341,6 +352,11 @@ BookmarkFileReading readNetscapeHtml(const QByteArray& utf8) {
       document.has_doctype && qstricmp(document.name, "netscape-bookmark-file-1") == 0;
   HtmlShape shape;
   measure(output->root, false, shape);
+  if (shape.tooDeep) {
+    return {
+        std::nullopt,
+        QStringLiteral("is damaged: its lists nest deeper than %1 levels").arg(kMaxElementDepth)};
+  }
   if (!netscapeDoctype && !shape.hasEntries) {
     return {std::nullopt,
             QStringLiteral("is an HTML page, not a bookmark file (it holds no bookmark list)")};

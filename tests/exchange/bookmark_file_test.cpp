@@ -151,6 +151,9 @@ TEST(BookmarkFileTest, RefusesDamagedTruncatedAndForeignFilesSayingWhy) {
       {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n", "no bookmark list"},
       {R"({"type":"text/x-moz-place-container","children":{"a":1}})", "is damaged"},
       {R"({"roots":{"bookmark_bar":{"type":"folder","name":"x"}}})", "is damaged"},
+      {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" +
+           QByteArray("<DL><p><DT><H3>x</H3>").repeated(1200) + "</DL>",
+       "nest deeper than 2000 levels"},
   };
   for (const Case& c : cases) {
     const BookmarkFileReading reading = parseBookmarkFile(c.content);

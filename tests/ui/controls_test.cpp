@@ -150,8 +150,8 @@ TEST(Controls, TypedTextIsStoredInTheAnsiCodePage) {
 // whole characters that fit its variable.
 TEST(Controls, EveryCharacterIsStoredAsFieldTextAndShownDecoded) {
   DemoForm form;
-  form.folders.add({"&#x041C;&#x0438;&#x0440;"});            // a folder named "Мир" in the list
-  const std::string title = "&#x041F;&#x0440; &#x1F600;";    // "Пр 😀"
+  form.folders.add({"&#x041C;&#x0438;&#x0440;"});          // a folder named "Мир" in the list
+  const std::string title = "&#x041F;&#x0440; &#x1F600;";  // "Пр 😀"
   QString listShown, notesShown;
   ScriptedUser user;
   user.type(kTitle, title)
