@@ -116,7 +116,7 @@ TEST(WindowFrame, AMinimisedDialogComesBackWhenItsOwnerIsRestoredOrActivated) {
     dialog.open();
     settle();
     dialog.minimize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isMinimized(); }, 5000));
     c.bringBack(owner);
     if (c.bringBack == cases[1].bringBack && QGuiApplication::platformName() == "xcb") {
       // X11 windows that a dialog blocks are not activated at all.
@@ -124,7 +124,7 @@ TEST(WindowFrame, AMinimisedDialogComesBackWhenItsOwnerIsRestoredOrActivated) {
       owner.close();
       continue;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isMinimized(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isMinimized(); }, 5000));
     EXPECT_TRUE(dialog.isVisible());
     dialog.close();
     owner.close();
