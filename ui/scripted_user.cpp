@@ -214,14 +214,20 @@ ScriptedUser& ScriptedUser::type(int control, std::string_view text) {
                const QStringList lines = typed.split(QLatin1Char('\n'));
                for (qsizetype i = 0; i < lines.size(); ++i) {
                  if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
-                 for (QChar ch : lines[i]) {
+                 const QString& line = lines[i];
+                 for (qsizetype at = 0; at < line.size(); ++at) {
+                   const QChar ch = line[at];
                    if (ch.unicode() < 0x80) {
                      QTest::keyClick(widget, static_cast<char>(ch.unicode()));
-                   } else {
-                     // Letters beyond ASCII come as text, as from a keyboard layout.
-                     QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch),
-                                         Qt::NoModifier);
+                     continue;
                    }
+                   // Letters beyond ASCII come as text, as from a keyboard layout
+                   // or an input method: a character outside the BMP in one event.
+                   const bool pair = ch.isHighSurrogate() && at + 1 < line.size() &&
+                                     line[at + 1].isLowSurrogate();
+                   QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown,
+                                       line.mid(at, pair ? 2 : 1), Qt::NoModifier);
+                   if (pair) ++at;
                  }
                }
              });

@@ -10,14 +10,14 @@
 //
 // Trimming, before every fetch: while more than 20 unchanged pages are
 // resident, drop the least recently used one when more than 65,536 are, or
-// when their records take more than 32 MiB. A read through a key visits data
+// when their records take more than 64 MiB. A read through a key visits data
 // pages in an order unrelated to their numbers, and passes through hundreds
 // of index pages above them; a cache of a few dozen pages read each of
 // those index pages again and again, and one a little smaller than what a
 // pass over the tree reads misses on every page, each miss freeing a page
 // long out of the processor's cache. Data records of loaded pages are held
-// packed, so the pages of 100,000 bookmarks fit the budget. Changed pages
-// are never trimmed.
+// packed, so the pages of 100,000 bookmarks (about 40 MiB) fit the budget.
+// Changed pages are never trimmed.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ class PageCache {
  public:
   static constexpr std::size_t kKeepClean = 20;
   static constexpr std::size_t kMostClean = 65536;
-  static constexpr std::size_t kCleanBytesBudget = 32 * 1024 * 1024;
+  static constexpr std::size_t kCleanBytesBudget = 64 * 1024 * 1024;
 
   explicit PageCache(PageSource& file) : file_(file) {}
   ~PageCache() { dropAll(); }

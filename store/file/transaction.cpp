@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "runtime/error_codes.h"
+#include "runtime/little_endian.h"
 #include "runtime/message_pump.h"
 #include "store/btree.h"
 #include "store/file/commit_log.h"
@@ -38,8 +39,7 @@ void createParentFolders(const std::string& path) {
 }
 
 std::uint32_t idOf(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return runtime::loadLittle32(bytes.data());
 }
 
 // Ids wrap around in 32 bits: "later" is the nearer way round.

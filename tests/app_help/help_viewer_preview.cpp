@@ -11,26 +11,25 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/desktop_hooks.h"
 #include "app/help_viewer.h"
+#include "tests/support/temp_folder.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
-  std::filesystem::path folder;
+  std::optional<vellico::testing::TempFolder> folder;
   if (argc > 1 && std::strcmp(argv[1], "progress") == 0) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "help-preview-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    folder = pattern;
-    std::ofstream out(folder / "help.txt", std::ios::binary);
+    folder.emplace("help-preview");
+    std::ofstream out(folder->path() / "help.txt", std::ios::binary);
     const std::string line = std::string(70, '-') + "\r\n";
     for (int i = 0; i < 300000; ++i) out << line;  // about 20 MB: ten seconds of ticks
     out.close();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(folder->path());
   }
   vellico::app::showHelpViewer();
-  if (!folder.empty()) std::filesystem::remove_all(folder);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,19 +70,13 @@ inline void forgetTable(store::TableDeclaration& table) {
 class StateFolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "exchange-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    folder_.emplace("exchange-state");
+    ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  std::filesystem::path folder_;
+  std::optional<vellico::testing::TempFolder> folder_;
 };
 
 inline ::testing::Environment* const stateFolderEnvironment =

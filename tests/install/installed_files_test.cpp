@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -56,23 +59,20 @@ std::string readFile(const fs::path& path) {
 class InstalledFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "installed-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    prefix_ = pattern;
+    folder_.emplace("installed");
+    prefix_ = folder_->path();
     const ToolRun installed = run(quoted(CMAKE_COMMAND_PATH) + " --install " + quoted(BUILD_TREE) +
                                   " --prefix " + quoted(prefix_.string()));
     ASSERT_EQ(installed.status, 0) << installed.output;
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(prefix_, ignored);
-  }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static fs::path share() { return prefix_ / "share"; }
   static fs::path metainfo() {
     return share() / "metainfo" / "example.quorvex.vellico.metainfo.xml";
   }
 
+  static inline std::optional<vellico::testing::TempFolder> folder_;
   static fs::path prefix_;
 };
 

@@ -92,20 +92,24 @@ TEST_F(PageCacheTest, TheRecordsMemoryBoundsTheUnchangedPages) {
     std::size_t pageBytes;
     std::size_t kept;
   };
-  for (const Case c : {Case{200 * 1024, PageCache::kCleanBytesBudget / (200 * 1024)},
-                       Case{4 * 1024 * 1024, PageCache::kKeepClean}}) {
+  constexpr std::size_t kPageBytes = 256 * 1024;
+  constexpr std::int32_t kLoaded = static_cast<std::int32_t>(
+      PageCache::kCleanBytesBudget / kPageBytes + 100);  // more than the budget holds
+  for (const Case c : {Case{kPageBytes, PageCache::kCleanBytesBudget / kPageBytes},
+                       Case{PageCache::kCleanBytesBudget / 8, PageCache::kKeepClean}}) {
     SCOPED_TRACE(c.pageBytes);
     PageCache cache{owner_};
-    for (std::int32_t n = 0; n < 200; ++n) cache.noteLoaded(cache.access(n), c.pageBytes);
+    for (std::int32_t n = 0; n < kLoaded; ++n) cache.noteLoaded(cache.access(n), c.pageBytes);
     cache.trim();
     EXPECT_EQ(cache.cleanCount(), c.kept);
     EXPECT_EQ(cache.cleanBytes(), c.kept * c.pageBytes);
-    for (std::int32_t n = 200 - static_cast<std::int32_t>(c.kept); n < 200; ++n) {
+    const std::int32_t firstKept = kLoaded - static_cast<std::int32_t>(c.kept);
+    for (std::int32_t n = firstKept; n < kLoaded; ++n) {
       EXPECT_NE(cache.lookup(n), nullptr) << n;
     }
-    EXPECT_EQ(cache.lookup(199 - static_cast<std::int32_t>(c.kept)), nullptr);
+    EXPECT_EQ(cache.lookup(firstKept - 1), nullptr);
     // A page that becomes changed leaves the budget.
-    cache.markChanged(*cache.lookup(199));
+    cache.markChanged(*cache.lookup(kLoaded - 1));
     EXPECT_EQ(cache.cleanBytes(), (c.kept - 1) * c.pageBytes);
   }
 }

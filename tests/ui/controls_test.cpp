@@ -145,6 +145,36 @@ TEST(Controls, TypedTextIsStoredInTheAnsiCodePage) {
   EXPECT_EQ(form.window->text(kTitle), "Caf\xE9 \x80 5");
 }
 
+// What 1252 cannot hold is typed, stored and shown as field text: a
+// reference per character, decoded in every control; a text box keeps only
+// whole characters that fit its variable.
+TEST(Controls, EveryCharacterIsStoredAsFieldTextAndShownDecoded) {
+  DemoForm form;
+  form.folders.add({"&#x041C;&#x0438;&#x0440;"});            // a folder named "Мир" in the list
+  const std::string title = "&#x041F;&#x0440; &#x1F600;";    // "Пр 😀"
+  QString listShown, notesShown;
+  ScriptedUser user;
+  user.type(kTitle, title)
+      .type(kNotes, "&#x4E2D;\n&#x6587;&#x5B57;&#x5B57;&#x5B57;&#x5B57;&#x5B57;&#x5B57;&#x5B57;")
+      .act([&](Window& w) {
+        auto* combo = static_cast<QComboBox*>(w.widget(kFolders));
+        listShown = combo->itemText(combo->count() - 1);
+        notesShown = static_cast<QPlainTextEdit*>(w.widget(kNotes))->toPlainText();
+        w.setTitle(title);
+        EXPECT_EQ(w.handle()->windowTitle(), QString::fromUtf8("Пр 😀"));
+        EXPECT_EQ(w.title(), title);
+      })
+      .click(kCancel);
+  form.run();
+  EXPECT_TRUE(user.errors().empty());
+  EXPECT_EQ(form.field(form.record.title, title.size()), title);
+  EXPECT_EQ(listShown, QString::fromUtf8("Мир"));
+  // Six of the seven references after the line end fit the 60 bytes.
+  EXPECT_EQ(form.field(form.record.notes, 60),
+            "&#x4E2D;\r\n&#x6587;&#x5B57;&#x5B57;&#x5B57;&#x5B57;&#x5B57;  ");
+  EXPECT_EQ(notesShown, QString::fromUtf8("中\n文字字字字字"));
+}
+
 TEST(Controls, CharacterLimitsStopTypingAtTheVariablesWidth) {
   struct Case {
     int control;
