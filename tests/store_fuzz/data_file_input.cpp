@@ -10,6 +10,7 @@
 #include "store/page/record_tree.h"
 #include "store/record_node.h"
 #include "store/store_file.h"
+#include "store/table_records.h"
 #include "tests/store_integrity/fault_file_system.h"
 
 namespace vellico::testing {
@@ -22,6 +23,12 @@ struct ReportedInternalError {
 
 // Bounds the walk, so that a damaged file whose records loop cannot hang the run.
 constexpr long kMostSteps = 200000;
+
+// The table layer's data record keys (table number, kind, record number);
+// the fuzzer links the lower layer only.
+bool dataRecordKey(std::span<const std::uint8_t> key) {
+  return key.size() == 9 && key[4] == store::RecordKind::kData;
+}
 
 // Opens the input as a reader (which reads a pending log through) or as a
 // writer (which redoes or abandons it on the in-memory disk). After an
@@ -43,9 +50,13 @@ void readThroughTheStore(std::span<const std::uint8_t> input, std::uint32_t mode
   } sizeAtEnd{disk, outcome, reader};  // taken after the file below is gone
   auto file = std::make_unique<store::StoreFile>(0);
   try {
+    // The writer's opening loads data records packed, as the table layer's
+    // files do, and reads their data back out.
+    if (!reader) file->setPackableKey(dataRecordKey);
     const int error = file->open("FUZZ.VDB", mode);
     (reader ? outcome.openError : outcome.writerOpenError) = error;
     if (error != 0) return;
+    std::vector<std::uint8_t> data;
     file->endOperation();
     store::BTree tree(*file);
     const store::RecordNode* first = tree.find({});
@@ -56,6 +67,10 @@ void readThroughTheStore(std::span<const std::uint8_t> input, std::uint32_t mode
         if (next == nullptr) break;
         position = next->copyKey();
         if (reader) ++outcome.recordsRead;
+        if (!reader) {
+          data.resize(next->recordLength() - next->keyLength());
+          next->copyData(data.data(), data.size());
+        }
       }
       // A few steps back from the last key reached.
       for (int i = 0; i < 8 && position->keyLength() > 0; ++i) {
