@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -116,6 +117,17 @@ class FormWidget : public QMainWindow {
       impl_->onActivation(isActiveWindow());
     }
     QMainWindow::changeEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    // Escape cancels a dialog as its close box does; a window without a
+    // close box, or the program's first window, stays.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        windowModality() != Qt::NonModal && impl_->description_.frame.system_menu &&
+        impl_->description_.frame.caption) {
+      impl_->onCloseRequest();
+      return;
+    }
+    QMainWindow::keyPressEvent(event);
   }
   void showEvent(QShowEvent* event) override {
     // The styles draw the focus only after keyboard use, and showing a

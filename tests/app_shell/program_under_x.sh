@@ -8,6 +8,8 @@
 #   main window and when the main window is restored;
 # - on the tray icon, holding a button down does nothing: the menu opens and
 #   the window comes back when the button goes up;
+# - a capture window minimised while the main window is in the tray comes
+#   back with a click on the icon (with xclip to copy an address);
 # - the tray menu's "Exit", chosen by keyboard and by mouse, ends the program
 #   with code 0, and the terminal stays quiet throughout.
 # Skips (exit 77) when a tool is missing.
@@ -140,14 +142,19 @@ into_the_tray() {
   wait_until "Return to press Continue and the main window to show" find_main
   xdotool windowminimize "$main"
   wait_until "the main window to go to the tray" is_not_viewable "$main"
-  icon=""
+  locate_icon
+}
+
+# The icon is a new window each time the main window goes to the tray; sets
+# icon_x, icon_y to its middle.
+locate_icon() {
+  local icon=""
   find_icon() {
     icon=$(xdotool search --all --pid "$vellico" --onlyvisible '' 2>/dev/null | grep -vx "$main" |
       while read -r id; do [ "$(size_of "$id" Height)" -le 32 ] && echo "$id"; done | head -n1)
     [ -n "$icon" ]
   }
   wait_until "the tray icon" find_icon
-  echo "the icon: window $icon at $(corner "$icon" X),$(corner "$icon" Y)"
   icon_x=$(($(corner "$icon" X) + $(size_of "$icon" Width) / 2))
   icon_y=$(($(corner "$icon" Y) + $(size_of "$icon" Height) / 2))
 }
@@ -226,11 +233,40 @@ xdotool mouseup 1
 wait_until "the window to come back on the release" is_viewable "$main"
 xdotool windowminimize "$main"
 wait_until "the main window to go to the tray again" is_not_viewable "$main"
+locate_icon
 xdotool mousemove "$icon_x" "$icon_y" click 3
 wait_until "the tray menu" menu_shown
 sleep 0.3
 xdotool key Down Return
 exited_with 0
+
+# --- A capture window minimised while the main window is in the tray comes
+# back with a click on the icon.
+if command -v xclip >/dev/null 2>&1; then
+  echo "a minimised capture window comes back from the tray"
+  into_the_tray
+  printf '%s' 'https://example.org/copied' | xclip -quiet -selection clipboard -i \
+    >"$work/xclip.log" 2>&1 &
+  pids+=($!)
+  capture=""
+  find_capture() {
+    capture=$(window_titled Vellico | grep -vx "$main")
+    [ -n "$capture" ] && is_viewable "$capture"
+  }
+  wait_until "the capture window" find_capture
+  xdotool windowminimize "$capture"
+  wait_until "the capture window to be minimised" is_not_viewable "$capture"
+  xdotool mousemove "$icon_x" "$icon_y" click 1
+  wait_until "the capture window to come back from the tray" is_viewable "$capture"
+  # Its close box leaves it; then the main window shows as the click asked.
+  xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+  xdotool key alt+F4
+  wait_until "the capture window to close" is_not_viewable "$capture"
+  wait_until "the main window after the capture window" is_viewable "$main"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool key alt+F4
+  exited_with 0
+fi
 
 # --- Exit by mouse.
 echo "Exit by mouse"

@@ -4,14 +4,15 @@
 //       <build>/tests/app_tree/tree_and_forms_preview bookmark     (one command)
 //   tools/screenshot.sh -w "Record Will Be Changed  (Work)" folder.png ... folder
 //   tools/screenshot.sh -w Vellico capture.png ... capture
-// With "tree" it shows the tree in a window of the main window's size, with
-// the folder Work expanded (closed.ico and opened.ico from the current
-// directory, as the program reads them). With "seed" it leaves the sample tables in the current
-// directory instead, for a look at the program's own tree.
+// VELLICO_PREVIEW_POINTS=N shows them at an N-point font. With "tree" it shows the tree in a window
+// of the main window's size, with the folder Work expanded (closed.ico and opened.ico from the
+// current directory, as the program reads them). With "seed" it leaves the sample tables in the
+// current directory instead, for a look at the program's own tree.
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -60,6 +61,12 @@ void showTree() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // VELLICO_PREVIEW_POINTS=9 shows the windows at that font size.
+  if (const char* points = std::getenv("VELLICO_PREVIEW_POINTS"); points && std::atoi(points) > 0) {
+    QFont font = QApplication::font();
+    font.setPointSize(std::atoi(points));
+    QApplication::setFont(font);
+  }
   vellico::data::setWarningBoxHook(vellico::app::showWarningBox);
   const std::string_view which = argc > 1 ? argv[1] : "bookmark";
   std::filesystem::path folder;

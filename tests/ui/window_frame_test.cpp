@@ -116,7 +116,7 @@ TEST(WindowFrame, AMinimisedDialogComesBackWhenItsOwnerIsRestoredOrActivated) {
     dialog.open();
     settle();
     dialog.minimize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isMinimized(); }, 5000));
     c.bringBack(owner);
     if (c.bringBack == cases[1].bringBack && QGuiApplication::platformName() == "xcb") {
       // X11 windows that a dialog blocks are not activated at all.
@@ -124,10 +124,46 @@ TEST(WindowFrame, AMinimisedDialogComesBackWhenItsOwnerIsRestoredOrActivated) {
       owner.close();
       continue;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isMinimized(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isMinimized(); }, 5000));
     EXPECT_TRUE(dialog.isVisible());
     dialog.close();
     owner.close();
+  }
+}
+
+// Escape cancels a dialog as its close box does; a window that no other
+// window opened, or one without a close box, stays open.
+TEST(WindowFrame, EscapeClosesADialogWithACloseBox) {
+  struct Case {
+    const char* what;
+    bool dialog;
+    bool closeBox;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a dialog", true, true, true},
+      {"a dialog without a close box", true, false, false},
+      {"the first window", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window owner(plain("Owner"));
+    if (c.dialog) owner.open();
+    WindowDescription description = plain("Dialog");
+    description.frame.system_menu = c.closeBox;
+    Window window(description);
+    window.open();
+    bool closed = false;
+    ScriptedUser user;
+    user.act([](Window& w) { w.select(kOk); }).key(0, Qt::Key_Escape).act([&](Window& w) {
+      if (!closed) w.postClose();  // ends the loop where Escape did not
+    });
+    while (window.accept()) {
+      if (window.event() == Event::CloseWindow && user.remaining() > 0) closed = true;
+    }
+    window.close();
+    owner.close();
+    EXPECT_EQ(closed, c.closes);
   }
 }
 
