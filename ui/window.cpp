@@ -29,6 +29,7 @@
 #include <set>
 #include <vector>
 
+#include "ui/centred_placement.h"
 #include "ui/interaction_hooks.h"
 #include "ui/shown_text.h"
 #include "ui/tree_list_model.h"
@@ -274,7 +275,16 @@ void Window::Impl::open() {
   if (opened_ || closed_) return;
   opened_ = true;
   // A window opened while another is open belongs to that window's dialog.
-  if (!openWindows().empty()) form_->setWindowModality(Qt::ApplicationModal);
+  if (!openWindows().empty()) {
+    form_->setWindowModality(Qt::ApplicationModal);
+    // A dialog that its description does not place opens over the window
+    // that opened it, as dialogs do on every desktop.
+    QWidget* beneath = openWindows().back()->form_;
+    if (!description_.x && !description_.y && beneath->isVisible() && !beneath->isMinimized()) {
+      // Before it is shown, a window's place is that of its frame.
+      form_->move(centredFrame(form_->size(), beneath).topLeft());
+    }
+  }
   openWindows().push_back(this);
   // The program fills its variables between building and opening.
   for (Control& control : controls_) displayControl(control);

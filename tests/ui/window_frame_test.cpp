@@ -167,5 +167,46 @@ TEST(WindowFrame, EscapeClosesADialogWithACloseBox) {
   }
 }
 
+// A dialog that its description does not place opens over the window that
+// opened it, wherever that window is; one with a described place keeps it,
+// and the first window of the program is left to the platform.
+TEST(WindowFrame, ADialogWithoutAPlaceOpensOverItsOwner) {
+  const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 12; };
+  for (QPoint ownerAt : {QPoint(20, 30), QPoint(300, 250)}) {
+    SCOPED_TRACE(std::to_string(ownerAt.x()) + "," + std::to_string(ownerAt.y()));
+    WindowDescription big = plain("Owner");
+    big.width = 160;
+    big.height = 100;
+    Window owner(big);
+    owner.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.handle()));
+    owner.handle()->move(ownerAt);
+    // A window manager moves a mapped window in its own time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.handle()->pos() == ownerAt; }, 5000));
+    QTest::qWait(100);
+
+    Window dialog(plain("Dialog"));
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.handle()));
+    QTest::qWait(100);
+    EXPECT_TRUE(
+        near(dialog.handle()->frameGeometry().center(), owner.handle()->frameGeometry().center()))
+        << "dialog " << dialog.handle()->frameGeometry().center().x() << ","
+        << dialog.handle()->frameGeometry().center().y() << " owner "
+        << owner.handle()->frameGeometry().center().x() << ","
+        << owner.handle()->frameGeometry().center().y();
+    dialog.close();
+
+    WindowDescription placed = plain("Placed");
+    placed.x = 3;
+    Window fixed(placed);
+    fixed.open();
+    settle();
+    EXPECT_EQ(fixed.handle()->pos().x(), fixed.units().x(3));
+    fixed.close();
+    owner.close();
+  }
+}
+
 }  // namespace
 }  // namespace vellico::ui
