@@ -135,18 +135,21 @@ class ListView : public QTreeView {
   int contentWidth(const QModelIndex& parent, int depth, int& around) const {
     const auto* list = static_cast<const TreeListModel*>(model());
     int needed = 0;
-    for (int row = 0; row < model()->rowCount(parent); ++row) {
-      const QModelIndex index = model()->index(row, 0, parent);
+    const int rows = list->rowCount(parent);
+    const int indented = (depth + (rootIsDecorated() ? 1 : 0)) * indentation();
+    for (int row = 0; row < rows; ++row) {
+      const QModelIndex index = list->index(row, 0, parent);
       const std::string_view text = list->text(TreeListModel::positionOf(index));
       if (around < 0) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         around = itemDelegateForIndex(index)->sizeHint(option, index).width() - textWidth(text);
       }
-      const int left = isTopLine(index) ? 0 : (depth + (rootIsDecorated() ? 1 : 0)) * indentation();
+      // Only entries at the top can be top lines.
+      const int left = depth == 0 && isTopLine(index) ? 0 : indented;
       needed = std::max(needed, left + around + textWidth(text));
       // Asked only of entries with children: a find lists a hundred thousand.
-      if (model()->rowCount(index) > 0 && isExpanded(index)) {
+      if (list->rowCount(index) > 0 && isExpanded(index)) {
         needed = std::max(needed, contentWidth(index, depth + 1, around));
       }
     }
