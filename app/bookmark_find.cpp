@@ -15,6 +15,10 @@ namespace {
 // Between the texts of a folded bookmark; words never hold it.
 constexpr char kSeparator = '\x01';
 
+// The folded texts are kept in blocks of this size (a longer text gets a
+// block of its own).
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
 bool separatesWords(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
@@ -88,6 +92,9 @@ std::string foldedFindText(const BookmarkTexts& texts) {
 
 void BookmarkFindIndex::clear() {
   folded_.clear();
+  blocks_.clear();
+  blockSizes_.clear();
+  blockUsed_ = 0;
   lastMatches_.clear();
   lastValid_ = false;
 }
@@ -97,7 +104,17 @@ void BookmarkFindIndex::reserve(std::size_t count) {
 }
 
 std::size_t BookmarkFindIndex::add(const BookmarkTexts& texts) {
-  folded_.push_back(foldedFindText(texts));
+  const std::string text = foldedFindText(texts);
+  if (blocks_.empty() || blockSizes_.back() - blockUsed_ < text.size()) {
+    const std::size_t size = std::max(kBlockSize, text.size());
+    blocks_.push_back(std::make_unique<char[]>(size));
+    blockSizes_.push_back(size);
+    blockUsed_ = 0;
+  }
+  char* const at = blocks_.back().get() + blockUsed_;
+  std::copy(text.begin(), text.end(), at);
+  blockUsed_ += text.size();
+  folded_.emplace_back(at, text.size());
   lastValid_ = false;
   return folded_.size() - 1;
 }
@@ -120,8 +137,8 @@ const std::vector<std::size_t>& BookmarkFindIndex::find(const FindWords& words) 
 }
 
 std::size_t BookmarkFindIndex::textBytes() const {
-  std::size_t bytes = 0;
-  for (const std::string& text : folded_) bytes += text.capacity() + sizeof text;
+  std::size_t bytes = folded_.capacity() * sizeof(std::string_view);
+  for (const std::size_t size : blockSizes_) bytes += size;
   return bytes;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,12 @@ class BookmarkFindIndex {
   std::size_t textBytes() const;
 
  private:
-  std::vector<std::string> folded_;
+  // The folded texts lie side by side in blocks that never move: a find
+  // then reads memory in order, and a text costs no allocation of its own.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> blockSizes_;
+  std::size_t blockUsed_ = 0;
+  std::vector<std::string_view> folded_;
   FindWords lastWords_;
   std::vector<std::size_t> lastMatches_;
   bool lastValid_ = false;

@@ -95,8 +95,13 @@ ParsedCommand refused(std::string reason) {
 // argument still gives one readable line.
 std::string quoted(std::string_view word) {
   constexpr std::size_t kShown = 60;
-  if (word.size() <= kShown) return "'" + std::string(word) + "'";
-  return "'" + std::string(word.substr(0, kShown)) + "...'";
+  // Appended piece by piece: gcc's optimiser warns of an overlap on
+  // "'" + std::string(...) that cannot happen.
+  std::string text = "'";
+  text.append(word.substr(0, kShown));
+  if (word.size() > kShown) text.append("...");
+  text.push_back('\'');
+  return text;
 }
 
 }  // namespace

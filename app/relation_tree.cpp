@@ -41,10 +41,11 @@ bool loadedLess(const LoadedEntry& a, const LoadedEntry& b) {
 
 // A stored text as a tree line shows it: the one place where the tree turns
 // a field's bytes into its display.
+std::string_view displayed(std::string_view stored) {
+  return runtime::trimTrailingBlanks(stored).substr(0, kDisplayLength);
+}
 std::string displayOf(std::string_view stored) {
-  std::string text(runtime::trimTrailingBlanks(stored));
-  if (text.size() > kDisplayLength) text.resize(kDisplayLength);
-  return text;
+  return std::string(displayed(stored));
 }
 
 // Folder names compare as the folder key does: ignoring letter case.
@@ -54,9 +55,10 @@ std::string folderKey(std::string_view name) {
   return key;
 }
 
-ui::ListRow rowOf(const RelTreeEntry& entry) {
+// All of a line but its text, which the view reads from the entry: a find
+// can list a hundred thousand lines.
+ui::ListRow lookOf(const RelTreeEntry& entry) {
   ui::ListRow row;
-  row.text = entry.display;
   row.normalFg = entry.normalFg;
   row.normalBg = entry.normalBg;
   row.selectedFg = entry.selectedFg;
@@ -81,7 +83,11 @@ RelationTree::RelationTree(OpenAddress openAddress) : openAddress_(std::move(ope
 
 ui::ControlDescription RelationTree::control(int id) const {
   controlId_ = id;
-  return ui::tree(id, ui::bindList(queue_, rowOf), 3, 42, 150, 156)
+  return ui::tree(id,
+                  ui::bindListKeepingTexts(
+                      queue_, lookOf,
+                      [](const RelTreeEntry& entry) -> std::string_view { return entry.display; }),
+                  3, 42, 150, 156)
       .column(800)
       .showing(200)
       .following(ui::kGrowsWide | ui::kGrowsHigh)
@@ -134,6 +140,7 @@ void RelationTree::readFailed(ui::Window& mainWindow) {
 bool RelationTree::readTables(ui::Window& mainWindow) {
   folders_.clear();
   bookmarks_.clear();
+  titles_.clear();
   findIndex_.clear();
   std::unordered_map<std::string, std::uint32_t> folderByKey;
   store::SetKey(data::folKeyFolder);
@@ -152,9 +159,13 @@ bool RelationTree::readTables(ui::Window& mainWindow) {
   const auto unfiled = static_cast<std::uint32_t>(folders_.size());
   folders_.push_back(FolderNode{std::string(kUnfiledFolderName), {}, {}});
 
+  // Read in record order, then set side by side per folder.
+  std::vector<BookmarkNode> read;
+  std::string readTitles;
+  std::vector<std::uint32_t> perFolder(folders_.size(), 0);
   const std::int32_t records = store::Records(data::bookmarkTable);
   if (records > 0) {
-    bookmarks_.reserve(static_cast<std::size_t>(records));
+    read.reserve(static_cast<std::size_t>(records));
     findIndex_.reserve(static_cast<std::size_t>(records));
   }
   store::SetFile(data::bookmarkTable);
@@ -163,7 +174,6 @@ bool RelationTree::readTables(ui::Window& mainWindow) {
     if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) {
       folders_.clear();
-      bookmarks_.clear();
       findIndex_.clear();
       readFailed(mainWindow);
       return false;
@@ -173,9 +183,32 @@ bool RelationTree::readTables(ui::Window& mainWindow) {
     const auto number = static_cast<std::uint32_t>(
         findIndex_.add({data::velTitle().text(), data::velAddress().text(), data::velNotes().text(),
                         data::velFolder().text()}));
-    bookmarks_.push_back(BookmarkNode{displayOf(data::velTitle().text()),
-                                      store::Position(data::bookmarkTable), folder});
-    folders_[folder].bookmarks.push_back(number);
+    const std::string_view title = displayed(data::velTitle().text());
+    read.push_back(BookmarkNode{store::Position(data::bookmarkTable), folder, number,
+                                static_cast<std::uint32_t>(readTitles.size()),
+                                static_cast<std::uint32_t>(title.size())});
+    readTitles.append(title);
+    ++perFolder[folder];
+  }
+  std::vector<std::uint32_t> next(folders_.size(), 0);
+  for (std::size_t f = 0, at = 0; f < folders_.size(); ++f) {
+    next[f] = static_cast<std::uint32_t>(at);
+    at += perFolder[f];
+    folders_[f].bookmarks.reserve(perFolder[f]);
+  }
+  bookmarks_.resize(read.size());
+  for (BookmarkNode& bookmark : read) {
+    const std::uint32_t slot = next[bookmark.folder]++;
+    folders_[bookmark.folder].bookmarks.push_back(slot);
+    bookmarks_[slot] = std::move(bookmark);
+  }
+  read = {};
+  titles_.reserve(readTitles.size());
+  for (BookmarkNode& bookmark : bookmarks_) {
+    const std::string_view title =
+        std::string_view(readTitles).substr(bookmark.titleAt, bookmark.titleLength);
+    bookmark.titleAt = static_cast<std::uint32_t>(titles_.size());
+    titles_.append(title);
   }
   orderBookmarks();
   return true;
@@ -186,8 +219,8 @@ void RelationTree::orderBookmarks() {
     if (sortByTitle_) {
       std::stable_sort(folder.bookmarks.begin(), folder.bookmarks.end(),
                        [this](std::uint32_t a, std::uint32_t b) {
-                         return runtime::compareTextUpper(bookmarks_[a].title,
-                                                          bookmarks_[b].title) < 0;
+                         return runtime::compareTextUpper(titleOf(bookmarks_[a]),
+                                                          titleOf(bookmarks_[b])) < 0;
                        });
     } else {
       std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
@@ -208,7 +241,7 @@ void RelationTree::insertFolder(std::size_t folder, bool expanded, bool hasBookm
 std::vector<char> RelationTree::findMatches() {
   std::vector<char> matches;
   if (!finding()) return matches;
-  matches.assign(bookmarks_.size(), 0);
+  matches.assign(findIndex_.size(), 0);
   for (const std::size_t n : findIndex_.find(findWords_)) matches[n] = 1;
   return matches;
 }
@@ -217,12 +250,13 @@ std::vector<char> RelationTree::findMatches() {
 // marked in `matches`.
 void RelationTree::insertBookmarks(std::size_t folder, const std::vector<char>& matches) {
   for (const std::uint32_t n : folders_[folder].bookmarks) {
-    if (finding() && matches[n] == 0) continue;
+    const BookmarkNode& bookmark = bookmarks_[n];
+    if (finding() && matches[bookmark.found] == 0) continue;
     // Built in place and moved in: a find can list every bookmark.
     RelTreeEntry entry;
-    entry.position = bookmarks_[n].position;
+    entry.position = bookmark.position;
     entry.level = kBookmarkLevel;
-    entry.display = bookmarks_[n].title;
+    entry.display = titleOf(bookmark);
     entry.normalFg = kBookmarkColour;
     entry.icon = 2;
     queue_.insert(queue_.pointer() + 1, std::move(entry));
@@ -243,8 +277,9 @@ void RelationTree::fillList() {
   for (std::size_t f = 0; f < folders_.size(); ++f) {
     const FolderNode& folder = folders_[f];
     if (finding()) {
-      const bool any = std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
-                                   [&](std::uint32_t n) { return matches[n] != 0; });
+      const bool any =
+          std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
+                      [&](std::uint32_t n) { return matches[bookmarks_[n].found] != 0; });
       if (!any) continue;
       insertFolder(f, true, true);
     } else {

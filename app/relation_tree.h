@@ -135,19 +135,27 @@ class RelationTree {
   const ui::MemoryList<LoadedEntry>& loadedEntries() const { return loadedQueue_; }
 
  private:
-  // A folder as the last rebuild read it, with its bookmarks' numbers in the
-  // order shown; the last one is Unfiled.
+  // A folder as the last rebuild read it, with its bookmarks (in
+  // bookmarks_) in the order shown; the last one is Unfiled.
   struct FolderNode {
     std::string name;
     std::string position;  // through FOL:KeyFolder; empty for Unfiled
     std::vector<std::uint32_t> bookmarks;
   };
-  // A bookmark as the last rebuild read it; numbered as in findIndex_.
+  // A bookmark as the last rebuild read it. bookmarks_ holds each folder's
+  // bookmarks side by side, and titles_ their titles in the same order: a
+  // find that lists every bookmark then reads memory front to back instead
+  // of jumping about it.
   struct BookmarkNode {
-    std::string title;     // as its line shows it
-    std::string position;  // in the bookmark table
-    std::uint32_t folder;  // its FolderNode
+    std::string position;       // in the bookmark table
+    std::uint32_t folder = 0;   // its FolderNode
+    std::uint32_t found = 0;    // its number in findIndex_
+    std::uint32_t titleAt = 0;  // its title in titles_, as its line shows it
+    std::uint32_t titleLength = 0;
   };
+  std::string_view titleOf(const BookmarkNode& bookmark) const {
+    return std::string_view(titles_).substr(bookmark.titleAt, bookmark.titleLength);
+  }
 
   bool readTables(ui::Window& mainWindow);
   void orderBookmarks();
@@ -180,6 +188,7 @@ class RelationTree {
   std::string newItemPosition_;              // REL3::NEWITEMPOSITION
   std::vector<FolderNode> folders_;
   std::vector<BookmarkNode> bookmarks_;
+  std::string titles_;
   BookmarkFindIndex findIndex_;
   FindWords findWords_;
   bool sortByTitle_ = false;

@@ -39,37 +39,55 @@ TreeListModel::TreeListModel(ListBinding binding, bool as_tree, std::size_t show
 
 void TreeListModel::reload() {
   beginResetModel();
-  rows_.clear();
-  std::size_t count = binding_.list != nullptr ? binding_.list->count() : 0;
-  rows_.reserve(count);
-  for (std::size_t p = 1; p <= count; ++p) rows_.push_back(binding_.row(p));
+  const std::size_t count = binding_.list != nullptr ? binding_.list->count() : 0;
+  looks_.clear();
+  texts_.clear();
+  looks_.reserve(count);
+  if (!binding_.text) texts_.reserve(count);
+  for (std::size_t p = 1; p <= count; ++p) {
+    ListRow row = binding_.row(p);
+    looks_.push_back(
+        Look{row.normalFg, row.normalBg, row.selectedFg, row.selectedBg, row.level, row.icon});
+    if (!binding_.text) texts_.push_back(std::move(row.text));
+  }
   loaded_revision_ = binding_.list != nullptr ? binding_.list->revision() : 0;
 
   parent_.assign(count, 0);
   row_in_parent_.assign(count, 0);
-  children_.assign(count + 1, {});
-  std::vector<std::size_t> open;  // the chain of possible parents
+  child_start_.assign(count + 2, 0);
+  std::vector<std::uint32_t> open;  // the chain of possible parents
   for (std::size_t p = 1; p <= count; ++p) {
-    std::size_t parent = 0;
+    std::uint32_t parent = 0;
     if (as_tree_) {
-      std::int32_t depth = depthOf(rows_[p - 1].level);
-      while (!open.empty() && depthOf(rows_[open.back() - 1].level) >= depth) open.pop_back();
+      std::int32_t depth = depthOf(looks_[p - 1].level);
+      while (!open.empty() && depthOf(looks_[open.back() - 1].level) >= depth) open.pop_back();
       if (!open.empty()) parent = open.back();
-      open.push_back(p);
+      open.push_back(static_cast<std::uint32_t>(p));
     }
     parent_[p - 1] = parent;
-    row_in_parent_[p - 1] = static_cast<int>(children_[parent].size());
-    children_[parent].push_back(p);
+    row_in_parent_[p - 1] = static_cast<int>(child_start_[parent + 1]++);
+  }
+  // Counts into starts, then each entry into its parent's run.
+  for (std::size_t p = 1; p < child_start_.size(); ++p) child_start_[p] += child_start_[p - 1];
+  children_.resize(count);
+  for (std::size_t p = 1; p <= count; ++p) {
+    const std::uint32_t parent = parent_[p - 1];
+    children_[child_start_[parent] + static_cast<std::uint32_t>(row_in_parent_[p - 1])] =
+        static_cast<std::uint32_t>(p);
   }
   endResetModel();
 }
 
-const std::vector<std::size_t>& TreeListModel::childrenOf(std::size_t position) const {
-  return children_[position];
+std::string_view TreeListModel::text(std::size_t position) const {
+  if (!binding_.text) return texts_[position - 1];
+  // Between a change of the list and the reload that follows it, the list
+  // may be shorter than what the view still shows.
+  if (binding_.list == nullptr || position > binding_.list->count()) return {};
+  return binding_.text(position);
 }
 
 QModelIndex TreeListModel::indexOf(std::size_t position) const {
-  if (position == 0 || position > rows_.size()) return {};
+  if (position == 0 || position > looks_.size()) return {};
   return createIndex(row_in_parent_[position - 1], 0, static_cast<quintptr>(position));
 }
 
@@ -80,23 +98,25 @@ std::size_t TreeListModel::positionOf(const QModelIndex& index) {
 QModelIndex TreeListModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0) return {};
   std::size_t parent_position = positionOf(parent);
-  if (parent_position > rows_.size()) return {};
-  const auto& children = childrenOf(parent_position);
-  if (static_cast<std::size_t>(row) >= children.size()) return {};
-  return createIndex(row, 0, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
+  if (parent_position > looks_.size()) return {};
+  if (static_cast<std::size_t>(row) >= childCount(parent_position)) return {};
+  return createIndex(
+      row, 0,
+      static_cast<quintptr>(
+          children_[child_start_[parent_position] + static_cast<std::uint32_t>(row)]));
 }
 
 QModelIndex TreeListModel::parent(const QModelIndex& child) const {
   std::size_t position = positionOf(child);
-  if (position == 0 || position > rows_.size()) return {};
+  if (position == 0 || position > looks_.size()) return {};
   return indexOf(parent_[position - 1]);
 }
 
 int TreeListModel::rowCount(const QModelIndex& parent) const {
   if (parent.column() > 0) return 0;
   std::size_t position = positionOf(parent);
-  if (position > rows_.size()) return 0;
-  return static_cast<int>(childrenOf(position).size());
+  if (position > looks_.size()) return 0;
+  return static_cast<int>(childCount(position));
 }
 
 int TreeListModel::columnCount(const QModelIndex&) const {
@@ -105,18 +125,18 @@ int TreeListModel::columnCount(const QModelIndex&) const {
 
 bool TreeListModel::hasChildren(const QModelIndex& parent) const {
   std::size_t position = positionOf(parent);
-  if (position == 0) return !rows_.empty();
-  if (position > rows_.size()) return false;
-  return !childrenOf(position).empty() || (as_tree_ && rows_[position - 1].level < 0);
+  if (position == 0) return !looks_.empty();
+  if (position > looks_.size()) return false;
+  return childCount(position) > 0 || (as_tree_ && looks_[position - 1].level < 0);
 }
 
 QVariant TreeListModel::data(const QModelIndex& index, int role) const {
   std::size_t position = positionOf(index);
-  if (position == 0 || position > rows_.size()) return {};
-  const ListRow& row = rows_[position - 1];
+  if (position == 0 || position > looks_.size()) return {};
+  const Look& row = looks_[position - 1];
   switch (role) {
     case Qt::DisplayRole: {
-      return shownText(row.text, show_chars_);
+      return shownText(text(position), show_chars_);
     }
     case Qt::ForegroundRole:
       return colourOf(row.normalFg);

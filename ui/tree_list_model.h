@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <functional>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/window_description.h"
@@ -35,8 +37,10 @@ class TreeListModel : public QAbstractItemModel {
   using DropHandler = std::function<void(std::size_t dragged, std::size_t target)>;
   void acceptDrops(DropHandler dropped) { dropped_ = std::move(dropped); }
 
-  std::size_t entryCount() const { return rows_.size(); }
-  const ListRow& row(std::size_t position) const { return rows_[position - 1]; }
+  std::size_t entryCount() const { return looks_.size(); }
+  // Entry `position`'s level and text as shown. REQUIRES: 1 <= position <= entryCount().
+  std::int32_t level(std::size_t position) const { return looks_[position - 1].level; }
+  std::string_view text(std::size_t position) const;
   QModelIndex indexOf(std::size_t position) const;
   static std::size_t positionOf(const QModelIndex& index);
 
@@ -56,19 +60,36 @@ class TreeListModel : public QAbstractItemModel {
                     const QModelIndex& parent) override;
 
  private:
-  const std::vector<std::size_t>& childrenOf(std::size_t position) const;
+  // A row as the view shows it, but for its text: a long list is read
+  // into these small records at each change, its texts only when drawn.
+  struct Look {
+    std::int32_t normalFg = -1;
+    std::int32_t normalBg = -1;
+    std::int32_t selectedFg = -1;
+    std::int32_t selectedBg = -1;
+    std::int32_t level = 1;
+    int icon = 0;
+  };
+
+  std::size_t childCount(std::size_t position) const {
+    return child_start_[position + 1] - child_start_[position];
+  }
 
   ListBinding binding_;
   bool as_tree_;
   std::size_t show_chars_;
   std::uint64_t loaded_revision_ = 0;
-  std::vector<ListRow> rows_;
+  std::vector<Look> looks_;
+  // The texts, copied, of a binding that does not keep them.
+  std::vector<std::string> texts_;
   // parent_[p - 1]: position of entry p's parent (0: top level);
   // row_in_parent_[p - 1]: its row under that parent.
-  std::vector<std::size_t> parent_;
+  std::vector<std::uint32_t> parent_;
   std::vector<int> row_in_parent_;
-  // children_[0] are the top-level entries, children_[p] those of entry p.
-  std::vector<std::vector<std::size_t>> children_;
+  // The children of entry p (0: the top level) are
+  // children_[child_start_[p]] up to children_[child_start_[p + 1]].
+  std::vector<std::uint32_t> child_start_;
+  std::vector<std::uint32_t> children_;
   std::map<int, QIcon> icons_;
   DropHandler dropped_;
 };

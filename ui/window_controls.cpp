@@ -56,7 +56,7 @@ class ListView : public QTreeView {
   bool isTopLine(const QModelIndex& index) const {
     if (!rootIsDecorated() || !index.isValid() || index.parent().isValid()) return false;
     const auto* list = static_cast<const TreeListModel*>(model());
-    return list->row(TreeListModel::positionOf(index)).level == 0;
+    return list->level(TreeListModel::positionOf(index)) == 0;
   }
 
   QRect visualRect(const QModelIndex& index) const override {
@@ -135,17 +135,23 @@ class ListView : public QTreeView {
   int contentWidth(const QModelIndex& parent, int depth, int& around) const {
     const auto* list = static_cast<const TreeListModel*>(model());
     int needed = 0;
-    for (int row = 0; row < model()->rowCount(parent); ++row) {
-      const QModelIndex index = model()->index(row, 0, parent);
-      const std::string& text = list->row(TreeListModel::positionOf(index)).text;
+    const int rows = list->rowCount(parent);
+    const int indented = (depth + (rootIsDecorated() ? 1 : 0)) * indentation();
+    for (int row = 0; row < rows; ++row) {
+      const QModelIndex index = list->index(row, 0, parent);
+      const std::string_view text = list->text(TreeListModel::positionOf(index));
       if (around < 0) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         around = itemDelegateForIndex(index)->sizeHint(option, index).width() - textWidth(text);
       }
-      const int left = isTopLine(index) ? 0 : (depth + (rootIsDecorated() ? 1 : 0)) * indentation();
+      // Only entries at the top can be top lines.
+      const int left = depth == 0 && isTopLine(index) ? 0 : indented;
       needed = std::max(needed, left + around + textWidth(text));
-      if (isExpanded(index)) needed = std::max(needed, contentWidth(index, depth + 1, around));
+      // Asked only of entries with children: a find lists a hundred thousand.
+      if (list->rowCount(index) > 0 && isExpanded(index)) {
+        needed = std::max(needed, contentWidth(index, depth + 1, around));
+      }
     }
     return needed;
   }
@@ -630,7 +636,7 @@ void Window::Impl::syncList(Control& control, bool force) {
     // long list of found bookmarks is shown at once.
     for (std::size_t p = 1; p <= control.model->entryCount(); ++p) {
       QModelIndex index = control.model->indexOf(p);
-      bool expand = control.model->row(p).level > 0 && control.model->rowCount(index) > 0;
+      bool expand = control.model->level(p) > 0 && control.model->rowCount(index) > 0;
       if (expand || !changed) control.view->setExpanded(index, expand);
     }
     if (view != nullptr) view->holdFitting(false);
@@ -644,7 +650,7 @@ void Window::Impl::syncList(Control& control, bool force) {
     control.combo->clear();
     for (std::size_t p = 1; p <= list->count(); ++p) {
       control.combo->addItem(
-          shownText(control.description.list.row(p).text, control.description.show_chars));
+          shownText(control.description.list.textOf(p), control.description.show_chars));
     }
     applying_ = false;
     setListChoice(control, control.choice);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/bound_variable.h"
@@ -44,11 +45,29 @@ struct ListRow {
 struct ListBinding {
   const ListBase* list = nullptr;
   std::function<ListRow(std::size_t position)> row;
+  // When set, the entry's text where the list keeps it, read each time it
+  // is shown instead of copied at every change of the list; row() then
+  // leaves the text out. For lists that can hold a hundred thousand lines.
+  std::function<std::string_view(std::size_t position)> text;
+
+  // The entry's text, by either way.
+  std::string textOf(std::size_t position) const {
+    return text ? std::string(text(position)) : row(position).text;
+  }
 };
 
 template <typename Entry, typename Format>
 ListBinding bindList(const MemoryList<Entry>& list, Format format) {
-  return {&list, [&list, format](std::size_t position) { return format(list.at(position)); }};
+  return {&list, [&list, format](std::size_t position) { return format(list.at(position)); }, {}};
+}
+
+// A list whose entries keep their texts: `look` gives all of a row but its
+// text, `text` the entry's text without copying it.
+template <typename Entry, typename Look, typename Text>
+ListBinding bindListKeepingTexts(const MemoryList<Entry>& list, Look look, Text text) {
+  return {
+      &list, [&list, look](std::size_t position) { return look(list.at(position)); },
+      [&list, text](std::size_t position) -> std::string_view { return text(list.at(position)); }};
 }
 
 enum class ControlKind {

@@ -99,5 +99,31 @@ TEST_F(BookmarkFindIndexTest, AnEntryAddedAfterAFindIsFoundByTheNextOne) {
   EXPECT_EQ(index_.find(FindWords("jazz")), std::vector<std::size_t>{});
 }
 
+TEST(BookmarkFindIndexTexts, TextsLongerThanTheirBlockAndManySmallOnesStayWhole) {
+  // Notes of two megabytes each, among many short entries: every entry is
+  // found by the words at both ends of its own texts and by nothing of
+  // its neighbours'.
+  BookmarkFindIndex index;
+  std::string longNotes = "begin";
+  longNotes.append(2u << 20, 'n').append("end");
+  std::vector<std::size_t> longOnes;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string title = std::string("t").append(std::to_string(i)).append("x");
+    if (i % 5000 == 17) {
+      longOnes.push_back(index.add({title, "", longNotes, "Folder"}));
+    } else {
+      index.add({title, "https://example.org/", "short", "Folder"});
+    }
+  }
+  EXPECT_EQ(index.size(), 20000u);
+  EXPECT_EQ(index.find(FindWords("beginn nnnend")), longOnes);
+  for (const int i : {0, 16, 17, 18, 10017, 19999}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(index.find(FindWords(std::string("t").append(std::to_string(i)).append("x folder"))),
+              std::vector<std::size_t>{static_cast<std::size_t>(i)});
+  }
+  EXPECT_GE(index.textBytes(), longOnes.size() * longNotes.size());
+}
+
 }  // namespace
 }  // namespace vellico::app

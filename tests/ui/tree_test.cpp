@@ -311,5 +311,40 @@ TEST(Tree, SelectedColoursComeFromTheirOwnFields) {
   EXPECT_EQ(model.data(index, TreeListModel::kSelectedBgRole).value<QColor>(), QColor(0, 255, 0));
 }
 
+TEST(Tree, AListKeepingItsTextsIsReadWhenShown) {
+  struct Line {
+    std::string text;
+    std::int32_t level;
+  };
+  MemoryList<Line> lines;
+  for (const Line& line : {Line{"Top", 0}, Line{"Folder", 1}, Line{"Bookmark", 2}}) {
+    lines.add(line);
+  }
+  TreeListModel model(bindListKeepingTexts(
+                          lines,
+                          [](const Line& line) {
+                            ListRow row;
+                            row.level = line.level;
+                            row.icon = line.level;
+                            return row;
+                          },
+                          [](const Line& line) -> std::string_view { return line.text; }),
+                      true, 0, nullptr);
+  ASSERT_EQ(model.entryCount(), 3u);
+  EXPECT_EQ(model.data(model.indexOf(3), Qt::DisplayRole).toString(), "Bookmark");
+  EXPECT_EQ(model.parent(model.indexOf(3)), model.indexOf(2));
+  EXPECT_EQ(model.level(1), 0);
+  // The text comes from the list each time; what the list no longer holds
+  // shows empty until the model reloads.
+  lines.put(3, Line{"Renamed", 2});
+  EXPECT_EQ(model.text(3), "Renamed");
+  lines.remove(3);
+  EXPECT_EQ(model.text(3), "");
+  EXPECT_EQ(model.data(model.indexOf(2), Qt::DisplayRole).toString(), "Folder");
+  model.reload();
+  EXPECT_EQ(model.entryCount(), 2u);
+  EXPECT_EQ(model.rowCount(model.indexOf(2)), 0);
+}
+
 }  // namespace
 }  // namespace vellico::ui
