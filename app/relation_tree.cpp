@@ -389,7 +389,9 @@ void RelationTree::selectNewItem(ui::Window& mainWindow) {
 }
 
 void RelationTree::refreshTree(ui::Window& mainWindow) {
-  queue_.clear();
+  // The old lines stay until the new ones replace them: a lock wait while
+  // the tables are read lets the window repaint, and the view draws the
+  // lines' texts from this list.
   loadFolders(mainWindow);
   selectNewItem(mainWindow);
 }

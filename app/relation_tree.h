@@ -84,7 +84,7 @@ class RelationTree {
   // window, one column 800 units wide, 200 characters, entries dragged.
   ui::ControlDescription control(int id) const;
 
-  // REL3::LOAD:FOLDER into the empty list. A failed read shows warning 35
+  // REL3::LOAD:FOLDER: the list anew. A failed read shows warning 35
   // and posts a close request to `mainWindow`. REQUIRES: both tables open.
   void loadFolders(ui::Window& mainWindow);
 
