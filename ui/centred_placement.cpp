@@ -10,20 +10,21 @@
 
 namespace vellico::ui {
 
+QMargins guessedFrameMargins(const QWidget* owner) {
+  if (owner == nullptr) return {};
+  const QRect outer = owner->frameGeometry();
+  const QRect inner = owner->geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
 QRect centredFrame(const QSize& size, const QWidget* owner) {
   QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
   if (screen == nullptr) screen = QGuiApplication::screenAt(QCursor::pos());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect available = screen->availableGeometry();
   const QRect over = owner != nullptr ? owner->frameGeometry() : available;
-  QMargins frame;
-  if (owner != nullptr) {
-    const QRect outer = owner->frameGeometry();
-    const QRect inner = owner->geometry();
-    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
-  }
-  QRect placed = QRect(QPoint(0, 0), size).marginsAdded(frame);
+  QRect placed = QRect(QPoint(0, 0), size).marginsAdded(guessedFrameMargins(owner));
   placed.moveCenter(over.center());
   placed.moveLeft(std::clamp(placed.left(), available.left(),
                              std::max(available.left(), available.right() - placed.width())));

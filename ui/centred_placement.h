@@ -4,6 +4,7 @@
 // the window that opened it.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -16,5 +17,9 @@ namespace vellico::ui {
 // off the screen. Before a window is mapped its frame is unknown, so the
 // owner's frame margins stand for it.
 QRect centredFrame(const QSize& size, const QWidget* owner);
+
+// The frame that a window about to be mapped is taken to get: its owner's,
+// none without one.
+QMargins guessedFrameMargins(const QWidget* owner);
 
 }  // namespace vellico::ui

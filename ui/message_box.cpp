@@ -2,16 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <algorithm>
 #include <array>
 
+#include "ui/centred_placement.h"
 #include "ui/interaction_hooks.h"
 #include "ui/shown_text.h"
 #include "ui/window.h"
@@ -74,28 +71,7 @@ class CentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);  // the box takes its size here
-    QScreen* screen = owner_ != nullptr ? owner_->screen() : nullptr;
-    if (screen == nullptr) screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    const QRect available = screen->availableGeometry();
-    const QRect over = owner_ != nullptr ? owner_->frameGeometry() : available;
-    // Before it is mapped the box knows nothing of the frame it will get;
-    // its owner's frame is the best guess.
-    QMargins frame;
-    if (owner_ != nullptr) {
-      const QRect outer = owner_->frameGeometry();
-      const QRect inner = owner_->geometry();
-      frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    }
-    QRect placed = QRect(QPoint(0, 0), size()).marginsAdded(frame);
-    placed.moveCenter(over.center());
-    // Never off the screen, whatever the owner's place.
-    placed.moveLeft(std::clamp(placed.left(), available.left(),
-                               std::max(available.left(), available.right() - placed.width())));
-    placed.moveTop(std::clamp(placed.top(), available.top(),
-                              std::max(available.top(), available.bottom() - placed.height())));
-    move(placed.marginsRemoved(frame).topLeft());
+    move(centredFrame(size(), owner_).marginsRemoved(guessedFrameMargins(owner_)).topLeft());
   }
 
  private:
