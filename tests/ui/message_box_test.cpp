@@ -136,18 +136,30 @@ TEST(MessageBox, AnUnexpectedBoxIsRecordedAndAnswered) {
 namespace vellico::ui {
 namespace {
 
+// Mapped, and so placed by the window manager.
+bool up(const QWidget* window) {
+  return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+}
+
+// Where the window stands on the screen as the window system has it, frame
+// left out: the frame the widget reports is the one Qt saw at its last move
+// or resize, which for a box the program placed, and the window manager
+// never moves, can be from before the window manager framed it. Box and
+// owner get the same frame, so their insides share a centre as their frames
+// do.
+QRect onScreen(const QWidget* window) {
+  return window->windowHandle()->geometry();
+}
+
 // Where the box showed, taken once it is up, and the box answered.
 QRect boxShownBy(const std::function<void()>& show) {
   QRect shown;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
-      return;
-    }
+    if (box == nullptr || !up(box)) return;
     look.stop();
-    QTest::qWait(50);  // the window manager's frame
-    shown = box->frameGeometry();
+    shown = onScreen(box);
     box->buttons().front()->click();
   });
   look.start(20);
@@ -165,22 +177,25 @@ TEST(MessageBox, ABoxOpensCentredOverItsWindowOrTheScreen) {
   description.controls = {button(1, "OK", 5, 90, 40, 14)};
   Window owner(description);
   owner.open();
+  // Moved once the window manager has placed it: a move still pending when it
+  // places the window would be undone, and the box centred on the old place.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return up(owner.handle()); }));
   owner.handle()->move(40, 60);  // far from the screen's centre
-  QTest::qWait(50);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   // A window manager's frame, unknown before the box is mapped, may shift it
   // a little.
   const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 12; };
 
   QRect shown = boxShownBy([] { message("over the window", "Box", MessageIcon::None, 1, 0); });
-  EXPECT_TRUE(near(shown.center(), owner.handle()->frameGeometry().center()))
+  EXPECT_TRUE(near(shown.center(), onScreen(owner.handle()).center()))
       << shown.center().x() << "," << shown.center().y();
 
   // Nothing active: the box still belongs to the program's open window.
   owner.handle()->clearFocus();
   QApplication::setActiveWindow(nullptr);
   shown = boxShownBy([] { message("not active", "Box", MessageIcon::None, 1, 0); });
-  EXPECT_TRUE(near(shown.center(), owner.handle()->frameGeometry().center()));
+  EXPECT_TRUE(near(shown.center(), onScreen(owner.handle()).center()))
+      << shown.center().x() << "," << shown.center().y();
 
   // The window hidden (in the tray): the screen's centre.
   owner.hideWindow();
