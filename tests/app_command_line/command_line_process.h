@@ -10,31 +10,19 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/table_declarations.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 #include "tests/vstore/vstore_check_fixture.h"
 
 namespace vellico::app::testing {
 
-struct Outcome {
-  int exitCode = -1;  // -1: crashed or hung
-  std::string out;
-  std::string err;
-
-  // The lines written to standard error.
-  std::vector<std::string> errorLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-};
+using Outcome = vellico::testing::ProgramOutcome;
 
 inline std::string readWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,16 +62,7 @@ class CommandLineTest : public ::testing::Test {
     process.setStandardInputFile(inputFile.isEmpty() ? QProcess::nullDevice() : inputFile);
     if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
     process.start(program, arguments);
-    Outcome result;
-    if (!process.waitForFinished(30000)) {
-      process.kill();
-      process.waitForFinished();
-      return result;
-    }
-    if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
+    return vellico::testing::finishProgram(process);
   }
 
   // The same with --data naming the test's data folder.

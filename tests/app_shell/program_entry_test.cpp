@@ -13,31 +13,20 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using Outcome = vellico::testing::ProgramOutcome;
 
 Outcome run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
   QProcess process;
   process.setProcessEnvironment(env);
   process.start(program, arguments);
-  Outcome result;
-  if (!process.waitForFinished(30000)) {
-    process.kill();
-    process.waitForFinished();
-    return result;
-  }
-  if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
-  result.out = process.readAllStandardOutput().toStdString();
-  result.err = process.readAllStandardError().toStdString();
-  return result;
+  return vellico::testing::finishProgram(process);
 }
 
 // No display of any kind: a program that made a window could not start.
