@@ -19,50 +19,10 @@ usage="usage: program_under_x.sh <vellico> <resources folder>"
 program=$(realpath "${1:?$usage}")
 resources=$(realpath "${2:?$usage}")
 
-for tool in Xvfb openbox trayer xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  # VELLICO_TEST_SCREENSHOT=file.png keeps a picture of the screen then.
-  [ -n "${VELLICO_TEST_SCREENSHOT-}" ] && command -v import >/dev/null &&
-    import -window root "$VELLICO_TEST_SCREENSHOT"
-  for log in "$work"/*.log; do
-    echo "--- $(basename "$log")"
-    tail -n 20 "$log"
-  done
-  exit 1
-}
-
-# Waits up to 20 s for a command to succeed.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "gave up waiting for $what"
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until "the X server" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QPA_PLATFORM PULSE_SERVER
+# shellcheck source=../support/x_desktop.sh
+source "$(cd "$(dirname "$0")/../support" && pwd)/x_desktop.sh"
+need_tools Xvfb openbox trayer xdotool xwininfo xprop
+unset QT_QPA_PLATFORM PULSE_SERVER
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
   XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/folder" "$work/bin"
@@ -73,14 +33,7 @@ cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resou
 printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 export PATH=$work/bin:$PATH
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_until "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-  --SetDockType true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_until "the tray host" xdotool search --class trayer
+start_x_desktop
 
 vellico=""
 start_program() {
@@ -98,9 +51,6 @@ windows() {
   done
 }
 window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
-map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
-is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
-is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
 corner() { xwininfo -id "$1" | sed -n "s/.*Absolute upper-left $2: *//p"; }
 size_of() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
 # A popup menu of the program on the screen: a window the window manager

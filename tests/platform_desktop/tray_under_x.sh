@@ -11,63 +11,14 @@ usage="usage: tray_under_x.sh <desktop_tray_probe> <desktop_clipboard_owner>"
 probe=${1:?$usage}
 owner=${2:?$usage}
 
-for tool in Xvfb openbox trayer xclip xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.log; do
-    echo "--- $(basename "$log")"
-    tail -n 20 "$log"
-  done
-  exit 1
-}
-
-# Waits up to 20 s for a command to succeed.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "gave up waiting for $what"
-}
+# shellcheck source=../support/x_desktop.sh
+source "$(cd "$(dirname "$0")/../support" && pwd)/x_desktop.sh"
+need_tools Xvfb openbox trayer xclip xdotool xwininfo xprop
 
 probe_said() { grep -q -- "$1" "$work/probe.log"; }
-map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
-is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
-is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
 
-# A display number nobody uses, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until "the X server" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+start_x_desktop
 export QT_QPA_PLATFORM=xcb
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_until "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
-
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-  --SetDockType true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_until "the tray host" xdotool search --class trayer
 
 "$probe" >"$work/probe.log" 2>"$work/probe-errors.log" &
 probe_pid=$!

@@ -1,0 +1,74 @@
+# Sourced by the tests that drive real programs on a private desktop: an
+# Xvfb server on a display number it picks itself, the openbox window manager
+# and the trayer tray host. Gives the test a work folder ($work), a list of
+# processes ended at exit ($pids), fail, wait_until and the window-state
+# helpers. Skips the test (exit 77) when a tool it needs is missing:
+#   need_tools Xvfb openbox trayer xdotool ...
+#   start_x_desktop
+
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  # At once: a program asked to end politely may wait for a dialog first.
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  # VELLICO_TEST_SCREENSHOT=file.png keeps a picture of the screen then.
+  [ -n "${VELLICO_TEST_SCREENSHOT-}" ] && command -v import >/dev/null &&
+    import -window root "$VELLICO_TEST_SCREENSHOT"
+  for log in "$work"/*.log; do
+    echo "--- $(basename "$log")"
+    tail -n 20 "$log"
+  done
+  exit 1
+}
+
+# Waits up to 20 s for a command to succeed.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for $what"
+}
+
+map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
+is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
+is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
+
+# The X server, the window manager and the tray host, each waited for; the
+# desktop session's other variables are cleared so that nothing reaches the
+# user's own session.
+start_x_desktop() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_until "the X server" test -s "$work/display"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_until "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+
+  trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+    --SetDockType true >"$work/trayer.log" 2>&1 &
+  pids+=($!)
+  wait_until "the tray host" xdotool search --class trayer
+}
