@@ -24,6 +24,7 @@
 #include "store/file/transaction.h"
 #include "store/transaction_frame.h"
 #include "tests/declarations/descriptor_builder.h"
+#include "tests/store_tables/file_bytes.h"
 #include "tests/store_tables/table_fixture.h"
 
 namespace vellico::store::testing {
@@ -31,15 +32,6 @@ namespace {
 
 using data::bookmarkTable;
 using data::folderTable;
-
-std::uint64_t fnv1a(const std::vector<char>& bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : bytes) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
 
 // A fixed id instead of the time of day: the markers of two-file commits
 // hold it.
@@ -96,9 +88,7 @@ class DifferentialBytes : public TableTest, public ::testing::WithParamInterface
     std::sort(files.begin(), files.end());
     std::ostringstream out;
     for (const auto& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
+      const std::vector<char> bytes = fileBytes(file.string());
       if (out.tellp() > 0) out << "; ";
       out << file.filename().string() << ' ' << bytes.size() << ' ' << fnv1a(bytes);
     }

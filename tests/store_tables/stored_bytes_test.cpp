@@ -13,6 +13,7 @@
 
 #include "data/table_declarations.h"
 #include "store/transaction_frame.h"
+#include "tests/store_tables/file_bytes.h"
 #include "tests/store_tables/table_fixture.h"
 
 namespace vellico::store::testing {
@@ -20,20 +21,6 @@ namespace {
 
 using data::bookmarkTable;
 using data::folderTable;
-
-std::uint64_t fnv1a(const std::vector<char>& bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : bytes) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-std::vector<char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class StoredBytes : public TableTest {
  protected:
