@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/scripted_user.h"
 #include "ui/window.h"
@@ -168,10 +169,15 @@ TEST(WindowFrame, EscapeClosesADialogWithACloseBox) {
 }
 
 // A dialog that its description does not place opens over the window that
-// opened it, wherever that window is; one with a described place keeps it,
-// and the first window of the program is left to the platform.
+// opened it, wherever that window is; one with a described place keeps it.
 TEST(WindowFrame, ADialogWithoutAPlaceOpensOverItsOwner) {
   const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 12; };
+  // As the window system has them, frames left out: the frame a widget
+  // reports can be from before the window manager framed it. Both windows
+  // get the same frame, so their insides share a centre as their frames do.
+  const auto centre = [](const Window& w) {
+    return w.handle()->windowHandle()->geometry().center();
+  };
   for (QPoint ownerAt : {QPoint(20, 30), QPoint(300, 250)}) {
     SCOPED_TRACE(std::to_string(ownerAt.x()) + "," + std::to_string(ownerAt.y()));
     WindowDescription big = plain("Owner");
@@ -179,22 +185,18 @@ TEST(WindowFrame, ADialogWithoutAPlaceOpensOverItsOwner) {
     big.height = 100;
     Window owner(big);
     owner.open();
+    // Moved once the window manager has placed it, which would undo a move
+    // still pending.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.handle()));
     owner.handle()->move(ownerAt);
-    // A window manager moves a mapped window in its own time.
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.handle()->pos() == ownerAt; }, 5000));
-    QTest::qWait(100);
 
     Window dialog(plain("Dialog"));
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.handle()));
-    QTest::qWait(100);
-    EXPECT_TRUE(
-        near(dialog.handle()->frameGeometry().center(), owner.handle()->frameGeometry().center()))
-        << "dialog " << dialog.handle()->frameGeometry().center().x() << ","
-        << dialog.handle()->frameGeometry().center().y() << " owner "
-        << owner.handle()->frameGeometry().center().x() << ","
-        << owner.handle()->frameGeometry().center().y();
+    EXPECT_TRUE(near(centre(dialog), centre(owner)))
+        << "dialog " << centre(dialog).x() << "," << centre(dialog).y() << " owner "
+        << centre(owner).x() << "," << centre(owner).y();
     dialog.close();
 
     WindowDescription placed = plain("Placed");
