@@ -9,10 +9,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/command_line.h"
-#include "app/command_line_help.h"
-#include "app/desktop_hooks.h"
-#include "app/main_procedure.h"
+#include "app/cli/command_line.h"
+#include "app/cli/command_line_help.h"
+#include "app/windows/desktop_hooks.h"
+#include "app/windows/main_procedure.h"
 #include "platform/desktop/display_platform.h"
 #include "platform/desktop/session_end.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/relation_tree.h"
+#include "app/windows/relation_tree.h"
 #include "bench/comparison/bookmark_data.h"
 #include "data/check_open.h"
 #include "data/table_declarations.h"

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "app/bookmark_file.h"
-#include "app/bookmark_import.h"
-#include "app/exchange_tables.h"
+#include "app/exchange/bookmark_file.h"
+#include "app/exchange/bookmark_import.h"
+#include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
 

@@ -1,5 +1,5 @@
 // The words of each command as parsed, and the JSON strings of the output.
-#include "app/command_line_options.h"
+#include "app/cli/command_line_options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line_output.h"
+#include "app/cli/command_line_output.h"
 
 namespace vellico::app {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bookmark_find.h"
+#include "app/find/bookmark_find.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
 #include "store/operations.h"

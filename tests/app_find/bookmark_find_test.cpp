@@ -1,4 +1,4 @@
-#include "app/bookmark_find.h"
+#include "app/find/bookmark_find.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/desktop_hooks.h"
+#include "app/windows/desktop_hooks.h"
 
 // One application for all tests, headless unless the caller chose a platform.
 int main(int argc, char** argv) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/help_viewer.h"
+#include "app/windows/help_viewer.h"
 #include "platform/desktop/ansi_text.h"
 #include "tests/data_access/box_reader.h"
 #include "ui/interaction_hooks.h"

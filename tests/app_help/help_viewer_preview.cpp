@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "app/desktop_hooks.h"
-#include "app/help_viewer.h"
+#include "app/windows/desktop_hooks.h"
+#include "app/windows/help_viewer.h"
 #include "tests/support/temp_folder.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "app/help_viewer_reading.h"
+#include "app/windows/help_viewer_reading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/help_viewer.h"
+#include "app/windows/help_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/global_state.h"
+#include "app/windows/global_state.h"
 #include "tests/app_help/help_folder.h"
 #include "tests/app_help/help_user.h"
 #include "ui/message_box.h"

@@ -1,14 +1,14 @@
 // The clipboard check on the main window's timer: which copied texts open
 // the capture window, Skip, the close box, monitoring off and on, and a
 // captured address filed in a new folder, checked in the tables on disk.
-#include "app/clipboard_monitor.h"
+#include "app/windows/clipboard_monitor.h"
 
 #include <gtest/gtest.h>
 
-#include "app/about_window.h"
-#include "app/capture_window.h"
-#include "app/global_state.h"
-#include "app/main_procedure.h"
+#include "app/windows/about_window.h"
+#include "app/windows/capture_window.h"
+#include "app/windows/global_state.h"
+#include "app/windows/main_procedure.h"
 #include "platform/desktop/clipboard_text.h"
 #include "tests/app_shell/shell_fixture.h"
 

@@ -1,7 +1,7 @@
 // The store's hooks as the program installs them: the internal-error report
 // shows the "Runtime error" box, then the process ends with 2; a lock wait's
 // peek lets queued work run.
-#include "app/desktop_hooks.h"
+#include "app/windows/desktop_hooks.h"
 
 #include <gtest/gtest.h>
 

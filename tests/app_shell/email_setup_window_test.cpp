@@ -1,7 +1,7 @@
 // The e-mail setup window behind "Setup E-Mail Client": OK writes the
 // setting, Cancel and the close box do not (the typed text is used until
 // the program ends), "..." picks the program with the open-file dialog.
-#include "app/email_setup_window.h"
+#include "app/windows/email_setup_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <functional>
 
-#include "app/about_window.h"
-#include "app/global_state.h"
-#include "app/main_procedure.h"
+#include "app/windows/about_window.h"
+#include "app/windows/global_state.h"
+#include "app/windows/main_procedure.h"
 #include "platform/desktop/profile.h"
 #include "tests/app_shell/shell_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/desktop_hooks.h"
+#include "app/windows/desktop_hooks.h"
 #include "platform/desktop/ansi_text.h"
 #include "store/internal_error.h"
 #include "ui/interaction_hooks.h"

@@ -1,16 +1,16 @@
 // Launching through the desktop layer's test opener: "mailto:", the maker's
 // home page and bookmark addresses go to the shell's "open"; the e-mail
 // program's command line is started directly, with no shell between.
-#include "app/launching.h"
+#include "app/windows/launching.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "app/about_window.h"
-#include "app/global_state.h"
-#include "app/main_procedure.h"
+#include "app/windows/about_window.h"
+#include "app/windows/global_state.h"
+#include "app/windows/main_procedure.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
 #include "tests/app_shell/shell_fixture.h"

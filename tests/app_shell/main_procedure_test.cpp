@@ -1,6 +1,6 @@
 // MAIN on the real windows: start-up, menus, monitoring, closing by every
 // path, and what each leaves in the tables on disk.
-#include "app/main_procedure.h"
+#include "app/windows/main_procedure.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include <functional>
 #include <tuple>
 
-#include "app/about_window.h"
-#include "app/bookmark_exchange_window.h"
-#include "app/capture_window.h"
-#include "app/global_state.h"
-#include "app/help_viewer.h"
-#include "app/main_window_description.h"
-#include "app/relation_tree.h"
+#include "app/windows/about_window.h"
+#include "app/windows/bookmark_exchange_window.h"
+#include "app/windows/capture_window.h"
+#include "app/windows/global_state.h"
+#include "app/windows/help_viewer.h"
+#include "app/windows/main_window_description.h"
+#include "app/windows/relation_tree.h"
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"

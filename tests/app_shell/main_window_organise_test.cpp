@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/about_window.h"
-#include "app/bookmark_form.h"
-#include "app/folder_form.h"
-#include "app/main_procedure.h"
-#include "app/main_window_description.h"
-#include "app/main_window_settings.h"
-#include "app/relation_tree.h"
+#include "app/windows/about_window.h"
+#include "app/windows/bookmark_form.h"
+#include "app/windows/folder_form.h"
+#include "app/windows/main_procedure.h"
+#include "app/windows/main_window_description.h"
+#include "app/windows/main_window_settings.h"
+#include "app/windows/relation_tree.h"
 #include "platform/desktop/profile.h"
 #include "tests/app_shell/shell_fixture.h"
 #include "ui/message_box.h"

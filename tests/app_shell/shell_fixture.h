@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/clipboard_monitor.h"
-#include "app/main_window_description.h"
-#include "app/tray_routines.h"
+#include "app/windows/clipboard_monitor.h"
+#include "app/windows/main_window_description.h"
+#include "app/windows/tray_routines.h"
 #include "platform/desktop/ansi_text.h"
 #include "platform/desktop/tray_icon.h"
 #include "platform/desktop/window_handle.h"

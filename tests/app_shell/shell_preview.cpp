@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/about_window.h"
-#include "app/desktop_hooks.h"
-#include "app/email_setup_window.h"
-#include "app/global_state.h"
-#include "app/main_procedure.h"
+#include "app/windows/about_window.h"
+#include "app/windows/desktop_hooks.h"
+#include "app/windows/email_setup_window.h"
+#include "app/windows/global_state.h"
+#include "app/windows/main_procedure.h"
 #include "data/check_open.h"
 #include "data/table_declarations.h"
 #include "store/operations.h"

@@ -5,8 +5,8 @@
 
 #include <QSystemTrayIcon>
 
-#include "app/about_window.h"
-#include "app/main_procedure.h"
+#include "app/windows/about_window.h"
+#include "app/windows/main_procedure.h"
 #include "platform/desktop/window_procedure.h"
 #include "tests/app_shell/shell_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <QProcess>
 
-#include "app/about_window.h"
-#include "app/main_procedure.h"
+#include "app/windows/about_window.h"
+#include "app/windows/main_procedure.h"
 #include "tests/app_shell/shell_fixture.h"
 
 namespace vellico::app::testing {

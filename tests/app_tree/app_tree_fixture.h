@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/capture_window.h"
-#include "app/global_state.h"
+#include "app/windows/capture_window.h"
+#include "app/windows/global_state.h"
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"

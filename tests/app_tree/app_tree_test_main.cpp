@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/desktop_hooks.h"
+#include "app/windows/desktop_hooks.h"
 
 // One application for all tests, on the offscreen platform unless the
 // caller chose another.

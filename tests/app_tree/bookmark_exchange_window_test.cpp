@@ -1,6 +1,6 @@
 // "Import Bookmarks..." and "Export Bookmarks..." as the menu runs them: the
 // file chosen, the progress window, the box with the counts or the error.
-#include "app/bookmark_exchange_window.h"
+#include "app/windows/bookmark_exchange_window.h"
 
 #include <gtest/gtest.h>
 

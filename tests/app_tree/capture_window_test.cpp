@@ -1,6 +1,6 @@
 // The capture window opened as the clipboard check opens it: the copied
 // address on the clipboard, the tables' use counters as MAIN leaves them.
-#include "app/capture_window.h"
+#include "app/windows/capture_window.h"
 
 #include <gtest/gtest.h>
 

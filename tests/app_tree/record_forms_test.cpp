@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bookmark_form.h"
-#include "app/folder_form.h"
+#include "app/windows/bookmark_form.h"
+#include "app/windows/folder_form.h"
 #include "platform/desktop/field_text.h"
 #include "tests/app_tree/app_tree_fixture.h"
 #include "ui/message_box.h"

@@ -2,7 +2,7 @@
 // main window: loaded at start, rebuilt when the window gains focus, its
 // events handed to the tree routines. Every flow is checked in the list the
 // control shows and in the tables on disk.
-#include "app/relation_tree.h"
+#include "app/windows/relation_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bookmark_form.h"
-#include "app/folder_form.h"
+#include "app/windows/bookmark_form.h"
+#include "app/windows/folder_form.h"
 #include "tests/app_tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"

@@ -18,12 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/bookmark_form.h"
-#include "app/capture_window.h"
-#include "app/desktop_hooks.h"
-#include "app/folder_form.h"
-#include "app/global_state.h"
-#include "app/relation_tree.h"
+#include "app/windows/bookmark_form.h"
+#include "app/windows/capture_window.h"
+#include "app/windows/desktop_hooks.h"
+#include "app/windows/folder_form.h"
+#include "app/windows/global_state.h"
+#include "app/windows/relation_tree.h"
 #include "data/check_open.h"
 #include "data/table_declarations.h"
 #include "store/operations.h"

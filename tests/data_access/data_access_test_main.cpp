@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/desktop_hooks.h"
+#include "app/windows/desktop_hooks.h"
 
 // Under LeakSanitizer: fontconfig keeps a cache that a process ending in
 // exit() (a halt, in the death tests) never frees.

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/desktop_hooks.h"
+#include "app/windows/desktop_hooks.h"
 #include "data/standard_warning.h"
 #include "runtime/error_state.h"
 

@@ -1,12 +1,12 @@
 // Exporting the tables as Netscape bookmark HTML.
-#include "app/bookmark_export.h"
+#include "app/exchange/bookmark_export.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "app/bookmark_file.h"
+#include "app/exchange/bookmark_file.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace vellico::app {

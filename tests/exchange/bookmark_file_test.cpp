@@ -1,5 +1,5 @@
 // Reading each format from small files of the shapes browsers write.
-#include "app/bookmark_file.h"
+#include "app/exchange/bookmark_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Importing read files into the tables: folders merge, duplicates are
 // skipped, texts are cut as their fields demand, and a file that cannot be
 // read or a store that refuses leaves the data files exactly as they were.
-#include "app/bookmark_import.h"
+#include "app/exchange/bookmark_import.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange_tables.h"
+#include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/field_text.h"
 #include "runtime/error_state.h"

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/bookmark_find.h"
+#include "app/find/bookmark_find.h"
 #include "platform/desktop/field_text.h"
 
 namespace vellico::app {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
-#include "app/bookmark_export.h"
-#include "app/bookmark_import.h"
+#include "app/exchange/bookmark_export.h"
+#include "app/exchange/bookmark_import.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace vellico::app {

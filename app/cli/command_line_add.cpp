@@ -1,0 +1,133 @@
+// vellico add [--data DIR] [--title T] [--folder F] [--notes N] ADDRESS
+//
+// The folder (made when missing) and the bookmark are written in one
+// transaction over both tables, with the windows' 2-second lock wait, so a
+// running copy never sees the one without the other.
+#include <cstdio>
+#include <string>
+
+#include "app/exchange/bookmark_import.h"
+#include "app/cli/command_line_commands.h"
+#include "app/cli/command_line_data_folder.h"
+#include "app/cli/command_line_error.h"
+#include "app/cli/command_line_records.h"
+#include "app/cli/command_line_tables.h"
+#include "app/cli/command_line_text.h"
+#include "data/referential_integrity.h"
+#include "data/table_declarations.h"
+#include "platform/desktop/field_text.h"
+#include "runtime/error_state.h"
+#include "runtime/fixed_text.h"
+#include "store/operations.h"
+#include "store/transaction_frame.h"
+
+namespace vellico::app {
+namespace {
+
+constexpr int kInsertFailedWarning = 14;
+constexpr int kTransactionFramingWarning = 34;
+
+int lastError() {
+  return runtime::errorState().code();
+}
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Titles, folder names and addresses are one line; notes may hold lines and tabs.
+void refuseControls(std::string_view what, std::string_view text, bool linesAllowed) {
+  for (const char c : text) {
+    if (!isControl(c)) continue;
+    if (linesAllowed && (c == '\n' || c == '\t' || c == '\r')) continue;
+    throw CommandError(std::string(what) + " holds a control character");
+  }
+}
+
+// A field's stored text, with a line on standard error when it had to be cut.
+std::string storedField(std::string_view what, const QString& text, std::size_t width) {
+  platform::EncodedField stored = platform::encodeFieldText(text, width);
+  if (stored.cut) {
+    std::fprintf(stderr, "vellico add: %.*s was cut to fit its field of %zu characters\n",
+                 static_cast<int>(what.size()), what.data(), width);
+  }
+  return std::move(stored.bytes);
+}
+
+// Rolls back a transaction that did not reach its commit.
+class TransactionGuard {
+ public:
+  ~TransactionGuard() {
+    if (active_) store::rollbackTransaction();
+  }
+  void begin(const CommandTables& tables) {
+    store::TableDeclaration* const both[] = {&data::folderTable, &data::bookmarkTable};
+    const std::int32_t error = store::beginTransaction(data::kTransactionLockSeconds, both);
+    // A failed begin has undone itself; nothing is left to roll back.
+    if (error != 0) tables.fail(kTransactionFramingWarning, "Insert", "vellic");
+    active_ = true;
+  }
+  void commit(const CommandTables& tables) {
+    active_ = false;
+    if (store::commitTransaction() != 0) tables.fail(kInsertFailedWarning);
+  }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace
+
+int runAdd(const CommandOptions& options) {
+  const QString address = argumentText("the address", options.operands.front());
+  refuseControls("the address", options.operands.front(), false);
+  if (address.trimmed().isEmpty()) throw CommandError("the address is empty");
+  if (options.title) refuseControls("--title", *options.title, false);
+  if (options.folder) refuseControls("--folder", *options.folder, false);
+  if (options.notes) refuseControls("--notes", *options.notes, true);
+  const QString folderName =
+      options.folder ? argumentText("--folder", *options.folder) : QString(kUnfiledFolder);
+  if (folderName.trimmed().isEmpty()) throw CommandError("--folder names no folder");
+
+  // A cut address would open another page; it is refused instead.
+  const std::string storedAddress = platform::encodeAddress(address);
+  if (storedAddress.size() > data::kVelAddress.width) {
+    throw CommandError("the address is longer than its field of " +
+                       std::to_string(data::kVelAddress.width) + " characters");
+  }
+  // Without a title the tree would show an empty line; the address says more.
+  const std::string title =
+      options.title
+          ? storedField("--title", argumentText("--title", *options.title), data::kVelTitle.width)
+          : platform::encodeFieldText(address.trimmed(), data::kVelTitle.width).bytes;
+  const std::string storedFolder = storedField("--folder", folderName, data::kVelFolder.width);
+  const std::string notes =
+      options.notes
+          ? storedField("--notes", notesWithStoredLineEnds(argumentText("--notes", *options.notes)),
+                        data::kVelNotes.width)
+          : std::string();
+
+  const std::filesystem::path folder = dataFolderOf(options.data);
+  enterDataFolder(folder, true);
+  CommandTables tables("add", folder.string(), true);
+  TransactionGuard transaction;
+  transaction.begin(tables);
+  std::optional<std::string> existing = storedFolderName(tables, storedFolder);
+  if (!existing) {
+    data::folFolder() = storedFolder;
+    store::Add(data::folderTable);
+    if (lastError() != 0) tables.fail(kInsertFailedWarning);
+    existing = storedFolder;
+  }
+  data::velTitle() = title;
+  data::velFolder() = *existing;
+  data::velAddress() = storedAddress;
+  data::velNotes() = notes;
+  store::Add(data::bookmarkTable);
+  if (lastError() != 0) tables.fail(kInsertFailedWarning);
+  transaction.commit(tables);
+  return kCommandDone;
+}
+
+}  // namespace vellico::app

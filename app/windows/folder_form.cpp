@@ -1,0 +1,95 @@
+#include "app/windows/folder_form.h"
+
+#include <string>
+
+#include "app/windows/global_state.h"
+#include "app/windows/record_form.h"
+#include "data/referential_integrity.h"
+#include "data/standard_warning.h"
+#include "data/table_declarations.h"
+#include "resources/resource_names.h"
+#include "ui/message_box.h"
+
+namespace vellico::app {
+namespace {
+
+using namespace FolderFormControl;
+
+ui::WindowDescription folderFormDescription() {
+  ui::WindowDescription description;
+  description.title = "Update the Folder File";
+  description.icon = resources::kProgramIcon;
+  description.width = 151;
+  description.height = 56;
+  description.frame = {
+      .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
+  description.font = {.family = "MS Sans Serif"};
+  description.controls = {
+      ui::tabSheet(kCurrentTab, {""}, 4, 9, 143, 25),
+      ui::prompt(kFolderPrompt, "Folder", 5, 17)
+          .withFont({.family = "Arial", .bold = true})
+          .onPage(kCurrentTab, 0),
+      ui::entry(kFolder,
+                ui::TextVariable::fixed(data::folderRecord.data() + data::kFolFolder.offset,
+                                        data::kFolFolder.width),
+                20, 36, 14, 105, 16)
+          .onPage(kCurrentTab, 0),
+      ui::button(kOk, "OK", 4, 38, 45, 14),
+      ui::button(kCancel, "Cancel", 104, 38, 45, 14),
+  };
+  return description;
+}
+
+constexpr int kConfirmDeleteWarning = 32;
+
+// The question before a folder is deleted: a folder with bookmarks asks
+// what becomes of them, one without gets the usual "Confirm Delete".
+bool confirmFolderDelete(data::FolderBookmarks& bookmarks) {
+  bookmarks = data::FolderBookmarks::kKeepUnfiled;
+  const std::int32_t count = data::folderBookmarkCount();
+  if (count <= 0) return data::standardWarning(kConfirmDeleteWarning) == ui::kButtonOk;
+  const std::string text =
+      "The folder " + std::string(data::folFolder().trimmed()) + " holds " + std::to_string(count) +
+      (count == 1 ? " bookmark" : " bookmarks") + ".  Do you want to delete " +
+      (count == 1 ? "it" : "them") + " too?  Yes deletes " + (count == 1 ? "it" : "them") +
+      " with the folder, No keeps " + (count == 1 ? "it" : "them") + " as Unfiled.";
+  switch (ui::message(text, "Confirm Delete", ui::MessageIcon::Question,
+                      ui::kButtonYes | ui::kButtonNo | ui::kButtonCancel, ui::kButtonCancel)) {
+    case ui::kButtonYes:
+      bookmarks = data::FolderBookmarks::kDelete;
+      return true;
+    case ui::kButtonNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void updateFolder() {
+  data::FolderBookmarks bookmarks = data::FolderBookmarks::kKeepUnfiled;
+  runRecordForm({
+      .table = &data::folderTable,
+      .used = &globals().folderUsed,
+      .otherTable = &data::bookmarkTable,
+      .otherUsed = &globals().bookmarkUsed,
+      .snap = data::riSnapFolder,
+      .confirmDelete = [&bookmarks] { return confirmFolderDelete(bookmarks); },
+      .remove = [&bookmarks] { return data::riDeleteFolder(bookmarks); },
+      .update = data::riUpdateFolder,
+      .insert = data::riInsertFolder,
+      .requiredField = data::folFolder,
+      .requiredControl = kFolder,
+      .opening = {},
+      .beforeStore = {},
+      .titleField = data::folFolder,
+      .description = folderFormDescription(),
+      .focusControl = kFolderPrompt,
+      .tabControl = kCurrentTab,
+      .okControl = kOk,
+      .cancelControl = kCancel,
+  });
+}
+
+}  // namespace vellico::app

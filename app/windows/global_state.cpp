@@ -1,0 +1,10 @@
+#include "app/windows/global_state.h"
+
+namespace vellico::app {
+
+GlobalState& globals() {
+  static GlobalState state;
+  return state;
+}
+
+}  // namespace vellico::app

@@ -1,0 +1,53 @@
+#include "app/windows/launching.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "app/windows/global_state.h"
+#include "platform/desktop/shell_launch.h"
+
+namespace vellico::app {
+namespace {
+
+constexpr std::int16_t kShowNormal = 1;
+constexpr platform::UINT kShowCurrent = 5;
+
+std::string currentDirectory() {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return {};
+  path.resize(path.find('\0'));
+  return path;
+}
+
+}  // namespace
+
+void shellOpen(platform::HWND owner, std::string_view text) {
+  ShellOpenBlock& block = globals().shellOpen;
+  block.handle = owner;
+  block.op = "open";
+  block.file = text;
+  block.path = currentDirectory();
+  block.param = "";
+  block.show = kShowNormal;
+  const std::intptr_t result =
+      platform::ShellExecuteA(block.handle, block.op.c_str(), block.file.c_str(),
+                              block.param.c_str(), block.path.c_str(), block.show);
+  block.returnHandle = static_cast<std::uint16_t>(result & 0xFFFF);
+}
+
+void goToQuorvex(platform::HWND owner) {
+  shellOpen(owner, kMakerHomePage);
+}
+
+void sendMail(platform::HWND owner) {
+  shellOpen(owner, kMailTo);
+}
+
+void launchEmailClient() {
+  // The result is not examined; an empty setting starts nothing.
+  const std::string commandLine(globals().emailClient.trimmed());
+  platform::WinExec(commandLine.c_str(), kShowCurrent);
+}
+
+}  // namespace vellico::app
