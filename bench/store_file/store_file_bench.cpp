@@ -16,8 +16,8 @@
 
 #include "store/btree.h"
 #include "store/store_file.h"
-#include "tests/store_integrity/counting_file_system.h"
-#include "tests/store_integrity/fault_file_system.h"
+#include "tests/store/integrity/counting_file_system.h"
+#include "tests/store/integrity/fault_file_system.h"
 
 namespace {
 

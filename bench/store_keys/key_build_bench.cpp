@@ -11,8 +11,8 @@
 #include "store/operations.h"
 #include "store/store_entry.h"
 #include "store/table_state.h"
-#include "tests/declarations/descriptor_builder.h"
-#include "tests/store_integrity/fault_file_system.h"
+#include "tests/store/entry/descriptor_builder.h"
+#include "tests/store/integrity/fault_file_system.h"
 
 namespace {
 

@@ -1,0 +1,111 @@
+// Launching through the desktop layer's test opener: "mailto:", the maker's
+// home page and bookmark addresses go to the shell's "open"; the e-mail
+// program's command line is started directly, with no shell between.
+#include "app/windows/launching.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/windows/about_window.h"
+#include "app/windows/global_state.h"
+#include "app/windows/main_procedure.h"
+#include "platform/desktop/profile.h"
+#include "platform/desktop/window_procedure.h"
+#include "tests/app/windows/shell/shell_fixture.h"
+
+namespace vellico::app::testing {
+namespace {
+
+using ui::ScriptedUser;
+
+// Runs MAIN and chooses `item` of the tray menu.
+void chooseFromTrayMenu(int item) {
+  ScriptedUser user;
+  user.click(AboutControl::kButton2);
+  user.act([](ui::Window& w) {
+    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
+  });
+  user.choosePopup(item);
+  user.closeWindow();
+  mainProcedure();
+  EXPECT_TRUE(user.finished());
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+  EXPECT_TRUE(user.messages().empty());
+}
+
+TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
+  const std::string recorder = ARGV_RECORDER_PATH;
+  struct Case {
+    int item;
+    std::string setting;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {4, "", {"mailto:"}},
+      {2, "", {std::string(kMakerHomePage)}},
+      // Double quotes group words; nothing reaches a shell.
+      {5,
+       recorder + " --compose \"two words\" ;rm -rf x",
+       {"--compose", "two words", ";rm", "-rf", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    std::filesystem::remove_all(folder_ / "launched");
+    std::filesystem::create_directory(folder_ / "launched");
+    ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", c.setting.c_str()));
+    chooseFromTrayMenu(c.item);
+    const auto records = launches();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].arguments, c.arguments);
+    EXPECT_EQ(records[0].directory, folder_.string());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "x")) << "a command line reached a shell";
+}
+
+TEST_F(ShellTest, LaunchingWithAnEmptySettingStartsAndShowsNothing) {
+  chooseFromTrayMenu(5);
+  ::usleep(200000);  // a started program would have left its record by now
+  EXPECT_TRUE(nothingLaunched());
+}
+
+TEST_F(ShellTest, TheHelpMenusQuorvexSoftwareOpensTheHomePage) {
+  ScriptedUser user;
+  user.click(AboutControl::kButton2);
+  user.chooseMenu(MainControl::kQuorvexSoftware);
+  user.closeWindow();
+  mainProcedure();
+  const auto records = launches();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].arguments, std::vector<std::string>{std::string(kMakerHomePage)});
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+}
+
+// A bookmark address may hold 1500 characters; all of them are opened.
+TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
+  std::string address = "https://example.org/?q=";
+  address.resize(1500, 'a');
+  shellOpen(7, address);
+  const ShellOpenBlock& block = globals().shellOpen;
+  EXPECT_EQ(block.handle, 7);
+  EXPECT_EQ(block.op.text(), "open");
+  EXPECT_EQ(block.file.text(), address);
+  EXPECT_EQ(block.param.text(), "");
+  EXPECT_EQ(block.path.text(), folder_.string());
+  EXPECT_EQ(block.show, 1);
+  EXPECT_GT(block.returnHandle, 32);
+  const auto records = launches();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].arguments, std::vector<std::string>{address});
+}
+
+// A failed open is neither examined nor reported.
+TEST_F(ShellTest, AFailedOpenIsNotReported) {
+  ::setenv("VELLICO_OPENER", "/nonexistent/opener", 1);
+  shellOpen(0, "http://example.org/");
+  EXPECT_LE(globals().shellOpen.returnHandle, 32);
+}
+
+}  // namespace
+}  // namespace vellico::app::testing

@@ -1,0 +1,172 @@
+// Each test in a private current directory with its own XDG_CONFIG_HOME and
+// XDG_STATE_HOME, the program-wide variables fresh, the two tables seeded
+// through the store, and afterwards the tables closed and every data file
+// left behind checked by the store's whole-file check. A halt, or Abort in
+// the capture window's "Stop" box, raises `ProgramEnded` instead of ending
+// the test program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/windows/capture_window.h"
+#include "app/windows/global_state.h"
+#include "data/check_open.h"
+#include "data/standard_warning.h"
+#include "data/table_declarations.h"
+#include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/sound.h"
+#include "runtime/error_state.h"
+#include "store/file/transaction.h"
+#include "store/operations.h"
+#include "store/table_state.h"
+#include "store/transaction_frame.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/vstore/vstore_check_fixture.h"
+
+namespace vellico::app::testing {
+
+struct ProgramEnded {
+  std::string text;
+};
+
+inline int lastError() {
+  return runtime::errorState().code();
+}
+
+inline void forgetTable(store::TableDeclaration& table) {
+  if (store::tableStateOf(table) == nullptr) return;
+  if (store::tableStateOf(table)->has(store::StateFlag::kIsOpen)) store::Close(table);
+  store::discardTableState(table);
+}
+
+struct Bookmark {
+  std::string title;
+  std::string folder;
+  std::string address;
+  std::string notes;
+  bool operator==(const Bookmark&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Bookmark& b) {
+  return out << "{" << b.title << "|" << b.folder << "|" << b.address << "|" << b.notes << "}";
+}
+
+inline int defaultSounds = 0;
+
+class AppTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(folder_ / "state");
+    std::filesystem::create_directory(folder_ / "config");
+    ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    // The process takes its control file's name once; each test has its own.
+    store::Transaction::process().setControlFileName(store::Transaction::defaultControlFileName());
+    ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    runtime::errorState().clear();
+    globals() = GlobalState{};
+    data::folderRecord.fill(' ');
+    data::bookmarkRecord.fill(' ');
+    data::setHaltHook([](std::string_view text) { throw ProgramEnded{std::string(text)}; });
+    setCaptureAbortHook([] { throw ProgramEnded{"Abort"}; });
+    defaultSounds = 0;
+    previousSound_ = platform::testing::setDefaultSound([] { ++defaultSounds; });
+    platform::emptyClipboard();
+  }
+
+  void TearDown() override {
+    platform::testing::setDefaultSound(previousSound_);
+    setCaptureAbortHook({});
+    data::setHaltHook({});
+    platform::emptyClipboard();
+    if (store::transactionActive()) store::rollbackTransaction();
+    forgetTable(data::folderTable);
+    forgetTable(data::bookmarkTable);
+    tools::vstore::testing::expectSoundDataFiles(folder_);
+  }
+
+  // Opens both tables as MAIN does, counting the uses.
+  void openTables() {
+    data::checkOpen(data::folderTable, 1);
+    ++globals().folderUsed;
+    data::checkOpen(data::bookmarkTable, 1);
+    ++globals().bookmarkUsed;
+  }
+
+  void closeTables() {
+    if (--globals().folderUsed == 0) store::Close(data::folderTable);
+    if (--globals().bookmarkUsed == 0) store::Close(data::bookmarkTable);
+  }
+
+  static void addFolder(std::string_view name) {
+    data::folFolder() = name;
+    store::Add(data::folderTable);
+    ASSERT_EQ(lastError(), 0) << name;
+  }
+
+  static void addBookmark(const Bookmark& b) {
+    data::velTitle() = b.title;
+    data::velFolder() = b.folder;
+    data::velAddress() = b.address;
+    data::velNotes() = b.notes;
+    store::Add(data::bookmarkTable);
+    ASSERT_EQ(lastError(), 0) << b;
+  }
+
+  // The folder names in key order, read through the store.
+  static std::vector<std::string> storedFolders() {
+    std::vector<std::string> names;
+    store::SetKey(data::folKeyFolder);
+    for (store::Next(data::folderTable); lastError() == 0; store::Next(data::folderTable)) {
+      names.emplace_back(data::folFolder().trimmed());
+    }
+    return names;
+  }
+
+  // Every bookmark in record order, blank folders included.
+  static std::vector<Bookmark> storedBookmarks() {
+    std::vector<Bookmark> rows;
+    store::SetFile(data::bookmarkTable);
+    for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
+      rows.push_back(
+          {std::string(data::velTitle().trimmed()), std::string(data::velFolder().trimmed()),
+           std::string(data::velAddress().trimmed()), std::string(data::velNotes().trimmed())});
+    }
+    return rows;
+  }
+
+  // Makes the folder the table's current record, as the tree does before
+  // it calls a form.
+  static void readFolder(std::string_view name) {
+    data::folFolder() = name;
+    store::GetByKey(data::folderTable, data::folKeyFolder);
+    ASSERT_EQ(lastError(), 0) << name;
+  }
+
+  static void readBookmark(std::string_view title, std::string_view folder) {
+    data::velTitle() = title;
+    data::velFolder() = folder;
+    store::GetByKey(data::bookmarkTable, data::velKeyTitle);
+    ASSERT_EQ(lastError(), 0) << title;
+  }
+
+  static void setClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+  }
+
+  vellico::testing::TempFolder temp_{"app-tree"};
+  std::filesystem::path folder_ = temp_.path();
+
+ private:
+  vellico::testing::CurrentFolder inFolder_{folder_};
+  platform::testing::DefaultSound previousSound_ = nullptr;
+};
+
+}  // namespace vellico::app::testing

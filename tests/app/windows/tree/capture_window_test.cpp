@@ -1,0 +1,387 @@
+// The capture window opened as the clipboard check opens it: the copied
+// address on the clipboard, the tables' use counters as MAIN leaves them.
+#include "app/windows/capture_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "tests/app/windows/tree/app_tree_fixture.h"
+#include "ui/message_box.h"
+#include "ui/scripted_user.h"
+#include "ui/window.h"
+
+namespace vellico::app::testing {
+namespace {
+
+using namespace CaptureControl;
+
+const std::string kAddress = "https://example.org/news?id=7";
+
+class CaptureWindowTest : public AppTreeTest {
+ protected:
+  void SetUp() override {
+    AppTreeTest::SetUp();
+    openTables();
+    for (const char* name : {"Work", "Home"}) addFolder(name);
+    setClipboard(kAddress);
+  }
+  void TearDown() override {
+    closeTables();
+    AppTreeTest::TearDown();
+  }
+
+  // Opens the window for the clipboard's text, as the clipboard check does.
+  CaptureEnd run(ui::ScriptedUser& user) {
+    const CaptureEnd end = openCaptureWindow(platform::readClipboardText());
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+    EXPECT_EQ(globals().folderUsed, 1);
+    EXPECT_EQ(globals().bookmarkUsed, 1);
+    return end;
+  }
+};
+
+TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptied) {
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Vellico")
+      .act([](ui::Window& w) {
+        EXPECT_TRUE(w.isHidden(kPutInFolder));
+        EXPECT_EQ(w.focused(), kTitle);
+        EXPECT_TRUE(w.handle()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->itemText(0), "Home");
+        // The last folder read is highlighted.
+        EXPECT_EQ(w.choice(kFolderList), 2u);
+      })
+      .type(kTitle, "Morning news")
+      .type(kNotes, "read daily")
+      .click(kNewFolder)
+      .act([](ui::Window& w) {
+        EXPECT_FALSE(w.isHidden(kPutInFolder));
+        EXPECT_EQ(w.focused(), kPutInFolder);
+      })
+      .type(kPutInFolder, "News")
+      .click(kAdd);
+  run(user);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
+  EXPECT_EQ(storedBookmarks(),
+            (std::vector<Bookmark>{{"Morning news", "News", kAddress, "read daily"}}));
+  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(defaultSounds, 1);  // drop.wav is not in this folder: the default sound
+  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+}
+
+TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, "Recipe").chooseDropEntry(kFolderList, 1).click(kAdd);
+  run(user);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
+  EXPECT_EQ(platform::readClipboardText(), "");
+}
+
+// The opened folder list is headed "Folder" above its entries.
+TEST_F(CaptureWindowTest, TheOpenedFolderListIsHeadedFolder) {
+  std::string heading = "(none)";
+  bool headingShown = false;
+  std::vector<std::string> entries;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        list->showPopup();
+        auto* view = qobject_cast<QTreeView*>(list->view());
+        if (view != nullptr) {
+          heading = view->model()->headerData(0, Qt::Horizontal).toString().toStdString();
+          headingShown = view->header()->isVisible() && view->header()->height() > 0;
+        }
+        for (int row = 0; row < list->count(); ++row)
+          entries.push_back(list->itemText(row).toStdString());
+        list->hidePopup();
+      })
+      .click(kSkip);
+  run(user);
+  EXPECT_EQ(heading, "Folder");
+  EXPECT_TRUE(headingShown);
+  EXPECT_EQ(entries, (std::vector<std::string>{"Home", "Work"}));
+}
+
+// What the user sees selected is what is stored: the folder the closed list
+// shows when the window opens files the bookmark unless another is chosen.
+TEST_F(CaptureWindowTest, TheHighlightedFolderFilesTheBookmarkWhenNoneIsChosen) {
+  std::string shown;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        shown = static_cast<QComboBox*>(w.widget(kFolderList))->currentText().toStdString();
+      })
+      .type(kTitle, "Highlighted")
+      .click(kAdd);
+  run(user);
+  EXPECT_EQ(shown, "Work");
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Highlighted", "Work", kAddress, ""}}));
+}
+
+// A new folder's name starts empty, whatever folder the list shows.
+TEST_F(CaptureWindowTest, TheNewFolderEntryOpensEmpty) {
+  std::string nameShown = "(not read)";
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder)
+      .act([&](ui::Window& w) { nameShown = w.text(kPutInFolder); })
+      .type(kPutInFolder, "Fresh")
+      .click(kAdd);
+  run(user);
+  EXPECT_EQ(nameShown, "");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Fresh", "Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "Fresh", kAddress, ""}}));
+}
+
+// Another copy of the program stored the same address meanwhile and emptied
+// the clipboard (the desktop's clipboard is shared); this window still
+// files the address it was opened for, and leaves the clipboard alone.
+TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClipboardHoldsNow) {
+  struct Case {
+    const char* name;
+    const char* clipboardMeanwhile;  // nullptr: emptied
+    std::string clipboardAfter;
+  };
+  const Case cases[] = {
+      {"emptied by the other copy", nullptr, ""},
+      {"a new text copied", "some other text", "some other text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setClipboard(kAddress);
+    ui::ScriptedUser user(5000);
+    user.type(kTitle, c.name)
+        .act([&](ui::Window&) {
+          if (c.clipboardMeanwhile == nullptr) {
+            platform::emptyClipboard();
+          } else {
+            setClipboard(c.clipboardMeanwhile);
+          }
+        })
+        .click(kAdd);
+    run(user);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "Work", kAddress, ""}));
+    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+  }
+}
+
+TEST_F(CaptureWindowTest, ABlankAddressOpensNoWindowAndStoresNothing) {
+  for (const std::string blank : {"", "   "}) {
+    ui::ScriptedUser user(5000);
+    EXPECT_EQ(openCaptureWindow(blank), CaptureEnd::Closed);
+    EXPECT_TRUE(user.errors().empty());
+  }
+  EXPECT_TRUE(storedBookmarks().empty());
+  EXPECT_EQ(globals().folderUsed, 1);
+}
+
+TEST_F(CaptureWindowTest, TheTitleTakes35CharactersAndTheAddressIsCutTo1500) {
+  const std::string longAddress = "http://" + std::string(1600, 'a');
+  setClipboard(longAddress);
+  const std::string longTitle(40, 't');
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, longTitle).click(kAdd);
+  run(user);
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, longTitle.substr(0, 35));
+  EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
+}
+
+// A copied address with characters that Windows-1252 cannot hold is stored
+// in the ASCII form that opens the same page; one that 1252 holds as it is.
+TEST_F(CaptureWindowTest, AnAddressIsStoredInItsAsciiFormWhen1252CannotHoldIt) {
+  struct Case {
+    const char* copied;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"https://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/\u043f?q=\U0001F600\n",
+       "https://xn--e1afmkfd.xn--p1ai/%D0%BF?q=%F0%9F%98%80"},
+      {"www.\u4e2d\u6587.example/caf\u00e9", "www.xn--fiq228c.example/caf%C3%A9"},
+      {"http://caf\u00e9.example/\u20ac", "http://caf\xe9.example/\x80"},
+  };
+  for (const Case& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.copied));
+    ui::ScriptedUser user(5000);
+    user.click(kAdd);
+    run(user);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().address, c.stored) << c.copied;
+  }
+}
+
+struct LeaveCase {
+  const char* name;
+  std::function<void(ui::ScriptedUser&)> leave;
+  std::string clipTemp;
+  CaptureEnd end;
+  std::string clipboardAfter = kAddress;
+};
+
+TEST_F(CaptureWindowTest, SkipRemembersTheTextAndTheCloseBoxDoesNothing) {
+  const LeaveCase cases[] = {
+      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, kAddress, CaptureEnd::Skipped},
+      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, "earlier text",
+       CaptureEnd::Closed},
+      // Skip puts the window's own address to rest, not what the clipboard
+      // holds by then.
+      {"Skip after the clipboard was emptied",
+       [](ui::ScriptedUser& u) {
+         u.act([](ui::Window&) { platform::emptyClipboard(); }).click(kSkip);
+       },
+       kAddress, CaptureEnd::Skipped, ""},
+  };
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setClipboard(kAddress);
+    globals().clipTemp = "earlier text";
+    ui::ScriptedUser user(5000);
+    user.type(kTitle, "Not kept").click(kNewFolder).type(kPutInFolder, "Unused");
+    c.leave(user);
+    EXPECT_EQ(run(user), c.end);
+    EXPECT_EQ(globals().clipTemp.trimmed(), c.clipTemp);
+    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+    EXPECT_TRUE(storedBookmarks().empty());
+    EXPECT_EQ(defaultSounds, 0);
+  }
+}
+
+// The bookmark table open for reading only: every insert fails.
+void reopenBookmarksReadOnly() {
+  store::Close(data::bookmarkTable);
+  store::Open(data::bookmarkTable, 0x40);
+  ASSERT_EQ(lastError(), 0);
+}
+
+void reopenBookmarksForWriting() {
+  store::Close(data::bookmarkTable);
+  store::Open(data::bookmarkTable, data::kTableOpenMode);
+  ASSERT_EQ(lastError(), 0);
+}
+
+TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
+  reopenBookmarksReadOnly();
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, "Kept title")
+      .chooseDropEntry(kFolderList, 2)
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        // Still open, with the clipboard and what was typed.
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.text(kTitle), "Kept title");
+        EXPECT_EQ(platform::readClipboardText(), kAddress);
+        EXPECT_EQ(defaultSounds, 0);
+        reopenBookmarksForWriting();
+      })
+      .click(kAdd);  // trying again stores it
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Record Insert Error");
+  EXPECT_NE(user.messages()[0].text.find("An error was experienced during the update of record."),
+            std::string::npos);
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Kept title", "Work", kAddress, ""}}));
+  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(defaultSounds, 1);
+}
+
+TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressOnTheClipboard) {
+  reopenBookmarksReadOnly();
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "News").click(kAdd).answer(ui::kButtonOk).closeWindow();
+  run(user);
+  reopenBookmarksForWriting();
+  EXPECT_TRUE(storedBookmarks().empty());
+  // The folder insert had succeeded before the bookmark's failed.
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
+  EXPECT_EQ(platform::readClipboardText(), kAddress);
+  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+  EXPECT_EQ(defaultSounds, 0);
+}
+
+TEST_F(CaptureWindowTest, ANewFolderThatExistsInAnotherCaseStopsThenIgnoreFilesTheBookmark) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "HOME").click(kAdd).answer(ui::kButtonIgnore);
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Stop");
+  EXPECT_EQ(user.messages()[0].text, "Creates Duplicate Key");
+  EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonAbort, ui::kButtonIgnore}));
+  EXPECT_EQ(user.messages()[0].default_button, ui::kButtonAbort);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "HOME", kAddress, ""}}));
+}
+
+TEST_F(CaptureWindowTest, AbortInTheStopBoxEndsTheProgramWithNothingStored) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "work").click(kAdd).answer(ui::kButtonAbort);
+  EXPECT_THROW(openCaptureWindow(platform::readClipboardText()), ProgramEnded);
+  EXPECT_TRUE(user.errors().empty());
+  // The window's uses were not given back: the program was ending.
+  globals().folderUsed = 1;
+  globals().bookmarkUsed = 1;
+  EXPECT_TRUE(storedBookmarks().empty());
+  EXPECT_EQ(platform::readClipboardText(), kAddress);
+}
+
+TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder) {
+  readFolder("Home");
+  store::Delete(data::folderTable);
+  readFolder("Work");
+  store::Delete(data::folderTable);
+  ui::ScriptedUser user(5000);
+  user.act([](ui::Window& w) {
+        EXPECT_EQ(static_cast<QComboBox*>(w.widget(kFolderList))->count(), 0);
+      })
+      .click(kAdd);
+  run(user);
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "", kAddress, ""}}));
+  EXPECT_TRUE(data::folFolder().trimmed().empty());
+}
+
+TEST_F(CaptureWindowTest, AnAddressAlreadyKeptIsSaidAndCanStillBeAddedOrSkipped) {
+  struct Case {
+    const char* kept;  // the address of a kept bookmark ("" for none)
+    const char* note;  // what the window says ("" for nothing)
+  };
+  const Case cases[] = {
+      {"HTTPS://Example.ORG/news?id=7/", "Already in Home: Kept"},  // scheme, host, a "/"
+      {"https://example.org/News?id=7", ""},                        // the path's letter case counts
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    if (*c.kept != '\0') addBookmark({"Kept", "Home", c.kept, ""});
+    const std::size_t before = storedBookmarks().size();
+    for (const int button : {kSkip, kAdd}) {
+      setClipboard(kAddress);
+      std::string shown = "(none)";
+      ui::ScriptedUser user(5000);
+      user.act([&](ui::Window& w) {
+            shown = w.widget(kKeptNote) != nullptr ? w.text(kKeptNote) : "";
+          })
+          .click(button);
+      run(user);
+      EXPECT_EQ(shown, c.note);
+    }
+    // Skip stored nothing, Add stored the address again.
+    EXPECT_EQ(storedBookmarks().size(), before + 1);
+    store::SetFile(data::bookmarkTable);
+    for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
+      store::Delete(data::bookmarkTable);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellico::app::testing

@@ -1,0 +1,424 @@
+// The bookmark and folder forms called as the tree calls them: the record
+// read from the table into its buffer, the request set, the response read.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <string>
+#include <vector>
+
+#include "app/windows/bookmark_form.h"
+#include "app/windows/folder_form.h"
+#include "platform/desktop/field_text.h"
+#include "tests/app/windows/tree/app_tree_fixture.h"
+#include "ui/message_box.h"
+#include "ui/scripted_user.h"
+#include "ui/window.h"
+
+namespace vellico::app::testing {
+namespace {
+
+const Bookmark kExample{"Example", "Home", "https://example.org/", "kept notes"};
+
+class RecordFormsTest : public AppTreeTest {
+ protected:
+  void SetUp() override {
+    AppTreeTest::SetUp();
+    openTables();
+    for (const char* name : {"Work", "HOME"}) addFolder(name);
+    addBookmark(kExample);
+    addBookmark({"Other", "Work", "https://other.example/", ""});
+  }
+  void TearDown() override {
+    closeTables();
+    AppTreeTest::TearDown();
+  }
+
+  int callBookmarkForm(std::int32_t request) {
+    readBookmark("Example", "Home");
+    globals().globalRequest = request;
+    updateBookmarks();
+    EXPECT_EQ(globals().globalRequest, Request::kNone);
+    return globals().globalResponse;
+  }
+
+  int callFolderForm(std::int32_t request, std::string_view folder) {
+    readFolder(folder);
+    globals().globalRequest = request;
+    updateFolder();
+    return globals().globalResponse;
+  }
+
+  static void expectClean(const ui::ScriptedUser& user) {
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+  }
+};
+
+using Script = std::function<void(ui::ScriptedUser&)>;
+
+struct ChangeCase {
+  const char* name;
+  Script script;
+  int response;
+  Bookmark stored;
+};
+
+TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
+  using namespace BookmarkFormControl;
+  const std::string title = "Record Will Be Changed  (Example)";
+  const ChangeCase cases[] = {
+      {"OK without edits writes the same record",
+       [&](ui::ScriptedUser& u) { u.expectTitle(title).click(kOk); }, Response::kCompleted,
+       kExample},
+      {"OK with edits",
+       [&](ui::ScriptedUser& u) {
+         u.expectTitle(title)
+             .type(kTitle, " page")
+             .key(kNotes, Qt::Key_End, Qt::ControlModifier)
+             .type(kNotes, " more")
+             .click(kOk);
+       },
+       Response::kCompleted,
+       {"Example page", "Home", "https://example.org/", "kept notes more"}},
+      {"Cancel", [&](ui::ScriptedUser& u) { u.type(kTitle, " page").click(kCancel); },
+       Response::kCancelled, kExample},
+      {"the close box", [&](ui::ScriptedUser& u) { u.type(kTitle, " page").closeWindow(); },
+       Response::kCancelled, kExample},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts from the seeded record.
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    data::velTitle() = kExample.title;
+    data::velNotes() = kExample.notes;
+    store::Put(data::bookmarkTable);
+    ASSERT_EQ(lastError(), 0);
+    ui::ScriptedUser user(5000);
+    c.script(user);
+    EXPECT_EQ(callBookmarkForm(Request::kChange), c.response);
+    expectClean(user);
+    EXPECT_EQ(storedBookmarks().front(), c.stored);
+    EXPECT_EQ(storedBookmarks().size(), 2u);
+  }
+}
+
+// What 1252 cannot hold is stored as references and shown decoded: in the
+// window's title and its controls; what the user types is stored so too,
+// as far as the field holds it, and a typed address takes its ASCII form.
+TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
+  using namespace BookmarkFormControl;
+  const auto stored = [](const char* utf8) {
+    return platform::encodeFieldText(QString::fromUtf8(utf8));
+  };
+  addBookmark({stored("Мир 😀"), "Home", "https://example.org/", stored("Заметки 中文\r\nline")});
+  QString titleShown, notesShown, titleTyped;
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Record Will Be Changed  (" + stored("Мир 😀") + ")")
+      .act([&](ui::Window& w) {
+        titleShown = static_cast<QLineEdit*>(w.widget(kTitle))->text();
+        notesShown = static_cast<QPlainTextEdit*>(w.widget(kNotes))->toPlainText();
+      })
+      // 34 of the title's 35 bytes are taken: one Latin letter fits, then nothing.
+      .key(kTitle, Qt::Key_End)
+      .type(kTitle, "ab" + stored("ж"))
+      .act([&](ui::Window& w) { titleTyped = static_cast<QLineEdit*>(w.widget(kTitle))->text(); })
+      .key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, stored("https://пример.рф/путь"))
+      .click(kOk);
+  readBookmark(stored("Мир 😀"), "Home");
+  globals().globalRequest = Request::kChange;
+  updateBookmarks();
+  expectClean(user);
+  EXPECT_EQ(globals().globalResponse, Response::kCompleted);
+  EXPECT_EQ(titleShown, QString::fromUtf8("Мир 😀"));
+  EXPECT_EQ(notesShown, QString::fromUtf8("Заметки 中文\nline"));
+  EXPECT_EQ(titleTyped, QString::fromUtf8("Мир 😀a"));
+  EXPECT_EQ(
+      storedBookmarks().back(),
+      (Bookmark{stored("Мир 😀a"), "Home", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
+                stored("Заметки 中文\r\nline")}));
+}
+
+// Where a control of a form sits over its tab sheet's frame: each lies
+// wholly on the sheet's page or wholly off the sheet, and a sheet of one
+// untitled page shows no tab.
+std::vector<std::string> onTheSheetsFrame(ui::Window& w, int sheet) {
+  std::vector<std::string> found;
+  auto* tabs = qobject_cast<QTabWidget*>(w.widget(sheet));
+  if (tabs == nullptr) return {"no tab sheet"};
+  if (tabs->tabBar()->isVisible()) found.push_back("an empty tab above the page");
+  QWidget* page = tabs->currentWidget();
+  const QRect onPage(page->mapTo(tabs->parentWidget(), QPoint(0, 0)), page->size());
+  const QRect sheetRect = tabs->geometry();
+  for (QWidget* control :
+       tabs->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (control == tabs || !control->property("vellicoControl").isValid()) continue;
+    // A text's own letters: its natural size from its corner.
+    QRect at = control->geometry();
+    if (auto* label = qobject_cast<QLabel*>(control)) at.setSize(label->sizeHint());
+    if (!onPage.contains(at) && sheetRect.intersects(at)) {
+      std::string name = control->metaObject()->className();
+      if (auto* label = qobject_cast<QLabel*>(control)) name += " " + label->text().toStdString();
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// At the fonts users have (9 and 10 points), in the places the forms
+// describe in dialog units.
+TEST_F(RecordFormsTest, NoControlOfTheFormsSitsOnTheirSheetsFrame) {
+  const QFont original = QApplication::font();
+  for (int points : {9, 10}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    std::vector<std::string> folderForm, bookmarkForm;
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+          folderForm = onTheSheetsFrame(w, FolderFormControl::kCurrentTab);
+        })
+        .click(FolderFormControl::kCancel);
+    callFolderForm(Request::kChange, "Work");
+    user.act([&](ui::Window& w) {
+          bookmarkForm = onTheSheetsFrame(w, BookmarkFormControl::kCurrentTab);
+        })
+        .click(BookmarkFormControl::kCancel);
+    callBookmarkForm(Request::kChange);
+    expectClean(user);
+    EXPECT_EQ(folderForm, std::vector<std::string>{});
+    EXPECT_EQ(bookmarkForm, std::vector<std::string>{});
+  }
+  QApplication::setFont(original);
+}
+
+struct DeleteCase {
+  const char* name;
+  int answer;
+  int response;
+  std::size_t left;
+};
+
+TEST_F(RecordFormsTest, DeleteAsksWithoutOpeningTheWindow) {
+  const DeleteCase cases[] = {
+      {"Cancel keeps it", ui::kButtonCancel, Response::kCancelled, 2},
+      {"OK deletes it", ui::kButtonOk, Response::kCompleted, 1},
+  };
+  for (const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No window step is queued: a window that opened would stall the script.
+    ui::ScriptedUser user(3000);
+    user.answer(c.answer);
+    EXPECT_EQ(callBookmarkForm(Request::kDelete), c.response);
+    expectClean(user);
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].caption, "Confirm Delete");
+    EXPECT_EQ(user.messages()[0].default_button, ui::kButtonCancel);
+    EXPECT_EQ(storedBookmarks().size(), c.left);
+  }
+  EXPECT_EQ(storedBookmarks().front().title, "Other");
+}
+
+TEST_F(RecordFormsTest, FolderDeleteAsksWhatBecomesOfItsBookmarks) {
+  struct Case {
+    const char* name;
+    int answer;
+    int response;
+    std::vector<std::string> folders;
+    std::vector<Bookmark> bookmarks;
+  };
+  const Bookmark other{"Other", "Work", "https://other.example/", ""};
+  const Case cases[] = {
+      {"Cancel keeps all",
+       ui::kButtonCancel,
+       Response::kCancelled,
+       {"HOME", "Work"},
+       {kExample, other}},
+      {"No keeps them as Unfiled",
+       ui::kButtonNo,
+       Response::kCompleted,
+       {"HOME"},
+       {kExample, {"Other", "", "https://other.example/", ""}}},
+      {"Yes deletes them too", ui::kButtonYes, Response::kCompleted, {"HOME"}, {kExample}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ScriptedUser user(3000);
+    user.answer(c.answer);
+    EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), c.response);
+    expectClean(user);
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].caption, "Confirm Delete");
+    EXPECT_EQ(user.messages()[0].text,
+              "The folder Work holds 1 bookmark.  Do you want to delete it too?  Yes deletes it "
+              "with the folder, No keeps it as Unfiled.");
+    EXPECT_EQ(user.messages()[0].buttons,
+              (std::vector<int>{ui::kButtonYes, ui::kButtonNo, ui::kButtonCancel}));
+    EXPECT_EQ(user.messages()[0].default_button, ui::kButtonCancel);
+    EXPECT_EQ(storedFolders(), c.folders);
+    EXPECT_EQ(storedBookmarks(), c.bookmarks);
+    // The next case starts from the seeded records.
+    if (c.response == Response::kCompleted) {
+      addFolder("Work");
+      if (c.answer == ui::kButtonYes) {
+        addBookmark(other);
+      } else {
+        readBookmark("Other", "");
+        data::velFolder() = "Work";
+        store::Put(data::bookmarkTable);
+        ASSERT_EQ(lastError(), 0);
+      }
+    }
+  }
+}
+
+TEST_F(RecordFormsTest, AnEmptyFolderIsDeletedAfterConfirmDelete) {
+  addFolder("Empty");
+  ui::ScriptedUser user(3000);
+  user.answer(ui::kButtonOk);
+  EXPECT_EQ(callFolderForm(Request::kDelete, "Empty"), Response::kCompleted);
+  expectClean(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].text,
+            "You've selected to delete the highlighted record.  Press OK to confirm deletion of "
+            "this record.");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+  EXPECT_EQ(storedBookmarks().size(), 2u);
+}
+
+TEST_F(RecordFormsTest, FolderRenameCarriesItsBookmarks) {
+  using namespace FolderFormControl;
+  ui::ScriptedUser user(5000);
+  user.expectTitle("Record Will Be Changed  (Work)")
+      .key(kFolder, Qt::Key_A, Qt::ControlModifier)
+      .type(kFolder, "Jobs")
+      .click(kOk);
+  EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCompleted);
+  expectClean(user);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Jobs"}));
+  EXPECT_EQ(storedBookmarks()[1].folder, "Jobs");
+  EXPECT_EQ(storedBookmarks()[0].folder, "Home");
+}
+
+struct RenameCase {
+  const char* name;
+  Script afterFailure;  // what the user does from the first warning 16 on
+  std::size_t boxes;
+};
+
+TEST_F(RecordFormsTest, RenamingToAnExistingNameInAnotherCaseWarnsAndKeepsBothFolders) {
+  using namespace FolderFormControl;
+  const RenameCase cases[] = {
+      {"No closes the form", [](ui::ScriptedUser& u) { u.answer(ui::kButtonNo); }, 2},
+      {"Yes tries again, then No",
+       [](ui::ScriptedUser& u) {
+         u.answer(ui::kButtonYes).answer(ui::kButtonOk).answer(ui::kButtonNo);
+       },
+       4},
+      {"Cancel goes on editing with the typed name, then Cancel",
+       [](ui::ScriptedUser& u) {
+         u.answer(ui::kButtonCancel)
+             .act([](ui::Window& w) {
+               EXPECT_EQ(w.text(kFolder), "Home");
+               EXPECT_EQ(w.focused(), kFolder);
+             })
+             .click(kCancel);
+       },
+       2},
+  };
+  for (const RenameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ScriptedUser user(5000);
+    user.key(kFolder, Qt::Key_A, Qt::ControlModifier)
+        .type(kFolder, "Home")
+        .click(kOk)
+        .answer(ui::kButtonOk);  // warning 15
+    c.afterFailure(user);
+    EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCancelled);
+    expectClean(user);
+    ASSERT_EQ(user.messages().size(), c.boxes);
+    EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
+    EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos)
+        << user.messages()[0].text;
+    EXPECT_NE(user.messages()[0].text.find("Probable Cause: Folder."), std::string::npos);
+    EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+    EXPECT_EQ(user.messages()[1].default_button, ui::kButtonCancel);
+    EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+  }
+}
+
+// A table open for reading only: every write and delete fails.
+void reopenReadOnly(store::TableDeclaration& table) {
+  store::Close(table);
+  store::Open(table, 0x40);
+  ASSERT_EQ(lastError(), 0);
+}
+
+void reopenForWriting(store::TableDeclaration& table) {
+  store::Close(table);
+  store::Open(table, data::kTableOpenMode);
+  ASSERT_EQ(lastError(), 0);
+}
+
+TEST_F(RecordFormsTest, AFailedDeleteOffersToTryAgainAndKeepsTheRecord) {
+  reopenReadOnly(data::folderTable);
+  ui::ScriptedUser user(5000);
+  user.answer(ui::kButtonNo)   // delete, keeping its bookmark
+      .answer(ui::kButtonOk)   // the detailed error
+      .answer(ui::kButtonYes)  // try again
+      .answer(ui::kButtonOk)   // the detailed error
+      .answer(ui::kButtonNo);  // give up
+  EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), Response::kCancelled);
+  expectClean(user);
+  std::vector<std::string> captions;
+  for (const auto& box : user.messages()) captions.push_back(box.caption);
+  ASSERT_EQ(captions.size(), 5u);
+  EXPECT_EQ(captions[0], "Confirm Delete");
+  EXPECT_EQ(captions[2], "Record Update Error");
+  EXPECT_NE(user.messages()[2].text.find("deleting this record"), std::string::npos);
+  EXPECT_EQ(captions[4], "Record Update Error");
+  reopenForWriting(data::folderTable);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+  EXPECT_EQ(storedBookmarks()[1].folder, "Work");
+}
+
+TEST_F(RecordFormsTest, AFailedChangeAnsweredNoClosesTheFormAndKeepsTheRecord) {
+  using namespace BookmarkFormControl;
+  reopenReadOnly(data::bookmarkTable);
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, " page").click(kOk).answer(ui::kButtonOk).answer(ui::kButtonNo);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCancelled);
+  expectClean(user);
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+  EXPECT_NE(user.messages()[1].text.find("changing this record"), std::string::npos);
+  reopenForWriting(data::bookmarkTable);
+  EXPECT_EQ(storedBookmarks().front(), kExample);
+}
+
+TEST_F(RecordFormsTest, TheFormsGiveBackTheirUsesAndCloseATableTheyOpened) {
+  closeTables();
+  ui::ScriptedUser user(5000);
+  user.click(BookmarkFormControl::kCancel);
+  openTables();  // to read the record; then given back so the form opens it itself
+  readBookmark("Example", "Home");
+  closeTables();
+  globals().globalRequest = Request::kChange;
+  updateBookmarks();
+  expectClean(user);
+  EXPECT_EQ(globals().bookmarkUsed, 0);
+  EXPECT_EQ(globals().folderUsed, 0);
+  const store::TableState* state = store::tableStateOf(data::bookmarkTable);
+  EXPECT_TRUE(state == nullptr || !state->has(store::StateFlag::kIsOpen));
+  openTables();
+}
+
+}  // namespace
+}  // namespace vellico::app::testing

@@ -1,0 +1,595 @@
+// The folder and bookmark tree in a window laid out and looped like the
+// main window: loaded at start, rebuilt when the window gains focus, its
+// events handed to the tree routines. Every flow is checked in the list the
+// control shows and in the tables on disk.
+#include "app/windows/relation_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/windows/bookmark_form.h"
+#include "app/windows/folder_form.h"
+#include "tests/app/windows/tree/app_tree_fixture.h"
+#include "ui/message_box.h"
+#include "ui/scripted_user.h"
+#include "ui/tree_list_model.h"
+#include "ui/window.h"
+
+namespace vellico::app::testing {
+namespace {
+
+constexpr int kTree = 1;
+
+// Each line as "level loaded text".
+std::vector<std::string> shown(const RelationTree& tree) {
+  std::vector<std::string> lines;
+  const auto& entries = tree.entries();
+  for (std::size_t p = 1; p <= entries.count(); ++p) {
+    const RelTreeEntry& e = entries.at(p);
+    lines.push_back(std::to_string(e.level) + " " + std::to_string(e.loaded) + " " + e.display);
+  }
+  return lines;
+}
+
+const std::string kHintLine = "0 0 " + std::string(kTreeHint);
+
+class RelationTreeTest : public AppTreeTest {
+ protected:
+  void SetUp() override {
+    AppTreeTest::SetUp();
+    openTables();
+  }
+  void TearDown() override {
+    closeTables();
+    AppTreeTest::TearDown();
+  }
+
+  // Empty (no bookmarks), Home (two), Misc (one filed as "MISC"), Work (one).
+  void seed() {
+    for (const char* name : {"Work", "Home", "Misc", "Empty"}) addFolder(name);
+    addBookmark({"Alpha", "Home", "https://alpha.example/", "first"});
+    addBookmark({"Gamma", "Work", "https://gamma.example/", ""});
+    addBookmark({"Beta", "Home", "www.beta.example", ""});
+    addBookmark({"Odd", "MISC", "https://odd.example/", ""});
+  }
+
+  // Runs the host window until the script closes it.
+  void run(ui::ScriptedUser& user) {
+    ui::WindowDescription description;
+    description.title = "Vellico";
+    description.width = 157;
+    description.height = 201;
+    description.controls = {tree.control(kTree)};
+    ui::Window window(description);
+    tree.loadFolders(window);
+    window.open();
+    tree.configure(window);
+    while (window.accept()) {
+      if (window.event() == ui::Event::GainFocus) tree.refreshOnFocus(window);
+      tree.handleEvent(window);
+    }
+    window.close();
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+  }
+
+  std::vector<std::string> opened;
+  RelationTree tree{[this](std::string_view address) { opened.emplace_back(address); }};
+};
+
+TEST_F(RelationTreeTest, AnEmptyFolderTableShowsOnlyTheHintLine) {
+  ui::ScriptedUser user(5000);
+  user.closeWindow();
+  run(user);
+  EXPECT_EQ(shown(tree), std::vector<std::string>{kHintLine});
+  EXPECT_EQ(tree.entries().at(1).display.substr(0, 40), kTreeHint);
+}
+
+TEST_F(RelationTreeTest, FoldersAreLeavesOrCollapsedWithTheirColoursAndIcons) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        auto* view = static_cast<QTreeView*>(w.widget(kTree));
+        EXPECT_EQ(view->model()->rowCount(), 5);
+        EXPECT_EQ(w.choice(kTree), 1u);  // the first entry is selected
+      })
+      .closeWindow();
+  run(user);
+  // A bookmark filed under another letter case still makes its folder
+  // expandable.
+  EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                                   "-1 0 Work"}));
+  const RelTreeEntry& folder = tree.entries().at(2);
+  EXPECT_EQ(folder.icon, 1);
+  EXPECT_EQ(folder.normalFg, -1);
+  EXPECT_EQ(tree.entries().at(1).icon, 0);
+  EXPECT_TRUE(tree.entries().at(1).position.empty());
+}
+
+TEST_F(RelationTreeTest, ExpandAndCollapseByBoxAndByCtrlArrows) {
+  seed();
+  const std::vector<std::string> homeOpen = {kHintLine,  "1 0 Empty", "1 1 Home", "2 0 Alpha",
+                                             "2 0 Beta", "-1 0 Misc", "-1 0 Work"};
+  const std::vector<std::string> closed = {kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                           "-1 0 Work"};
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), homeOpen);
+        EXPECT_EQ(tree.loadedEntries().count(), 1u);
+        const RelTreeEntry& bookmark = tree.entries().at(4);
+        EXPECT_EQ(bookmark.normalFg, 255);
+        EXPECT_EQ(bookmark.icon, 2);
+      })
+      .clickExpandBox(kTree, 3)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), closed);
+        EXPECT_EQ(tree.loadedEntries().count(), 0u);
+      })
+      .clickEntry(kTree, 3)
+      .key(kTree, Qt::Key_Right, Qt::ControlModifier)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree), homeOpen); })
+      .key(kTree, Qt::Key_Right, Qt::ControlModifier)  // already expanded: nothing
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree), homeOpen); })
+      .key(kTree, Qt::Key_Left, Qt::ControlModifier)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree), closed); })
+      // Misc's bookmark is filed as "MISC": it belongs to Misc all the same,
+      // as the folder key sees it, so it is never out of reach.
+      .clickEntry(kTree, 4)
+      .key(kTree, Qt::Key_Right, Qt::ControlModifier)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree)[3], "1 1 Misc");
+        EXPECT_EQ(shown(tree)[4], "2 0 Odd");
+      })
+      .key(kTree, Qt::Key_Left, Qt::ControlModifier)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree), closed); })
+      .closeWindow();
+  run(user);
+}
+
+TEST_F(RelationTreeTest, GainingFocusRebuildsFromTheTablesKeepingExpansionsAndSelection) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .clickExpandBox(kTree, 7)  // Work, below Home's two bookmarks and Misc
+      .clickEntry(kTree, 5)      // Beta
+      .act([&](ui::Window& w) {
+        // Another copy of the program adds a folder before Home and a
+        // bookmark to Home, and deletes Gamma.
+        addFolder("Books");
+        addBookmark({"Delta", "Home", "https://delta.example/", ""});
+        readBookmark("Gamma", "Work");
+        store::Delete(data::bookmarkTable);
+        ASSERT_EQ(lastError(), 0);
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Books", "1 0 Empty",
+                                                         "1 1 Home", "2 0 Alpha", "2 0 Beta",
+                                                         "2 0 Delta", "-1 0 Misc", "1 1 Work"}));
+        EXPECT_EQ(w.choice(kTree), 6u);  // Beta again
+      })
+      .closeWindow();
+  run(user);
+}
+
+TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      // The hint line: the menu shows, and neither item does anything.
+      .rightClickEntry(kTree, 1)
+      .choosePopup(1)
+      .rightClickEntry(kTree, 1)
+      .choosePopup(2)
+      // A bookmark.
+      .rightClickEntry(kTree, 5)
+      .choosePopup(1)
+      .expectTitle("Record Will Be Changed  (Beta)")
+      .type(BookmarkFormControl::kTitle, " two")
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree)[4], "2 0 Beta two");
+        EXPECT_EQ(w.choice(kTree), 5u);
+      })
+      // A folder: renamed, it moves in key order and is selected there.
+      .rightClickEntry(kTree, 2)
+      .choosePopup(1)
+      .expectTitle("Record Will Be Changed  (Empty)")
+      .key(FolderFormControl::kFolder, Qt::Key_A, Qt::ControlModifier)
+      .type(FolderFormControl::kFolder, "Zoo")
+      .click(FolderFormControl::kOk)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree).back(), "1 0 Zoo");
+        EXPECT_EQ(w.choice(kTree), tree.entries().count());
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(user.popups().size(), 4u);
+  EXPECT_EQ(user.popups().front(),
+            (std::vector<std::string>{"&Properties\tF2", "-", "&Delete\tDel", "-",
+                                      "New &Bookmark...\tCtrl+N", "New &Folder..."}));
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Misc", "Work", "Zoo"}));
+  EXPECT_EQ(storedBookmarks()[2].title, "Beta two");
+}
+
+TEST_F(RelationTreeTest, DeleteOnEachLevelAsksAndRemovesOnlyThatRecord) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .rightClickEntry(kTree, 4)  // Alpha
+      .choosePopup(2)
+      .answer(ui::kButtonCancel)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[3], "2 0 Alpha"); })
+      .rightClickEntry(kTree, 4)
+      .choosePopup(2)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[3], "2 0 Beta"); })
+      .rightClickEntry(kTree, 3)  // Home, with Beta still in it
+      .choosePopup(2)
+      .answer(ui::kButtonNo)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Misc",
+                                                         "-1 0 Work", "-1 0 Unfiled"}));
+      })
+      .closeWindow();
+  run(user);
+  ASSERT_EQ(user.messages().size(), 3u);
+  EXPECT_EQ(user.messages()[0].caption, "Confirm Delete");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Misc", "Work"}));
+  // The folder's bookmark stays, unfiled.
+  EXPECT_EQ(storedBookmarks(),
+            (std::vector<Bookmark>{{"Gamma", "Work", "https://gamma.example/", ""},
+                                   {"Beta", "", "www.beta.example", ""},
+                                   {"Odd", "MISC", "https://odd.example/", ""}}));
+}
+
+TEST_F(RelationTreeTest, DoubleClickOpensABookmarkAndEditsAFolderAndIgnoresTheHint) {
+  seed();
+  bool minimised = false;
+  ui::ScriptedUser user(5000);
+  user.doubleClickEntry(kTree, 1)
+      .act([&](ui::Window& w) { EXPECT_FALSE(w.isMinimized()); })
+      .doubleClickEntry(kTree, 3)
+      .expectTitle("Record Will Be Changed  (Home)")
+      .click(FolderFormControl::kCancel)
+      .clickExpandBox(kTree, 3)
+      .doubleClickEntry(kTree, 5)
+      .act([&](ui::Window& w) { minimised = w.isMinimized(); })
+      .closeWindow();
+  run(user);
+  EXPECT_TRUE(minimised);
+  EXPECT_EQ(opened, std::vector<std::string>{"www.beta.example"});
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Home", "Misc", "Work"}));
+}
+
+TEST_F(RelationTreeTest, AnEntryDeletedByAnotherCopyIsNotEditedButTheTreeRebuilt) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .act([&](ui::Window&) {
+        readBookmark("Alpha", "Home");
+        store::Delete(data::bookmarkTable);
+        ASSERT_EQ(lastError(), 0);
+      })
+      .rightClickEntry(kTree, 4)
+      .choosePopup(1)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[3], "2 0 Beta"); })
+      .closeWindow();
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Record Retrieval Error");
+  EXPECT_EQ(storedBookmarks().size(), 3u);
+}
+
+TEST_F(RelationTreeTest, AFailingReadWarnsAndClosesTheWindow) {
+  seed();
+  store::Close(data::bookmarkTable);  // the probe for Empty's bookmarks fails
+  ui::ScriptedUser user(5000);
+  user.answer(ui::kButtonOk);  // no close step: the tree closes the window
+  run(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Record Retrieval Error");
+  EXPECT_NE(user.messages()[0].text.find("record from the vellic file."), std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_EQ(shown(tree), std::vector<std::string>{kHintLine});
+  store::Open(data::bookmarkTable, data::kTableOpenMode);
+  ASSERT_EQ(lastError(), 0);
+}
+
+TEST_F(RelationTreeTest, UnfiledHoldsBookmarksWithoutAFolderAndTheyWorkLikeAnyOther) {
+  seed();
+  addBookmark({"Loose", "", "https://loose.example/", ""});
+  addBookmark({"Stray", "Gone", "https://stray.example/", ""});  // a deleted folder's
+  const std::vector<std::string> start = {kHintLine,   "1 0 Empty", "-1 0 Home",
+                                          "-1 0 Misc", "-1 0 Work", "-1 0 Unfiled"};
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window&) { EXPECT_EQ(shown(tree), start); })
+      .clickExpandBox(kTree, 6)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "-1 0 Work", "1 1 Unfiled", "2 0 Loose", "2 0 Stray"}));
+      })
+      // Unfiled is no folder record: Properties and Delete do nothing.
+      .rightClickEntry(kTree, 6)
+      .choosePopup(1)
+      .rightClickEntry(kTree, 6)
+      .choosePopup(2)
+      // Its bookmarks open, change and delete.
+      .doubleClickEntry(kTree, 7)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(opened, std::vector<std::string>{"https://loose.example/"});
+        w.restore();
+      })
+      .rightClickEntry(kTree, 8)
+      .choosePopup(1)
+      .expectTitle("Record Will Be Changed  (Stray)")
+      .type(BookmarkFormControl::kNotes, "found")
+      .click(BookmarkFormControl::kOk)
+      .clickEntry(kTree, 7)
+      .key(kTree, Qt::Key_Delete)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "-1 0 Work", "1 1 Unfiled", "2 0 Stray"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(user.messages().size(), 1u);  // only the delete's confirmation
+  const std::vector<Bookmark> stored = storedBookmarks();
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_EQ(stored.back(), (Bookmark{"Stray", "Gone", "https://stray.example/", "found"}));
+}
+
+TEST_F(RelationTreeTest, AFindShowsOnlyTheMatchesExpandedUnderTheirFoldersAndSurvivesARebuild) {
+  seed();
+  addBookmark({"Loose", "", "https://loose.example/", "about chess"});
+  struct Step {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Step steps[] = {
+      {"BETA", {kHintLine, "1 1 Home", "2 0 Beta"}},
+      {"home example", {kHintLine, "1 1 Home", "2 0 Alpha", "2 0 Beta"}},  // folder and address
+      {"first alpha", {kHintLine, "1 1 Home", "2 0 Alpha"}},               // notes and title
+      {"misc", {kHintLine, "1 1 Misc", "2 0 Odd"}},
+      {"chess", {kHintLine, "1 1 Unfiled", "2 0 Loose"}},
+      {"alpha jazz", {kHintLine}},
+      {"", {kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc", "-1 0 Work", "-1 0 Unfiled"}},
+  };
+  ui::ScriptedUser user(5000);
+  for (const Step& step : steps) {
+    user.act([&, step](ui::Window& w) {
+      SCOPED_TRACE(step.text);
+      tree.setFindText(w, step.text);
+      EXPECT_EQ(shown(tree), step.lines);
+      // What a find expands is not remembered as the user's.
+      EXPECT_EQ(tree.loadedEntries().count(), 0u);
+    });
+  }
+  user.act([&](ui::Window& w) {
+        tree.setFindText(w, "example");
+        // Another copy adds a match; the rebuild on focus keeps the find.
+        addBookmark({"Delta", "Work", "https://delta.example/", ""});
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 1 Home", "2 0 Alpha", "2 0 Beta",
+                                            "1 1 Misc", "2 0 Odd", "1 1 Work", "2 0 Gamma",
+                                            "2 0 Delta", "1 1 Unfiled", "2 0 Loose"}));
+      })
+      .closeWindow();
+  run(user);
+}
+
+TEST_F(RelationTreeTest, ReturnOpensF2EditsAndDeleteDeletesTheSelectedEntry) {
+  seed();
+  ui::ScriptedUser user(5000);
+  user.clickEntry(kTree, 3)
+      .key(kTree, Qt::Key_Return)  // on a folder: it opens
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[2], "1 1 Home"); })
+      .clickEntry(kTree, 4)
+      .key(kTree, Qt::Key_Return)  // on a bookmark: its address opens
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(opened, std::vector<std::string>{"https://alpha.example/"});
+        EXPECT_TRUE(w.isMinimized());
+        w.restore();
+      })
+      .clickEntry(kTree, 5)
+      .key(kTree, Qt::Key_F2)
+      .expectTitle("Record Will Be Changed  (Beta)")
+      .click(BookmarkFormControl::kCancel)
+      .clickEntry(kTree, 5)
+      .key(kTree, Qt::Key_Delete)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "1 1 Home",
+                                                         "2 0 Alpha", "-1 0 Misc", "-1 0 Work"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(storedBookmarks().size(), 3u);
+}
+
+TEST_F(RelationTreeTest, NewBookmarksAndFoldersComeFromThePopupMenu) {
+  seed();
+  ui::ScriptedUser user(8000);
+  user.rightClickEntry(kTree, 3)  // Home
+      .choosePopup(3)
+      .expectTitle("Record Will Be Added")
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(w.text(BookmarkFormControl::kFolder), "Home");
+        EXPECT_EQ(w.text(BookmarkFormControl::kTitle), "");
+      })
+      .click(BookmarkFormControl::kOk)  // no address yet: nothing is stored
+      .type(BookmarkFormControl::kTitle, "Kappa")
+      .type(BookmarkFormControl::kAddress, "https://kappa.example/")
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree)[2], "1 1 Home");
+        EXPECT_EQ(shown(tree)[5], "2 0 Kappa");
+        EXPECT_EQ(w.choice(kTree), 6u);
+      })
+      // A folder named as one that exists in another letter case: the
+      // rename's warnings, and nothing stored.
+      .rightClickEntry(kTree, 1)
+      .choosePopup(4)
+      .expectTitle("Record Will Be Added")
+      .type(FolderFormControl::kFolder, "WORK")
+      .click(FolderFormControl::kOk)
+      .answer(ui::kButtonOk)
+      .answer(ui::kButtonNo)
+      .rightClickEntry(kTree, 1)
+      .choosePopup(4)
+      .type(FolderFormControl::kFolder, "Travel")
+      .click(FolderFormControl::kOk)
+      .act([&](ui::Window& w) { EXPECT_EQ(w.choice(kTree), 8u); })
+      .closeWindow();
+  run(user);
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
+  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos);
+  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Home", "Misc", "Travel", "Work"}));
+  EXPECT_EQ(storedBookmarks().back(), (Bookmark{"Kappa", "Home", "https://kappa.example/", ""}));
+}
+
+// The drop as the view delivers it: the dragged entry's data dropped on a
+// line of the tree's own model.
+void dropOn(ui::Window& w, std::size_t dragged, std::size_t target) {
+  auto* view = qobject_cast<QTreeView*>(w.widget(kTree));
+  ASSERT_NE(view, nullptr);
+  auto* model = static_cast<ui::TreeListModel*>(view->model());
+  std::unique_ptr<QMimeData> data(model->mimeData({model->indexOf(dragged)}));
+  ASSERT_TRUE(model->canDropMimeData(data.get(), Qt::MoveAction, -1, -1, model->indexOf(target)));
+  EXPECT_FALSE(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->indexOf(target)));
+}
+
+TEST_F(RelationTreeTest, ABookmarkMovesByItsFormsFolderListAndByADrop) {
+  seed();
+  ui::ScriptedUser user(8000);
+  user.clickExpandBox(kTree, 3)
+      .rightClickEntry(kTree, 4)  // Alpha
+      .choosePopup(1)
+      .chooseDropEntry(BookmarkFormControl::kFolder, 4)  // Empty, Home, Misc, Work
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "1 1 Home",
+                                                         "2 0 Beta", "-1 0 Misc", "-1 0 Work"}));
+      })
+      .act([&](ui::Window& w) { dropOn(w, 4, 2); })  // Beta onto Empty
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 1 Empty", "2 0 Beta",
+                                                         "1 1 Home", "-1 0 Misc", "-1 0 Work"}));
+      })
+      // The form's list moves it to Unfiled, its last entry.
+      .rightClickEntry(kTree, 3)
+      .choosePopup(1)
+      .chooseDropEntry(BookmarkFormControl::kFolder, 5)
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree).back(), "-1 0 Unfiled"); })
+      .clickExpandBox(kTree, 6)  // Unfiled: Beta
+      .clickExpandBox(kTree, 5)  // Work: Alpha, Gamma
+      // A drop on a bookmark files it with that bookmark's folder.
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[8], "2 0 Beta");
+        dropOn(w, 9, 7);
+      })
+      .act([&](ui::Window&) { EXPECT_EQ(shown(tree)[7], "2 0 Beta"); })
+      .closeWindow();
+  run(user);
+  EXPECT_TRUE(user.messages().empty());
+  EXPECT_EQ(storedBookmarks(),
+            (std::vector<Bookmark>{{"Alpha", "Work", "https://alpha.example/", "first"},
+                                   {"Gamma", "Work", "https://gamma.example/", ""},
+                                   {"Beta", "Work", "www.beta.example", ""},
+                                   {"Odd", "MISC", "https://odd.example/", ""}}));
+}
+
+TEST_F(RelationTreeTest, BookmarksSortByTitleOrKeepTheStoresOrder) {
+  seed();
+  addBookmark({"zulu", "Work", "https://zulu.example/", ""});
+  addBookmark({"Echo", "Work", "https://echo.example/", ""});
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 5)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "1 1 Work", "2 0 Gamma", "2 0 zulu", "2 0 Echo"}));
+        tree.setSortByTitle(w, true);
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "1 1 Work", "2 0 Echo", "2 0 Gamma", "2 0 zulu"}));
+        tree.setSortByTitle(w, false);
+        EXPECT_EQ(shown(tree)[5], "2 0 Gamma");
+      })
+      .closeWindow();
+  run(user);
+}
+
+// A real drag with the mouse, on an X server: xdotool presses the button on
+// Beta, moves it onto Work and lets go. Run by app_tree_drag_under_x
+// (tests/ui/run_under_x.sh); elsewhere it is skipped.
+TEST_F(RelationTreeTest, UnderXABookmarkDraggedOntoAFolderMovesThere) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xcb)";
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is missing";
+  seed();
+  ui::ScriptedUser user(20000);
+  user.clickExpandBox(kTree, 3)  // Home: Alpha, Beta
+      .pause()
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[4], "2 0 Beta");
+        QWidget* viewport = w.viewport(kTree);
+        const QPoint from = viewport->mapToGlobal(w.entryRect(kTree, 5).center());
+        const QPoint to = viewport->mapToGlobal(w.entryRect(kTree, 7).center());  // Work
+        const QString script =
+            QStringLiteral(
+                "xdotool mousemove --sync %1 %2 sleep 0.3 mousedown 1 sleep 0.3 "
+                "mousemove --sync %3 %4 sleep 0.3 mousemove --sync %5 %6 sleep 0.3 "
+                "mousemove --sync %7 %8 sleep 0.5 mouseup 1")
+                .arg(from.x())
+                .arg(from.y())
+                .arg(from.x() + 15)
+                .arg(from.y() + 15)
+                .arg((from.x() + to.x()) / 2)
+                .arg((from.y() + to.y()) / 2)
+                .arg(to.x())
+                .arg(to.y());
+        QProcess xdotool;
+        xdotool.start("sh", {"-c", script});
+        // The drag runs its own loop while the mouse moves; wait it out.
+        QDeadlineTimer deadline(15000);
+        while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+          QTest::qWait(50);
+        }
+        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+        QTest::qWait(200);
+      })
+      .pause()
+      .pause()
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "1 1 Home", "2 0 Alpha",
+                                            "-1 0 Misc", "1 1 Work", "2 0 Gamma", "2 0 Beta"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(storedBookmarks()[2], (Bookmark{"Beta", "Work", "www.beta.example", ""}));
+}
+
+}  // namespace
+}  // namespace vellico::app::testing

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the data-file fuzzer with clang, ASan and UBSan and runs it for a
+# bounded time, seeded with the committed corpus.
+#   tests/store/fuzz/run_fuzz.sh [seconds]   (default 120)
+# New interesting inputs go to a scratch folder in the build, never into the
+# committed corpus; a crash leaves its input in the build folder and fails.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+seconds=${1:-120}
+build=${VELLICO_FUZZ_BUILD_DIR:-build-fuzz}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+  -DVELLICO_SANITIZE=ON -DVELLICO_FUZZ=ON -DVELLICO_GUI=OFF -DVELLICO_WERROR=ON
+cmake --build "$build" --target fuzz_store_data_file
+
+scratch="$build/fuzz-corpus"
+mkdir -p "$scratch"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$build/tests/store/fuzz/fuzz_store_data_file" "$scratch" tests/store/fuzz/corpus \
+  -max_total_time="$seconds" -max_len=32768 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$build/"
