@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runtime/filter_expression.h"
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 #include "store/table_declaration.h"
 
 namespace vellico::store {

@@ -14,7 +14,7 @@
 #include "runtime/error_state.h"
 #include "runtime/message_pump.h"
 #include "runtime/oem_conversion.h"
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 #include "textdrv/ascii_state.h"
 #include "textdrv/line_file.h"
 

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "store/btree.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/store_file.h"
 #include "tests/store/integrity/fault_file_system.h"
 
 namespace {

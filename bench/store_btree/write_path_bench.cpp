@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/file/commit_log.h"
 #include "store/page/run_length.h"
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 namespace {
 

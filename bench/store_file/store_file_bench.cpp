@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "store/btree.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/store_file.h"
 #include "tests/store/integrity/counting_file_system.h"
 #include "tests/store/integrity/fault_file_system.h"
 

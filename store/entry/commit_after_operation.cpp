@@ -1,7 +1,7 @@
 #include "store/entry/commit_after_operation.h"
 
 #include "store/file/page_cache.h"
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 #include "store/table/open_files.h"
 
 namespace vellico::store {

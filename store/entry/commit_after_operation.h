@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "store/driver_call.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

@@ -22,7 +22,7 @@
 #include "store/entry/operation_rules.h"
 #include "store/entry/table_operations.h"
 #include "store/entry/tree_record_limits.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 namespace {

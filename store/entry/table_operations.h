@@ -12,7 +12,7 @@
 
 #include "store/driver_call.h"
 #include "store/entry/operation_rules.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

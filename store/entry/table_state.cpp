@@ -1,4 +1,4 @@
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 #include <memory>
 #include <new>

@@ -1,8 +1,8 @@
 #include "store/entry/tree_record_limits.h"
 
 #include "runtime/error_codes.h"
-#include "store/btree.h"
-#include "store/key_image.h"
+#include "store/page/btree.h"
+#include "store/key/key_image.h"
 #include "store/page/cached_page.h"
 
 namespace vellico::store {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 
 namespace vellico::store {
 

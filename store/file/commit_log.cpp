@@ -9,7 +9,7 @@
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
 #include "store/page/page_image.h"
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 namespace vellico::store {
 namespace {

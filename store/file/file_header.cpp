@@ -1,4 +1,4 @@
-#include "store/file_header.h"
+#include "store/file/file_header.h"
 
 #include <cstdint>
 #include <cstring>

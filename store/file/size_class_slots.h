@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "store/file_header.h"
+#include "store/file/file_header.h"
 
 namespace vellico::store {
 

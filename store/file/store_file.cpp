@@ -1,4 +1,4 @@
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 #include <algorithm>
 

@@ -13,9 +13,9 @@
 #include "runtime/error_codes.h"
 #include "runtime/little_endian.h"
 #include "runtime/message_pump.h"
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/file/commit_log.h"
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 namespace vellico::store {
 namespace {

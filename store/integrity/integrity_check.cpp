@@ -1,4 +1,4 @@
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +10,15 @@
 
 #include "platform/file_system.h"
 #include "runtime/little_endian.h"
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/file/os_file.h"
 #include "store/file/owner_cipher.h"
-#include "store/file_header.h"
+#include "store/file/file_header.h"
 #include "store/internal_error.h"
 #include "store/page/cached_page.h"
 #include "store/page/page_image.h"
 #include "store/page/record_tree.h"
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 

@@ -1,15 +1,15 @@
-#include "store/key_entries.h"
+#include "store/key/key_entries.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "runtime/error_codes.h"
-#include "store/btree.h"
-#include "store/key_image.h"
+#include "store/page/btree.h"
+#include "store/key/key_image.h"
 #include "store/page/cursor.h"
-#include "store/store_file.h"
-#include "store/table_records.h"
+#include "store/file/store_file.h"
+#include "store/table/table_records.h"
 
 namespace vellico::store {
 namespace {

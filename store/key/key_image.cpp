@@ -1,4 +1,4 @@
-#include "store/key_image.h"
+#include "store/key/key_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "runtime/filter_expression.h"
 #include "store/driver_call.h"
 #include "store/entry/table_operations.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

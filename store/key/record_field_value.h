@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/filter_expression.h"
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 
 namespace vellico::store {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/internal_error.h"
 #include "store/page/cached_page.h"
 #include "store/page/page_source.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 

@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 

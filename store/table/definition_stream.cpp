@@ -1,4 +1,4 @@
-#include "store/definition_stream.h"
+#include "store/table/definition_stream.h"
 
 #include <algorithm>
 

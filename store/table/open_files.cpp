@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "store/file/transaction.h"
-#include "store/store_file.h"
-#include "store/table_records.h"
+#include "store/file/store_file.h"
+#include "store/table/table_records.h"
 
 namespace vellico::store {
 namespace {

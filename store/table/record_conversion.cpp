@@ -1,4 +1,4 @@
-#include "store/record_conversion.h"
+#include "store/table/record_conversion.h"
 
 #include <cstring>
 

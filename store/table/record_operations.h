@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "store/driver_call.h"
-#include "store/record_node.h"
-#include "store/table_state.h"
+#include "store/page/record_node.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

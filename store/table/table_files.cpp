@@ -8,13 +8,13 @@
 #include "runtime/error_codes.h"
 #include "runtime/little_endian.h"
 #include "runtime/path_service.h"
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/entry/table_operations.h"
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 #include "store/table/open_files.h"
 #include "store/table/table_names.h"
 #include "store/table/table_open.h"
-#include "store/table_records.h"
+#include "store/table/table_records.h"
 
 namespace vellico::store {
 namespace {

@@ -4,7 +4,7 @@
 #include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/file/transaction.h"
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 namespace vellico::store {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "store/driver_call.h"
 #include "store/table/table_names.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

@@ -1,4 +1,4 @@
-#include "store/table_records.h"
+#include "store/table/table_records.h"
 
 #include <algorithm>
 

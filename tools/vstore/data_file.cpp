@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "runtime/error_codes.h"
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/internal_error.h"
-#include "store/record_node.h"
-#include "store/store_file.h"
+#include "store/page/record_node.h"
+#include "store/file/store_file.h"
 
 namespace vellico::tools::vstore {
 namespace {

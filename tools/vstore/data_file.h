@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "store/file_header.h"
-#include "store/integrity_check.h"
+#include "store/file/file_header.h"
+#include "store/integrity/integrity_check.h"
 
 namespace vellico::tools::vstore {
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "runtime/little_endian.h"
-#include "store/table_records.h"
+#include "store/table/table_records.h"
 #include "tools/vstore/commands.h"
 #include "tools/vstore/data_file.h"
 #include "tools/vstore/field_text.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/definition_stream.h"
+#include "store/table/definition_stream.h"
 
 namespace vellico::tools::vstore {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <set>
 
-#include "store/key_entries.h"
-#include "store/key_image.h"
-#include "store/record_conversion.h"
+#include "store/key/key_entries.h"
+#include "store/key/key_image.h"
+#include "store/table/record_conversion.h"
 #include "tools/vstore/field_text.h"
 #include "tools/vstore/table_catalog.h"
 

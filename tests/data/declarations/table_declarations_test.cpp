@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "runtime/error_state.h"
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 #include "store/operations.h"
 #include "store/store_entry.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 
 namespace vellico::data {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 
 #include <gtest/gtest.h>
 

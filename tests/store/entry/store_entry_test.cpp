@@ -13,7 +13,7 @@
 #include "store/entry/table_operations.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 #include "tests/store/entry/descriptor_builder.h"
 
 namespace vellico::store {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 #include "tests/store/file/internal_error_probe.h"
 #include "tests/store/file/store_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 namespace vellico::store {
 namespace {

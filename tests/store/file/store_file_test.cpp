@@ -1,4 +1,4 @@
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "runtime/error_codes.h"
 #include "store/file/commit_log.h"
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/file/internal_error_probe.h"
 #include "tests/store/file/store_test_support.h"
 

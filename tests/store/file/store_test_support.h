@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "store/btree.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/store_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace vellico::store::testing {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "store/file/commit_log.h"
-#include "store/integrity_check.h"
-#include "store/store_file.h"
+#include "store/integrity/integrity_check.h"
+#include "store/file/store_file.h"
 #include "tests/platform/manual_clock.h"
 #include "tests/store/file/store_test_support.h"
 

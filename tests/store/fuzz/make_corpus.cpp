@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "store/btree.h"
-#include "store/file_header.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/file_header.h"
+#include "store/file/store_file.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/integrity/file_image_builder.h"
 

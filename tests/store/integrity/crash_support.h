@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/integrity/store_session.h"
 

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "runtime/error_codes.h"
-#include "store/file_header.h"
-#include "store/integrity_check.h"
-#include "store/store_file.h"
+#include "store/file/file_header.h"
+#include "store/integrity/integrity_check.h"
+#include "store/file/store_file.h"
 #include "tests/store/integrity/crash_support.h"
 
 namespace vellico::testing {

@@ -1,13 +1,13 @@
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "store/btree.h"
-#include "store/file_header.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/file_header.h"
+#include "store/file/store_file.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/integrity/file_image_builder.h"
 

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <random>
 
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "store/page/cursor.h"
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/integrity/store_session.h"
 #include "tests/support/temp_folder.h"

@@ -16,8 +16,8 @@
 #include <iostream>
 #include <memory>
 
-#include "store/btree.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/store_file.h"
 #include "tests/store/integrity/peer_commands.h"
 
 namespace vellico::testing {

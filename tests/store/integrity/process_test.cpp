@@ -21,7 +21,7 @@
 #include "store/file/commit_log.h"
 #include "store/file/os_file.h"
 #include "store/file/transaction.h"
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "store/page/cursor.h"
 #include "tests/store/integrity/child_process.h"
 #include "tests/store/integrity/fault_file_system.h"

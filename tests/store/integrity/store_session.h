@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "store/btree.h"
-#include "store/store_file.h"
+#include "store/page/btree.h"
+#include "store/file/store_file.h"
 
 namespace vellico::testing {
 

@@ -5,7 +5,7 @@
 
 #include "store/file/commit_log.h"
 #include "store/file/transaction.h"
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/platform/manual_clock.h"
 #include "tests/store/integrity/crash_support.h"
 

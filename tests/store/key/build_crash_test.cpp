@@ -3,7 +3,7 @@
 // committed stays, and the next build completes the keys.
 #include <gtest/gtest.h>
 
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/entry/descriptor_builder.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/key/key_fixture.h"

@@ -1,5 +1,5 @@
 // Key entries kept with each record change, through the store's entry.
-#include "store/key_entries.h"
+#include "store/key/key_entries.h"
 
 #include <gtest/gtest.h>
 

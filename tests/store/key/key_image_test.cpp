@@ -1,5 +1,5 @@
 // Key images: byte order of the images must be the order of the values.
-#include "store/key_image.h"
+#include "store/key/key_image.h"
 
 #include <gtest/gtest.h>
 

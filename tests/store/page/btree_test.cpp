@@ -1,4 +1,4 @@
-#include "store/btree.h"
+#include "store/page/btree.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "store/page/cached_page.h"
 #include "store/page/page_image.h"
 #include "store/page/page_source.h"
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store::testing {
 

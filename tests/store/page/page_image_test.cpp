@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/page/cached_page.h"
 #include "tests/store/page/memory_page_source.h"
 #include "tests/store/page/tree_checks.h"

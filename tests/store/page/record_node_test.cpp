@@ -1,4 +1,4 @@
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 namespace {

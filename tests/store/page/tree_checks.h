@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "store/btree.h"
+#include "store/page/btree.h"
 #include "store/page/cached_page.h"
 #include "store/page/record_tree.h"
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 #include "tests/store/page/memory_page_source.h"
 
 namespace vellico::store::testing {

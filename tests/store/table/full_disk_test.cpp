@@ -2,7 +2,7 @@
 // reports the disk's error and loses nothing that was committed before.
 #include <gtest/gtest.h>
 
-#include "store/integrity_check.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/table/table_fixture.h"
 

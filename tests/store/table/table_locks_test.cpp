@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 #include "tests/platform/manual_clock.h"
 #include "tests/store/file/store_test_support.h"
 #include "tests/store/table/table_fixture.h"

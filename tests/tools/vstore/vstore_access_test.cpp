@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "store/store_file.h"
+#include "store/file/store_file.h"
 #include "tests/tools/vstore/vstore_fixture.h"
 
 namespace vellico::tools::vstore::testing {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "data/table_declarations.h"
-#include "store/file_header.h"
+#include "store/file/file_header.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/tools/vstore/vstore_check_fixture.h"
 #include "tests/tools/vstore/vstore_fixture.h"

@@ -26,7 +26,7 @@
 #include "runtime/error_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/table_state.h"
+#include "store/entry/table_state.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vstore/vstore_check_fixture.h"

@@ -30,10 +30,10 @@
 #include "store/file/os_file.h"
 #include "store/file/page_cache.h"
 #include "store/file/size_class_slots.h"
-#include "store/file_header.h"
+#include "store/file/file_header.h"
 #include "store/page/page_image.h"
 #include "store/page/page_source.h"
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "store/file_header.h"
+#include "store/file/file_header.h"
 
 namespace vellico::store {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 

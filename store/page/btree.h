@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "store/record_node.h"
+#include "store/page/record_node.h"
 
 namespace vellico::store {
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "store/declaration_parser.h"
+#include "store/declarations/declaration_parser.h"
 
 namespace vellico::store {
 
