@@ -1,6 +1,6 @@
 #include "ui/shown_text.h"
 
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 namespace vellico::ui {
 

@@ -2,7 +2,7 @@
 //
 // Every text of the program (captions, fields, list entries, messages) is a
 // field text: Windows-1252 bytes, with the characters 1252 cannot hold as
-// references "&#xHHHH;" (platform/desktop/field_text.h). The widgets show
+// references "&#xHHHH;" (repository/field_text.h). The widgets show
 // them decoded, and what the user types comes back encoded, so every
 // character is kept. A control that holds an address keeps it in its ASCII
 // form instead.

@@ -15,7 +15,7 @@
 #include "app/cli/command_line_text.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"

@@ -11,7 +11,7 @@
 #include "app/cli/command_line_tables.h"
 #include "app/cli/command_line_text.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "runtime/fixed_text.h"
 
 namespace vellico::app {

@@ -14,7 +14,7 @@
 #include "app/cli/command_line_records.h"
 #include "app/cli/command_line_tables.h"
 #include "app/cli/command_line_text.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 namespace vellico::app {
 

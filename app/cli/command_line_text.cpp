@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 
 #include "app/cli/command_line_error.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 namespace vellico::app {
 

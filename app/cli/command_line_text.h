@@ -1,5 +1,5 @@
 // The command line's texts and the fields' stored form, by the field-text
-// rule (platform/desktop/field_text.h): arguments come in as UTF-8 and are
+// rule (repository/field_text.h): arguments come in as UTF-8 and are
 // encoded for their fields; stored fields go out decoded to UTF-8.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include "app/exchange/exchange_tables.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"

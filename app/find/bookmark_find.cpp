@@ -6,7 +6,7 @@
 #include "runtime/locale_tables.h"
 
 #if defined(VELLICO_FOLD_REFERENCES)
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #endif
 
 namespace vellico::app {

@@ -11,7 +11,7 @@
 #include "app/windows/procedure_frame.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/bookmark_file_dialog.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "platform/desktop/window_handle.h"
 #include "resources/resource_names.h"
 #include "runtime/message_pump.h"

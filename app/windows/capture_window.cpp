@@ -13,7 +13,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"

@@ -31,7 +31,7 @@
 #include "app/exchange/bookmark_import.h"
 #include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 namespace vellico::platform {
 namespace {

@@ -14,7 +14,7 @@
 namespace vellico::platform {
 
 // REQUIRES: a QGuiApplication exists; GUI thread.
-// The text as a field text (platform/desktop/field_text.h): Windows-1252
+// The text as a field text (repository/field_text.h): Windows-1252
 // bytes, and references for the characters 1252 cannot hold.
 std::string readClipboardText();
 

@@ -17,7 +17,7 @@
 
 #include "app/find/bookmark_find.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
 #include "tests/app/cli/command_line_process.h"

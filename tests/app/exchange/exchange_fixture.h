@@ -18,7 +18,7 @@
 
 #include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/entry/table_state.h"

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "app/find/bookmark_find.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 namespace vellico::app {
 namespace {

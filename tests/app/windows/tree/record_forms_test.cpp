@@ -13,7 +13,7 @@
 
 #include "app/windows/bookmark_form.h"
 #include "app/windows/folder_form.h"
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"

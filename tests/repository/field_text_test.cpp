@@ -1,4 +1,4 @@
-#include "platform/desktop/field_text.h"
+#include "repository/field_text.h"
 
 #include <gtest/gtest.h>
 
