@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellico::app {
@@ -21,6 +22,10 @@ bool isWebAddress(std::string_view text);
 // clipboard has held nothing else since, and is a web address opens the
 // capture window (GETTITLE) and returns when it has closed.
 void clipboardCheck();
+
+// The program put `text` (a field text) on the clipboard itself: the check
+// leaves it alone until the clipboard holds something else.
+void ignoreCopiedText(std::string text);
 
 // AUTOMONITOR: flips MONITORCLIP and sets the label to match.
 void toggleMonitoring();
