@@ -1,8 +1,8 @@
 // The program entry of `vellico`: answers --help and --version on the
 // terminal without a window, and says so when there is no display to show
 // windows on; otherwise chooses the display platform, creates
-// the application, wires the store to the desktop and runs MAIN. The
-// program ends with 0 when MAIN returns.
+// the application, wires the store to the desktop and runs the main window's
+// procedure. The program ends with 0 when it returns.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>

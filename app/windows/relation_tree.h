@@ -1,5 +1,5 @@
-// The folder and bookmark tree of the main window: QUEUE:RELTREE, one entry
-// per visible line, and the REL3:: routines that fill it from the tables,
+// The folder and bookmark tree of the main window: its list, one entry per
+// visible line, and the routines that fill it from the tables,
 // expand and collapse folders, rebuild it keeping expansions and selection,
 // and act on its popup menu, its keys, drops and double click.
 //
@@ -10,12 +10,12 @@
 // under "Unfiled", after the folders. While a find text is set the tree
 // shows only the bookmarks that match, expanded under their folders.
 //
-// MAIN owns one RelationTree and calls it in this order:
+// The main window owns one RelationTree and calls it in this order:
 //   RelationTree tree(openAddress);        // empty lists, before the window
 //   description.controls.push_back(tree.control(kRelTree));  // bound to the list
 //   ui::Window window(description);
 //   ...tables opened...
-//   tree.loadFolders(window);              // REL3::LOAD:FOLDER, before it shows
+//   tree.loadFolders(window);              // before it shows
 //   window.open();
 //   tree.configure(window);                // icons and keys need the open window
 //   loop:
@@ -38,27 +38,29 @@
 
 namespace vellico::app {
 
-// One line of QUEUE:RELTREE. Texts are held at their length: a find can
+// One line of the tree. Texts are held at their length: a find can
 // list a hundred thousand lines.
 struct RelTreeEntry {
-  std::string display;           // REL3::DISPLAY, up to 200 characters
-  std::int32_t normalFg = -1;    // REL3::NORMALFG
-  std::int32_t normalBg = -1;    // REL3::NORMALBG
-  std::int32_t selectedFg = -1;  // REL3::SELECTEDFG
-  std::int32_t selectedBg = -1;  // REL3::SELECTEDBG
-  std::int16_t icon = 0;         // REL3::ICON: 1 "closed.ico", 2 "opened.ico"
-  std::int32_t level = 0;        // REL3::LEVEL: 0 hint, 1 folder, 2 bookmark; -n collapsed
-  std::int16_t loaded = 0;       // REL3::LOADED: 1 while expanded
-  std::string position;          // REL3::POSITION, empty for the hint line and Unfiled
+  std::string display;  // the line's text, up to 200 characters
+  // Colours, -1 for the list's own.
+  std::int32_t normalFg = -1;
+  std::int32_t normalBg = -1;
+  std::int32_t selectedFg = -1;
+  std::int32_t selectedBg = -1;
+  std::int16_t icon = 0;    // 1 "closed.ico", 2 "opened.ico"
+  std::int32_t level = 0;   // 0 hint, 1 folder, 2 bookmark; -n collapsed
+  std::int16_t loaded = 0;  // 1 while expanded
+  std::string position;     // in its table; empty for the hint line and Unfiled
 };
 
-// One line of REL3::LOADEDQUEUE, kept sorted by (level, position).
+// An expanded line, kept across rebuilds; the list is sorted by (level,
+// position).
 struct LoadedEntry {
-  std::int32_t level = 0;  // REL3::LOADEDLEVEL
-  std::string position;    // REL3::LOADEDPOSITION
+  std::int32_t level = 0;
+  std::string position;
 };
 
-// Levels of REL3::LEVEL.
+// Levels of a tree line.
 inline constexpr std::int32_t kHintLevel = 0;
 inline constexpr std::int32_t kFolderLevel = 1;
 inline constexpr std::int32_t kBookmarkLevel = 2;
@@ -79,12 +81,12 @@ class RelationTree {
   // Both lists empty, the working variables 0 or blank.
   explicit RelationTree(OpenAddress openAddress);
 
-  // The tree control ?RELTREE of the main window, bound to QUEUE:RELTREE:
+  // The tree control of the main window, bound to the tree's lines:
   // at 3,42 below the find entry, 150 by 156 units and growing with the
   // window, one column 800 units wide, 200 characters, entries dragged.
   ui::ControlDescription control(int id) const;
 
-  // REL3::LOAD:FOLDER: the list anew. A failed read shows warning 35
+  // Fills the list anew. A failed read shows warning 35
   // and posts a close request to `mainWindow`. REQUIRES: both tables open.
   void loadFolders(ui::Window& mainWindow);
 
@@ -100,7 +102,7 @@ class RelationTree {
   // The main window gained focus: rebuild around the selected entry.
   void refreshOnFocus(ui::Window& mainWindow);
 
-  // REL3::REFRESHTREE: rebuild, then select NEWITEMLEVEL/NEWITEMPOSITION.
+  // Rebuilds, then selects the line of the new item's level and position.
   void refreshTree(ui::Window& mainWindow);
 
   // Shows only the bookmarks that match `text` (every word in the title,
@@ -122,11 +124,11 @@ class RelationTree {
   void moveBookmark(ui::Window& mainWindow, std::size_t dragged, std::size_t target);
 
   // The routines of the tree's events, on the entry `choice` (from 1).
-  void loadLevel(ui::Window& mainWindow, std::size_t choice);    // REL3::LOADLEVEL
-  void unloadLevel(ui::Window& mainWindow, std::size_t choice);  // REL3::UNLOADLEVEL
-  void editEntry(ui::Window& mainWindow);                        // REL3::EDITENTRY
-  void removeEntry(ui::Window& mainWindow);                      // REL3::REMOVEENTRY
-  void getWeb(ui::Window& mainWindow);                           // REL3::GETWEB
+  void loadLevel(ui::Window& mainWindow, std::size_t choice);    // expand
+  void unloadLevel(ui::Window& mainWindow, std::size_t choice);  // collapse
+  void editEntry(ui::Window& mainWindow);                        // "Properties"
+  void removeEntry(ui::Window& mainWindow);                      // "Delete"
+  void getWeb(ui::Window& mainWindow);  // opens the selected bookmark's address
 
   int controlId() const { return controlId_; }
   // Bookmarks kept in memory since the last rebuild.
@@ -164,8 +166,8 @@ class RelationTree {
   std::vector<char> findMatches();
   void insertBookmarks(std::size_t folder, const std::vector<char>& matches);
   std::size_t folderOf(const RelTreeEntry& entry) const;
-  void formatFolder(std::string_view name);     // REL3::FORMAT:FOLDER
-  void formatBookmark(std::string_view title);  // REL3::FORMAT:VELLIC
+  void formatFolder(std::string_view name);     // the entry buffer for a folder line
+  void formatBookmark(std::string_view title);  // the entry buffer for a bookmark line
   void insertCurrent();
   void readFailed(ui::Window& mainWindow);
   bool reloadRecord();
@@ -179,13 +181,14 @@ class RelationTree {
 
   OpenAddress openAddress_;
   mutable int controlId_ = 0;
-  ui::MemoryList<RelTreeEntry> queue_;       // QUEUE:RELTREE
-  ui::MemoryList<LoadedEntry> loadedQueue_;  // REL3::LOADEDQUEUE
+  ui::MemoryList<RelTreeEntry> queue_;       // the tree's lines
+  ui::MemoryList<LoadedEntry> loadedQueue_;  // the expanded lines
   RelTreeEntry current_;                     // the queue's entry buffer
-  std::int32_t currentChoice_ = 0;           // REL3::CURRENTCHOICE
-  std::int32_t currentLevel_ = 0;            // REL3::CURRENTLEVEL
-  std::int32_t newItemLevel_ = 0;            // REL3::NEWITEMLEVEL
-  std::string newItemPosition_;              // REL3::NEWITEMPOSITION
+  std::int32_t currentChoice_ = 0;           // the selected line, from 1
+  std::int32_t currentLevel_ = 0;            // its level
+  // The line to select after the next rebuild.
+  std::int32_t newItemLevel_ = 0;
+  std::string newItemPosition_;
   std::vector<FolderNode> folders_;
   std::vector<BookmarkNode> bookmarks_;
   std::string titles_;
