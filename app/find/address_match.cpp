@@ -55,19 +55,14 @@ std::string comparableAddress(const QString& address) {
   const QStringView host = colon < 0 ? hostAndPort : hostAndPort.left(colon);
   const QStringView port = colon < 0 ? QStringView() : hostAndPort.mid(colon);
 
-  // The path ends where the query or the fragment begins.
-  qsizetype pathEnd = authorityEnd;
-  while (pathEnd < text.size() && text[pathEnd] != u'?' && text[pathEnd] != u'#') ++pathEnd;
-  QStringView path = QStringView(text).mid(authorityEnd, pathEnd - authorityEnd);
-  if (path.endsWith(u'/')) path.chop(1);
-
   QString comparable = text.left(scheme).toLower();
   if (scheme != 0) comparable += u"//";
   comparable += userInfo;
   comparable += comparableHost(host.toString());
   comparable += port;
-  comparable += path;
-  comparable += QStringView(text).mid(pathEnd);
+  comparable += QStringView(text).mid(authorityEnd);
+  // One "/" ending the address: "https://lwn.net/" is "https://lwn.net".
+  if (comparable.endsWith(u'/')) comparable.chop(1);
   return comparable.toStdString();
 }
 

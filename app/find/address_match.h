@@ -2,7 +2,7 @@
 // import, the capture window and the command line share: the blanks around
 // an address do not count, nor the letter case of the scheme ("HTTPS://")
 // and the host, nor whether the host is written in Unicode ("bücher.de") or
-// in its IDNA form ("xn--bcher-kva.de"), nor one "/" ending the path. Needs
+// in its IDNA form ("xn--bcher-kva.de"), nor one "/" ending the address. Needs
 // Qt Core (for the IDNA form) and no window.
 #pragma once
 
@@ -13,8 +13,8 @@
 namespace vellico::app {
 
 // The address in the form that compares (UTF-8): scheme lower-cased, host in
-// its lower-case IDNA form, one "/" ending the path dropped; the rest as it
-// is.
+// its lower-case IDNA form, one "/" ending the address dropped; the rest as
+// it is.
 std::string comparableAddress(const QString& address);
 
 // The same for an address as the bookmark table stores it (1252 bytes,

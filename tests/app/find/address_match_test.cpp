@@ -26,11 +26,11 @@ TEST(AddressMatchTest, SameAddressFollowsOneRule) {
       {"https://BÜCHER.de/", "https://xn--bcher-kva.de", true},
       {"https://пример.рф/путь", "https://XN--E1AFMKFD.XN--P1AI/путь", true},
       {"https://bücher.de", "https://bucher.de", false},
-      // One trailing "/" of the path, also before a query or fragment.
+      // One "/" ending the address.
       {"https://example.com/a/", "https://example.com/a", true},
-      {"https://example.com/?x=1", "https://example.com?x=1", true},
+      {"https://example.com/a?x=1/", "https://example.com/a?x=1", true},
       {"https://example.com/a//", "https://example.com/a", false},
-      {"https://example.com/a?x=1/", "https://example.com/a?x=1", false},
+      {"https://example.com/?x=1", "https://example.com?x=1", false},
       // Blanks around the address do not count.
       {"  https://example.com/a \t", "https://example.com/a", true},
       // Port and user name stay; only the host's spelling is free.
