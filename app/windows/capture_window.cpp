@@ -13,10 +13,10 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/clipboard_text.h"
-#include "repository/field_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
+#include "repository/field_text.h"
 #include "resources/resource_names.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
@@ -65,11 +65,11 @@ std::string keptAddressNote(std::string_view address) {
   const bool opened = g.bookmarkUsed == 0;
   if (opened) data::checkOpen(data::bookmarkTable, 1);
   const auto saved = data::bookmarkRecord;
-  const std::string wanted = comparableAddress(address);
+  const std::string wanted = comparableStoredAddress(address);
   std::string note;
   store::SetFile(data::bookmarkTable);
   for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
-    if (comparableAddress(runtime::trimTrailingBlanks(data::velAddress().text())) != wanted) {
+    if (comparableStoredAddress(data::velAddress().text()) != wanted) {
       continue;
     }
     const std::string_view folder = data::velFolder().trimmed();
