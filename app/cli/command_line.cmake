@@ -15,4 +15,5 @@ add_library(vellico_command_line STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line_text.cpp
 )
 target_link_libraries(vellico_command_line PUBLIC vellico_exchange vellico_bookmark_find
-                      vellico_data_access vellico_data vellico_field_text vellico_store Qt6::Core)
+                      vellico_address_match vellico_data_access vellico_data vellico_field_text
+                      vellico_store Qt6::Core)
