@@ -13,9 +13,9 @@
 #include "runtime/error_codes.h"
 #include "runtime/little_endian.h"
 #include "runtime/message_pump.h"
-#include "store/page/btree.h"
 #include "store/file/commit_log.h"
 #include "store/file/store_file.h"
+#include "store/page/btree.h"
 
 namespace vellico::store {
 namespace {
@@ -238,14 +238,21 @@ int Transaction::commit() {
   if (!logsLeftPending) {
     if (RecordNode* record = controlTree.find(idBytes(id))) {
       controlTree.remove(record);
-      const int controlError = CommitLog::commit(control);
+      const int controlError = CommitLog::commitPrepare(control);
       if (error == 0) error = controlError;
     }
   }
-  control.close();
   if (error == 0) {
-    for (StoreFile* file : changed) CommitLog::commitFinish(*file);
+    // Committed. A file that cannot finish keeps its log for the next
+    // opening, and the failure is reported.
+    int finishError = CommitLog::commitFinish(control);
+    for (StoreFile* file : changed) {
+      const int fileError = CommitLog::commitFinish(*file);
+      if (finishError == 0) finishError = fileError;
+    }
+    error = finishError;
   }
+  control.close();
   rollback();
   return error;
 }
