@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "runtime/little_endian.h"
 #include "store/file/store_file.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
