@@ -77,6 +77,7 @@ void RecordForm::storeChange() {
     window_.select(parts_.requiredControl);
     return;
   }
+  if (parts_.check && !parts_.check(window_, inserting)) return;
   if (parts_.beforeStore) parts_.beforeStore(inserting);
   for (;;) {
     frame_.respond(Response::kCancelled);
