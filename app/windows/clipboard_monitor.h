@@ -11,10 +11,6 @@ namespace vellico::app {
 inline constexpr std::string_view kAutoMonitorOn = "Auto Monitor On";
 inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 
-// True for a text that begins, exactly, with "www" or "http": lower case, no
-// leading blanks; "https" qualifies through its first four letters.
-bool isWebAddress(std::string_view text);
-
 // One timer tick. While MONITORCLIP is 1, a clipboard text that is not
 // empty, differs from CLIPTEMP (over CLIPTEMP's 2000 characters), is not
 // the text of a capture window closed without a decision while the

@@ -81,6 +81,7 @@ void updateFolder() {
       .insert = data::riInsertFolder,
       .requiredField = data::folFolder,
       .requiredControl = kFolder,
+      .refusal = {},
       .opening = {},
       .beforeStore = {},
       .titleField = data::folFolder,
