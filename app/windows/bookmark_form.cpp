@@ -95,6 +95,7 @@ void takeChosenFolder(bool inserting) {
 ui::WindowDescription bookmarkFormDescription() {
   ui::WindowDescription description;
   description.title = "Update the vellic File";
+  description.default_button = kOk;
   description.icon = resources::kProgramIcon;
   description.width = 209;
   description.height = 153;

@@ -82,6 +82,7 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
                                                const std::string& keptNote) {
   ui::WindowDescription description;
   description.title = "Vellico";
+  description.default_button = kAdd;
   description.icon = resources::kProgramIcon;
   description.width = 253;
   // A kept address is said on a line of its own below the buttons.

@@ -18,6 +18,7 @@ using namespace FolderFormControl;
 ui::WindowDescription folderFormDescription() {
   ui::WindowDescription description;
   description.title = "Update the Folder File";
+  description.default_button = kOk;
   description.icon = resources::kProgramIcon;
   description.width = 151;
   description.height = 56;
