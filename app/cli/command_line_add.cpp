@@ -4,15 +4,18 @@
 // transaction over both tables, with the windows' 2-second lock wait, so a
 // running copy never sees the one without the other.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
+#include "app/cli/command_line_output.h"
 #include "app/cli/command_line_records.h"
 #include "app/cli/command_line_tables.h"
 #include "app/cli/command_line_text.h"
 #include "app/exchange/bookmark_import.h"
+#include "app/find/address_match.h"
 #include "app/find/web_address.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
@@ -54,6 +57,22 @@ std::string storedField(std::string_view what, const QString& text, std::size_t 
                  static_cast<int>(what.size()), what.data(), width);
   }
   return std::move(stored.bytes);
+}
+
+// As the capture window does, says where the same address is kept already
+// (the first one in the tree's order); the bookmark is added all the same.
+void noteKeptAddress(const CommandTables& tables, const std::string& storedAddress) {
+  const std::string wanted = comparableStoredAddress(storedAddress);
+  std::optional<StoredBookmark> kept;
+  forEachBookmark(tables, [&](const StoredBookmark& bookmark) {
+    if (!kept && comparableStoredAddress(bookmark.address) == wanted) kept = bookmark;
+  });
+  if (!kept) return;
+  const QString folder = kept->folder.empty() ? QString::fromLatin1(kUnfiledFolder)
+                                              : platform::decodeFieldText(kept->folder);
+  std::fprintf(stderr, "vellico add: already in %s: %s\n",
+               oneLineField(folder.toStdString()).c_str(),
+               oneLineField(platform::decodeFieldText(kept->title).toStdString()).c_str());
 }
 
 // Rolls back a transaction that did not reach its commit.
@@ -116,6 +135,7 @@ int runAdd(const CommandOptions& options) {
   const std::filesystem::path folder = dataFolderOf(options.data);
   enterDataFolder(folder, true);
   CommandTables tables("add", folder.string(), true);
+  noteKeptAddress(tables, storedAddress);
   TransactionGuard transaction;
   transaction.begin(tables);
   std::optional<std::string> existing = storedFolderName(tables, storedFolder);

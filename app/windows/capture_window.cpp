@@ -39,9 +39,9 @@ constexpr int kRecordRetrievalWarning = 35;
 constexpr int kViewOpenWarning = 36;
 constexpr std::size_t kAddressLength = 1500;
 
-// One entry of QUEUE:FILEDROP.
+// One line of the folder list.
 struct FileDropEntry {
-  runtime::String<20> folder;  // FLD2::FOL:FOLDER
+  runtime::String<20> folder;  // a copy of FOL:FOLDER
 };
 
 int lastError() {
@@ -61,11 +61,11 @@ std::string keptAddressNote(std::string_view address) {
   const bool opened = g.bookmarkUsed == 0;
   if (opened) data::checkOpen(data::bookmarkTable, 1);
   const auto saved = data::bookmarkRecord;
-  const std::string wanted = comparableAddress(address);
+  const std::string wanted = comparableStoredAddress(address);
   std::string note;
   store::SetFile(data::bookmarkTable);
   for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
-    if (comparableAddress(runtime::trimTrailingBlanks(data::velAddress().text())) != wanted) {
+    if (comparableStoredAddress(data::velAddress().text()) != wanted) {
       continue;
     }
     const std::string_view folder = data::velFolder().trimmed();
@@ -136,7 +136,7 @@ class CaptureWindow {
 
  private:
   void handleEvent();
-  void fillList();  // FLD2::FILLLIST
+  void fillList();  // the folder list from the folder table
   bool addBookmark();
   bool takeNewFolder();
   void showFolderNote();
@@ -148,7 +148,7 @@ class CaptureWindow {
   // have filed and emptied it, or the user copied something new.
   const std::string address_;
   const std::string keptNote_;              // "Already in ...", or empty
-  ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
+  ui::MemoryList<FileDropEntry> fileDrop_;  // the folder list's lines
   ui::Window window_;
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named

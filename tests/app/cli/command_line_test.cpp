@@ -114,6 +114,27 @@ TEST_F(CommandLineTest, AddedBookmarksAreListedAsTabbedLinesAndAsJson) {
   expectFailure(onData("list", {"--folder", "Nowhere"}), "list", "no folder 'Nowhere'");
 }
 
+TEST_F(CommandLineTest, AddSaysWhereTheSameAddressIsKeptAndAddsItAllTheSame) {
+  ASSERT_EQ(onData("add", {"--title", "LWN", "--folder", "News", "https://lwn.net/"}).exitCode, 0);
+  ASSERT_EQ(onData("add", {"--title", "Books", "www.bücher.de"}).exitCode, 0);
+  const struct {
+    const char* address;
+    const char* note;  // empty: no note
+  } cases[] = {
+      {"HTTPS://LWN.net", "vellico add: already in News: LWN"},
+      {"www.xn--bcher-kva.de/", "vellico add: already in Unfiled: Books"},
+      {"https://lwn.net/Articles", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const Outcome added = onData("add", {QString::fromUtf8(c.address)});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "");
+    EXPECT_EQ(added.err, *c.note ? std::string(c.note) + "\n" : std::string());
+  }
+  EXPECT_EQ(storedBookmarks().size(), 5u);
+}
+
 TEST_F(CommandLineTest, AnEmptyCollectionOrFolderListsNothing) {
   makeData({"Empty"});
   for (const QStringList& words : {QStringList{}, QStringList{"--folder", "empty"}}) {

@@ -89,7 +89,7 @@ class AppTreeTest : public ::testing::Test {
     tools::vstore::testing::expectSoundDataFiles(folder_);
   }
 
-  // Opens both tables as MAIN does, counting the uses.
+  // Opens both tables as the main window does, counting the uses.
   void openTables() {
     data::checkOpen(data::folderTable, 1);
     ++globals().folderUsed;
