@@ -38,9 +38,9 @@ constexpr int kRecordRetrievalWarning = 35;
 constexpr int kViewOpenWarning = 36;
 constexpr std::size_t kAddressLength = 1500;
 
-// One entry of QUEUE:FILEDROP.
+// One line of the folder list.
 struct FileDropEntry {
-  runtime::String<20> folder;  // FLD2::FOL:FOLDER
+  runtime::String<20> folder;  // a copy of FOL:FOLDER
 };
 
 int lastError() {
@@ -136,7 +136,7 @@ class CaptureWindow {
 
  private:
   void handleEvent();
-  void fillList();  // FLD2::FILLLIST
+  void fillList();  // the folder list from the folder table
   bool addBookmark();
   void createFolder();
 
@@ -145,7 +145,7 @@ class CaptureWindow {
   // have filed and emptied it, or the user copied something new.
   const std::string address_;
   const std::string keptNote_;              // "Already in ...", or empty
-  ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
+  ui::MemoryList<FileDropEntry> fileDrop_;  // the folder list's lines
   ui::Window window_;
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named

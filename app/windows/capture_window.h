@@ -1,9 +1,9 @@
-// The capture window (GETTITLE): the always-on-top window that files a
+// The capture window: the always-on-top window that files a
 // copied web address as a new bookmark. It works on the address it was
 // opened for, whatever the clipboard holds by the time the user decides.
 // "Add BookMark" stores it in the folder the list shows (or a typed new
 // folder, created first), plays "drop.wav" and empties the clipboard when it
-// still holds that address; "Skip" remembers the address in CLIPTEMP; the
+// still holds that address; "Skip" remembers the address as skipped; the
 // close box stores nothing, and the clipboard check leaves that text alone
 // until the clipboard changes. An address already kept (scheme and host in
 // any letter case, a trailing "/" ignored) is said below the buttons,
@@ -24,29 +24,29 @@ namespace vellico::app {
 // The controls, by the numbers the window gives them.
 namespace CaptureControl {
 enum : int {
-  kString1 = 1,  // ?STRING1
-  kString3,      // ?STRING3
-  kTitle,        // ?VEL:TITLE
-  kFolderList,   // ?FOL:FOLDER
-  kString2,      // ?STRING2
-  kNewFolder,    // ?BUTTON3
-  kNotes,        // ?VEL:NOTES
-  kPutInFolder,  // ?PUTINFOLDER
-  kLogo,         // ?IMAGE1
-  kAdd,          // ?BUTTON1
-  kSkip,         // ?BUTTON2
-  kKeptNote,     // "Already in <folder>: <title>" for an address kept before
+  kString1 = 1,  // "Title for New Bookmark"
+  kString3,      // "Folders"
+  kTitle,
+  kFolderList,
+  kString2,    // "Notes"
+  kNewFolder,  // "Create New Folder"
+  kNotes,
+  kPutInFolder,  // the hidden entry holding the chosen folder's name
+  kLogo,
+  kAdd,       // "Add BookMark"
+  kSkip,      // "Skip"
+  kKeptNote,  // "Already in <folder>: <title>" for an address kept before
 };
 }  // namespace CaptureControl
 
 // How the window was left.
 enum class CaptureEnd {
   Added,    // "Add BookMark" stored the bookmark
-  Skipped,  // "Skip": the address is in CLIPTEMP
+  Skipped,  // "Skip": the address is remembered as skipped
   Closed,   // the close box, or a folder list that could not be read
 };
 
-// GETTITLE. Called by the clipboard check with the accepted text on the
+// Runs the capture window. Called by the clipboard check with the accepted text on the
 // clipboard. Opens both tables when their use counters are 0 and gives the
 // uses back on return. A blank `address` opens nothing (Closed).
 CaptureEnd openCaptureWindow(std::string_view address);

@@ -16,8 +16,8 @@ testing::Capture& captureReplacement() {
   return capture;
 }
 
-// COPYDATA: the tree is not rebuilt here; it is when the main window next
-// gains focus.
+// Opens the capture window for a web address. The tree is not rebuilt here; it is when the main
+// window next gains focus.
 void copyData(const std::string& text) {
   if (!isWebAddress(text)) return;
   if (captureReplacement()) {
@@ -48,7 +48,7 @@ void clipboardCheck() {
     globals().closedCapture.clear();
   }
   if (text.empty()) return;
-  // CLIPTEMP keeps the first 2000 characters of a skipped text; a longer
+  // The skipped text is kept to its first 2000 characters of a skipped text; a longer
   // text is known by those, or Skip could never put it to rest and the
   // capture window would open again at every tick.
   const std::string_view known = std::string_view(text).substr(0, g.clipTemp.text().size());

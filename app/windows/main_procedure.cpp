@@ -34,7 +34,7 @@ namespace {
 
 using ui::Event;
 
-// The setting is read up to 1024 characters; EMAILLCLIENT keeps 500.
+// The setting is read up to 1024 characters; the program keeps 500.
 constexpr platform::UINT kSettingBuffer = 1025;
 
 class MainProcedure {
@@ -152,7 +152,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
   const auto afterOwnWindow = [&] { ProcedureFrame::refresh(window, {}); };
   switch (window.accepted()) {
     case MainControl::kMonitorClip:
-      // The check item has flipped MONITORCLIP already.
+      // The check item has flipped the monitoring switch already.
       matchMonitorLabel();
       break;
     case MainControl::kSetupEmail:

@@ -11,7 +11,7 @@ namespace vellico::app {
 
 namespace MainControl {
 // Menu items.
-inline constexpr int kMonitorClip = 101;  // ?MONITORCLIP
+inline constexpr int kMonitorClip = 101;  // the monitoring switch
 inline constexpr int kSetupEmail = 102;
 inline constexpr int kExit = 103;
 inline constexpr int kHelpWithVellico = 104;
@@ -29,7 +29,7 @@ inline constexpr int kTitleBox = 1;
 inline constexpr int kTitleImage = 2;
 inline constexpr int kTriangle = 3;
 inline constexpr int kLogo = 4;
-inline constexpr int kRelTree = 5;    // ?RELTREE
+inline constexpr int kRelTree = 5;    // the folder and bookmark tree
 inline constexpr int kFindEntry = 6;  // the find entry above the tree
 }  // namespace MainControl
 

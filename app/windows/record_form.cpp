@@ -31,9 +31,9 @@ class RecordForm {
   void handleEvent();
 
   const RecordFormParts& parts_;
-  ui::Window window_;  // QUICKWINDOW
+  ui::Window window_;
   ProcedureFrame frame_;
-  runtime::CString<40> actionMessage_;  // ACTIONMESSAGE
+  runtime::CString<40> actionMessage_;  // the title: what OK will do
 };
 
 void RecordForm::run() {

@@ -44,7 +44,8 @@ struct RecordFormParts {
   int cancelControl;
 };
 
-// Runs the form with the protocol of GLOBALREQUEST/GLOBALRESPONSE.
+// Runs the form: the shared request says what to do, the shared response
+// says how it went.
 void runRecordForm(const RecordFormParts& parts);
 
 }  // namespace vellico::app

@@ -70,7 +70,7 @@ struct SetupRun {
 
 class SetupWindowTest : public ShellTest {
  protected:
-  // Runs MAIN, opens the setup window and lets `work` act in it.
+  // Runs the main window, opens the setup window and lets `work` act in it.
   SetupRun runSetup(const std::function<void(ScriptedUser&, SetupRun&)>& work) {
     SetupRun run;
     ScriptedUser user;

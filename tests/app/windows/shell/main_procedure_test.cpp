@@ -1,4 +1,4 @@
-// MAIN on the real windows: start-up, menus, monitoring, closing by every
+// The main window's procedure on the real windows: start-up, menus, monitoring, closing by every
 // path, and what each leaves in the tables on disk.
 #include "app/windows/main_procedure.h"
 

@@ -24,9 +24,9 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "runtime/error_state.h"
+#include "store/entry/table_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/entry/table_state.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vstore/vstore_check_fixture.h"
@@ -92,7 +92,7 @@ class AppTreeTest : public ::testing::Test {
     tools::vstore::testing::expectSoundDataFiles(folder_);
   }
 
-  // Opens both tables as MAIN does, counting the uses.
+  // Opens both tables as the main window does, counting the uses.
   void openTables() {
     data::checkOpen(data::folderTable, 1);
     ++globals().folderUsed;

@@ -1,5 +1,5 @@
 // The capture window opened as the clipboard check opens it: the copied
-// address on the clipboard, the tables' use counters as MAIN leaves them.
+// address on the clipboard, the tables' use counters as the main window leaves them.
 #include "app/windows/capture_window.h"
 
 #include <gtest/gtest.h>
