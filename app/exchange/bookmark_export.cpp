@@ -20,9 +20,7 @@ namespace {
 
 constexpr std::size_t kProgressSteps = 200;
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Notes are kept with CR LF line ends; a file has plain line feeds.
 QString notesOf(std::string_view stored) {

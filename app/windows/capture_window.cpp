@@ -12,6 +12,7 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
@@ -33,9 +34,6 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kInsertFailedWarning = 14;
-constexpr int kRecordRetrievalWarning = 35;
-constexpr int kViewOpenWarning = 36;
 constexpr std::size_t kAddressLength = 1500;
 
 // One line of the folder list.
@@ -43,9 +41,7 @@ struct FileDropEntry {
   runtime::String<20> folder;  // a copy of FOL:FOLDER
 };
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 testing::ProgramEnd& abortHook() {
   static testing::ProgramEnd hook;
@@ -214,7 +210,7 @@ void CaptureWindow::fillList() {
   store::TableView view(data::folderTable, &data::folKeyFolder);
   view.setFilter("");
   // Without the view the folders are still read in key order, unfiltered.
-  if (view.open() != 0) data::standardWarning(kViewOpenWarning);
+  if (view.open() != 0) data::standardWarning(data::WarningNumber::kViewOpenFailed);
   for (;;) {
     std::int32_t error = 0;
     if (view.isOpen()) {
@@ -225,7 +221,7 @@ void CaptureWindow::fillList() {
     }
     if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
-      data::standardWarning(kRecordRetrievalWarning, "Folder");
+      data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, "Folder");
       window_.postClose();
       return;
     }
@@ -277,7 +273,7 @@ bool CaptureWindow::addBookmark() {
   if (lastError() != 0) {
     // Nothing was stored: the address stays on the clipboard and the window
     // stays open, so the user can try again or skip it.
-    data::standardWarning(kInsertFailedWarning);
+    data::standardWarning(data::WarningNumber::kInsertFailed);
     return false;
   }
   g.wave = resources::kDropSound;

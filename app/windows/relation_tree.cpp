@@ -12,6 +12,7 @@
 #include "data/referential_integrity.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "resources/resource_names.h"
 #include "runtime/error_state.h"
 #include "runtime/locale_tables.h"
@@ -22,12 +23,9 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 }  // namespace
 
@@ -57,7 +55,7 @@ void RelationTree::configure(ui::Window& mainWindow) {
 }
 
 void RelationTree::readFailed(ui::Window& mainWindow) {
-  data::standardWarning(kRecordRetrievalWarning, kBookmarkWord);
+  data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, kBookmarkWord);
   mainWindow.postClose();
 }
 
@@ -175,7 +173,7 @@ bool RelationTree::readChoice(ui::Window& mainWindow) {
 // change or delete would land on whatever record the table read last.
 bool RelationTree::reloadForAction(ui::Window& mainWindow) {
   if (reloadRecord()) return true;
-  data::standardWarning(kRecordRetrievalWarning, kBookmarkWord);
+  data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, kBookmarkWord);
   refreshTree(mainWindow);
   return false;
 }
