@@ -230,14 +230,21 @@ int Transaction::commit() {
   if (!logsLeftPending) {
     if (RecordNode* record = controlTree.find(runtime::littleBytes32(id))) {
       controlTree.remove(record);
-      const int controlError = CommitLog::commit(control);
+      const int controlError = CommitLog::commitPrepare(control);
       if (error == 0) error = controlError;
     }
   }
-  control.close();
   if (error == 0) {
-    for (StoreFile* file : changed) CommitLog::commitFinish(*file);
+    // Committed. A file that cannot finish keeps its log for the next
+    // opening, and the failure is reported.
+    int finishError = CommitLog::commitFinish(control);
+    for (StoreFile* file : changed) {
+      const int fileError = CommitLog::commitFinish(*file);
+      if (finishError == 0) finishError = fileError;
+    }
+    error = finishError;
   }
+  control.close();
   rollback();
   return error;
 }
