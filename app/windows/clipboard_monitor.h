@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellico::app {
@@ -22,6 +23,10 @@ bool isWebAddress(std::string_view text);
 // clipboard has held nothing else since, and is a web address opens the
 // capture window and returns when it has closed.
 void clipboardCheck();
+
+// The program put `text` (a field text) on the clipboard itself: the check
+// leaves it alone until the clipboard holds something else.
+void ignoreCopiedText(std::string text);
 
 // Switches monitoring on or off and sets the label to match.
 void toggleMonitoring();
