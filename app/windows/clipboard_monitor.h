@@ -13,10 +13,6 @@ namespace vellico::app {
 inline constexpr std::string_view kAutoMonitorOn = "Auto Monitor On";
 inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 
-// True for a text that begins, exactly, with "www" or "http": lower case, no
-// leading blanks; "https" qualifies through its first four letters.
-bool isWebAddress(std::string_view text);
-
 // One timer tick. While monitoring is on, a clipboard text that is not
 // empty, differs from the last skipped text (over its 2000 characters), is not
 // the text of a capture window closed without a decision while the
