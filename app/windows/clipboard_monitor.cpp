@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/find/web_address.h"
 #include "app/windows/capture_window.h"
 #include "app/windows/global_state.h"
 #include "platform/desktop/clipboard_text.h"
@@ -16,8 +17,8 @@ testing::Capture& captureReplacement() {
   return capture;
 }
 
-// COPYDATA: the tree is not rebuilt here; it is when the main window next
-// gains focus.
+// Opens the capture window for a web address. The tree is not rebuilt here; it is when the main
+// window next gains focus.
 void copyData(const std::string& text) {
   if (!isWebAddress(text)) return;
   if (captureReplacement()) {
@@ -30,10 +31,6 @@ void copyData(const std::string& text) {
 }
 
 }  // namespace
-
-bool isWebAddress(std::string_view text) {
-  return text.starts_with("www") || text.starts_with("http");
-}
 
 void clipboardCheck() {
   GlobalState& g = globals();
@@ -48,12 +45,18 @@ void clipboardCheck() {
     globals().closedCapture.clear();
   }
   if (text.empty()) return;
-  // CLIPTEMP keeps the first 2000 characters of a skipped text; a longer
+  // The skipped text is kept to its first 2000 characters of a skipped text; a longer
   // text is known by those, or Skip could never put it to rest and the
   // capture window would open again at every tick.
   const std::string_view known = std::string_view(text).substr(0, g.clipTemp.text().size());
   if (runtime::textEquals(known, g.clipTemp.text())) return;
   copyData(text);
+}
+
+void ignoreCopiedText(std::string text) {
+  // As a capture window closed without a decision: left alone while the
+  // clipboard still holds it.
+  globals().closedCapture = std::move(text);
 }
 
 void toggleMonitoring() {

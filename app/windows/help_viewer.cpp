@@ -71,9 +71,9 @@ class HelpViewer {
   void fillQueue();
   void readWithProgress();
 
-  HelpLines queueAscii_;                 // QUEUE:ASCII
-  runtime::String<80> fileName_;         // ASC1:FILENAME
-  runtime::String<80> currentFileName_;  // ASC1:CURRENTFILENAME
+  HelpLines queueAscii_;                 // the lines the list shows
+  runtime::String<80> fileName_;         // the file to show
+  runtime::String<80> currentFileName_;  // the file the lines were read from
   HelpFileReading reading_;
   ui::Window* viewWindow_ = nullptr;
 };

@@ -34,7 +34,7 @@ namespace {
 
 using ui::Event;
 
-// The setting is read up to 1024 characters; EMAILLCLIENT keeps 500.
+// The setting is read up to 1024 characters; the program keeps 500.
 constexpr platform::UINT kSettingBuffer = 1025;
 
 class MainProcedure {
@@ -74,6 +74,7 @@ void MainProcedure::run() {
       {&g.monitorClip, &sortByTitle_, &startWithDesktop_, ui::TextVariable::fixed(findText_)},
       tree_.control(MainControl::kRelTree)));
   handle_ = platform::windowHandle(window.handle());
+  tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
   g.autoMonitor = kAutoMonitorOn;
   // An address copied before the start is never offered.
@@ -152,7 +153,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
   const auto afterOwnWindow = [&] { ProcedureFrame::refresh(window, {}); };
   switch (window.accepted()) {
     case MainControl::kMonitorClip:
-      // The check item has flipped MONITORCLIP already.
+      // The check item has flipped the monitoring switch already.
       matchMonitorLabel();
       break;
     case MainControl::kSetupEmail:

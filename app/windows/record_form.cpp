@@ -31,9 +31,9 @@ class RecordForm {
   void handleEvent();
 
   const RecordFormParts& parts_;
-  ui::Window window_;  // QUICKWINDOW
+  ui::Window window_;
   ProcedureFrame frame_;
-  runtime::CString<40> actionMessage_;  // ACTIONMESSAGE
+  runtime::CString<40> actionMessage_;  // the title: what OK will do
 };
 
 void RecordForm::run() {
@@ -76,6 +76,13 @@ void RecordForm::storeChange() {
     ui::beep();
     window_.select(parts_.requiredControl);
     return;
+  }
+  if (parts_.refusal) {
+    if (const std::string why = parts_.refusal(inserting); !why.empty()) {
+      ui::message(why, "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+      window_.select(parts_.requiredControl);
+      return;
+    }
   }
   if (parts_.beforeStore) parts_.beforeStore(inserting);
   for (;;) {

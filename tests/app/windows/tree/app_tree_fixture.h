@@ -1,9 +1,8 @@
 // Each test in a private current directory with its own XDG_CONFIG_HOME and
 // XDG_STATE_HOME, the program-wide variables fresh, the two tables seeded
 // through the store, and afterwards the tables closed and every data file
-// left behind checked by the store's whole-file check. A halt, or Abort in
-// the capture window's "Stop" box, raises `ProgramEnded` instead of ending
-// the test program.
+// left behind checked by the store's whole-file check. A halt raises
+// `ProgramEnded` instead of ending the test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,9 +23,9 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "runtime/error_state.h"
+#include "store/entry/table_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/entry/table_state.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vstore/vstore_check_fixture.h"
@@ -75,7 +74,6 @@ class AppTreeTest : public ::testing::Test {
     data::folderRecord.fill(' ');
     data::bookmarkRecord.fill(' ');
     data::setHaltHook([](std::string_view text) { throw ProgramEnded{std::string(text)}; });
-    setCaptureAbortHook([] { throw ProgramEnded{"Abort"}; });
     defaultSounds = 0;
     previousSound_ = platform::testing::setDefaultSound([] { ++defaultSounds; });
     platform::emptyClipboard();
@@ -83,7 +81,6 @@ class AppTreeTest : public ::testing::Test {
 
   void TearDown() override {
     platform::testing::setDefaultSound(previousSound_);
-    setCaptureAbortHook({});
     data::setHaltHook({});
     platform::emptyClipboard();
     if (store::transactionActive()) store::rollbackTransaction();
@@ -92,7 +89,7 @@ class AppTreeTest : public ::testing::Test {
     tools::vstore::testing::expectSoundDataFiles(folder_);
   }
 
-  // Opens both tables as MAIN does, counting the uses.
+  // Opens both tables as the main window does, counting the uses.
   void openTables() {
     data::checkOpen(data::folderTable, 1);
     ++globals().folderUsed;
