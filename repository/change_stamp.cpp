@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 
 namespace vellico::repository {
 namespace {
