@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/find/web_address.h"
 #include "app/windows/capture_window.h"
 #include "app/windows/global_state.h"
 #include "platform/desktop/clipboard_text.h"
@@ -31,10 +32,6 @@ void copyData(const std::string& text) {
 
 }  // namespace
 
-bool isWebAddress(std::string_view text) {
-  return text.starts_with("www") || text.starts_with("http");
-}
-
 void clipboardCheck() {
   GlobalState& g = globals();
   if (g.monitorClip != 1) return;
@@ -54,6 +51,12 @@ void clipboardCheck() {
   const std::string_view known = std::string_view(text).substr(0, g.clipTemp.text().size());
   if (runtime::textEquals(known, g.clipTemp.text())) return;
   copyData(text);
+}
+
+void ignoreCopiedText(std::string text) {
+  // As a capture window closed without a decision: left alone while the
+  // clipboard still holds it.
+  globals().closedCapture = std::move(text);
 }
 
 void toggleMonitoring() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellico::app {
@@ -12,16 +13,16 @@ namespace vellico::app {
 inline constexpr std::string_view kAutoMonitorOn = "Auto Monitor On";
 inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 
-// True for a text that begins, exactly, with "www" or "http": lower case, no
-// leading blanks; "https" qualifies through its first four letters.
-bool isWebAddress(std::string_view text);
-
 // One timer tick. While monitoring is on, a clipboard text that is not
 // empty, differs from the last skipped text (over its 2000 characters), is not
 // the text of a capture window closed without a decision while the
 // clipboard has held nothing else since, and is a web address opens the
 // capture window and returns when it has closed.
 void clipboardCheck();
+
+// The program put `text` (a field text) on the clipboard itself: the check
+// leaves it alone until the clipboard holds something else.
+void ignoreCopiedText(std::string text);
 
 // Switches monitoring on or off and sets the label to match.
 void toggleMonitoring();

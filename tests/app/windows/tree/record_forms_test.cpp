@@ -108,6 +108,50 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
   }
 }
 
+// Only an address is stored as one: the form says why and goes back to the
+// address with everything typed; an address kept before (import keeps kinds
+// the form would not take) stays as it is.
+TEST_F(RecordFormsTest, TheBookmarkFormRefusesATextThatIsNotAnAddress) {
+  using namespace BookmarkFormControl;
+  std::string addressShown;
+  ui::ScriptedUser user(5000);
+  user.key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, "see this page")
+      .key(kNotes, Qt::Key_End, Qt::ControlModifier)
+      .type(kNotes, " more")
+      .click(kOk)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.focused(), kAddress);
+        addressShown = w.text(kAddress);
+        EXPECT_EQ(w.text(kNotes), "kept notes more");
+      })
+      .key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, " HTTPS://Fixed.example/")
+      .click(kOk);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+  expectClean(user);
+  EXPECT_EQ(addressShown, "see this page");
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("not a web address"), std::string::npos);
+  EXPECT_EQ(storedBookmarks().front(),
+            (Bookmark{"Example", "Home", "HTTPS://Fixed.example/", "kept notes more"}));
+
+  // An unchanged address of another kind is kept on OK.
+  store::SetFile(data::bookmarkTable);
+  store::Next(data::bookmarkTable);
+  data::velAddress() = "about:config";
+  store::Put(data::bookmarkTable);
+  ASSERT_EQ(lastError(), 0);
+  ui::ScriptedUser again(5000);
+  again.click(kOk);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+  expectClean(again);
+  EXPECT_TRUE(again.messages().empty());
+  EXPECT_EQ(storedBookmarks().front().address, "about:config");
+}
+
 // What 1252 cannot hold is stored as references and shown decoded: in the
 // window's title and its controls; what the user types is stored so too,
 // as far as the field holds it, and a typed address takes its ASCII form.
@@ -143,6 +187,47 @@ TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
       storedBookmarks().back(),
       (Bookmark{stored("Мир 😀a"), "Home", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
                 stored("Заметки 中文\r\nline")}));
+}
+
+// An address is shown as a person reads it; left alone it keeps its stored
+// bytes, and one whose display form would store back otherwise is shown as
+// stored.
+TEST_F(RecordFormsTest, TheBookmarkFormShowsAddressesDecodedAndKeepsTheirBytes) {
+  using namespace BookmarkFormControl;
+  struct AddressCase {
+    const char* stored;
+    const char* shown;
+  };
+  const AddressCase cases[] = {
+      {"https://ru.wikipedia.org/wiki/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0",
+       "https://ru.wikipedia.org/wiki/Москва"},
+      {"https://xn--e1afmkfd.xn--p1ai/", "https://пример.рф/"},
+      {"https://a.example/a%20b", "https://a.example/a%20b"},
+  };
+  for (const AddressCase& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    data::velAddress() = c.stored;
+    store::Put(data::bookmarkTable);
+    ASSERT_EQ(lastError(), 0);
+    QString shown;
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+          shown = static_cast<QPlainTextEdit*>(w.widget(kAddress))->toPlainText();
+        })
+        .type(kTitle, " page")
+        .click(kOk);
+    EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+    expectClean(user);
+    EXPECT_EQ(shown.toStdString(), c.shown);
+    EXPECT_EQ(storedBookmarks().front().address, c.stored);
+    EXPECT_EQ(storedBookmarks().front().title, "Example page");
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    data::velTitle() = kExample.title;
+    store::Put(data::bookmarkTable);
+  }
 }
 
 // Where a control of a form sits over its tab sheet's frame: each lies
