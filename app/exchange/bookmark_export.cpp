@@ -19,9 +19,7 @@
 namespace vellico::app {
 namespace {
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Notes are kept with CR LF line ends; a file has plain line feeds.
 QString notesOf(std::string_view stored) {
