@@ -2,18 +2,16 @@
 // copied web address as a new bookmark. It works on the address it was
 // opened for, whatever the clipboard holds by the time the user decides.
 // "Add BookMark" stores it in the folder the list shows (or a typed new
-// folder, created first), plays "drop.wav" and empties the clipboard when it
-// still holds that address; "Skip" remembers the address as skipped; the
-// close box stores nothing, and the clipboard check leaves that text alone
-// until the clipboard changes. An address already kept (scheme and host in
-// any letter case, a trailing "/" ignored) is said below the buttons,
-// "Already in <folder>: <title>"; adding it again or skipping it stays the
-// user's choice.
+// folder, created first) and plays "drop.wav"; "Skip" and the close box
+// store nothing. The clipboard is never touched: the clipboard check does
+// not offer the same text again until the clipboard holds another. An
+// address already kept (scheme and host in any letter case, a trailing "/"
+// ignored) is said below the buttons, "Already in <folder>: <title>";
+// adding it again or skipping it stays the user's choice.
 //
 // An insert of the bookmark that fails is shown (warning 14) and the window
-// stays open with the clipboard untouched, so the address is never lost
-// without the user knowing: only a stored bookmark plays the sound and
-// empties the clipboard.
+// stays open, so the address is never lost without the user knowing: only a
+// stored bookmark plays the sound.
 #pragma once
 
 #include <functional>
@@ -42,7 +40,7 @@ enum : int {
 // How the window was left.
 enum class CaptureEnd {
   Added,    // "Add BookMark" stored the bookmark
-  Skipped,  // "Skip": the address is remembered as skipped
+  Skipped,  // "Skip"
   Closed,   // the close box, or a folder list that could not be read
 };
 

@@ -16,11 +16,16 @@ inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 // leading blanks; "https" qualifies through its first four letters.
 bool isWebAddress(std::string_view text);
 
+// Takes the text now on the clipboard as seen, so that it is never offered:
+// at start, the user's clipboard is left as it is.
+void markClipboardSeen();
+
 // One timer tick. While monitoring is on, a clipboard text that is not
-// empty, differs from the last skipped text (over its 2000 characters), is not
-// the text of a capture window closed without a decision while the
-// clipboard has held nothing else since, and is a web address opens the
-// capture window and returns when it has closed.
+// empty and not the text seen last opens the capture window when it is a
+// web address, and returns when that window has closed. Whatever the window's
+// end (Add, Skip, the close box), its text is then the one seen last, so it
+// is not offered again until the clipboard has held another text; a later
+// copy of it after another is offered again.
 void clipboardCheck();
 
 // Switches monitoring on or off and sets the label to match.
