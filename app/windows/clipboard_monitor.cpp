@@ -50,6 +50,12 @@ void clipboardCheck() {
   copyData(platform::encodeFieldText(text));
 }
 
+void ignoreCopiedText(std::string text) {
+  // As a capture window closed without a decision: left alone while the
+  // clipboard still holds it.
+  globals().closedCapture = std::move(text);
+}
+
 void toggleMonitoring() {
   GlobalState& g = globals();
   g.monitorClip = g.monitorClip == 1 ? 0 : 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellico::app {
@@ -27,6 +28,10 @@ void markClipboardSeen();
 // is not offered again until the clipboard has held another text; a later
 // copy of it after another is offered again.
 void clipboardCheck();
+
+// The program put `text` (a field text) on the clipboard itself: the check
+// leaves it alone until the clipboard holds something else.
+void ignoreCopiedText(std::string text);
 
 // Switches monitoring on or off and sets the label to match.
 void toggleMonitoring();

@@ -73,6 +73,7 @@ void MainProcedure::run() {
       {&g.monitorClip, &sortByTitle_, &startWithDesktop_, ui::TextVariable::fixed(findText_)},
       tree_.control(MainControl::kRelTree)));
   handle_ = platform::windowHandle(window.handle());
+  tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
   g.autoMonitor = kAutoMonitorOn;
   // What the user copied before the start is theirs: never offered, and

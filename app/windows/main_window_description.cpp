@@ -52,6 +52,8 @@ ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables
           .following(ui::kGrowsWide));
   tree.id = MainControl::kRelTree;
   description.controls.push_back(std::move(tree));
+  description.controls.push_back(ui::fixedText(MainControl::kStatusLine, "", 3, 190, 150, 9)
+                                     .following(ui::kGrowsWide | ui::kMovesDown));
   return description;
 }
 

@@ -2,16 +2,22 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "app/windows/bookmark_form.h"
+#include "app/windows/clipboard_monitor.h"
 #include "app/windows/folder_form.h"
 #include "app/windows/global_state.h"
 #include "data/referential_integrity.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "repository/address_display.h"
+#include "repository/field_text.h"
 #include "resources/resource_names.h"
 #include "runtime/error_state.h"
 #include "runtime/locale_tables.h"
@@ -24,6 +30,18 @@ namespace {
 
 constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
+constexpr std::size_t kTipNotesLength = 500;
+
+// At most `length` bytes of a field text, never inside a reference.
+std::string_view cutFieldText(std::string_view text, std::size_t length) {
+  std::size_t end = std::min(length, text.size());
+  const std::size_t start = text.rfind("&#x", end == 0 ? 0 : end - 1);
+  if (start != std::string_view::npos && start < end) {
+    const std::size_t close = text.find(';', start);
+    if (close == std::string_view::npos || close >= end) end = start;
+  }
+  return text.substr(0, end);
+}
 
 int lastError() {
   return runtime::errorState().code();
@@ -35,7 +53,9 @@ RelationTree::RelationTree(OpenAddress openAddress) : openAddress_(std::move(ope
 
 ui::ControlDescription RelationTree::control(int id) const {
   controlId_ = id;
-  return ui::tree(id, lines_.binding(), 3, 42, 150, 156)
+  ui::ListBinding binding = lines_.binding();
+  binding.tip = [this](std::size_t position) { return tipOf(position); };
+  return ui::tree(id, std::move(binding), 3, 42, 150, 146)
       .column(800)
       .showing(200)
       .following(ui::kGrowsWide | ui::kGrowsHigh)
@@ -51,7 +71,8 @@ void RelationTree::configure(ui::Window& mainWindow) {
   mainWindow.alert(controlId_, ui::kMouseLeft2);
   for (const ui::KeyCode key :
        {ui::keyCode(Qt::Key_Return, 0), ui::keyCode(Qt::Key_Enter, Qt::KeypadModifier),
-        ui::keyCode(Qt::Key_Delete, 0), ui::keyCode(Qt::Key_F2, 0)}) {
+        ui::keyCode(Qt::Key_Delete, 0), ui::keyCode(Qt::Key_F2, 0),
+        ui::keyCode(Qt::Key_C, Qt::ControlModifier)}) {
     mainWindow.alert(controlId_, key);
   }
 }
@@ -133,6 +154,7 @@ void RelationTree::refreshTree(ui::Window& mainWindow) {
   // lines' texts from this list.
   loadFolders(mainWindow);
   selectNewItem(mainWindow);
+  showStatus(mainWindow);
 }
 
 // The selected line becomes the one to select again after the lines change.
@@ -156,6 +178,7 @@ void RelationTree::setFindText(ui::Window& mainWindow, std::string_view text) {
   findWords_ = std::move(words);
   fillLines();
   selectNewItem(mainWindow);
+  showStatus(mainWindow);
 }
 
 void RelationTree::setSortByTitle(ui::Window& mainWindow, bool byTitle) {
@@ -243,6 +266,55 @@ void RelationTree::getWeb(ui::Window& mainWindow) {
     default:
       return;
   }
+}
+
+void RelationTree::copyAddress(ui::Window& mainWindow) {
+  if (!readChoice(mainWindow) || std::abs(current_.level) != kBookmarkLevel) return;
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(current_.position);
+  if (bookmark == nullptr) return;
+  const QString address = platform::displayedAddress(snapshot_.addressOf(*bookmark));
+  if (address.isEmpty()) return;
+  // Before the clipboard announces it: the next check already knows it.
+  ignoreCopiedText(platform::encodeFieldText(address));
+  QGuiApplication::clipboard()->setText(address);
+}
+
+std::string RelationTree::tipOf(std::size_t position) const {
+  const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
+  if (position == 0 || position > lines.count()) return {};
+  const RelTreeEntry& line = lines.at(position);
+  if (std::abs(line.level) != kBookmarkLevel) return {};
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(line.position);
+  if (bookmark == nullptr) return {};
+  std::string tip =
+      platform::encodeFieldText(platform::displayedAddress(snapshot_.addressOf(*bookmark)));
+  std::string_view notes = snapshot_.notesOf(*bookmark);
+  if (!notes.empty()) {
+    // A tip is no place for a long text: its start says what it is.
+    const bool cut = notes.size() > kTipNotesLength;
+    if (cut) notes = cutFieldText(notes, kTipNotesLength);
+    tip += "\n\n";
+    tip += notes;
+    if (cut) tip += "...";
+  }
+  return tip;
+}
+
+std::string RelationTree::statusText(ui::Window& mainWindow) const {
+  const std::size_t choice = mainWindow.choice(controlId_);
+  const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
+  if (choice == 0 || choice > lines.count()) return {};
+  const RelTreeEntry& line = lines.at(choice);
+  if (std::abs(line.level) != kBookmarkLevel) return {};
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(line.position);
+  if (bookmark == nullptr) return {};
+  return platform::encodeFieldText(platform::displayedAddress(snapshot_.addressOf(*bookmark)));
+}
+
+void RelationTree::showStatus(ui::Window& mainWindow) {
+  if (statusId_ == 0) return;
+  const std::string text = statusText(mainWindow);
+  if (text != mainWindow.text(statusId_)) mainWindow.setText(statusId_, text);
 }
 
 void RelationTree::newBookmark(ui::Window& mainWindow) {
@@ -339,11 +411,18 @@ void RelationTree::handleKey(ui::Window& mainWindow) {
     removeEntry(mainWindow);
   } else if (key == ui::keyCode(Qt::Key_F2, 0)) {
     editEntry(mainWindow);
+  } else if (key == ui::keyCode(Qt::Key_C, Qt::ControlModifier)) {
+    copyAddress(mainWindow);
   }
 }
 
 void RelationTree::handleEvent(ui::Window& mainWindow) {
   if (mainWindow.field() != controlId_) return;
+  handleTreeEvent(mainWindow);
+  showStatus(mainWindow);
+}
+
+void RelationTree::handleTreeEvent(ui::Window& mainWindow) {
   switch (mainWindow.event()) {
     case ui::Event::NewSelection:
       if (ui::lastKeyCode() != ui::kMouseRight) return;
@@ -356,6 +435,8 @@ void RelationTree::handleEvent(ui::Window& mainWindow) {
           return newBookmark(mainWindow);
         case 4:
           return newFolder(mainWindow);
+        case 5:
+          return copyAddress(mainWindow);
         default:
           return;
       }

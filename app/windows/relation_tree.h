@@ -39,7 +39,8 @@ namespace vellico::app {
 
 // The tree's popup menu, its keys shown beside the items.
 inline constexpr std::string_view kTreePopup =
-    "&Properties\tF2|-|&Delete\tDel|-|New &Bookmark...\tCtrl+N|New &Folder...";
+    "&Properties\tF2|-|&Delete\tDel|-|New &Bookmark...\tCtrl+N|New &Folder...|-|"
+    "Copy &Address\tCtrl+C";
 
 class RelationTree {
  public:
@@ -51,8 +52,9 @@ class RelationTree {
   explicit RelationTree(OpenAddress openAddress);
 
   // The tree control of the main window, bound to the lines: at 3,42 below
-  // the find entry, 150 by 156 units and growing with the window, one column
-  // 800 units wide, 200 characters, entries dragged.
+  // the find entry, 150 by 146 units and growing with the window, one column
+  // 800 units wide, 200 characters, entries dragged; a bookmark's line shows
+  // its address and notes when the pointer rests on it.
   ui::ControlDescription control(int id) const;
 
   // The lines anew from the tables. A failed read shows warning 35 and
@@ -63,6 +65,10 @@ class RelationTree {
   // "opened.ico", the first entry selected, Ctrl+Right, Ctrl+Left and the
   // double click alerted.
   void configure(ui::Window& mainWindow);
+
+  // The fixed text below the tree that shows the selected bookmark's
+  // address; 0 for none.
+  void setStatusLine(int id) { statusId_ = id; }
 
   // The main window's current event concerns the tree control: expanding,
   // collapsing, the popup menu and the double click.
@@ -99,6 +105,15 @@ class RelationTree {
   void editEntry(ui::Window& mainWindow);
   void removeEntry(ui::Window& mainWindow);
   void getWeb(ui::Window& mainWindow);
+  // "Copy Address": the selected bookmark's address, as shown, onto the
+  // clipboard, where the program's own capture leaves it alone.
+  void copyAddress(ui::Window& mainWindow);
+
+  // What a pointer resting on line `position` shows: a bookmark's address
+  // and notes; empty for other lines.
+  std::string tipOf(std::size_t position) const;
+  // The selected bookmark's address as the status line shows it.
+  std::string statusText(ui::Window& mainWindow) const;
 
   int controlId() const { return controlId_; }
   // Bookmarks kept in memory since the last rebuild.
@@ -118,9 +133,12 @@ class RelationTree {
   void keepSelection(ui::Window& mainWindow);
   void selectNewItem(ui::Window& mainWindow);
   void handleKey(ui::Window& mainWindow);
+  void handleTreeEvent(ui::Window& mainWindow);
+  void showStatus(ui::Window& mainWindow);
 
   OpenAddress openAddress_;
   mutable int controlId_ = 0;
+  int statusId_ = 0;
   TreeSnapshot snapshot_;
   TreeLines lines_;
   RelTreeEntry current_;           // the line acted on

@@ -6,6 +6,7 @@
 
 #include "app/windows/bookmark_form.h"
 #include "data/table_declarations.h"
+#include "repository/address_display.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
@@ -40,6 +41,7 @@ bool TreeSnapshot::read() {
   folders_.clear();
   bookmarks_.clear();
   titles_.clear();
+  details_.clear();
   findIndex_.clear();
   std::unordered_map<std::string, std::uint32_t> folderByKey;
   store::SetKey(data::folKeyFolder);
@@ -78,14 +80,21 @@ bool TreeSnapshot::read() {
     }
     const auto found = folderByKey.find(folderKey(data::velFolder().text()));
     const std::uint32_t folder = found != folderByKey.end() ? found->second : unfiled;
-    const auto number = static_cast<std::uint32_t>(
-        findIndex_.add({data::velTitle().text(), data::velAddress().text(), data::velNotes().text(),
-                        data::velFolder().text()}));
+    const std::string_view address = runtime::trimTrailingBlanks(data::velAddress().text());
+    const std::string_view notes = runtime::trimTrailingBlanks(data::velNotes().text());
+    // An address is found as it is stored and as it is shown.
+    const std::string shownAddress = platform::displayedAddressForFinding(address);
+    const auto number = static_cast<std::uint32_t>(findIndex_.add(
+        {data::velTitle().text(), address, notes, data::velFolder().text(), shownAddress}));
     const std::string_view title = treeLineText(data::velTitle().text());
     read.push_back(Bookmark{store::Position(data::bookmarkTable), folder, number,
                             static_cast<std::uint32_t>(readTitles.size()),
-                            static_cast<std::uint32_t>(title.size())});
+                            static_cast<std::uint32_t>(title.size()), details_.size(),
+                            static_cast<std::uint32_t>(address.size()),
+                            static_cast<std::uint32_t>(notes.size())});
     readTitles.append(title);
+    details_.append(address);
+    details_.append(notes);
     ++perFolder[folder];
   }
   std::vector<std::uint32_t> next(folders_.size(), 0);
@@ -136,12 +145,16 @@ std::size_t TreeSnapshot::folderAt(std::string_view position) const {
   return folders_.size();
 }
 
-std::size_t TreeSnapshot::folderOfBookmark(std::string_view position) const {
-  std::size_t folder = folders_.size();
+const TreeSnapshot::Bookmark* TreeSnapshot::bookmarkAt(std::string_view position) const {
   for (const Bookmark& bookmark : bookmarks_) {
-    if (bookmark.position == position) folder = bookmark.folder;
+    if (bookmark.position == position) return &bookmark;
   }
-  return folder;
+  return nullptr;
+}
+
+std::size_t TreeSnapshot::folderOfBookmark(std::string_view position) const {
+  const Bookmark* bookmark = bookmarkAt(position);
+  return bookmark != nullptr ? bookmark->folder : folders_.size();
 }
 
 std::vector<char> TreeSnapshot::matches(const FindWords& words) {

@@ -1,7 +1,7 @@
 // What the tree shows, read from both tables into memory at each rebuild:
 // the folders in key order with Unfiled last, and every bookmark with its
-// folder, its position, its title as a line shows it and a folded text for
-// finding. Bookmarks whose folder is blank or names no folder belong to
+// folder, its position, its title as a line shows it, its address and notes,
+// and a folded text for finding. Bookmarks whose folder is blank or names no folder belong to
 // Unfiled. A folder's bookmarks are kept in the store's order or by title.
 //
 //   TreeSnapshot snapshot;
@@ -38,6 +38,9 @@ class TreeSnapshot {
     std::uint32_t found = 0;    // its number in the find index
     std::uint32_t titleAt = 0;  // its title in the kept titles, as its line shows it
     std::uint32_t titleLength = 0;
+    std::size_t addressAt = 0;  // its address and notes in the kept details
+    std::uint32_t addressLength = 0;
+    std::uint32_t notesLength = 0;  // the notes follow the address
   };
 
   // Both tables anew. False when a read failed; the snapshot is then empty.
@@ -54,6 +57,16 @@ class TreeSnapshot {
   std::string_view titleOf(const Bookmark& bookmark) const {
     return std::string_view(titles_).substr(bookmark.titleAt, bookmark.titleLength);
   }
+  // As stored, without the field's trailing blanks.
+  std::string_view addressOf(const Bookmark& bookmark) const {
+    return std::string_view(details_).substr(bookmark.addressAt, bookmark.addressLength);
+  }
+  std::string_view notesOf(const Bookmark& bookmark) const {
+    return std::string_view(details_).substr(bookmark.addressAt + bookmark.addressLength,
+                                             bookmark.notesLength);
+  }
+  // The bookmark at `position`; null for none.
+  const Bookmark* bookmarkAt(std::string_view position) const;
 
   // The folder at `position` (empty: Unfiled); folders().size() for none.
   std::size_t folderAt(std::string_view position) const;
@@ -68,6 +81,7 @@ class TreeSnapshot {
   std::vector<Folder> folders_;
   std::vector<Bookmark> bookmarks_;
   std::string titles_;
+  std::string details_;  // addresses and notes, in the order read
   BookmarkFindIndex findIndex_;
   bool byTitle_ = false;
 };

@@ -143,7 +143,10 @@ bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead
   static constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
   const int osError = runtime::lastOsError();
   bool written = true;
-  for (std::uint64_t at = end; at < ahead && written;) {
+  // From the old end on: the commit's own writes below `end` need their
+  // blocks as much as the later commits do, and zeros written first keep a
+  // full disk from handing their room to the pad.
+  for (std::uint64_t at = oldSize; at < ahead && written;) {
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
     const platform::IoResult result = file_->write(at, kZeros.data(), length);

@@ -78,8 +78,8 @@ class OsFile {
   // REQUIRES: end <= ahead, and nothing of meaning lies at or beyond `end`.
   // A file shorter than `held` (the data it must already hold) is never
   // padded. When writes up to `end` would grow the file, writes zeros (never
-  // enciphered) from `end` up to `ahead`, so that the writes after it find
-  // their blocks in place. The space is only a reservation: a failure (a
+  // enciphered) from its old end up to `ahead`, so that the writes after it
+  // find their blocks in place. The space is only a reservation: a failure (a
   // full disk) cuts the file back to its old size and touches neither
   // `writeError` nor the last recorded system error. Returns true when the
   // file now reaches `ahead`.

@@ -250,6 +250,9 @@ void StoreFile::unlockNumber(std::uint32_t n) {
 
 void StoreFile::truncate() {
   if (!checkHeader()) internalError(InternalCheck::kHeaderFailedBeforeTruncate);
+  // A pending log this opening reads through, or could not finish, lies
+  // beyond the data end and is all that holds the committed state.
+  if (unfinishedLogError_ != 0 || !logMap_.empty()) return;
   osFile_.truncateAt(header_.dataEnd());
 }
 

@@ -381,6 +381,15 @@ TEST_F(CommandLineTest, SearchFindsWhatTheProgramsFindFinds) {
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_EQ(nothing.out, "");
   EXPECT_EQ(onData("search", {"--json", "zebra"}).out, "[]\n");
+  // An address is found as it is shown and as it is stored.
+  ASSERT_EQ(onData("add", {"--title", "Capital", "https://ru.wikipedia.org/wiki/Москва"}).exitCode,
+            0);
+  for (const char* word : {"Москва", "москва", "%D0%9C%D0%BE"}) {
+    SCOPED_TRACE(word);
+    const Outcome capital = onData("search", {QString::fromUtf8(word)});
+    EXPECT_EQ(capital.exitCode, 0) << capital.err;
+    EXPECT_NE(capital.out.find("Capital"), std::string::npos) << capital.out;
+  }
 }
 
 TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothing) {

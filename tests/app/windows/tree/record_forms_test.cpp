@@ -145,6 +145,47 @@ TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
                 stored("Заметки 中文\r\nline")}));
 }
 
+// An address is shown as a person reads it; left alone it keeps its stored
+// bytes, and one whose display form would store back otherwise is shown as
+// stored.
+TEST_F(RecordFormsTest, TheBookmarkFormShowsAddressesDecodedAndKeepsTheirBytes) {
+  using namespace BookmarkFormControl;
+  struct AddressCase {
+    const char* stored;
+    const char* shown;
+  };
+  const AddressCase cases[] = {
+      {"https://ru.wikipedia.org/wiki/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0",
+       "https://ru.wikipedia.org/wiki/Москва"},
+      {"https://xn--e1afmkfd.xn--p1ai/", "https://пример.рф/"},
+      {"https://a.example/a%20b", "https://a.example/a%20b"},
+  };
+  for (const AddressCase& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    data::velAddress() = c.stored;
+    store::Put(data::bookmarkTable);
+    ASSERT_EQ(lastError(), 0);
+    QString shown;
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+          shown = static_cast<QPlainTextEdit*>(w.widget(kAddress))->toPlainText();
+        })
+        .type(kTitle, " page")
+        .click(kOk);
+    EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+    expectClean(user);
+    EXPECT_EQ(shown.toStdString(), c.shown);
+    EXPECT_EQ(storedBookmarks().front().address, c.stored);
+    EXPECT_EQ(storedBookmarks().front().title, "Example page");
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    data::velTitle() = kExample.title;
+    store::Put(data::bookmarkTable);
+  }
+}
+
 // Where a control of a form sits over its tab sheet's frame: each lies
 // wholly on the sheet's page or wholly off the sheet, and a sheet of one
 // untitled page shows no tab.
