@@ -50,10 +50,9 @@ void clipboardCheck() {
   copyData(platform::encodeFieldText(text));
 }
 
-void ignoreCopiedText(std::string text) {
-  // As a capture window closed without a decision: left alone while the
-  // clipboard still holds it.
-  globals().closedCapture = std::move(text);
+void ignoreCopiedText(const QString& text) {
+  // As a text offered once: left alone while the clipboard still holds it.
+  globals().seenClipboardText = text;
 }
 
 void toggleMonitoring() {

@@ -3,6 +3,7 @@
 // the tray menu.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,9 @@ void markClipboardSeen();
 // copy of it after another is offered again.
 void clipboardCheck();
 
-// The program put `text` (a field text) on the clipboard itself: the check
-// leaves it alone until the clipboard holds something else.
-void ignoreCopiedText(std::string text);
+// The program put `text` on the clipboard itself: the check leaves it alone
+// until the clipboard holds something else.
+void ignoreCopiedText(const QString& text);
 
 // Switches monitoring on or off and sets the label to match.
 void toggleMonitoring();

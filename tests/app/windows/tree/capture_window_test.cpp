@@ -231,9 +231,7 @@ TEST_F(CaptureWindowTest, SkipAndTheCloseBoxStoreNothingAndLeaveTheClipboardAlon
       {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, CaptureEnd::Skipped},
       {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, CaptureEnd::Closed},
       {"Skip after another program emptied the clipboard",
-       [](ui::ScriptedUser& u) {
-         u.act([](ui::Window&) { clearClipboard(); }).click(kSkip);
-       },
+       [](ui::ScriptedUser& u) { u.act([](ui::Window&) { clearClipboard(); }).click(kSkip); },
        CaptureEnd::Skipped, ""},
   };
   for (const LeaveCase& c : cases) {
