@@ -223,6 +223,8 @@ struct MenuItem {
   static MenuItem separator() { return {Kind::Separator, 0, {}, {}, {}}; }
 };
 
+// A menu's and an item's "&" marks the letter that opens or chooses it with
+// Alt; F10 opens a window's first menu.
 struct MenuDescription {
   std::string text;
   std::vector<MenuItem> items;
@@ -240,6 +242,11 @@ struct FrameDescription {
 
 struct WindowDescription {
   std::string title;
+  // The button that Return presses from an entry, a drop list or an
+  // address box (0: none), drawn as the default; and the one that Escape
+  // presses (0: Escape cancels a dialog as its close box does).
+  int default_button = 0;
+  int cancel_button = 0;
   std::string icon;         // icon file or Qt resource; empty: none
   std::optional<int> x, y;  // absent: placed by the platform
   int width = 0, height = 0;

@@ -16,6 +16,7 @@
 #include "app/cli/command_line_text.h"
 #include "app/exchange/bookmark_import.h"
 #include "app/find/address_match.h"
+#include "app/find/web_address.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
@@ -102,6 +103,10 @@ int runAdd(const CommandOptions& options) {
   const QString address = argumentText("the address", options.operands.front());
   refuseControls("the address", options.operands.front(), false);
   if (address.trimmed().isEmpty()) throw CommandError("the address is empty");
+  if (!isStorableAddress(options.operands.front())) {
+    throw CommandError("\"" + options.operands.front() +
+                       "\" is not a web address (http://, https:// or www. and a host, no blanks)");
+  }
   if (options.title) refuseControls("--title", *options.title, false);
   if (options.folder) refuseControls("--folder", *options.folder, false);
   if (options.notes) refuseControls("--notes", *options.notes, true);
@@ -110,7 +115,7 @@ int runAdd(const CommandOptions& options) {
   if (folderName.trimmed().isEmpty()) throw CommandError("--folder names no folder");
 
   // A cut address would open another page; it is refused instead.
-  const std::string storedAddress = platform::encodeAddress(address);
+  const std::string storedAddress = platform::encodeAddress(address.trimmed());
   if (storedAddress.size() > data::kVelAddress.width) {
     throw CommandError("the address is longer than its field of " +
                        std::to_string(data::kVelAddress.width) + " characters");

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/find/web_address.h"
 #include "app/windows/global_state.h"
 #include "app/windows/record_form.h"
 #include "data/referential_integrity.h"
@@ -39,9 +40,24 @@ FolderList& folderList() {
   return list;
 }
 
+// The address the form opened with.
+std::string& addressAtOpening() {
+  static std::string address;
+  return address;
+}
+
+// Only an address is stored as one. One that was kept before stays as it
+// is: import keeps addresses of kinds the forms would not take.
+std::string addressRefusalOf(bool inserting) {
+  const std::string_view address = data::velAddress().trimmed();
+  if (!inserting && address == addressAtOpening()) return {};
+  return addressRefusal(address);
+}
+
 // The folders in key order, then Unfiled; the bookmark's folder is shown
 // chosen (Unfiled for a blank one or one that names no folder).
 void fillFolderList(ui::Window& window) {
+  addressAtOpening() = std::string(data::velAddress().trimmed());
   FolderList& list = folderList();
   list.entries.clear();
   const std::array<char, data::kFolderRecordLength> savedFolder = data::folderRecord;
@@ -79,6 +95,7 @@ void takeChosenFolder(bool inserting) {
 ui::WindowDescription bookmarkFormDescription() {
   ui::WindowDescription description;
   description.title = "Update the vellic File";
+  description.default_button = kOk;
   description.icon = resources::kProgramIcon;
   description.width = 209;
   description.height = 153;
@@ -126,6 +143,7 @@ void updateBookmarks() {
       .insert = data::riInsertVellic,
       .requiredField = data::velAddress,
       .requiredControl = kAddress,
+      .refusal = addressRefusalOf,
       .opening = fillFolderList,
       .beforeStore = takeChosenFolder,
       .titleField = data::velTitle,

@@ -1,11 +1,12 @@
 #include "app/windows/capture_window.h"
 
-#include <cstdlib>
+#include <QString>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/find/address_match.h"
+#include "app/find/web_address.h"
 #include "app/windows/bookmark_form.h"
 #include "app/windows/global_state.h"
 #include "app/windows/procedure_frame.h"
@@ -46,11 +47,6 @@ int lastError() {
   return runtime::errorState().code();
 }
 
-testing::ProgramEnd& abortHook() {
-  static testing::ProgramEnd hook;
-  return hook;
-}
-
 ui::TextVariable bookmarkField(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
 }
@@ -85,6 +81,7 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
                                                const std::string& keptNote) {
   ui::WindowDescription description;
   description.title = "Vellico";
+  description.default_button = kAdd;
   description.icon = resources::kProgramIcon;
   description.width = 253;
   // A kept address is said on a line of its own below the buttons.
@@ -112,7 +109,10 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
       ui::textBox(kNotes, bookmarkField(data::kVelNotes), 7, 34, 144, 54),
       ui::entry(kPutInFolder, ui::TextVariable::fixed(globals().putInFolder.bytes().data(), 20), 20,
                 154, 46, 92, 12)
-          .hide(),
+          .hide()
+          .reportingChanges(),
+      // Says when the typed name is a folder that exists in another letter case.
+      ui::fixedText(kFolderNote, "", 154, 59, 92, 9).hide(),
       ui::image(kLogo, resources::kMakerLogo, 179, 69),
       ui::button(kAdd, "Add BookMark", 7, 91),
       ui::button(kSkip, "Skip", 120, 91),
@@ -137,7 +137,10 @@ class CaptureWindow {
   void handleEvent();
   void fillList();  // the folder list from the folder table
   bool addBookmark();
-  void createFolder();
+  bool takeNewFolder();
+  void showFolderNote();
+  // The listed folder that `name` names in any letter case; 0 for none.
+  std::size_t listedFolder(std::string_view name) const;
 
   // The copied text the window was opened for. The clipboard may hold
   // another by the time the user decides: another copy of the program may
@@ -178,6 +181,7 @@ CaptureEnd CaptureWindow::run() {
 
 void CaptureWindow::handleEvent() {
   GlobalState& g = globals();
+  if (window_.field() == kPutInFolder && window_.event() == Event::Changed) showFolderNote();
   if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
     FileDropEntry chosen;
     if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
@@ -245,31 +249,82 @@ void CaptureWindow::fillList() {
   }
 }
 
-void CaptureWindow::createFolder() {
-  data::folFolder() = globals().putInFolder.text();
+std::size_t CaptureWindow::listedFolder(std::string_view name) const {
+  const QString wanted = platform::decodeFieldText(name).trimmed();
+  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
+    const QString listed = platform::decodeFieldText(fileDrop_.at(n).folder.text()).trimmed();
+    if (listed.compare(wanted, Qt::CaseInsensitive) == 0) return n;
+  }
+  return 0;
+}
+
+void CaptureWindow::showFolderNote() {
+  const std::size_t existing = listedFolder(globals().putInFolder.trimmed());
+  const std::string_view listed = existing != 0 ? fileDrop_.at(existing).folder.trimmed() : "";
+  // The exact name needs no word: it plainly is that folder.
+  if (existing == 0 || listed == globals().putInFolder.trimmed()) {
+    window_.hide(kFolderNote);
+    return;
+  }
+  window_.setText(kFolderNote, "Goes into \"" + std::string(listed) + "\"");
+  window_.unhide(kFolderNote);
+}
+
+// The typed new folder: one that exists in any letter case is that folder,
+// a blank name is Unfiled; any other is stored. False, with the user back
+// at the name, when it could not be stored.
+bool CaptureWindow::takeNewFolder() {
+  GlobalState& g = globals();
+  const std::string typed(g.putInFolder.trimmed());
+  if (typed.empty()) {
+    count_ = 0;
+    return true;
+  }
+  if (const std::size_t existing = listedFolder(typed)) {
+    g.putInFolder = fileDrop_.at(existing).folder.text();
+    count_ = 0;
+    return true;
+  }
+  data::folFolder() = g.putInFolder.text();
   store::Add(data::folderTable);
   if (lastError() != 0) {
-    const std::string text(runtime::trimTrailingBlanks(runtime::errorState().message()));
-    if (ui::message(text, "Stop", ui::MessageIcon::Stop, ui::kButtonAbort | ui::kButtonIgnore,
-                    ui::kButtonAbort) == ui::kButtonAbort) {
-      if (const testing::ProgramEnd& hook = abortHook()) {
-        hook();
-      } else {
-        std::exit(0);
-      }
-    }
+    // Another copy may have made the folder meanwhile: the list is read
+    // again, so the next "Add BookMark" finds it.
+    const std::string reason(runtime::trimTrailingBlanks(runtime::errorState().message()));
+    ui::message("The folder \"" + typed + "\" could not be made (" + reason +
+                    "). Nothing was stored; check the name and try again.",
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+    const runtime::String<20> name = g.putInFolder;
+    fillList();
+    g.putInFolder = name;
+    window_.display(kFolderList);
+    window_.display(kPutInFolder);
+    showFolderNote();
+    window_.select(kPutInFolder);
+    return false;
   }
   count_ = 0;
+  return true;
 }
 
 // Stores the bookmark; true when it was stored.
 bool CaptureWindow::addBookmark() {
   GlobalState& g = globals();
-  if (count_ == 1) createFolder();
   // The clipboard's characters that 1252 cannot hold come as references;
-  // the address is stored in the ASCII form that opens the same page.
-  data::velAddress() = platform::cutStoredAddress(
-      platform::encodeAddress(platform::decodeFieldText(address_)), kAddressLength);
+  // the address is stored in the ASCII form that opens the same page. A cut
+  // address would open another page: it is refused instead.
+  const std::string stored =
+      platform::encodeAddress(platform::decodeFieldText(trimmedAddress(address_)));
+  if (stored.size() > kAddressLength) {
+    ui::message("This address is " + std::to_string(stored.size()) +
+                    " characters long once stored, and a bookmark holds at most 1,500. It "
+                    "cannot be stored whole, so it is not stored.",
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+    window_.select(kTitle);
+    return false;
+  }
+  if (count_ == 1 && !takeNewFolder()) return false;
+  data::velAddress() = stored;
   data::velFolder() = g.putInFolder.text();
   store::Add(data::bookmarkTable);
   if (lastError() != 0) {
@@ -288,11 +343,5 @@ bool CaptureWindow::addBookmark() {
 CaptureEnd openCaptureWindow(std::string_view address) {
   return CaptureWindow(address).run();
 }
-
-namespace testing {
-ProgramEnd setCaptureAbortHook(ProgramEnd hook) {
-  return std::exchange(abortHook(), std::move(hook));
-}
-}  // namespace testing
 
 }  // namespace vellico::app

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/find/web_address.h"
 #include "app/windows/capture_window.h"
 #include "app/windows/global_state.h"
 #include "platform/desktop/clipboard.h"
@@ -30,10 +31,6 @@ void copyData(const std::string& text) {
 }
 
 }  // namespace
-
-bool isWebAddress(std::string_view text) {
-  return text.starts_with("www") || text.starts_with("http");
-}
 
 void markClipboardSeen() {
   globals().seenClipboardText = platform::desktopClipboard().text();

@@ -14,10 +14,6 @@ namespace vellico::app {
 inline constexpr std::string_view kAutoMonitorOn = "Auto Monitor On";
 inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 
-// True for a text that begins, exactly, with "www" or "http": lower case, no
-// leading blanks; "https" qualifies through its first four letters.
-bool isWebAddress(std::string_view text);
-
 // Takes the text now on the clipboard as seen, so that it is never offered:
 // at start, the user's clipboard is left as it is.
 void markClipboardSeen();

@@ -44,7 +44,7 @@ void SetupWindow::run() {
   frame.takeRequest();
   frame.open(window);
   frame.run(window, {
-                        .opened = [&] { window.select(SetupControl::kOkButton); },
+                        .opened = [&] { window.select(SetupControl::kEmailClient); },
                         .own = [this] { handleEvent(); },
                     });
   frame.finish(window);
@@ -101,6 +101,7 @@ ui::WindowDescription setupWindowDescription() {
   GlobalState& g = globals();
   ui::WindowDescription description;
   description.title = "E-Mail Setup";
+  description.default_button = SetupControl::kOkButton;
   description.icon = resources::kProgramIcon;
   description.width = 185;
   description.height = 67;

@@ -77,6 +77,13 @@ void RecordForm::storeChange() {
     window_.select(parts_.requiredControl);
     return;
   }
+  if (parts_.refusal) {
+    if (const std::string why = parts_.refusal(inserting); !why.empty()) {
+      ui::message(why, "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+      window_.select(parts_.requiredControl);
+      return;
+    }
+  }
   if (parts_.beforeStore) parts_.beforeStore(inserting);
   for (;;) {
     frame_.respond(Response::kCancelled);

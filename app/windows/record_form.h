@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "runtime/fixed_text.h"
 #include "store/table_declaration.h"
@@ -32,6 +33,9 @@ struct RecordFormParts {
   // A new record is stored only with this field filled.
   runtime::StringField (*requiredField)();
   int requiredControl;
+  // Why the record cannot be stored as it stands, said in a box before the
+  // user goes back to the required control; empty when it can. Null: any.
+  std::function<std::string(bool inserting)> refusal;
   // On opening, before the controls are shown (fills lists); and just
   // before a store, to put what the controls hold into the record buffer.
   std::function<void(ui::Window&)> opening;

@@ -253,6 +253,11 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
       {{"--notes", "bell\a", "http://a.example"}, "--notes holds a control character"},
       {{"--folder", "   ", "http://a.example"}, "--folder names no folder"},
       {{""}, "the address is empty"},
+      {{"not an address"}, "\"not an address\" is not a web address"},
+      {{"httpd.conf"}, "\"httpd.conf\" is not a web address"},
+      {{"javascript:alert(1)"}, "is not a web address"},
+      {{"https://example.com/a see this page"}, "is not a web address"},
+      {{"http://"}, "is not a web address"},
       {{"http://long.example/" + QString(1500, 'p')},
        "the address is longer than its field of 1500 characters"},
       {{"http://long.example/" + QString(300, QChar(0x4E2D))},
@@ -288,10 +293,21 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
                 "vellico add: --folder was cut to fit its field of 20 characters",
                 "vellico add: --notes was cut to fit its field of 5000 characters",
             }));
+  // An address with blanks around it, in any letter case, or of a kind that
+  // import keeps, is taken; the blanks are not stored.
+  for (const QString& taken :
+       {QString("  HTTPS://Taken.example/ "), QString("ftp://files.example/a"),
+        QString("mailto:me@mail.example")}) {
+    const Outcome added = onData("add", {"--title", "Taken", "--folder", "Taken", taken});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+  }
   const Outcome listed = onData("list", {"--json"});
   EXPECT_EQ(fromJson(listed.out), (std::vector<Listed>{
                                       {std::string(20, 'f'), std::string(35, 't'),
                                        "http://cut.example", std::string(5000, 'n')},
+                                      {"Taken", "Taken", "HTTPS://Taken.example/", ""},
+                                      {"Taken", "Taken", "ftp://files.example/a", ""},
+                                      {"Taken", "Taken", "mailto:me@mail.example", ""},
                                       {"Unfiled", "Before", "http://before.example", ""},
                                   }));
 }

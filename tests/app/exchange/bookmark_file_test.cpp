@@ -153,7 +153,7 @@ TEST(BookmarkFileTest, RefusesDamagedTruncatedAndForeignFilesSayingWhy) {
       {R"({"roots":{"bookmark_bar":{"type":"folder","name":"x"}}})", "is damaged"},
       {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" +
            QByteArray("<DL><p><DT><H3>x</H3>").repeated(1200) + "</DL>",
-       "nest deeper than 2000 levels"},
+       "nest deeper than 1000 levels"},
   };
   for (const Case& c : cases) {
     const BookmarkFileReading reading = parseBookmarkFile(c.content);

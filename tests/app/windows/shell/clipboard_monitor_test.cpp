@@ -46,15 +46,17 @@ class ClipboardMonitorTest : public ShellTest {
   std::vector<bool> offered;
 };
 
-TEST_F(ClipboardMonitorTest, OnlyTextsBeginningExactlyWithWwwOrHttpOpenTheCaptureWindow) {
+TEST_F(ClipboardMonitorTest, OnlyATextThatIsOneWebAddressOpensTheCaptureWindow) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"http://example.org/", true},
       {"https://example.org/", true},
       {"www.example.org", true},
-      {"HTTP://EXAMPLE.ORG/", false},
-      {"Www.example.org", false},
-      {" http://example.org/", false},
-      {"\thttp://example.org/", false},
+      {"HTTP://EXAMPLE.ORG/", true},
+      {"Www.example.org", true},
+      {" http://example.org/", true},
+      {"\thttp://example.org/\n", true},
+      {"httpd.conf is broken again", false},
+      {"https://example.com/a see this page, it is great", false},
       {"ftp://example.org/", false},
       {"ww", false},
       {"mailto:someone@example.org", false},

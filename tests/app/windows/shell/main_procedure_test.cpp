@@ -182,7 +182,7 @@ TEST_F(MainProcedureTest, AStartKeepsTheClipboardReadsTheSettingAndTurnsMonitori
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLetters) {
+TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters) {
   ScriptedUser user;
   continueAfterSplash(user);
   std::vector<std::vector<std::string>> menus;
@@ -198,11 +198,11 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLette
 
   EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl+N", "", "Ctrl+F"}));
   const std::vector<std::vector<std::string>> expected = {
-      {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Sort Bookmarks by Title",
-       "Start with the Desktop", "Exit"},
-      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", "", "Import Bookmarks...",
-       "Export Bookmarks..."},
-      {"Help", "Help with Vellico", "Quorvex Software", "About"},
+      {"&Setup", "&Monitor Clipboard", "Setup &E-Mail Client", "S&ort Bookmarks by Title",
+       "Start with the &Desktop", "E&xit"},
+      {"&Bookmarks", "&New Bookmark...", "New F&older...", "&Find", "", "&Import Bookmarks...",
+       "&Export Bookmarks..."},
+      {"&Help", "&Help with Vellico", "&Quorvex Software", "&About"},
   };
   EXPECT_EQ(menus, expected);
   expectClosedCleanly(user);
@@ -294,10 +294,18 @@ TEST_F(MainProcedureTest, AboutShowsTheSameWindowAndReturnsWithNothingChanged) {
   user.act([&](ui::Window& w) { aboutTitle = w.title(); }).click(AboutControl::kButton2);
   std::string title;
   user.act([&](ui::Window& w) { title = w.title(); });
+  // Escape leaves it as Continue does.
+  std::string escapedFrom = "(not shown)", afterEscape;
+  user.chooseMenu(MainControl::kAbout)
+      .act([&](ui::Window& w) { escapedFrom = w.title(); })
+      .key(AboutControl::kButton2, Qt::Key_Escape)
+      .act([&](ui::Window& w) { afterEscape = w.title(); });
   user.closeWindow();
   mainProcedure();
   EXPECT_EQ(aboutTitle, "");
   EXPECT_EQ(title, "Vellico");
+  EXPECT_EQ(escapedFrom, "");
+  EXPECT_EQ(afterEscape, "Vellico");
   expectClosedCleanly(user);
 }
 

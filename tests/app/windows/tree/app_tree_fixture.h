@@ -1,9 +1,8 @@
 // Each test in a private current directory with its own XDG_CONFIG_HOME and
 // XDG_STATE_HOME, the program-wide variables fresh, the two tables seeded
 // through the store, and afterwards the tables closed and every data file
-// left behind checked by the store's whole-file check. A halt, or Abort in
-// the capture window's "Stop" box, raises `ProgramEnded` instead of ending
-// the test program.
+// left behind checked by the store's whole-file check. A halt raises
+// `ProgramEnded` instead of ending the test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -75,7 +74,6 @@ class AppTreeTest : public ::testing::Test {
     data::folderRecord.fill(' ');
     data::bookmarkRecord.fill(' ');
     data::setHaltHook([](std::string_view text) { throw ProgramEnded{std::string(text)}; });
-    setCaptureAbortHook([] { throw ProgramEnded{"Abort"}; });
     defaultSounds = 0;
     previousSound_ = platform::testing::setDefaultSound([] { ++defaultSounds; });
     clearClipboard();
@@ -83,7 +81,6 @@ class AppTreeTest : public ::testing::Test {
 
   void TearDown() override {
     platform::testing::setDefaultSound(previousSound_);
-    setCaptureAbortHook({});
     data::setHaltHook({});
     clearClipboard();
     if (store::transactionActive()) store::rollbackTransaction();

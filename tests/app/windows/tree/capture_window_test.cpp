@@ -184,16 +184,40 @@ TEST_F(CaptureWindowTest, ABlankAddressOpensNoWindowAndStoresNothing) {
   EXPECT_EQ(globals().folderUsed, 1);
 }
 
-TEST_F(CaptureWindowTest, TheTitleTakes35CharactersAndTheAddressIsCutTo1500) {
-  const std::string longAddress = "http://" + std::string(1600, 'a');
+// An address too long for its field once stored is refused with a box; the
+// window stays with what was typed, and Skip still leaves it.
+TEST_F(CaptureWindowTest, AnAddressLongerThan1500IsRefusedAndTheEntryKept) {
+  const std::string longAddress = "http://example.org/" + std::string(1482, 'a');  // 1501
   setClipboard(longAddress);
   const std::string longTitle(40, 't');
   ui::ScriptedUser user(5000);
-  user.type(kTitle, longTitle).click(kAdd);
-  run(user);
+  user.type(kTitle, longTitle)
+      .type(kNotes, "kept notes")
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.text(kTitle), longTitle.substr(0, 35));
+        EXPECT_EQ(w.text(kNotes), "kept notes");
+      })
+      .click(kSkip);
+  EXPECT_EQ(run(user), CaptureEnd::Skipped);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("1501 characters"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("at most 1,500"), std::string::npos);
+  EXPECT_TRUE(storedBookmarks().empty());
+  EXPECT_EQ(clipboardText(), longAddress);
+  EXPECT_EQ(defaultSounds, 0);
+}
+
+TEST_F(CaptureWindowTest, AnAddressOf1500IsStoredWholeAndTheBlanksAroundItAreNot) {
+  const std::string address = "http://example.org/" + std::string(1481, 'a');  // 1500
+  setClipboard("  " + address + "\n");
+  ui::ScriptedUser user(5000);
+  user.click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
   ASSERT_EQ(storedBookmarks().size(), 1u);
-  EXPECT_EQ(storedBookmarks()[0].title, longTitle.substr(0, 35));
-  EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
+  EXPECT_EQ(storedBookmarks()[0].address, address);
 }
 
 // A copied address with characters that Windows-1252 cannot hold is stored
@@ -300,29 +324,74 @@ TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressOnTheClipb
   EXPECT_EQ(defaultSounds, 0);
 }
 
-TEST_F(CaptureWindowTest, ANewFolderThatExistsInAnotherCaseStopsThenIgnoreFilesTheBookmark) {
-  ui::ScriptedUser user(5000);
-  user.click(kNewFolder).type(kPutInFolder, "HOME").click(kAdd).answer(ui::kButtonIgnore);
-  run(user);
-  ASSERT_EQ(user.messages().size(), 1u);
-  EXPECT_EQ(user.messages()[0].caption, "Stop");
-  EXPECT_EQ(user.messages()[0].text, "Creates Duplicate Key");
-  EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonAbort, ui::kButtonIgnore}));
-  EXPECT_EQ(user.messages()[0].default_button, ui::kButtonAbort);
-  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
-  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "HOME", kAddress, ""}}));
+// A typed new folder that exists in another letter case is that folder: no
+// second folder, no box, and the window says where the bookmark goes.
+TEST_F(CaptureWindowTest, ANewFolderNameInAnotherCaseIsTheExistingFolder) {
+  struct Case {
+    const char* typed;
+    const char* filedIn;
+    const char* note;  // "" when the window says nothing
+  };
+  const Case cases[] = {
+      {"HOME", "Home", "Goes into \"Home\""},
+      {"  work", "Work", "Goes into \"Work\""},
+      {"Home", "Home", ""},
+      {"Homely", "Homely", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    setClipboard(kAddress);
+    std::string note = "(not read)";
+    ui::ScriptedUser user(5000);
+    user.click(kNewFolder)
+        .type(kPutInFolder, c.typed)
+        .act([&](ui::Window& w) { note = w.isHidden(kFolderNote) ? "" : w.text(kFolderNote); })
+        .click(kAdd);
+    EXPECT_EQ(run(user), CaptureEnd::Added);
+    EXPECT_TRUE(user.messages().empty());
+    EXPECT_EQ(note, c.note);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().folder, c.filedIn);
+  }
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Homely", "Work"}));
 }
 
-TEST_F(CaptureWindowTest, AbortInTheStopBoxEndsTheProgramWithNothingStored) {
+// A folder that cannot be made (here another copy made it meanwhile) ends
+// nothing: a plain box, the user back at the name with everything typed,
+// and the next "Add BookMark" files the bookmark in the folder now there.
+TEST_F(CaptureWindowTest, AFolderThatCannotBeMadeTakesTheUserBackToTheName) {
   ui::ScriptedUser user(5000);
-  user.click(kNewFolder).type(kPutInFolder, "work").click(kAdd).answer(ui::kButtonAbort);
-  EXPECT_THROW(openCaptureWindow(clipboardText()), ProgramEnded);
-  EXPECT_TRUE(user.errors().empty());
-  // The window's uses were not given back: the program was ending.
-  globals().folderUsed = 1;
-  globals().bookmarkUsed = 1;
-  EXPECT_TRUE(storedBookmarks().empty());
-  EXPECT_EQ(clipboardText(), kAddress);
+  user.type(kTitle, "Typed title")
+      .click(kNewFolder)
+      .type(kPutInFolder, "daily")
+      .act([&](ui::Window&) { addFolder("Daily"); })
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.focused(), kPutInFolder);
+        EXPECT_EQ(w.text(kTitle), "Typed title");
+        EXPECT_EQ(w.text(kPutInFolder), "daily");
+        EXPECT_EQ(w.text(kFolderNote), "Goes into \"Daily\"");
+        EXPECT_TRUE(storedBookmarks().empty());
+      })
+      .click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonOk}));
+  EXPECT_NE(user.messages()[0].text.find("\"daily\" could not be made"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key"), std::string::npos);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Daily", "Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Typed title", "Daily", kAddress, ""}}));
+}
+
+// A blank new name files the bookmark as Unfiled without a nameless folder.
+TEST_F(CaptureWindowTest, ABlankNewFolderNameIsUnfiled) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "   ").click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "", kAddress, ""}}));
 }
 
 TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder) {

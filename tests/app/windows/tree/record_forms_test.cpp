@@ -108,6 +108,50 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
   }
 }
 
+// Only an address is stored as one: the form says why and goes back to the
+// address with everything typed; an address kept before (import keeps kinds
+// the form would not take) stays as it is.
+TEST_F(RecordFormsTest, TheBookmarkFormRefusesATextThatIsNotAnAddress) {
+  using namespace BookmarkFormControl;
+  std::string addressShown;
+  ui::ScriptedUser user(5000);
+  user.key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, "see this page")
+      .key(kNotes, Qt::Key_End, Qt::ControlModifier)
+      .type(kNotes, " more")
+      .click(kOk)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.focused(), kAddress);
+        addressShown = w.text(kAddress);
+        EXPECT_EQ(w.text(kNotes), "kept notes more");
+      })
+      .key(kAddress, Qt::Key_A, Qt::ControlModifier)
+      .type(kAddress, " HTTPS://Fixed.example/")
+      .click(kOk);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+  expectClean(user);
+  EXPECT_EQ(addressShown, "see this page");
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("not a web address"), std::string::npos);
+  EXPECT_EQ(storedBookmarks().front(),
+            (Bookmark{"Example", "Home", "HTTPS://Fixed.example/", "kept notes more"}));
+
+  // An unchanged address of another kind is kept on OK.
+  store::SetFile(data::bookmarkTable);
+  store::Next(data::bookmarkTable);
+  data::velAddress() = "about:config";
+  store::Put(data::bookmarkTable);
+  ASSERT_EQ(lastError(), 0);
+  ui::ScriptedUser again(5000);
+  again.click(kOk);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+  expectClean(again);
+  EXPECT_TRUE(again.messages().empty());
+  EXPECT_EQ(storedBookmarks().front().address, "about:config");
+}
+
 // What 1252 cannot hold is stored as references and shown decoded: in the
 // window's title and its controls; what the user types is stored so too,
 // as far as the field holds it, and a typed address takes its ASCII form.
