@@ -35,9 +35,9 @@ enum : int {
   kNotes,
   kPutInFolder,  // the hidden entry holding the chosen folder's name
   kLogo,
-  kAdd,       // "Add BookMark"
-  kSkip,      // "Skip"
-  kKeptNote,  // "Already in <folder>: <title>" for an address kept before
+  kAdd,         // "Add BookMark"
+  kSkip,        // "Skip"
+  kKeptNote,    // "Already in <folder>: <title>" for an address kept before
   kFolderNote,  // the existing folder that a typed new name goes into
 };
 }  // namespace CaptureControl
