@@ -13,6 +13,7 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -33,9 +34,6 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kInsertFailedWarning = 14;
-constexpr int kRecordRetrievalWarning = 35;
-constexpr int kViewOpenWarning = 36;
 constexpr std::size_t kAddressLength = 1500;
 
 // One line of the folder list.
@@ -43,9 +41,7 @@ struct FileDropEntry {
   runtime::String<20> folder;  // a copy of FOL:FOLDER
 };
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 ui::TextVariable bookmarkField(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
@@ -216,7 +212,7 @@ void CaptureWindow::fillList() {
   store::TableView view(data::folderTable, &data::folKeyFolder);
   view.setFilter("");
   // Without the view the folders are still read in key order, unfiltered.
-  if (view.open() != 0) data::standardWarning(kViewOpenWarning);
+  if (view.open() != 0) data::standardWarning(data::WarningNumber::kViewOpenFailed);
   for (;;) {
     std::int32_t error = 0;
     if (view.isOpen()) {
@@ -227,7 +223,7 @@ void CaptureWindow::fillList() {
     }
     if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
-      data::standardWarning(kRecordRetrievalWarning, "Folder");
+      data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, "Folder");
       window_.postClose();
       return;
     }
@@ -330,7 +326,7 @@ bool CaptureWindow::addBookmark() {
   if (lastError() != 0) {
     // Nothing was stored: the address stays on the clipboard and the window
     // stays open, so the user can try again or skip it.
-    data::standardWarning(kInsertFailedWarning);
+    data::standardWarning(data::WarningNumber::kInsertFailed);
     return false;
   }
   g.wave = resources::kDropSound;

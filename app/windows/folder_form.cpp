@@ -7,6 +7,7 @@
 #include "data/referential_integrity.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "resources/resource_names.h"
 #include "ui/message_box.h"
 
@@ -41,14 +42,13 @@ ui::WindowDescription folderFormDescription() {
   return description;
 }
 
-constexpr int kConfirmDeleteWarning = 32;
-
 // The question before a folder is deleted: a folder with bookmarks asks
 // what becomes of them, one without gets the usual "Confirm Delete".
 bool confirmFolderDelete(data::FolderBookmarks& bookmarks) {
   bookmarks = data::FolderBookmarks::kKeepUnfiled;
   const std::int32_t count = data::folderBookmarkCount();
-  if (count <= 0) return data::standardWarning(kConfirmDeleteWarning) == ui::kButtonOk;
+  if (count <= 0)
+    return data::standardWarning(data::WarningNumber::kConfirmDelete) == ui::kButtonOk;
   const std::string text =
       "The folder " + std::string(data::folFolder().trimmed()) + " holds " + std::to_string(count) +
       (count == 1 ? " bookmark" : " bookmarks") + ".  Do you want to delete " +
