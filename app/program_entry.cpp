@@ -1,20 +1,22 @@
-// The program entry of `vellico`: answers --help and --version on the
-// terminal without a window, and says so when there is no display to show
-// windows on; otherwise chooses the display platform, creates
-// the application, wires the store to the desktop and runs MAIN. The
-// program ends with 0 when MAIN returns.
-#include <QApplication>
+// The `vellico` entry: runs the commands, answers --help and --version on
+// the terminal and says so when there is no display to show windows on;
+// otherwise it becomes the desktop program beside it (the same process, so
+// its id and exit status are the program's). It links no widgets: a command
+// loads Qt Core at most.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
+#include <system_error>
 
 #include "app/cli/command_line.h"
 #include "app/cli/command_line_help.h"
-#include "app/windows/desktop_hooks.h"
-#include "app/windows/main_procedure.h"
 #include "platform/desktop/display_platform.h"
-#include "platform/desktop/session_end.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ constexpr const char kVersion[] = "Vellico " VELLICO_VERSION "\n";
 
 constexpr int kUsageError = 2;
 constexpr int kNoDisplay = 2;
+constexpr int kNoDesktopProgram = 2;
 
 bool isOneOf(const char* argument, std::initializer_list<const char*> names) {
   for (const char* name : names) {
@@ -52,10 +55,28 @@ bool waylandWithoutX() {
          vellico::platform::DisplayPlatformChoice::kWaylandOnly;
 }
 
+// The desktop program lives beside this one, in the build tree and installed.
+std::filesystem::path desktopProgram() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return VELLICO_DESKTOP_PROGRAM;
+  return self.parent_path() / VELLICO_DESKTOP_PROGRAM;
+}
+
+// Replaces this process; returns only when that failed.
+int startDesktopProgram(char** argv) {
+  const std::filesystem::path program = desktopProgram();
+  ::execv(program.c_str(), argv);
+  const int error = errno;
+  std::fprintf(stderr, "vellico: cannot start the desktop program %s: %s\n", program.c_str(),
+               std::strerror(error));
+  return kNoDesktopProgram;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The commands need no display and make no application object.
+  // The commands need no display.
   if (argc > 1 && vellico::app::isCommandWord(argv[1])) {
     return vellico::app::runCommandLine(argc, argv);
   }
@@ -80,11 +101,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", vellico::platform::noDisplayNotice());
     return kNoDisplay;
   }
-  // Must come before the application picks its platform.
-  vellico::platform::prepareDisplayPlatform();
-  QApplication application(argc, argv);
-  vellico::app::installDesktopHooks();
-  vellico::platform::installSessionEndHandling();
-  vellico::app::mainProcedure();
-  return 0;
+  return startDesktopProgram(argv);
 }

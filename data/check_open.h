@@ -1,4 +1,4 @@
-// CHECKOPEN: opens one of the program's tables and deals with every way the
+// Opens one of the program's tables and deals with every way the
 // open can fail. A missing file is created (when asked to) and opened
 // silently; any failure that cannot be mended ends the program through a
 // warning and a "Halt" box.

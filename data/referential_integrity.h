@@ -25,21 +25,21 @@ enum class FolderBookmarks {
   kDelete,       // they are deleted with the folder
 };
 
-// RIDELETE:VELLIC: delete the table's current record (the one in its
+// Deletes the bookmark table's current record (the one in its
 // record buffer, as last read).
 std::int32_t riDeleteVellic();
-// RIDELETE:FOLDER: delete the folder table's current record and deal with
+// Deletes the folder table's current record and deals with
 // its bookmarks as asked. REQUIRES: both tables open.
 std::int32_t riDeleteFolder(FolderBookmarks bookmarks);
 std::int32_t riDeleteFolder();  // keeping the bookmarks unfiled
 
-// RIUPDATE:VELLIC: write the record buffer over the table's current record.
+// Writes the bookmark record buffer over the table's current record.
 std::int32_t riUpdateVellic();
-// RIUPDATE:FOLDER: the same for the folder table; a new name is carried to
+// The same for the folder table; a new name is carried to
 // the folder's bookmarks. REQUIRES: both tables open.
 std::int32_t riUpdateFolder();
 
-// RIINSERT:VELLIC / RIINSERT:FOLDER: add the record buffer as a new record,
+// Adds the record buffer as a new record,
 // which becomes the table's current record. A failure (a folder name that
 // another folder has in any letter case: 40) shows warning 15, like a
 // change that fails.
@@ -51,7 +51,7 @@ std::int32_t riInsertFolder();
 // failed. VEL:RECORD is left as it was. REQUIRES: the bookmark table open.
 std::int32_t folderBookmarkCount();
 
-// RISNAP:VELLIC / RISNAP:FOLDER: called by the forms on entry; the writes
+// Called by the forms on entry; the writes
 // read what they need under their locks, so they do nothing.
 void riSnapVellic();
 void riSnapFolder();

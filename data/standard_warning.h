@@ -1,4 +1,4 @@
-// STANDARDWARNING: shows a warning of the catalogue (data/warning_catalogue.h)
+// Shows a warning of the catalogue (data/warning_catalogue.h)
 // in an application-modal message box and returns the pressed button, or
 // ends the program through a "Halt" box where the catalogue says so.
 //

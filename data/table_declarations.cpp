@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "runtime/byte_order.h"
 #include "store/store_entry.h"
 
 namespace vellico::data {
@@ -41,7 +42,8 @@ consteval std::array<std::uint8_t, descriptorLength<Fields>()> descriptorText() 
   std::array<std::uint8_t, descriptorLength<Fields>()> text{};
   std::size_t at = 0;
   auto put32 = [&](std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) text[at++] = static_cast<std::uint8_t>(value >> (8 * i));
+    runtime::storeLittle32(text.data() + at, value);
+    at += 4;
   };
   text[at++] = FieldType::kGroup;
   for (const TextField& field : Fields) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/warning_numbers.h"
+
 namespace vellico::data {
 
 // Stop is the "Halt" box's: no warning of the catalogue carries it.
@@ -34,17 +36,15 @@ struct Warning {
   std::string haltText{};
 };
 
-inline constexpr int kFirstWarning = 1;
-inline constexpr int kLastWarning = 36;
 inline constexpr std::size_t kErrorTextLimit = 150;
 
-// ERRORTEXT from the program's current error state: "message (code)", or
+// The text of the program's current error state: "message (code)", or
 // for a driver's own error (90) "driver message (driver code)"; cut to 150
 // characters.
 std::string errorText();
 
 // The warning `id` with its texts filled in. The texts are used without
-// their trailing blanks; `errorText` is ERRORTEXT and `errorCode` the
+// their trailing blanks; `errorText` is what errorText() gives and `errorCode` the
 // current error code (warning 15 words itself by it). A number outside the
 // catalogue gives nothing.
 std::optional<Warning> warningFor(int id, std::string_view t1, std::string_view t2,

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_copy.h"
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/message_pump.h"
@@ -149,15 +150,14 @@ std::string_view textArgument(const store::DriverCall& call) {
 
 std::string positionText(std::uint32_t position) {
   std::string text(4, '\0');
-  for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(position >> (24 - 8 * i));
+  runtime::storeBig32(text.data(), position);
   return text;
 }
 
 // The 1-based line start a position text holds; false when it is too short.
 bool positionFrom(std::string_view text, std::uint32_t& position) {
   if (text.size() < 4) return false;
-  position = 0;
-  for (int i = 0; i < 4; ++i) position = (position << 8) | static_cast<unsigned char>(text[i]);
+  position = runtime::loadBig32(text.data());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "runtime/byte_order.h"
 #include "store/store_entry.h"
 #include "textdrv/ascii_entry.h"
 #include "textdrv/ascii_state.h"
@@ -41,9 +42,7 @@ store::DriverRegistration makeRegistration() {
   copyText(block.description, sizeof block.description, "Text lines as records 1.5");
   block.entry = &asciiEntry;
   // Capability limits: the longest record, as a little-endian u32; the rest unused.
-  for (int i = 0; i < 4; ++i) {
-    block.capabilityLimits[i] = static_cast<std::uint8_t>(kMaxRecordLength >> (8 * i));
-  }
+  runtime::storeLittle32(block.capabilityLimits, kMaxRecordLength);
   block.fieldInfoSize = store::kRegisteredFieldInfoSize;
   block.keyInfoSize = store::kRegisteredKeyInfoSize;
   block.largeFieldInfoSize = store::kRegisteredLargeFieldInfoSize;

@@ -42,6 +42,8 @@
 #include <numbers>
 #include <vector>
 
+#include "runtime/byte_order.h"
+
 namespace {
 
 // One palette for every picture.
@@ -55,14 +57,6 @@ const QColor kWindow(0xef, 0xef, 0xef);
 
 using Bytes = std::vector<std::uint8_t>;
 
-void putU16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void putU32(Bytes& out, std::uint32_t value) {
-  putU16(out, value & 0xFFFF);
-  putU16(out, value >> 16);
-}
 void putText(Bytes& out, const char* text) {
   for (const char* c = text; *c; ++c) out.push_back(static_cast<std::uint8_t>(*c));
 }
@@ -111,30 +105,30 @@ Bytes bmpBytes(const QImage& image) {
   const std::uint32_t pixels = width * height * 4;
   Bytes out;
   putText(out, "BM");
-  putU32(out, kHeaders + pixels);
-  putU32(out, 0);
-  putU32(out, kHeaders);
-  putU32(out, 124);
-  putU32(out, width);
-  putU32(out, height);
-  putU16(out, 1);
-  putU16(out, 32);
-  putU32(out, 3);  // BI_BITFIELDS
-  putU32(out, pixels);
-  putU32(out, 2835);
-  putU32(out, 2835);
-  putU32(out, 0);
-  putU32(out, 0);
-  putU32(out, 0x00FF0000);
-  putU32(out, 0x0000FF00);
-  putU32(out, 0x000000FF);
-  putU32(out, 0xFF000000);
-  putText(out, "BGRs");                            // LCS_sRGB, stored little-endian
-  for (int i = 0; i < 9 + 3; ++i) putU32(out, 0);  // end points, gamma
-  putU32(out, 4);                                  // LCS_GM_IMAGES
-  putU32(out, 0);
-  putU32(out, 0);
-  putU32(out, 0);
+  runtime::appendLittle32(out, kHeaders + pixels);
+  runtime::appendLittle32(out, 0);
+  runtime::appendLittle32(out, kHeaders);
+  runtime::appendLittle32(out, 124);
+  runtime::appendLittle32(out, width);
+  runtime::appendLittle32(out, height);
+  runtime::appendLittle16(out, 1);
+  runtime::appendLittle16(out, 32);
+  runtime::appendLittle32(out, 3);  // BI_BITFIELDS
+  runtime::appendLittle32(out, pixels);
+  runtime::appendLittle32(out, 2835);
+  runtime::appendLittle32(out, 2835);
+  runtime::appendLittle32(out, 0);
+  runtime::appendLittle32(out, 0);
+  runtime::appendLittle32(out, 0x00FF0000);
+  runtime::appendLittle32(out, 0x0000FF00);
+  runtime::appendLittle32(out, 0x000000FF);
+  runtime::appendLittle32(out, 0xFF000000);
+  putText(out, "BGRs");  // LCS_sRGB, stored little-endian
+  for (int i = 0; i < 9 + 3; ++i) runtime::appendLittle32(out, 0);  // end points, gamma
+  runtime::appendLittle32(out, 4);                                  // LCS_GM_IMAGES
+  runtime::appendLittle32(out, 0);
+  runtime::appendLittle32(out, 0);
+  runtime::appendLittle32(out, 0);
   appendPixelRows(out, image, kWindow);
   return out;
 }
@@ -144,12 +138,12 @@ Bytes icoBytes(const std::vector<QImage>& images) {
   for (const QImage& image : images) {
     const auto size = static_cast<std::uint32_t>(image.width());
     Bytes dib;
-    putU32(dib, 40);
-    putU32(dib, size);
-    putU32(dib, size * 2);
-    putU16(dib, 1);
-    putU16(dib, 32);
-    for (int i = 0; i < 6; ++i) putU32(dib, 0);
+    runtime::appendLittle32(dib, 40);
+    runtime::appendLittle32(dib, size);
+    runtime::appendLittle32(dib, size * 2);
+    runtime::appendLittle16(dib, 1);
+    runtime::appendLittle16(dib, 32);
+    for (int i = 0; i < 6; ++i) runtime::appendLittle32(dib, 0);
     appendPixelRows(dib, image, QColor(0, 0, 0));
     // The AND mask marks transparent pixels for readers without alpha.
     const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
@@ -165,9 +159,9 @@ Bytes icoBytes(const std::vector<QImage>& images) {
     entries.push_back(std::move(dib));
   }
   Bytes out;
-  putU16(out, 0);
-  putU16(out, 1);
-  putU16(out, static_cast<std::uint32_t>(images.size()));
+  runtime::appendLittle16(out, 0);
+  runtime::appendLittle16(out, 1);
+  runtime::appendLittle16(out, static_cast<std::uint16_t>(images.size()));
   std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
     const int size = images[i].width();
@@ -175,10 +169,10 @@ Bytes icoBytes(const std::vector<QImage>& images) {
     out.push_back(static_cast<std::uint8_t>(size >= 256 ? 0 : size));
     out.push_back(0);
     out.push_back(0);
-    putU16(out, 1);
-    putU16(out, 32);
-    putU32(out, static_cast<std::uint32_t>(entries[i].size()));
-    putU32(out, offset);
+    runtime::appendLittle16(out, 1);
+    runtime::appendLittle16(out, 32);
+    runtime::appendLittle32(out, static_cast<std::uint32_t>(entries[i].size()));
+    runtime::appendLittle32(out, offset);
     offset += static_cast<std::uint32_t>(entries[i].size());
   }
   for (const Bytes& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
@@ -459,21 +453,22 @@ Bytes dropSound() {
     // Fade the last 30 ms so the sound ends without a click.
     const double tail = std::min(1.0, (count - i) / (0.03 * kRate));
     const double value = std::clamp(samples[static_cast<std::size_t>(i)] * tail, -1.0, 1.0);
-    putU16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767))));
+    runtime::appendLittle16(
+        data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767))));
   }
   Bytes out;
   putText(out, "RIFF");
-  putU32(out, 36 + static_cast<std::uint32_t>(data.size()));
+  runtime::appendLittle32(out, 36 + static_cast<std::uint32_t>(data.size()));
   putText(out, "WAVEfmt ");
-  putU32(out, 16);
-  putU16(out, 1);
-  putU16(out, 1);
-  putU32(out, kRate);
-  putU32(out, kRate * 2);
-  putU16(out, 2);
-  putU16(out, 16);
+  runtime::appendLittle32(out, 16);
+  runtime::appendLittle16(out, 1);
+  runtime::appendLittle16(out, 1);
+  runtime::appendLittle32(out, kRate);
+  runtime::appendLittle32(out, kRate * 2);
+  runtime::appendLittle16(out, 2);
+  runtime::appendLittle16(out, 16);
   putText(out, "data");
-  putU32(out, static_cast<std::uint32_t>(data.size()));
+  runtime::appendLittle32(out, static_cast<std::uint32_t>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

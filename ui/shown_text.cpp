@@ -1,5 +1,6 @@
 #include "ui/shown_text.h"
 
+#include "repository/address_display.h"
 #include "repository/field_text.h"
 
 namespace vellico::ui {
@@ -28,7 +29,7 @@ std::string storedText(const QString& text, std::size_t capacity) {
 }
 
 QString shownAddress(std::string_view text) {
-  return platform::decodeAddress(text);
+  return platform::displayedAddress(text);
 }
 
 std::string storedAddress(const QString& text) {

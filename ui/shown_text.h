@@ -24,7 +24,8 @@ QString shownText(std::string_view text, std::size_t characters);
 // For a variable of `capacity` bytes: what fits, cut after a whole character.
 std::string storedText(const QString& text, std::size_t capacity);
 
-// An address control's text: shown as stored, stored in its ASCII form.
+// An address control's text: shown in its display form where that stores
+// back the same (repository/address_display.h), stored in its ASCII form.
 QString shownAddress(std::string_view text);
 std::string storedAddress(const QString& text);
 

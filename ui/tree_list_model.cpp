@@ -146,6 +146,15 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
       return colourOf(row.selectedFg);
     case kSelectedBgRole:
       return colourOf(row.selectedBg);
+    case Qt::ToolTipRole: {
+      if (!binding_.tip || binding_.list == nullptr || position > binding_.list->count()) return {};
+      const std::string tip = binding_.tip(position);
+      if (tip.empty()) return {};
+      // Always as escaped rich text: a text that looks like markup is shown
+      // as written, and a long line wraps instead of widening the tip.
+      return QStringLiteral("<p style='white-space:pre-wrap'>") + shownText(tip).toHtmlEscaped() +
+             QStringLiteral("</p>");
+    }
     case Qt::DecorationRole: {
       auto found = icons_.find(row.icon);
       if (row.icon == 0 || found == icons_.end()) return {};

@@ -123,6 +123,10 @@ class FormWidget : public QMainWindow {
     // Escape cancels a dialog as its close box does; a window without a
     // close box, or the program's first window, stays.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        impl_->pressButton(impl_->description_.cancel_button)) {
+      return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
         windowModality() != Qt::NonModal && impl_->description_.frame.system_menu &&
         impl_->description_.frame.caption) {
       impl_->onCloseRequest();

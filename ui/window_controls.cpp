@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
@@ -305,7 +306,25 @@ std::string storedFor(const ControlDescription& control, const QString& text) {
   return control.address ? storedAddress(text) : storedText(text);
 }
 
+bool Window::Impl::pressButton(int id) {
+  if (id == 0) return false;
+  Control* control = find(id);
+  if (control == nullptr || control->description.kind != ControlKind::Button) return false;
+  auto* button = static_cast<QPushButton*>(control->widget);
+  if (!button->isVisible() || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
 void Window::Impl::buildMenus() {
+  if (!description_.menus.empty()) {
+    // F10 opens the first menu, as on the other desktops.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), form_);
+    connect(f10, &QShortcut::activated, this, [this] {
+      QMenuBar* bar = form_->menuBar();
+      if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().first());
+    });
+  }
   for (const MenuDescription& menu_description : description_.menus) {
     QMenu* menu = form_->menuBar()->addMenu(shownText(menu_description.text));
     for (const MenuItem& item : menu_description.items) {
@@ -425,6 +444,8 @@ void Window::Impl::addControl(const ControlDescription& described) {
     case ControlKind::Button: {
       auto* push_button = new QPushButton(shownText(described.text), area_);
       push_button->setAutoDefault(false);
+      // Drawn as the button that Return presses.
+      push_button->setDefault(described.id != 0 && described.id == description_.default_button);
       connect(push_button, &QPushButton::clicked, this, [this, index] {
         push({Event::Accepted, controls_[index].description.id});
       });
@@ -721,6 +742,15 @@ bool Window::Impl::eventFilter(QObject* watched, QEvent* event) {
       if (returnKey && others == Qt::NoModifier && watched == control.widget &&
           control.description.kind == ControlKind::Button) {
         static_cast<QPushButton*>(control.widget)->click();
+        return true;
+      }
+      // From a field, Return presses the form's default button; notes and
+      // lists keep the key for themselves.
+      const ControlKind kind = control.description.kind;
+      const bool field = kind == ControlKind::Entry || kind == ControlKind::DropList ||
+                         (kind == ControlKind::TextBox && control.description.address);
+      if (returnKey && others == Qt::NoModifier && field &&
+          pressButton(description_.default_button)) {
         return true;
       }
       return false;

@@ -49,6 +49,9 @@ struct ListBinding {
   // is shown instead of copied at every change of the list; row() then
   // leaves the text out. For lists that can hold a hundred thousand lines.
   std::function<std::string_view(std::size_t position)> text;
+  // When set, what a pointer resting on the entry shows (a field text;
+  // empty for nothing), asked for only then.
+  std::function<std::string(std::size_t position)> tip;
 
   // The entry's text, by either way.
   std::string textOf(std::size_t position) const {
@@ -58,7 +61,8 @@ struct ListBinding {
 
 template <typename Entry, typename Format>
 ListBinding bindList(const MemoryList<Entry>& list, Format format) {
-  return {&list, [&list, format](std::size_t position) { return format(list.at(position)); }, {}};
+  return {
+      &list, [&list, format](std::size_t position) { return format(list.at(position)); }, {}, {}};
 }
 
 // A list whose entries keep their texts: `look` gives all of a row but its
@@ -66,8 +70,10 @@ ListBinding bindList(const MemoryList<Entry>& list, Format format) {
 template <typename Entry, typename Look, typename Text>
 ListBinding bindListKeepingTexts(const MemoryList<Entry>& list, Look look, Text text) {
   return {
-      &list, [&list, look](std::size_t position) { return look(list.at(position)); },
-      [&list, text](std::size_t position) -> std::string_view { return text(list.at(position)); }};
+      &list,
+      [&list, look](std::size_t position) { return look(list.at(position)); },
+      [&list, text](std::size_t position) -> std::string_view { return text(list.at(position)); },
+      {}};
 }
 
 enum class ControlKind {
@@ -217,6 +223,8 @@ struct MenuItem {
   static MenuItem separator() { return {Kind::Separator, 0, {}, {}, {}}; }
 };
 
+// A menu's and an item's "&" marks the letter that opens or chooses it with
+// Alt; F10 opens a window's first menu.
 struct MenuDescription {
   std::string text;
   std::vector<MenuItem> items;
@@ -234,6 +242,11 @@ struct FrameDescription {
 
 struct WindowDescription {
   std::string title;
+  // The button that Return presses from an entry, a drop list or an
+  // address box (0: none), drawn as the default; and the one that Escape
+  // presses (0: Escape cancels a dialog as its close box does).
+  int default_button = 0;
+  int cancel_button = 0;
   std::string icon;         // icon file or Qt resource; empty: none
   std::optional<int> x, y;  // absent: placed by the platform
   int width = 0, height = 0;

@@ -90,6 +90,8 @@ class Window::Impl : public QObject {
   Control* find(int id);
   const Control* find(int id) const;
   void setListChoice(Control& control, std::size_t entry);
+  // Presses the button `id` when it is shown and enabled; false otherwise.
+  bool pressButton(int id);
 
   // Window widget callbacks.
   void onCloseRequest();

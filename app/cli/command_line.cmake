@@ -1,6 +1,6 @@
-# The command line of the `vellico` executable: import, export, add, list
-# and search, without a display.
-target_sources(vellico_app PRIVATE
+# The command line of the `vellico` entry: import, export, add, list and
+# search, without a display. Qt Core only: nothing here may reach a widget.
+add_library(vellico_command_line STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_add.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_data_folder.cpp
@@ -14,4 +14,6 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/command_line_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line_text.cpp
 )
-target_link_libraries(vellico_app PUBLIC vellico_exchange vellico_bookmark_find)
+target_link_libraries(vellico_command_line PUBLIC vellico_exchange vellico_bookmark_find
+                      vellico_address_match vellico_data_access vellico_data vellico_field_text
+                      vellico_store Qt6::Core)

@@ -4,17 +4,22 @@
 // transaction over both tables, with the windows' 2-second lock wait, so a
 // running copy never sees the one without the other.
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "app/exchange/bookmark_import.h"
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
+#include "app/cli/command_line_output.h"
 #include "app/cli/command_line_records.h"
 #include "app/cli/command_line_tables.h"
 #include "app/cli/command_line_text.h"
+#include "app/exchange/bookmark_import.h"
+#include "app/find/address_match.h"
+#include "app/find/web_address.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "repository/field_text.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
@@ -24,12 +29,7 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kInsertFailedWarning = 14;
-constexpr int kTransactionFramingWarning = 34;
-
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -55,6 +55,22 @@ std::string storedField(std::string_view what, const QString& text, std::size_t 
   return std::move(stored.bytes);
 }
 
+// As the capture window does, says where the same address is kept already
+// (the first one in the tree's order); the bookmark is added all the same.
+void noteKeptAddress(const CommandTables& tables, const std::string& storedAddress) {
+  const std::string wanted = comparableStoredAddress(storedAddress);
+  std::optional<StoredBookmark> kept;
+  forEachBookmark(tables, [&](const StoredBookmark& bookmark) {
+    if (!kept && comparableStoredAddress(bookmark.address) == wanted) kept = bookmark;
+  });
+  if (!kept) return;
+  const QString folder = kept->folder.empty() ? QString::fromLatin1(kUnfiledFolder)
+                                              : platform::decodeFieldText(kept->folder);
+  std::fprintf(stderr, "vellico add: already in %s: %s\n",
+               oneLineField(folder.toStdString()).c_str(),
+               oneLineField(platform::decodeFieldText(kept->title).toStdString()).c_str());
+}
+
 // Rolls back a transaction that did not reach its commit.
 class TransactionGuard {
  public:
@@ -65,12 +81,12 @@ class TransactionGuard {
     store::TableDeclaration* const both[] = {&data::folderTable, &data::bookmarkTable};
     const std::int32_t error = store::beginTransaction(data::kTransactionLockSeconds, both);
     // A failed begin has undone itself; nothing is left to roll back.
-    if (error != 0) tables.fail(kTransactionFramingWarning, "Insert", "vellic");
+    if (error != 0) tables.fail(data::WarningNumber::kTransactionFramingFailed, "Insert", "vellic");
     active_ = true;
   }
   void commit(const CommandTables& tables) {
     active_ = false;
-    if (store::commitTransaction() != 0) tables.fail(kInsertFailedWarning);
+    if (store::commitTransaction() != 0) tables.fail(data::WarningNumber::kInsertFailed);
   }
 
  private:
@@ -83,6 +99,10 @@ int runAdd(const CommandOptions& options) {
   const QString address = argumentText("the address", options.operands.front());
   refuseControls("the address", options.operands.front(), false);
   if (address.trimmed().isEmpty()) throw CommandError("the address is empty");
+  if (!isStorableAddress(options.operands.front())) {
+    throw CommandError("\"" + options.operands.front() +
+                       "\" is not a web address (http://, https:// or www. and a host, no blanks)");
+  }
   if (options.title) refuseControls("--title", *options.title, false);
   if (options.folder) refuseControls("--folder", *options.folder, false);
   if (options.notes) refuseControls("--notes", *options.notes, true);
@@ -91,7 +111,7 @@ int runAdd(const CommandOptions& options) {
   if (folderName.trimmed().isEmpty()) throw CommandError("--folder names no folder");
 
   // A cut address would open another page; it is refused instead.
-  const std::string storedAddress = platform::encodeAddress(address);
+  const std::string storedAddress = platform::encodeAddress(address.trimmed());
   if (storedAddress.size() > data::kVelAddress.width) {
     throw CommandError("the address is longer than its field of " +
                        std::to_string(data::kVelAddress.width) + " characters");
@@ -111,13 +131,14 @@ int runAdd(const CommandOptions& options) {
   const std::filesystem::path folder = dataFolderOf(options.data);
   enterDataFolder(folder, true);
   CommandTables tables("add", folder.string(), true);
+  noteKeptAddress(tables, storedAddress);
   TransactionGuard transaction;
   transaction.begin(tables);
   std::optional<std::string> existing = storedFolderName(tables, storedFolder);
   if (!existing) {
     data::folFolder() = storedFolder;
     store::Add(data::folderTable);
-    if (lastError() != 0) tables.fail(kInsertFailedWarning);
+    if (lastError() != 0) tables.fail(data::WarningNumber::kInsertFailed);
     existing = storedFolder;
   }
   data::velTitle() = title;
@@ -125,7 +146,7 @@ int runAdd(const CommandOptions& options) {
   data::velAddress() = storedAddress;
   data::velNotes() = notes;
   store::Add(data::bookmarkTable);
-  if (lastError() != 0) tables.fail(kInsertFailedWarning);
+  if (lastError() != 0) tables.fail(data::WarningNumber::kInsertFailed);
   transaction.commit(tables);
   return kCommandDone;
 }

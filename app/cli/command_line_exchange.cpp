@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/exchange/bookmark_export.h"
-#include "app/exchange/bookmark_file.h"
-#include "app/exchange/bookmark_import.h"
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
 #include "app/cli/command_line_tables.h"
+#include "app/exchange/bookmark_export.h"
+#include "app/exchange/bookmark_file.h"
+#include "app/exchange/bookmark_import.h"
 
 namespace vellico::app {
 namespace {
@@ -81,14 +81,7 @@ bool isStandardStream(const std::string& file) {
 }
 
 BookmarkFileReading readStandardInput() {
-  QFile in;
-  if (!in.open(stdin, QIODevice::ReadOnly)) {
-    return {std::nullopt, QStringLiteral("standard input: ") + in.errorString()};
-  }
-  const QByteArray content = in.readAll();
-  BookmarkFileReading reading = parseBookmarkFile(content);
-  if (!reading.file) reading.error = QStringLiteral("standard input ") + reading.error;
-  return reading;
+  return readBookmarkInput(STDIN_FILENO, QStringLiteral("standard input"));
 }
 
 // The export written to standard output; the counts go to standard error so

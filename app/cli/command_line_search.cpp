@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/find/bookmark_find.h"
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
@@ -14,6 +13,8 @@
 #include "app/cli/command_line_records.h"
 #include "app/cli/command_line_tables.h"
 #include "app/cli/command_line_text.h"
+#include "app/find/bookmark_find.h"
+#include "repository/address_display.h"
 #include "repository/field_text.h"
 
 namespace vellico::app {
@@ -30,7 +31,10 @@ int runSearch(const CommandOptions& options) {
   CommandTables tables("search", folder.string(), false);
   BookmarkPrinter printer(stdout, options.json);
   forEachBookmark(tables, [&](const StoredBookmark& bookmark) {
-    if (words.matches({bookmark.title, bookmark.address, bookmark.notes, bookmark.folder})) {
+    // An address is found as stored and as shown decoded.
+    const std::string shownAddress = platform::displayedAddressForFinding(bookmark.address);
+    if (words.matches(
+            {bookmark.title, bookmark.address, bookmark.notes, bookmark.folder, shownAddress})) {
       printer.print(bookmark);
     }
   });

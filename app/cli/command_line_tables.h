@@ -1,4 +1,4 @@
-// Both tables open for one command, through CHECKOPEN as the windows open
+// Both tables open for one command, through `data::checkOpen` as the windows open
 // them (mode 0x42: read and write, deny none, so a running copy of the
 // program goes on sharing them). Every warning of the data layer, and the
 // store's internal-error report, becomes the command's one line of failure

@@ -1,6 +1,9 @@
 #include "app/exchange/bookmark_file.h"
 
+#include <fcntl.h>
 #include <gumbo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +12,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include "app/exchange/html_reading_limits.h"
 #include "platform/desktop/ansi_text.h"
 
 namespace vellico::app {
@@ -300,20 +307,17 @@ class HtmlWalker {
 // Facts about the parsed document that tell a bookmark file from another
 // page and a whole file from one cut short.
 struct HtmlShape {
-  bool tooDeep = false;         // elements nest deeper than any browser writes them
-  bool hasList = false;         // some DL
-  bool hasEntries = false;      // a DT inside a DL holding an A or an H3
-  std::size_t lastListEnd = 0;  // where the last written </DL> ends, 0 if none
-  std::size_t lastContent = 0;  // where the last entry or text starts
+  bool tooDeep = false;            // elements nest deeper than any browser writes them
+  bool hasList = false;            // some DL
+  bool hasEntries = false;         // a DT inside a DL holding an A or an H3
+  std::size_t lastListEnd = 0;     // where the last written </DL> ends, 0 if none
+  std::size_t lastContent = 0;     // where the last entry or text starts
+  bool outermostListOpen = false;  // some outermost DL has no end tag of its own
 };
 
-// Far more than any browser's folders need (each folder is three or four
-// levels); deeper nesting is refused before it is walked, so that the walk's
-// recursion stays small.
-constexpr int kMaxElementDepth = 2000;
-
-void measure(const GumboNode* node, bool insideList, HtmlShape& shape, int depth = 0) {
-  if (depth > kMaxElementDepth) {
+void measure(const GumboNode* node, bool insideList, HtmlShape& shape, std::size_t maxDepth,
+             std::size_t depth = 0) {
+  if (depth > maxDepth) {
     shape.tooDeep = true;
     return;
   }
@@ -328,6 +332,9 @@ void measure(const GumboNode* node, bool insideList, HtmlShape& shape, int depth
   }
   if (element.tag == GUMBO_TAG_DL) {
     shape.hasList = true;
+    // The parser closes what the end of the file leaves open; a browser
+    // always writes the outermost list's end tag.
+    if (!insideList && element.original_end_tag.length == 0) shape.outermostListOpen = true;
     if (element.original_end_tag.length > 0) {
       shape.lastListEnd = std::max<std::size_t>(
           shape.lastListEnd, element.end_pos.offset + element.original_end_tag.length);
@@ -338,24 +345,34 @@ void measure(const GumboNode* node, bool insideList, HtmlShape& shape, int depth
   }
   for (unsigned i = 0; i < element.children.length; ++i) {
     measure(static_cast<const GumboNode*>(element.children.data[i]),
-            insideList || element.tag == GUMBO_TAG_DL, shape, depth + 1);
+            insideList || element.tag == GUMBO_TAG_DL, shape, maxDepth, depth + 1);
     if (shape.tooDeep) return;
   }
 }
 
-BookmarkFileReading readNetscapeHtml(const QByteArray& utf8) {
+BookmarkFileReading readNetscapeHtml(const QByteArray& utf8, const ReadingLimits& limits) {
+  // The parser is given only what passed the look at its cost.
+  // A bookmark takes two elements (DT and A), three with its description.
+  const HtmlLimits htmlLimits{limits.maxDepth, limits.maxAttributes, limits.maxListEntries,
+                              limits.maxEntries, 4 * limits.maxEntries};
+  if (const std::optional<std::string> exceeded = exceededHtmlLimit(
+          std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), htmlLimits)) {
+    return {std::nullopt, QString::fromStdString(*exceeded)};
+  }
   std::unique_ptr<GumboOutput, GumboDeleter> output(gumbo_parse_with_options(
       &kGumboDefaultOptions, utf8.constData(), static_cast<std::size_t>(utf8.size())));
   if (!output) return {std::nullopt, QStringLiteral("could not be read as HTML")};
   const GumboDocument& document = output->document->v.document;
   const bool netscapeDoctype =
       document.has_doctype && qstricmp(document.name, "netscape-bookmark-file-1") == 0;
+  // The parser adds elements of its own (a table's body, say); the walk's
+  // recursion stays bounded all the same.
   HtmlShape shape;
-  measure(output->root, false, shape);
+  const std::size_t treeDepth = 4 * limits.maxDepth + 16;
+  measure(output->root, false, shape, treeDepth);
   if (shape.tooDeep) {
-    return {
-        std::nullopt,
-        QStringLiteral("is damaged: its lists nest deeper than %1 levels").arg(kMaxElementDepth)};
+    return {std::nullopt,
+            QStringLiteral("is refused: its elements nest deeper than %1 levels").arg(treeDepth)};
   }
   if (!netscapeDoctype && !shape.hasEntries) {
     return {std::nullopt,
@@ -366,7 +383,7 @@ BookmarkFileReading readNetscapeHtml(const QByteArray& utf8) {
   }
   // Browsers end the file with the bookmark list's end tag; anything of the
   // list after the last one written means the file stops short.
-  if (shape.lastListEnd == 0 || shape.lastContent > shape.lastListEnd) {
+  if (shape.lastListEnd == 0 || shape.lastContent > shape.lastListEnd || shape.outermostListOpen) {
     return {std::nullopt,
             QStringLiteral("is cut short: its bookmark list does not end (the file may be "
                            "truncated)")};
@@ -405,13 +422,47 @@ QString mozDescription(const QJsonObject& node) {
   return QString();
 }
 
-class MozWalker {
+// What every JSON walk checks before it looks inside a value: how deep it
+// is, how many keys an object holds and how many entries a folder lists.
+class JsonBounds {
  public:
-  explicit MozWalker(Collector& collector) : collector_(collector) {}
+  explicit JsonBounds(const ReadingLimits& limits) : limits_(limits) {}
   QString error;
 
+  bool object(const QJsonObject& node, std::size_t depth) {
+    if (depth > limits_.maxDepth) {
+      return fail(QStringLiteral("is refused: its folders nest deeper than %1 levels")
+                      .arg(limits_.maxDepth));
+    }
+    if (static_cast<std::size_t>(node.size()) > limits_.maxAttributes) {
+      return fail(QStringLiteral("is refused: one of its entries has more than %1 keys")
+                      .arg(limits_.maxAttributes));
+    }
+    return true;
+  }
+  bool list(const QJsonArray& children) {
+    if (static_cast<std::size_t>(children.size()) > limits_.maxListEntries) {
+      return fail(QStringLiteral("is refused: one of its folders holds more than %1 entries")
+                      .arg(limits_.maxListEntries));
+    }
+    return true;
+  }
+  bool fail(const QString& why) {
+    if (error.isEmpty()) error = why;
+    return false;
+  }
+
+ private:
+  const ReadingLimits& limits_;
+};
+
+class MozWalker {
+ public:
+  MozWalker(Collector& collector, JsonBounds& bounds) : collector_(collector), bounds_(bounds) {}
+
   // `asFolder` false for the outermost root, which is no folder of its own.
-  void walk(const QJsonObject& node, bool asFolder) {
+  bool walk(const QJsonObject& node, bool asFolder, std::size_t depth) {
+    if (!bounds_.object(node, depth)) return false;
     const QString type = node.value(QLatin1String("type")).toString();
     if (type == QLatin1String(kMozSeparator)) {
       collector_.addSeparator();
@@ -422,71 +473,110 @@ class MozWalker {
     } else if (type == QLatin1String(kMozContainer)) {
       const QString root = node.value(QLatin1String("root")).toString();
       // The tag folders repeat bookmarks that already carry their tags.
-      if (root == QLatin1String("tagsFolder")) return;
+      if (root == QLatin1String("tagsFolder")) return true;
       const QJsonValue children = node.value(QLatin1String("children"));
       if (!children.isUndefined() && !children.isArray()) {
-        error = QStringLiteral("is damaged: a folder's \"children\" is not a list");
-        return;
+        return bounds_.fail(QStringLiteral("is damaged: a folder's \"children\" is not a list"));
       }
+      const QJsonArray list = children.toArray();
+      if (!bounds_.list(list)) return false;
       if (asFolder) {
         collector_.beginFolder(mozRootName(root, node.value(QLatin1String("title")).toString()));
       }
-      for (const QJsonValue& child : children.toArray()) {
+      for (const QJsonValue& child : list) {
         if (!child.isObject()) {
-          error = QStringLiteral("is damaged: a folder holds something that is not an entry");
-          return;
+          return bounds_.fail(
+              QStringLiteral("is damaged: a folder holds something that is not an entry"));
         }
-        walk(child.toObject(), true);
-        if (!error.isEmpty()) return;
+        if (!walk(child.toObject(), true, depth + 1)) return false;
       }
       if (asFolder) collector_.endFolder();
     }
     // Other entry types (livemarks of old versions, say) carry no address.
+    return true;
   }
 
  private:
   Collector& collector_;
+  JsonBounds& bounds_;
 };
 
 // ----- Chromium Bookmarks -------------------------------------------------
 
 class ChromiumWalker {
  public:
-  explicit ChromiumWalker(Collector& collector) : collector_(collector) {}
-  QString error;
+  ChromiumWalker(Collector& collector, JsonBounds& bounds)
+      : collector_(collector), bounds_(bounds) {}
 
-  void walk(const QJsonObject& node) {
+  bool walk(const QJsonObject& node, std::size_t depth) {
+    if (!bounds_.object(node, depth)) return false;
     const QString type = node.value(QLatin1String("type")).toString();
     if (type == QLatin1String("url")) {
       collector_.addBookmark(node.value(QLatin1String("name")).toString(),
                              node.value(QLatin1String("url")).toString(), QString(), {});
-      return;
+      return true;
     }
-    if (type != QLatin1String("folder")) return;
+    if (type != QLatin1String("folder")) return true;
     const QJsonValue children = node.value(QLatin1String("children"));
     if (!children.isArray()) {
-      error = QStringLiteral("is damaged: a folder has no \"children\" list");
-      return;
+      return bounds_.fail(QStringLiteral("is damaged: a folder has no \"children\" list"));
     }
+    const QJsonArray list = children.toArray();
+    if (!bounds_.list(list)) return false;
     collector_.beginFolder(node.value(QLatin1String("name")).toString());
-    for (const QJsonValue& child : children.toArray()) {
+    for (const QJsonValue& child : list) {
       if (!child.isObject()) {
-        error = QStringLiteral("is damaged: a folder holds something that is not an entry");
-        return;
+        return bounds_.fail(
+            QStringLiteral("is damaged: a folder holds something that is not an entry"));
       }
-      walk(child.toObject());
-      if (!error.isEmpty()) return;
+      if (!walk(child.toObject(), depth + 1)) return false;
     }
     collector_.endFolder();
+    return true;
   }
 
  private:
   Collector& collector_;
+  JsonBounds& bounds_;
 };
 
-BookmarkFileReading readJson(const QByteArray& utf8) {
+// How many objects the JSON text holds, counted without parsing it (every
+// entry is one): the parsed document takes memory in proportion to them.
+std::size_t objectsIn(const QByteArray& utf8) {
+  std::size_t objects = 0;
+  bool inString = false;
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{') {
+      ++objects;
+    }
+  }
+  return objects;
+}
+
+BookmarkFileReading readJson(const QByteArray& utf8, const ReadingLimits& limits) {
+  // An entry is one object, two with Firefox's annotations; the roots come
+  // on top.
+  const std::size_t maxObjects = 2 * limits.maxEntries + 16;
+  if (objectsIn(utf8) > maxObjects) {
+    return {std::nullopt, QStringLiteral("is refused: it holds more than %1 objects, more than "
+                                         "%2 entries")
+                              .arg(maxObjects)
+                              .arg(limits.maxEntries)};
+  }
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
+  if (parseError.error == QJsonParseError::DeepNesting) {
+    return {std::nullopt, QStringLiteral("is refused: its values nest too deeply")};
+  }
   if (parseError.error != QJsonParseError::NoError) {
     return {std::nullopt, QStringLiteral("is damaged or cut short: %1 at byte %2")
                               .arg(parseError.errorString())
@@ -495,26 +585,28 @@ BookmarkFileReading readJson(const QByteArray& utf8) {
   const QJsonObject root = document.object();
   BookmarkFile file;
   Collector collector(file);
+  JsonBounds bounds(limits);
   if (root.value(QLatin1String("type")).toString() == QLatin1String(kMozContainer)) {
     file.format = BookmarkFileFormat::kFirefoxJson;
-    MozWalker walker(collector);
-    walker.walk(root, false);
-    if (!walker.error.isEmpty()) return {std::nullopt, walker.error};
+    MozWalker walker(collector, bounds);
+    if (!walker.walk(root, false, 0)) return {std::nullopt, bounds.error};
   } else if (root.value(QLatin1String("roots")).isObject()) {
     file.format = BookmarkFileFormat::kChromiumJson;
     const QJsonObject roots = root.value(QLatin1String("roots")).toObject();
-    ChromiumWalker walker(collector);
+    if (!bounds.object(roots, 1)) return {std::nullopt, bounds.error};
+    ChromiumWalker walker(collector, bounds);
     // The bar first, as the browser shows it; then the others in file order.
-    const QStringList first = {QStringLiteral("bookmark_bar"), QStringLiteral("other"),
-                               QStringLiteral("synced")};
-    QStringList order = first;
-    for (const QString& key : roots.keys()) {
-      if (!order.contains(key)) order << key;
-    }
-    for (const QString& key : order) {
+    const QLatin1String first[] = {QLatin1String("bookmark_bar"), QLatin1String("other"),
+                                   QLatin1String("synced")};
+    for (const QLatin1String key : first) {
       const QJsonValue node = roots.value(key);
-      if (node.isObject()) walker.walk(node.toObject());
-      if (!walker.error.isEmpty()) return {std::nullopt, walker.error};
+      if (node.isObject() && !walker.walk(node.toObject(), 2)) return {std::nullopt, bounds.error};
+    }
+    for (auto it = roots.begin(); it != roots.end(); ++it) {
+      if (std::find(std::begin(first), std::end(first), it.key()) != std::end(first)) continue;
+      if (it.value().isObject() && !walker.walk(it.value().toObject(), 2)) {
+        return {std::nullopt, bounds.error};
+      }
     }
   } else {
     return {std::nullopt, QStringLiteral("is a JSON file but neither a Firefox bookmark backup "
@@ -534,10 +626,63 @@ QByteArray asUtf8(const QByteArray& content) {
     return QString(decoder(content)).toUtf8();
   }
   QByteArray text = content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
-  QStringDecoder check(QStringConverter::Utf8);
-  const QString decoded = check(text);
-  if (check.hasError()) return QByteArray::fromStdString(platform::ansiToUtf8(text.toStdString()));
+  if (!text.isValidUtf8()) {
+    return QByteArray::fromStdString(platform::ansiToUtf8(text.toStdString()));
+  }
   return text;
+}
+
+QString tooBig(const ReadingLimits& limits) {
+  const QString size = limits.maxBytes >= (std::size_t{1} << 20)
+                           ? QStringLiteral("%1 MB").arg(limits.maxBytes >> 20)
+                           : QStringLiteral("%1 bytes").arg(limits.maxBytes);
+  return QStringLiteral("is refused: it is larger than %1, more than any browser's bookmarks")
+      .arg(size);
+}
+
+// The whole of `fd` into `content`, refused as soon as it grows beyond the
+// limit (a device like /dev/zero never ends); false with `error` set to
+// what follows the file's name (": No such file", " is refused: ...").
+bool readWhole(int fd, const ReadingLimits& limits, QByteArray& content, QString& error) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    error = QStringLiteral(" is a folder, not a file");
+    return false;
+  }
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::size_t>(status.st_size) > limits.maxBytes) {
+    error = QLatin1Char(' ') + tooBig(limits);
+    return false;
+  }
+  constexpr std::size_t kChunk = 1 << 20;
+  for (;;) {
+    const std::size_t had = static_cast<std::size_t>(content.size());
+    if (had > limits.maxBytes) {
+      error = QLatin1Char(' ') + tooBig(limits);
+      content.clear();
+      return false;
+    }
+    // Room grows by doubling, never far beyond the limit.
+    const std::size_t wanted = had + kChunk;
+    if (static_cast<std::size_t>(content.capacity()) < wanted) {
+      content.reserve(static_cast<qsizetype>(
+          std::min(std::max(wanted, 2 * static_cast<std::size_t>(content.capacity())),
+                   limits.maxBytes + kChunk)));
+    }
+    content.resize(static_cast<qsizetype>(wanted));
+    const ssize_t got = ::read(fd, content.data() + had, kChunk);
+    if (got < 0 && errno == EINTR) {
+      content.resize(static_cast<qsizetype>(had));
+      continue;
+    }
+    if (got < 0) {
+      error = QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+      content.clear();
+      return false;
+    }
+    content.resize(static_cast<qsizetype>(had + static_cast<std::size_t>(got)));
+    if (got == 0) return true;
+  }
 }
 
 }  // namespace
@@ -554,7 +699,9 @@ QString formatName(BookmarkFileFormat format) {
   return QString();
 }
 
-BookmarkFileReading parseBookmarkFile(const QByteArray& content) {
+BookmarkFileReading parseBookmarkFile(const QByteArray& content, const ReadingLimits& limits) {
+  if (static_cast<std::size_t>(content.size()) > limits.maxBytes)
+    return {std::nullopt, tooBig(limits)};
   if (content.startsWith("mozLz40")) {
     return {std::nullopt,
             QStringLiteral("is a compressed Firefox backup (.jsonlz4); export the bookmarks "
@@ -563,23 +710,29 @@ BookmarkFileReading parseBookmarkFile(const QByteArray& content) {
   const QByteArray text = asUtf8(content);
   const QByteArray start = text.trimmed().left(1);
   if (start.isEmpty()) return {std::nullopt, QStringLiteral("is empty")};
-  if (start == "{") return readJson(text);
-  if (start == "<") return readNetscapeHtml(text);
+  if (start == "{") return readJson(text, limits);
+  if (start == "<") return readNetscapeHtml(text, limits);
   return {std::nullopt, QStringLiteral("is not a bookmark file (neither bookmark HTML nor a "
                                        "Firefox or Chromium JSON file)")};
 }
 
-BookmarkFileReading readBookmarkFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {std::nullopt, QStringLiteral("%1: %2").arg(path, file.errorString())};
+BookmarkFileReading readBookmarkInput(int fd, const QString& name, const ReadingLimits& limits) {
+  QByteArray content;
+  QString error;
+  if (!readWhole(fd, limits, content, error)) return {std::nullopt, name + error};
+  BookmarkFileReading reading = parseBookmarkFile(content, limits);
+  if (!reading.file) reading.error = QStringLiteral("%1 %2").arg(name, reading.error);
+  return reading;
+}
+
+BookmarkFileReading readBookmarkFile(const QString& path, const ReadingLimits& limits) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {std::nullopt,
+            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
   }
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    return {std::nullopt, QStringLiteral("%1: %2").arg(path, file.errorString())};
-  }
-  BookmarkFileReading reading = parseBookmarkFile(content);
-  if (!reading.file) reading.error = QStringLiteral("%1 %2").arg(path, reading.error);
+  BookmarkFileReading reading = readBookmarkInput(fd, path, limits);
+  ::close(fd);
   return reading;
 }
 

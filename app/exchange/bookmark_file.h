@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -57,9 +58,25 @@ struct BookmarkFileReading {
   QString error;
 };
 
+// What a file may cost before it is refused: far beyond what browsers write,
+// and low enough that a hostile file is refused quickly and in little memory.
+struct ReadingLimits {
+  std::size_t maxBytes = std::size_t{256} << 20;  // the whole file
+  std::size_t maxDepth = 1000;                    // elements, or JSON values, inside each other
+  std::size_t maxAttributes = 256;                // on one HTML element, or keys of one JSON object
+  std::size_t maxListEntries = 1000000;           // entries of one folder
+  // Entries of the whole file (bookmarks, folders, separators): what the
+  // reading holds in memory grows with them more than with the bytes, and a
+  // million of them stays within 2 GB.
+  std::size_t maxEntries = 1000000;
+};
+
 // Reads `content` (the whole file).
-BookmarkFileReading parseBookmarkFile(const QByteArray& content);
+BookmarkFileReading parseBookmarkFile(const QByteArray& content, const ReadingLimits& limits = {});
 // Reads the file at `path`; errors name the file.
-BookmarkFileReading readBookmarkFile(const QString& path);
+BookmarkFileReading readBookmarkFile(const QString& path, const ReadingLimits& limits = {});
+// Reads the open file `fd` to its end (standard input, say); errors name it `name`.
+BookmarkFileReading readBookmarkInput(int fd, const QString& name,
+                                      const ReadingLimits& limits = {});
 
 }  // namespace vellico::app

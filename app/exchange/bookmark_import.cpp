@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/exchange/exchange_tables.h"
+#include "app/find/address_match.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
@@ -21,9 +22,7 @@ namespace {
 constexpr std::size_t kProgressSteps = 200;
 constexpr qsizetype kTooLongListed = 10;
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Multi-line texts keep the data files' line ends, CR LF.
 QString withStoredLineEnds(QString text) {
@@ -95,7 +94,8 @@ class Importer {
     return &folders_.emplace(wanted, stored).first->second;
   }
 
-  // The addresses already in the folder stored as `folder`; nullptr when
+  // The addresses already in the folder stored as `folder`, in the form
+  // that compares (see address_match.h); nullptr when
   // the store refused.
   std::unordered_set<std::string>* addressesIn(const std::string& folder) {
     if (const auto known = addresses_.find(folder); known != addresses_.end()) {
@@ -118,7 +118,7 @@ class Importer {
       // The key's run holds every spelling of the name; the folder is the exact one.
       if (!runtime::textEqualsUpper(data::velFolder().text(), folder)) break;
       if (runtime::textEquals(data::velFolder().text(), folder)) {
-        found.emplace(data::velAddress().trimmed());
+        found.emplace(comparableStoredAddress(data::velAddress().text()));
       }
     }
     return &addresses_.emplace(folder, std::move(found)).first->second;
@@ -139,7 +139,8 @@ class Importer {
     if (folder == nullptr) return false;
     std::unordered_set<std::string>* there = addressesIn(*folder);
     if (there == nullptr) return false;
-    if (there->contains(address)) {
+    const std::string comparable = comparableStoredAddress(address);
+    if (there->contains(comparable)) {
       ++counts_.alreadyThere;
       return true;
     }
@@ -164,7 +165,7 @@ class Importer {
     if (lastError() != 0) {
       return fail(QStringLiteral("adding the bookmark \"%1\"").arg(bookmark.title.trimmed()));
     }
-    there->insert(address);
+    there->insert(comparable);
     ++counts_.added;
     return true;
   }

@@ -8,7 +8,7 @@
 // any folder go to the folder "Unfiled". A bookmark whose address is already
 // in its folder is skipped, so importing the same file again adds nothing.
 //
-// REQUIRES: both tables are open (through CHECKOPEN in the program, through
+// REQUIRES: both tables are open (through `data::checkOpen` in the program, through
 // ExchangeTables elsewhere). The record buffers are used as work space.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Opening the two tables without a window, for callers outside the program's
 // windows (the command line): the same declarations and open mode as
-// CHECKOPEN, but a failure comes back as a message instead of a box.
+// `data::checkOpen`, but a failure comes back as a message instead of a box.
 //
 // The tables are those of the current directory, as in the program.
 #pragma once

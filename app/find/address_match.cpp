@@ -1,34 +1,73 @@
 #include "app/find/address_match.h"
 
-#include <cctype>
+#include <QUrl>
+
+#include "repository/field_text.h"
 
 namespace vellico::app {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
+bool isSchemeCharacter(QChar c, bool first) {
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return true;
+  if (first) return false;
+  return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+}
+
+// Length of "scheme:" at the start of `text` when it is followed by "//"
+// (so that "www.example.com:8080" is not taken for a scheme), else 0.
+qsizetype schemeLength(const QString& text) {
+  qsizetype at = 0;
+  while (at < text.size() && isSchemeCharacter(text[at], at == 0)) ++at;
+  if (at == 0 || at >= text.size() || text[at] != u':') return 0;
+  if (QStringView(text).mid(at + 1, 2) != u"//") return 0;
+  return at + 1;
+}
+
+// The host in the form that compares: its IDNA (ASCII) form, which folds the
+// letter case of every script as IDNA maps it; a host IDNA refuses (an odd
+// name, a "%" escape) is compared lower-cased as written.
+QString comparableHost(const QString& host) {
+  if (host.isEmpty() || host.startsWith(u'[')) return host.toLower();  // IPv6 literal
+  const QByteArray ace = QUrl::toAce(host);
+  if (ace.isEmpty()) return host.toLower();
+  return QString::fromLatin1(ace).toLower();
 }
 
 }  // namespace
 
-std::string comparableAddress(std::string_view address) {
-  std::string text(trimmed(address));
-  // The host ends where the path, the query or the fragment begins.
-  const std::size_t scheme = text.find("://");
-  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-  std::size_t hostEnd = text.find_first_of("/?#", hostStart);
-  if (hostEnd == std::string::npos) hostEnd = text.size();
-  for (std::size_t i = 0; i < hostEnd; ++i) {
-    text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+std::string comparableAddress(const QString& address) {
+  const QString text = address.trimmed();
+  const qsizetype scheme = schemeLength(text);
+  const qsizetype authorityStart = scheme == 0 ? 0 : scheme + 2;
+  qsizetype authorityEnd = authorityStart;
+  while (authorityEnd < text.size() && text[authorityEnd] != u'/' && text[authorityEnd] != u'?' &&
+         text[authorityEnd] != u'#') {
+    ++authorityEnd;
   }
-  if (text.size() > hostStart && text.back() == '/') text.pop_back();
-  return text;
+  // user:password@host:port; only the host's case and spelling are free.
+  const QStringView authority =
+      QStringView(text).mid(authorityStart, authorityEnd - authorityStart);
+  const qsizetype at = authority.lastIndexOf(u'@');
+  const QStringView userInfo = at < 0 ? QStringView() : authority.left(at + 1);
+  QStringView hostAndPort = at < 0 ? authority : authority.mid(at + 1);
+  qsizetype colon = hostAndPort.lastIndexOf(u':');
+  if (colon >= 0 && hostAndPort.indexOf(u']', colon) >= 0) colon = -1;  // inside [v6]
+  const QStringView host = colon < 0 ? hostAndPort : hostAndPort.left(colon);
+  const QStringView port = colon < 0 ? QStringView() : hostAndPort.mid(colon);
+
+  QString comparable = text.left(scheme).toLower();
+  if (scheme != 0) comparable += u"//";
+  comparable += userInfo;
+  comparable += comparableHost(host.toString());
+  comparable += port;
+  comparable += QStringView(text).mid(authorityEnd);
+  // One "/" ending the address: "https://lwn.net/" is "https://lwn.net".
+  if (comparable.endsWith(u'/')) comparable.chop(1);
+  return comparable.toStdString();
+}
+
+std::string comparableStoredAddress(std::string_view stored) {
+  return comparableAddress(platform::decodeAddress(stored));
 }
 
 }  // namespace vellico::app

@@ -80,10 +80,14 @@ bool FindWords::narrows(const FindWords& earlier) const {
 std::string foldedFindText(const BookmarkTexts& texts) {
   const std::string_view parts[] = {
       runtime::trimTrailingBlanks(texts.title), runtime::trimTrailingBlanks(texts.address),
-      runtime::trimTrailingBlanks(texts.notes), runtime::trimTrailingBlanks(texts.folder)};
+      runtime::trimTrailingBlanks(texts.notes), runtime::trimTrailingBlanks(texts.folder),
+      runtime::trimTrailingBlanks(texts.shownAddress)};
   std::string folded;
-  folded.reserve(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 3);
+  folded.reserve(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() +
+                 parts[4].size() + 4);
   for (const std::string_view part : parts) {
+    // Most addresses show as stored: no separator for an empty shown one.
+    if (&part == &parts[4] && part.empty()) break;
     if (&part != &parts[0]) folded.push_back(kSeparator);
     appendFolded(folded, part);
   }

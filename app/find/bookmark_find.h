@@ -1,9 +1,9 @@
 // Finding bookmarks by the words of a find text: a bookmark matches when
-// every word is found, ignoring letter case, in its title, its address, its
-// notes or its folder's name. Texts are field texts, as the tables hold
-// them (1252 bytes, references for other characters); letter case follows
-// the runtime's locale tables, and in builds with the desktop layer the
-// Unicode case of the characters that references stand for.
+// every word is found, ignoring letter case, in its title, its address (as
+// stored or as shown decoded), its notes or its folder's name. Texts are field texts, as the tables
+// hold them (1252 bytes, references for other characters); letter case follows the runtime's locale
+// tables, and in builds with the desktop layer the Unicode case of the characters that references
+// stand for.
 //
 //   BookmarkFindIndex index;                  // kept in memory
 //   index.add({title, address, notes, folder});
@@ -27,6 +27,9 @@ struct BookmarkTexts {
   std::string_view address;
   std::string_view notes;
   std::string_view folder;
+  // The address as a person reads it (decoded host and path), when that
+  // differs from the stored one; empty otherwise.
+  std::string_view shownAddress = {};
 };
 
 // The words of a find text: split at blanks and control characters, folded

@@ -10,6 +10,9 @@ ui::WindowDescription aboutWindowDescription() {
   ui::WindowDescription description;
   description.width = 205;
   description.height = 173;
+  // Return and Escape both mean Continue: there is nothing to cancel.
+  description.default_button = AboutControl::kButton2;
+  description.cancel_button = AboutControl::kButton2;
   // No caption, icon, system menu or close box: no title bar at all.
   description.frame = {.caption = false,
                        .system_menu = false,

@@ -8,11 +8,11 @@
 namespace vellico::app {
 
 namespace AboutControl {
-inline constexpr int kImage2 = 1;   // ?IMAGE2, the product's title
-inline constexpr int kImage3 = 2;   // ?IMAGE3, the version
-inline constexpr int kImage5 = 3;   // ?IMAGE5, the triangle
-inline constexpr int kImage4 = 4;   // ?IMAGE4, the maker's logo
-inline constexpr int kButton2 = 5;  // ?BUTTON2, "Continue"
+inline constexpr int kImage2 = 1;   // the product's title
+inline constexpr int kImage3 = 2;   // the version
+inline constexpr int kImage5 = 3;   // the triangle
+inline constexpr int kImage4 = 4;   // the maker's logo
+inline constexpr int kButton2 = 5;  // "Continue"
 }  // namespace AboutControl
 
 ui::WindowDescription aboutWindowDescription();

@@ -11,8 +11,8 @@
 #include "app/windows/procedure_frame.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/bookmark_file_dialog.h"
-#include "repository/field_text.h"
 #include "platform/desktop/window_handle.h"
+#include "repository/field_text.h"
 #include "resources/resource_names.h"
 #include "runtime/message_pump.h"
 #include "ui/message_box.h"
@@ -117,49 +117,61 @@ class TablesInUse {
   ProcedureFrame frame_;
 };
 
+// What the work over a file did: what went wrong, or the report for the
+// box, and whether the tables changed.
+struct Outcome {
+  bool ok = false;
+  QString error;
+  QString report;
+  bool changed = false;
+};
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+using Work = std::function<Outcome(const QString& path, const Progress& progress)>;
+
+// Import and export alike: the file dialog, the work under the progress
+// window with the tables in use, then the box with its report or error.
+bool runExchange(platform::HWND owner, bool save, const QString& caption, const Work& work) {
+  const std::optional<QString> path = chooseFile(owner, save);
+  if (!path) return false;
+  Outcome outcome;
+  {
+    const TablesInUse tables;
+    ProgressWindow progress(owner, caption, *path);
+    outcome = work(
+        *path, [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
+  }
+  if (!outcome.ok) {
+    ui::message(shown(outcome.error), shown(caption), ui::MessageIcon::Exclamation, ui::kButtonOk,
+                ui::kButtonOk);
+    return false;
+  }
+  ui::message(shown(outcome.report), shown(caption), ui::MessageIcon::Information, ui::kButtonOk,
+              ui::kButtonOk);
+  return outcome.changed;
+}
+
 }  // namespace
 
 bool importBookmarksWindow(platform::HWND owner) {
-  const std::optional<QString> path = chooseFile(owner, false);
-  if (!path) return false;
-  const QString caption = QStringLiteral("Import Bookmarks");
-  ImportOutcome outcome;
-  {
-    const TablesInUse tables;
-    ProgressWindow progress(owner, caption, *path);
-    outcome = importBookmarkFile(
-        *path, [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
-  }
-  if (!outcome.ok) {
-    ui::message(shown(outcome.error), shown(caption), ui::MessageIcon::Exclamation, ui::kButtonOk,
-                ui::kButtonOk);
-    return false;
-  }
-  ui::message(shown(QFileInfo(*path).fileName() + QStringLiteral(" imported.\n\n") +
-                    describeImportCounts(outcome.counts)),
-              shown(caption), ui::MessageIcon::Information, ui::kButtonOk, ui::kButtonOk);
-  return outcome.counts.added > 0 || outcome.counts.foldersAdded > 0;
+  return runExchange(owner, false, QStringLiteral("Import Bookmarks"),
+                     [](const QString& path, const Progress& progress) {
+                       const ImportOutcome outcome = importBookmarkFile(path, progress);
+                       return Outcome{outcome.ok, outcome.error,
+                                      QFileInfo(path).fileName() +
+                                          QStringLiteral(" imported.\n\n") +
+                                          describeImportCounts(outcome.counts),
+                                      outcome.counts.added > 0 || outcome.counts.foldersAdded > 0};
+                     });
 }
 
 bool exportBookmarksWindow(platform::HWND owner) {
-  const std::optional<QString> path = chooseFile(owner, true);
-  if (!path) return false;
-  const QString caption = QStringLiteral("Export Bookmarks");
-  ExportOutcome outcome;
-  {
-    const TablesInUse tables;
-    ProgressWindow progress(owner, caption, *path);
-    outcome = exportBookmarks(
-        *path, [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
-  }
-  if (!outcome.ok) {
-    ui::message(shown(outcome.error), shown(caption), ui::MessageIcon::Exclamation, ui::kButtonOk,
-                ui::kButtonOk);
-    return false;
-  }
-  ui::message(shown(describeExportCounts(outcome.counts, *path) + QLatin1Char('.')), shown(caption),
-              ui::MessageIcon::Information, ui::kButtonOk, ui::kButtonOk);
-  return true;
+  return runExchange(owner, true, QStringLiteral("Export Bookmarks"),
+                     [](const QString& path, const Progress& progress) {
+                       const ExportOutcome outcome = exportBookmarks(path, progress);
+                       return Outcome{outcome.ok, outcome.error,
+                                      describeExportCounts(outcome.counts, path) + QLatin1Char('.'),
+                                      true};
+                     });
 }
 
 namespace testing {

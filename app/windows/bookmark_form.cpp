@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/find/web_address.h"
 #include "app/windows/global_state.h"
 #include "app/windows/record_form.h"
 #include "data/referential_integrity.h"
@@ -11,6 +12,7 @@
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "ui/memory_list.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -32,6 +34,7 @@ struct FolderList {
   ui::MemoryList<FolderChoice> entries;
   std::array<char, 20> chosen{};  // the drop list's variable
   std::string shownFirst;         // what it showed when the form opened
+  bool offeredAgain = false;      // filled again after its folder was gone
 };
 
 FolderList& folderList() {
@@ -39,11 +42,27 @@ FolderList& folderList() {
   return list;
 }
 
+// The address the form opened with.
+std::string& addressAtOpening() {
+  static std::string address;
+  return address;
+}
+
+// Only an address is stored as one. One that was kept before stays as it
+// is: import keeps addresses of kinds the forms would not take.
+std::string addressRefusalOf(bool inserting) {
+  const std::string_view address = data::velAddress().trimmed();
+  if (!inserting && address == addressAtOpening()) return {};
+  return addressRefusal(address);
+}
+
 // The folders in key order, then Unfiled; the bookmark's folder is shown
 // chosen (Unfiled for a blank one or one that names no folder).
 void fillFolderList(ui::Window& window) {
+  addressAtOpening() = std::string(data::velAddress().trimmed());
   FolderList& list = folderList();
   list.entries.clear();
+  list.offeredAgain = false;
   const std::array<char, data::kFolderRecordLength> savedFolder = data::folderRecord;
   store::SetKey(data::folKeyFolder);
   for (store::Next(data::folderTable); runtime::errorState().code() == 0;
@@ -66,19 +85,66 @@ void fillFolderList(ui::Window& window) {
   window.select(kFolder, shown);
 }
 
+std::string chosenFolder() {
+  FolderList& list = folderList();
+  return std::string(
+      runtime::trimTrailingBlanks(std::string_view(list.chosen.data(), list.chosen.size())));
+}
+
 // The chosen folder goes into VEL:FOLDER when the user chose another one,
-// or for a new bookmark; Unfiled is a blank folder.
+// for a new bookmark, or after the list was offered again; Unfiled is a
+// blank folder.
 void takeChosenFolder(bool inserting) {
   FolderList& list = folderList();
-  const std::string chosen(
-      runtime::trimTrailingBlanks(std::string_view(list.chosen.data(), list.chosen.size())));
-  if (!inserting && chosen == list.shownFirst) return;
+  const std::string chosen = chosenFolder();
+  if (!inserting && !list.offeredAgain && chosen == list.shownFirst) return;
   data::velFolder() = chosen == kUnfiledFolderName ? std::string() : chosen;
+}
+
+// Whether a folder of that name (any letter case) is there now.
+bool folderExists(std::string_view name) {
+  const std::array<char, data::kFolderRecordLength> saved = data::folderRecord;
+  data::folFolder() = name;
+  store::GetByKey(data::folderTable, data::folKeyFolder);
+  const bool found = runtime::errorState().code() == 0;
+  runtime::errorState().clear();
+  data::folderRecord = saved;
+  return found;
+}
+
+// The folder the bookmark is to be stored in may have been renamed or
+// deleted by another copy while the form was open. Then the user is told,
+// and the list is offered again with the folders as they are now, showing
+// the one the stored record has moved to.
+bool folderStillThere(ui::Window& window, bool inserting) {
+  FolderList& list = folderList();
+  const std::string chosen = chosenFolder();
+  // A folder that was gone already when the form opened shows as Unfiled
+  // and is kept as it is.
+  if (chosen == kUnfiledFolderName || folderExists(chosen)) return true;
+  if (!inserting) {
+    // Where the record is now, the edits kept.
+    const std::array<char, data::kBookmarkRecordLength> edited = data::bookmarkRecord;
+    store::Reget(data::bookmarkTable, store::Position(data::bookmarkTable));
+    const std::string now(runtime::errorState().code() == 0 ? data::velFolder().trimmed() : "");
+    runtime::errorState().clear();
+    data::bookmarkRecord = edited;
+    data::velFolder() = now;
+  }
+  ui::message("The folder \"" + chosen +
+                  "\" is no longer there: another copy of Vellico may have renamed or deleted "
+                  "it.  Choose the folder again.",
+              "Folder Gone", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  fillFolderList(window);
+  list.offeredAgain = true;
+  window.select(kFolder);
+  return false;
 }
 
 ui::WindowDescription bookmarkFormDescription() {
   ui::WindowDescription description;
   description.title = "Update the vellic File";
+  description.default_button = kOk;
   description.icon = resources::kProgramIcon;
   description.width = 209;
   description.height = 153;
@@ -126,8 +192,10 @@ void updateBookmarks() {
       .insert = data::riInsertVellic,
       .requiredField = data::velAddress,
       .requiredControl = kAddress,
+      .refusal = addressRefusalOf,
       .opening = fillFolderList,
       .beforeStore = takeChosenFolder,
+      .check = folderStillThere,
       .titleField = data::velTitle,
       .description = bookmarkFormDescription(),
       .focusControl = kString1,

@@ -1,7 +1,7 @@
-// UPDATEBOOKMARKS: the form that adds (request 1), changes (request 2) or
+// The bookmark form: the form that adds (request 1), changes (request 2) or
 // deletes (request 3) the bookmark in VEL:RECORD, read from the table just
 // before the call (for an add: the buffer blank, its folder preset).
-// GLOBALRESPONSE is 1 when it was stored, else 2. Its folder list moves the
+// The response is 1 when it was stored, else 2. Its folder list moves the
 // bookmark to another folder or to Unfiled.
 #pragma once
 
@@ -12,14 +12,14 @@ namespace vellico::app {
 // The controls, by the numbers the window gives them.
 namespace BookmarkFormControl {
 enum : int {
-  kCurrentTab = 1,  // ?CURRENTTAB
-  kString1,         // ?STRING1
-  kTitle,           // ?VEL:TITLE
-  kAddress,         // ?VEL:ADDRESS
-  kNotes,           // ?VEL:NOTES
-  kOk,              // ?OK
-  kCancel,          // ?CANCEL
-  kFolder,          // the folder list
+  kCurrentTab = 1,  // the sheet's only tab
+  kString1,         // the heading "Bookmark Properties"
+  kTitle,
+  kAddress,
+  kNotes,
+  kOk,
+  kCancel,
+  kFolder,  // the folder list
 };
 }  // namespace BookmarkFormControl
 

@@ -1,22 +1,23 @@
 #include "app/windows/capture_window.h"
 
-#include <cstdlib>
+#include <QString>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/find/address_match.h"
+#include "app/find/web_address.h"
 #include "app/windows/bookmark_form.h"
 #include "app/windows/global_state.h"
 #include "app/windows/procedure_frame.h"
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
-#include "repository/field_text.h"
+#include "data/warning_numbers.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
+#include "repository/field_text.h"
 #include "resources/resource_names.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
@@ -33,24 +34,14 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kInsertFailedWarning = 14;
-constexpr int kRecordRetrievalWarning = 35;
-constexpr int kViewOpenWarning = 36;
 constexpr std::size_t kAddressLength = 1500;
 
-// One entry of QUEUE:FILEDROP.
+// One line of the folder list.
 struct FileDropEntry {
-  runtime::String<20> folder;  // FLD2::FOL:FOLDER
+  runtime::String<20> folder;  // a copy of FOL:FOLDER
 };
 
-int lastError() {
-  return runtime::errorState().code();
-}
-
-testing::ProgramEnd& abortHook() {
-  static testing::ProgramEnd hook;
-  return hook;
-}
+using runtime::lastError;
 
 ui::TextVariable bookmarkField(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
@@ -65,11 +56,11 @@ std::string keptAddressNote(std::string_view address) {
   const bool opened = g.bookmarkUsed == 0;
   if (opened) data::checkOpen(data::bookmarkTable, 1);
   const auto saved = data::bookmarkRecord;
-  const std::string wanted = comparableAddress(address);
+  const std::string wanted = comparableStoredAddress(address);
   std::string note;
   store::SetFile(data::bookmarkTable);
   for (store::Next(data::bookmarkTable); lastError() == 0; store::Next(data::bookmarkTable)) {
-    if (comparableAddress(runtime::trimTrailingBlanks(data::velAddress().text())) != wanted) {
+    if (comparableStoredAddress(data::velAddress().text()) != wanted) {
       continue;
     }
     const std::string_view folder = data::velFolder().trimmed();
@@ -86,6 +77,7 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
                                                const std::string& keptNote) {
   ui::WindowDescription description;
   description.title = "Vellico";
+  description.default_button = kAdd;
   description.icon = resources::kProgramIcon;
   description.width = 253;
   // A kept address is said on a line of its own below the buttons.
@@ -113,7 +105,10 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
       ui::textBox(kNotes, bookmarkField(data::kVelNotes), 7, 34, 144, 54),
       ui::entry(kPutInFolder, ui::TextVariable::fixed(globals().putInFolder.bytes().data(), 20), 20,
                 154, 46, 92, 12)
-          .hide(),
+          .hide()
+          .reportingChanges(),
+      // Says when the typed name is a folder that exists in another letter case.
+      ui::fixedText(kFolderNote, "", 154, 59, 92, 9).hide(),
       ui::image(kLogo, resources::kMakerLogo, 179, 69),
       ui::button(kAdd, "Add BookMark", 7, 91),
       ui::button(kSkip, "Skip", 120, 91),
@@ -136,16 +131,19 @@ class CaptureWindow {
 
  private:
   void handleEvent();
-  void fillList();  // FLD2::FILLLIST
+  void fillList();  // the folder list from the folder table
   bool addBookmark();
-  void createFolder();
+  bool takeNewFolder();
+  void showFolderNote();
+  // The listed folder that `name` names in any letter case; 0 for none.
+  std::size_t listedFolder(std::string_view name) const;
 
   // The copied text the window was opened for. The clipboard may hold
   // another by the time the user decides: another copy of the program may
   // have filed and emptied it, or the user copied something new.
   const std::string address_;
   const std::string keptNote_;              // "Already in ...", or empty
-  ui::MemoryList<FileDropEntry> fileDrop_;  // QUEUE:FILEDROP
+  ui::MemoryList<FileDropEntry> fileDrop_;  // the folder list's lines
   ui::Window window_;
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
@@ -179,6 +177,7 @@ CaptureEnd CaptureWindow::run() {
 
 void CaptureWindow::handleEvent() {
   GlobalState& g = globals();
+  if (window_.field() == kPutInFolder && window_.event() == Event::Changed) showFolderNote();
   if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
     FileDropEntry chosen;
     if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
@@ -199,7 +198,6 @@ void CaptureWindow::handleEvent() {
       }
       break;
     case kSkip:
-      g.clipTemp = address_;
       end_ = CaptureEnd::Skipped;
       window_.postClose();
       break;
@@ -214,7 +212,7 @@ void CaptureWindow::fillList() {
   store::TableView view(data::folderTable, &data::folKeyFolder);
   view.setFilter("");
   // Without the view the folders are still read in key order, unfiltered.
-  if (view.open() != 0) data::standardWarning(kViewOpenWarning);
+  if (view.open() != 0) data::standardWarning(data::WarningNumber::kViewOpenFailed);
   for (;;) {
     std::int32_t error = 0;
     if (view.isOpen()) {
@@ -225,7 +223,7 @@ void CaptureWindow::fillList() {
     }
     if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
-      data::standardWarning(kRecordRetrievalWarning, "Folder");
+      data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, "Folder");
       window_.postClose();
       return;
     }
@@ -247,44 +245,92 @@ void CaptureWindow::fillList() {
   }
 }
 
-void CaptureWindow::createFolder() {
-  data::folFolder() = globals().putInFolder.text();
+std::size_t CaptureWindow::listedFolder(std::string_view name) const {
+  const QString wanted = platform::decodeFieldText(name).trimmed();
+  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
+    const QString listed = platform::decodeFieldText(fileDrop_.at(n).folder.text()).trimmed();
+    if (listed.compare(wanted, Qt::CaseInsensitive) == 0) return n;
+  }
+  return 0;
+}
+
+void CaptureWindow::showFolderNote() {
+  const std::size_t existing = listedFolder(globals().putInFolder.trimmed());
+  const std::string_view listed = existing != 0 ? fileDrop_.at(existing).folder.trimmed() : "";
+  // The exact name needs no word: it plainly is that folder.
+  if (existing == 0 || listed == globals().putInFolder.trimmed()) {
+    window_.hide(kFolderNote);
+    return;
+  }
+  window_.setText(kFolderNote, "Goes into \"" + std::string(listed) + "\"");
+  window_.unhide(kFolderNote);
+}
+
+// The typed new folder: one that exists in any letter case is that folder,
+// a blank name is Unfiled; any other is stored. False, with the user back
+// at the name, when it could not be stored.
+bool CaptureWindow::takeNewFolder() {
+  GlobalState& g = globals();
+  const std::string typed(g.putInFolder.trimmed());
+  if (typed.empty()) {
+    count_ = 0;
+    return true;
+  }
+  if (const std::size_t existing = listedFolder(typed)) {
+    g.putInFolder = fileDrop_.at(existing).folder.text();
+    count_ = 0;
+    return true;
+  }
+  data::folFolder() = g.putInFolder.text();
   store::Add(data::folderTable);
   if (lastError() != 0) {
-    const std::string text(runtime::trimTrailingBlanks(runtime::errorState().message()));
-    if (ui::message(text, "Stop", ui::MessageIcon::Stop, ui::kButtonAbort | ui::kButtonIgnore,
-                    ui::kButtonAbort) == ui::kButtonAbort) {
-      if (const testing::ProgramEnd& hook = abortHook()) {
-        hook();
-      } else {
-        std::exit(0);
-      }
-    }
+    // Another copy may have made the folder meanwhile: the list is read
+    // again, so the next "Add BookMark" finds it.
+    const std::string reason(runtime::trimTrailingBlanks(runtime::errorState().message()));
+    ui::message("The folder \"" + typed + "\" could not be made (" + reason +
+                    "). Nothing was stored; check the name and try again.",
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+    const runtime::String<20> name = g.putInFolder;
+    fillList();
+    g.putInFolder = name;
+    window_.display(kFolderList);
+    window_.display(kPutInFolder);
+    showFolderNote();
+    window_.select(kPutInFolder);
+    return false;
   }
   count_ = 0;
+  return true;
 }
 
 // Stores the bookmark; true when it was stored.
 bool CaptureWindow::addBookmark() {
   GlobalState& g = globals();
-  if (count_ == 1) createFolder();
   // The clipboard's characters that 1252 cannot hold come as references;
-  // the address is stored in the ASCII form that opens the same page.
-  data::velAddress() = platform::cutStoredAddress(
-      platform::encodeAddress(platform::decodeFieldText(address_)), kAddressLength);
+  // the address is stored in the ASCII form that opens the same page. A cut
+  // address would open another page: it is refused instead.
+  const std::string stored =
+      platform::encodeAddress(platform::decodeFieldText(trimmedAddress(address_)));
+  if (stored.size() > kAddressLength) {
+    ui::message("This address is " + std::to_string(stored.size()) +
+                    " characters long once stored, and a bookmark holds at most 1,500. It "
+                    "cannot be stored whole, so it is not stored.",
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+    window_.select(kTitle);
+    return false;
+  }
+  if (count_ == 1 && !takeNewFolder()) return false;
+  data::velAddress() = stored;
   data::velFolder() = g.putInFolder.text();
   store::Add(data::bookmarkTable);
   if (lastError() != 0) {
     // Nothing was stored: the address stays on the clipboard and the window
     // stays open, so the user can try again or skip it.
-    data::standardWarning(kInsertFailedWarning);
+    data::standardWarning(data::WarningNumber::kInsertFailed);
     return false;
   }
   g.wave = resources::kDropSound;
   platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
-  // So that the address is not offered again; a text copied since is the
-  // user's and stays.
-  if (platform::readClipboardText() == address_) platform::emptyClipboard();
   return true;
 }
 
@@ -293,11 +339,5 @@ bool CaptureWindow::addBookmark() {
 CaptureEnd openCaptureWindow(std::string_view address) {
   return CaptureWindow(address).run();
 }
-
-namespace testing {
-ProgramEnd setCaptureAbortHook(ProgramEnd hook) {
-  return std::exchange(abortHook(), std::move(hook));
-}
-}  // namespace testing
 
 }  // namespace vellico::app

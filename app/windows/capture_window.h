@@ -1,22 +1,24 @@
-// The capture window (GETTITLE): the always-on-top window that files a
+// The capture window: the always-on-top window that files a
 // copied web address as a new bookmark. It works on the address it was
-// opened for, whatever the clipboard holds by the time the user decides.
-// "Add BookMark" stores it in the folder the list shows (or a typed new
-// folder, created first), plays "drop.wav" and empties the clipboard when it
-// still holds that address; "Skip" remembers the address in CLIPTEMP; the
-// close box stores nothing, and the clipboard check leaves that text alone
-// until the clipboard changes. An address already kept (scheme and host in
-// any letter case, a trailing "/" ignored) is said below the buttons,
-// "Already in <folder>: <title>"; adding it again or skipping it stays the
-// user's choice.
+// opened for (without the blanks around it), whatever the clipboard holds by
+// the time the user decides. "Add BookMark" stores it in the folder the list
+// shows, or in a typed new folder: a name that exists in another letter case
+// is that folder, and the window says so under the name ("Goes into
+// "Daily""); a blank name is Unfiled; any other is created first. It then
+// plays "drop.wav". "Skip" and the close box store nothing. The clipboard is
+// never touched: the clipboard check does not offer the same text again
+// until the clipboard holds another. An address already kept (scheme and
+// host in any letter case, a trailing "/" ignored) is said below the
+// buttons, "Already in <folder>: <title>"; adding it again or skipping it
+// stays the user's choice.
 //
-// An insert of the bookmark that fails is shown (warning 14) and the window
-// stays open with the clipboard untouched, so the address is never lost
-// without the user knowing: only a stored bookmark plays the sound and
-// empties the clipboard.
+// Nothing the user typed is lost to a failure: an address longer than its
+// 1,500-character field once stored, a folder that cannot be made (another
+// copy made it meanwhile, a full disk) and a failed insert of the bookmark
+// (warning 14) are each said in a box, and the window stays open with what
+// was typed. Only a stored bookmark plays the sound.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 namespace vellico::app {
@@ -24,38 +26,32 @@ namespace vellico::app {
 // The controls, by the numbers the window gives them.
 namespace CaptureControl {
 enum : int {
-  kString1 = 1,  // ?STRING1
-  kString3,      // ?STRING3
-  kTitle,        // ?VEL:TITLE
-  kFolderList,   // ?FOL:FOLDER
-  kString2,      // ?STRING2
-  kNewFolder,    // ?BUTTON3
-  kNotes,        // ?VEL:NOTES
-  kPutInFolder,  // ?PUTINFOLDER
-  kLogo,         // ?IMAGE1
-  kAdd,          // ?BUTTON1
-  kSkip,         // ?BUTTON2
-  kKeptNote,     // "Already in <folder>: <title>" for an address kept before
+  kString1 = 1,  // "Title for New Bookmark"
+  kString3,      // "Folders"
+  kTitle,
+  kFolderList,
+  kString2,    // "Notes"
+  kNewFolder,  // "Create New Folder"
+  kNotes,
+  kPutInFolder,  // the hidden entry holding the chosen folder's name
+  kLogo,
+  kAdd,         // "Add BookMark"
+  kSkip,        // "Skip"
+  kKeptNote,    // "Already in <folder>: <title>" for an address kept before
+  kFolderNote,  // the existing folder that a typed new name goes into
 };
 }  // namespace CaptureControl
 
 // How the window was left.
 enum class CaptureEnd {
   Added,    // "Add BookMark" stored the bookmark
-  Skipped,  // "Skip": the address is in CLIPTEMP
+  Skipped,  // "Skip"
   Closed,   // the close box, or a folder list that could not be read
 };
 
-// GETTITLE. Called by the clipboard check with the accepted text on the
+// Runs the capture window. Called by the clipboard check with the accepted text on the
 // clipboard. Opens both tables when their use counters are 0 and gives the
 // uses back on return. A blank `address` opens nothing (Closed).
 CaptureEnd openCaptureWindow(std::string_view address);
-
-namespace testing {
-// Replaces the end of the program after Abort in the capture window's
-// "Stop" box (exit code 0), for tests; an empty function restores the exit.
-using ProgramEnd = std::function<void()>;
-ProgramEnd setCaptureAbortHook(ProgramEnd hook);
-}  // namespace testing
 
 }  // namespace vellico::app

@@ -1,35 +1,43 @@
-// The clipboard check of the main window's 10-millisecond timer, COPYDATA,
-// and the monitoring switch shared by the main menu and the tray menu.
+// The clipboard check of the main window's 10-millisecond timer, the
+// opening of the capture window it leads to, and the monitoring switch shared by the main menu and
+// the tray menu.
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellico::app {
 
-// The two labels of the tray menu's switch (AUTOMONITOR).
+// The two labels of the tray menu's switch.
 inline constexpr std::string_view kAutoMonitorOn = "Auto Monitor On";
 inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 
-// True for a text that begins, exactly, with "www" or "http": lower case, no
-// leading blanks; "https" qualifies through its first four letters.
-bool isWebAddress(std::string_view text);
+// Takes the text now on the clipboard as seen, so that it is never offered:
+// at start, the user's clipboard is left as it is.
+void markClipboardSeen();
 
-// One timer tick. While MONITORCLIP is 1, a clipboard text that is not
-// empty, differs from CLIPTEMP (over CLIPTEMP's 2000 characters), is not
-// the text of a capture window closed without a decision while the
-// clipboard has held nothing else since, and is a web address opens the
-// capture window (GETTITLE) and returns when it has closed.
+// One timer tick. While monitoring is on, a clipboard text that is not
+// empty and not the text seen last opens the capture window when it is a
+// web address, and returns when that window has closed. Whatever the window's
+// end (Add, Skip, the close box), its text is then the one seen last, so it
+// is not offered again until the clipboard has held another text; a later
+// copy of it after another is offered again.
 void clipboardCheck();
 
-// AUTOMONITOR: flips MONITORCLIP and sets the label to match.
+// The program put `text` on the clipboard itself: the check leaves it alone
+// until the clipboard holds something else.
+void ignoreCopiedText(const QString& text);
+
+// Switches monitoring on or off and sets the label to match.
 void toggleMonitoring();
-// Sets the label to match MONITORCLIP, after the main menu's check item
+// Sets the label to match the monitoring switch, after the main menu's check item
 // flipped it.
 void matchMonitorLabel();
 
 namespace testing {
-// Replaces the capture window that COPYDATA opens; an empty function
+// Replaces the capture window that a web address opens; an empty function
 // restores the capture window. Returns the previous replacement.
 using Capture = std::function<void()>;
 Capture setCapture(Capture capture);

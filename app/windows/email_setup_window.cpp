@@ -14,9 +14,9 @@
 namespace vellico::app {
 namespace {
 
-// The setting holds at most 1023 characters; EMAILLCLIENT keeps 500.
+// The setting holds at most 1023 characters; the program keeps 500.
 constexpr std::size_t kLongestSetting = 1023;
-// What ?EMAILLCLIENT shows and takes.
+// What the command line's entry shows and takes.
 constexpr std::size_t kEntryCharacters = 255;
 
 class SetupWindow {
@@ -29,9 +29,9 @@ class SetupWindow {
   void lookupFile();
 
   ui::Window* window_ = nullptr;
-  runtime::CString<40> dosDialogHeader_;   // DOSDIALOGHEADER
-  runtime::CString<250> dosExtParameter_;  // DOSEXTPARAMETER
-  // DOSTARGETVARIABLE: room for every character the entry takes, so a
+  runtime::CString<40> dosDialogHeader_;   // the open-file dialog's title
+  runtime::CString<250> dosExtParameter_;  // the dialog's file-type filter
+  // The chosen file: room for every character the entry takes, so a
   // chosen program is not stored with its path cut short.
   runtime::CString<kEntryCharacters + 1> dosTargetVariable_;
 };
@@ -44,7 +44,7 @@ void SetupWindow::run() {
   frame.takeRequest();
   frame.open(window);
   frame.run(window, {
-                        .opened = [&] { window.select(SetupControl::kOkButton); },
+                        .opened = [&] { window.select(SetupControl::kEmailClient); },
                         .own = [this] { handleEvent(); },
                     });
   frame.finish(window);
@@ -101,6 +101,7 @@ ui::WindowDescription setupWindowDescription() {
   GlobalState& g = globals();
   ui::WindowDescription description;
   description.title = "E-Mail Setup";
+  description.default_button = SetupControl::kOkButton;
   description.icon = resources::kProgramIcon;
   description.width = 185;
   description.height = 67;

@@ -1,5 +1,5 @@
-// The e-mail client setup window (SETUP). Its entry edits EMAILLCLIENT in
-// place; OK also writes it to the profile ("emailclient" in "vellic"),
+// The e-mail client setup window. Its entry edits the e-mail program's
+// command line in place; OK also writes it to the profile ("emailclient" in "vellic"),
 // Cancel and the close box do not. "..." picks the program with the
 // open-file dialog.
 #pragma once
@@ -9,11 +9,11 @@
 namespace vellico::app {
 
 namespace SetupControl {
-inline constexpr int kOkButton = 1;      // ?OKBUTTON
-inline constexpr int kString1 = 2;       // ?STRING1
-inline constexpr int kCancelButton = 3;  // ?CANCELBUTTON
-inline constexpr int kEmailClient = 4;   // ?EMAILLCLIENT
-inline constexpr int kLookupFile = 5;    // ?LOOKUPFILE
+inline constexpr int kOkButton = 1;
+inline constexpr int kString1 = 2;  // "E-Mail Client Setup"
+inline constexpr int kCancelButton = 3;
+inline constexpr int kEmailClient = 4;  // the command line's entry
+inline constexpr int kLookupFile = 5;   // "...", the open-file dialog
 }  // namespace SetupControl
 
 inline constexpr char kProfileSection[] = "vellic";

@@ -7,6 +7,7 @@
 // tells the caller how it went.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,8 @@
 
 namespace vellico::app {
 
-// Values of GLOBALREQUEST and of a procedure's LOCALREQUEST.
+// Values of the request a caller passes to a form, and of a procedure's own
+// copy of it.
 namespace Request {
 inline constexpr std::int32_t kNone = 0;
 inline constexpr std::int32_t kInsert = 1;
@@ -23,7 +25,7 @@ inline constexpr std::int32_t kChange = 2;
 inline constexpr std::int32_t kDelete = 3;
 }  // namespace Request
 
-// Values of GLOBALRESPONSE and of a procedure's LOCALRESPONSE.
+// Values of the response a form hands back, and of a procedure's own copy.
 namespace Response {
 inline constexpr std::int32_t kNone = 0;
 inline constexpr std::int32_t kCompleted = 1;
@@ -32,33 +34,34 @@ inline constexpr std::int32_t kCancelled = 2;
 
 // The shell-open block: the arguments of the last ShellExecuteA call.
 struct ShellOpenBlock {
-  platform::HWND handle = 0;  // LOC:HANDLE
-  runtime::CString<20> op;    // LOC:OP
-  // LOC:FILE holds a whole bookmark address (VEL:ADDRESS, 1500 characters):
+  platform::HWND handle = 0;  // the owner window
+  runtime::CString<20> op;    // the shell verb, "open"
+  // The file holds a whole bookmark address (VEL:ADDRESS, 1500 characters):
   // a cut address would open another page.
-  runtime::CString<1501> file;     // LOC:FILE
-  runtime::CString<256> param;     // LOC:PARAM
-  runtime::CString<256> path;      // LOC:PATH
-  std::int16_t show = 0;           // LOC:SHOW
-  std::uint16_t returnHandle = 0;  // LOC:RETHANDLE, never examined
+  runtime::CString<1501> file;
+  runtime::CString<256> param;     // the command's arguments
+  runtime::CString<256> path;      // the working folder
+  std::int16_t show = 0;           // the show state of the started window
+  std::uint16_t returnHandle = 0;  // low 16 bits of the result, never examined
 };
 
 struct GlobalState {
-  std::int32_t globalRequest = Request::kNone;    // GLOBALREQUEST
-  std::int32_t globalResponse = Response::kNone;  // GLOBALRESPONSE
-  std::uint8_t monitorClip = 0;                   // MONITORCLIP
-  runtime::String<16> autoMonitor;                // AUTOMONITOR
-  runtime::String<2000> clipTemp;                 // CLIPTEMP
-  // The text whose capture window was closed without a decision, whole:
-  // the clipboard check leaves it alone while the clipboard still holds it.
-  std::string closedCapture;
-  runtime::String<20> putInFolder;     // PUTINFOLDER
-  runtime::String<500> emailClient;    // EMAILLCLIENT
-  runtime::CString<80> asciiFileName;  // ASCIIFILENAME
-  ShellOpenBlock shellOpen;            // LOC:HANDLE ... LOC:RETHANDLE
-  runtime::CString<128> wave;          // LOC:WAVE
-  std::int32_t folderUsed = 0;         // FOLDER::USED
-  std::int32_t bookmarkUsed = 0;       // VELLIC::USED
+  std::int32_t globalRequest = Request::kNone;
+  std::int32_t globalResponse = Response::kNone;
+  std::uint8_t monitorClip = 0;     // 1 while the clipboard is watched
+  runtime::String<16> autoMonitor;  // the tray menu's switch label
+  // The clipboard text seen last, whole: the one on the clipboard at start,
+  // or the last one the clipboard check took. It is not offered again while
+  // the clipboard still holds it.
+  QString seenClipboardText;
+  runtime::String<20> putInFolder;     // the capture window's folder choice
+  runtime::String<500> emailClient;    // the e-mail program's command line
+  runtime::CString<80> asciiFileName;  // the help viewer's file name
+  ShellOpenBlock shellOpen;
+  runtime::CString<128> wave;  // the sound file's name
+  // How many windows have each table open; the last to leave closes it.
+  std::int32_t folderUsed = 0;
+  std::int32_t bookmarkUsed = 0;
 };
 
 // The one instance, shared by every window of the run.

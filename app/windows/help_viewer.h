@@ -8,14 +8,14 @@ namespace vellico::app {
 
 // The controls, by the numbers the windows give them.
 namespace HelpControl {
-inline constexpr int kAsciiBox = 1;  // ?ASCIIBOX
-inline constexpr int kClose = 2;     // ?CLOSE
+inline constexpr int kAsciiBox = 1;  // the list of the file's lines
+inline constexpr int kClose = 2;
 }  // namespace HelpControl
 namespace ProgressControl {
-inline constexpr int kThermometer = 1;  // ?PROGRESS:THERMOMETER
-inline constexpr int kUserString = 2;   // ?PROGRESS:USERSTRING
-inline constexpr int kPctText = 3;      // ?PROGRESS:PCTTEXT
-inline constexpr int kCancel = 4;       // ?PROGRESS:CANCEL
+inline constexpr int kThermometer = 1;  // the progress bar
+inline constexpr int kUserString = 2;   // the line above it
+inline constexpr int kPctText = 3;      // "n% Completed"
+inline constexpr int kCancel = 4;
 }  // namespace ProgressControl
 
 // Called without a request; returns when the viewer is closed.

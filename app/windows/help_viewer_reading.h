@@ -1,10 +1,10 @@
-// The help viewer's file reading: the declaration ASC1:ASCIIFILE over the
-// text-line driver and the slice read at each tick of the progress window,
+// The help viewer's file reading: a table declaration over the text-line
+// driver and the slice read at each tick of the progress window,
 // with the percentage that the window shows. Needs no window, so the
 // slicing can be checked on its own.
 //
-// The declaration is named by ASCIIFILENAME (a NUL-terminated variable), has
-// no options, no attributes, no keys and one field, ASC1:STRING, a STRING(255).
+// The declaration is named by the help file's name (a NUL-terminated
+// variable), has no options, no attributes, no keys and one field, ASC1:STRING, a STRING(255).
 #pragma once
 
 #include <cstdint>
@@ -23,18 +23,18 @@ inline constexpr std::int32_t kHelpOpenMode = 0x10;
 inline constexpr std::int32_t kBytesPerTick = 20000;
 
 using HelpLine = runtime::String<kHelpLineLength>;
-using HelpLines = ui::MemoryList<HelpLine>;  // QUEUE:ASCII
+using HelpLines = ui::MemoryList<HelpLine>;
 
 class HelpFileReading {
  public:
-  // `fileName` is ASCIIFILENAME; it is read at each open.
+  // `fileName` is the program's help file name; it is read at each open.
   explicit HelpFileReading(const char* fileName);
   ~HelpFileReading();
   HelpFileReading(const HelpFileReading&) = delete;
   HelpFileReading& operator=(const HelpFileReading&) = delete;
 
   // Opens the file with mode 0x10; returns the error code (0: open) and
-  // takes the file size (ASCIIFILESIZE) on success.
+  // takes the file size on success.
   std::int32_t open();
   // The bytes read and the percentage back to 0.
   void resetProgress();
@@ -44,8 +44,8 @@ class HelpFileReading {
   // have been consumed. Returns true when a read failed, which ends the
   // reading (the end of the data is such a failure).
   bool readSlice(HelpLines& lines);
-  // Recomputes the percentage from the bytes read; true when the shown value
-  // (PROGRESS:THERMOMETER) changed.
+  // Recomputes the percentage from the bytes read; true when the progress
+  // bar's value changed.
   bool updateProgress();
   void close();
 
@@ -58,14 +58,14 @@ class HelpFileReading {
   std::string percentText() const;
 
  private:
-  store::TableDeclaration declaration_{};  // ASC1:ASCIIFILE
-  std::string record_;                     // ASC1:STRING
-  std::int32_t fileSize_ = 0;              // ASCIIFILESIZE
-  std::int32_t bytesRead_ = 0;             // ASCIIBYTESREAD
-  std::int32_t bytesThisRead_ = 0;         // ASCIIBYTESTHISREAD
-  std::int32_t bytesThisCycle_ = 0;        // ASCIIBYTESTHISCYCLE
-  std::uint8_t percent_ = 0;               // ASCIIPERCENTPROGRESS
-  std::uint8_t thermometer_ = 0;           // PROGRESS:THERMOMETER
+  store::TableDeclaration declaration_{};
+  std::string record_;  // the record buffer of the field ASC1:STRING
+  std::int32_t fileSize_ = 0;
+  std::int32_t bytesRead_ = 0;
+  std::int32_t bytesThisRead_ = 0;   // of the last line
+  std::int32_t bytesThisCycle_ = 0;  // of the current tick
+  std::uint8_t percent_ = 0;
+  std::uint8_t thermometer_ = 0;  // the progress bar's value
 };
 
 }  // namespace vellico::app

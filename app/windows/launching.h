@@ -14,17 +14,17 @@ namespace vellico::app {
 inline constexpr std::string_view kMakerHomePage = "https://www.quorvex.example/";
 inline constexpr std::string_view kMailTo = "mailto:";
 
-// Fills the shell-open block (LOC:HANDLE ... LOC:SHOW) for `text` and opens
-// it; LOC:RETHANDLE keeps the low 16 bits of the result. The whole address
+// Fills the shell-open block for `text` and opens it; the block keeps the
+// low 16 bits of the result. The whole address
 // is handed on: a bookmark's address may hold up to 1500 characters, and a
 // cut one would open another page.
 void shellOpen(platform::HWND owner, std::string_view text);
 
-// GOTOQUORVEX.
+// Opens the maker's home page.
 void goToQuorvex(platform::HWND owner);
-// SENDMAIL: a new message with no recipient in the default mail program.
+// A new message with no recipient in the default mail program.
 void sendMail(platform::HWND owner);
-// "Launch E-Mail Client": EMAILLCLIENT run as a command line, show state 5.
+// "Launch E-Mail Client": the e-mail program's setting run as a command line, show state 5.
 void launchEmailClient();
 
 }  // namespace vellico::app

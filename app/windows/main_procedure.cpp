@@ -19,7 +19,6 @@
 #include "app/windows/relation_tree.h"
 #include "app/windows/tray_routines.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -34,7 +33,7 @@ namespace {
 
 using ui::Event;
 
-// The setting is read up to 1024 characters; EMAILLCLIENT keeps 500.
+// The setting is read up to 1024 characters; the program keeps 500.
 constexpr platform::UINT kSettingBuffer = 1025;
 
 class MainProcedure {
@@ -74,10 +73,12 @@ void MainProcedure::run() {
       {&g.monitorClip, &sortByTitle_, &startWithDesktop_, ui::TextVariable::fixed(findText_)},
       tree_.control(MainControl::kRelTree)));
   handle_ = platform::windowHandle(window.handle());
+  tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
   g.autoMonitor = kAutoMonitorOn;
-  // An address copied before the start is never offered.
-  platform::emptyClipboard();
+  // What the user copied before the start is theirs: never offered, and
+  // left on the clipboard.
+  markClipboardSeen();
   readSetting();
   showAboutWindow();
   frame_.takeRequest();
@@ -152,7 +153,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
   const auto afterOwnWindow = [&] { ProcedureFrame::refresh(window, {}); };
   switch (window.accepted()) {
     case MainControl::kMonitorClip:
-      // The check item has flipped MONITORCLIP already.
+      // The check item has flipped the monitoring switch already.
       matchMonitorLabel();
       break;
     case MainControl::kSetupEmail:

@@ -1,4 +1,4 @@
-// MAIN: the program's one top-level procedure, the main window. It starts
+// The program's one top-level procedure, the main window. It starts
 // the program in a fixed order (clipboard emptied, setting read, about
 // window, tables opened, tree filled, window shown, tray procedure
 // installed), runs the main window's event loop and, whenever that loop

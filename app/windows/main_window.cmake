@@ -1,5 +1,6 @@
 # The main window, the tray, the clipboard monitor, launching, the e-mail
-# setup and about windows, and the `vellico` executable.
+# setup and about windows, and the desktop program `vellico-desktop`, which
+# the `vellico` entry starts when no command is given.
 target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/about_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_monitor.cpp
@@ -18,32 +19,15 @@ if(TARGET vellico_resources)
   target_link_libraries(vellico_app PUBLIC vellico_resources)
 endif()
 
-add_executable(vellico ${CMAKE_CURRENT_SOURCE_DIR}/program_entry.cpp)
-target_compile_definitions(vellico PRIVATE VELLICO_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vellico PRIVATE vellico_app)
+# Beside the entry, in the build tree (both in app/) and installed, where
+# the entry looks for it.
+add_executable(vellico_desktop ${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cpp)
+set_target_properties(vellico_desktop PROPERTIES OUTPUT_NAME vellico-desktop)
+target_link_libraries(vellico_desktop PRIVATE vellico_app)
 # The packed pictures reach a program only when it links them itself.
 if(TARGET vellico_resources)
-  target_link_libraries(vellico PRIVATE vellico_resources)
+  target_link_libraries(vellico_desktop PRIVATE vellico_resources)
 endif()
-
-# The launcher prepares the program folder (help text, tree icons, sound,
-# copied when missing or older) and starts the program there, so that the
-# data files live beside them. One copy for the build tree (tools/run.sh),
-# one for the installed program.
-include(GNUInstallDirs)
-set(VELLICO_LAUNCH_PROGRAM $<TARGET_FILE:vellico>)
-set(VELLICO_LAUNCH_SEED ${PROJECT_SOURCE_DIR}/resources)
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/vellico_launcher.sh.in
-               ${CMAKE_CURRENT_BINARY_DIR}/vellico-launch.in @ONLY)
-file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/vellico-launch
-     INPUT ${CMAKE_CURRENT_BINARY_DIR}/vellico-launch.in
-     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                      WORLD_READ WORLD_EXECUTE)
-
-file(RELATIVE_PATH VELLICO_LAUNCH_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/vellico/vellico)
-file(RELATIVE_PATH VELLICO_LAUNCH_SEED ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/vellico)
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/vellico_launcher.sh.in
-               ${CMAKE_CURRENT_BINARY_DIR}/installed/vellico @ONLY)
-install(TARGETS vellico RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vellico)
-install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/installed/vellico DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `vellico` alone starts the windows, so building it builds them too.
+add_dependencies(vellico vellico_desktop)
+install(TARGETS vellico_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vellico)

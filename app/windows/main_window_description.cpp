@@ -17,27 +17,28 @@ ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables
   // It can be resized and maximised; the find entry and the tree grow with it.
   description.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = true};
   description.timer = 1;  // every 10 milliseconds: the clipboard check
+  // Each menu and item has its Alt letter ("&"); F10 opens "Setup".
   description.menus = {
-      {"Setup",
-       {MenuItem::check(MainControl::kMonitorClip, "Monitor Clipboard",
+      {"&Setup",
+       {MenuItem::check(MainControl::kMonitorClip, "&Monitor Clipboard",
                         ui::NumberVariable::of(*variables.monitorClip)),
-        MenuItem::item(MainControl::kSetupEmail, "Setup E-Mail Client"),
-        MenuItem::check(MainControl::kSortByTitle, "Sort Bookmarks by Title",
+        MenuItem::item(MainControl::kSetupEmail, "Setup &E-Mail Client"),
+        MenuItem::check(MainControl::kSortByTitle, "S&ort Bookmarks by Title",
                         ui::NumberVariable::of(*variables.sortByTitle)),
-        MenuItem::check(MainControl::kStartWithDesktop, "Start with the Desktop",
+        MenuItem::check(MainControl::kStartWithDesktop, "Start with the &Desktop",
                         ui::NumberVariable::of(*variables.startWithDesktop)),
-        MenuItem::item(MainControl::kExit, "Exit")}},
+        MenuItem::item(MainControl::kExit, "E&xit")}},
       // Items that bring bookmarks in or send them out follow the separator.
-      {"Bookmarks",
-       {MenuItem::item(MainControl::kNewBookmark, "New Bookmark...").withShortcut("Ctrl+N"),
-        MenuItem::item(MainControl::kNewFolder, "New Folder..."),
-        MenuItem::item(MainControl::kFind, "Find").withShortcut("Ctrl+F"), MenuItem::separator(),
-        MenuItem::item(MainControl::kImportBookmarks, "Import Bookmarks..."),
-        MenuItem::item(MainControl::kExportBookmarks, "Export Bookmarks...")}},
-      {"Help",
-       {MenuItem::item(MainControl::kHelpWithVellico, "Help with Vellico"),
-        MenuItem::item(MainControl::kQuorvexSoftware, "Quorvex Software"),
-        MenuItem::item(MainControl::kAbout, "About")}},
+      {"&Bookmarks",
+       {MenuItem::item(MainControl::kNewBookmark, "&New Bookmark...").withShortcut("Ctrl+N"),
+        MenuItem::item(MainControl::kNewFolder, "New F&older..."),
+        MenuItem::item(MainControl::kFind, "&Find").withShortcut("Ctrl+F"), MenuItem::separator(),
+        MenuItem::item(MainControl::kImportBookmarks, "&Import Bookmarks..."),
+        MenuItem::item(MainControl::kExportBookmarks, "&Export Bookmarks...")}},
+      {"&Help",
+       {MenuItem::item(MainControl::kHelpWithVellico, "&Help with Vellico"),
+        MenuItem::item(MainControl::kQuorvexSoftware, "&Quorvex Software"),
+        MenuItem::item(MainControl::kAbout, "&About")}},
   };
   constexpr std::int32_t kGrey = 0x808080;
   description.controls = {
@@ -52,6 +53,8 @@ ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables
           .following(ui::kGrowsWide));
   tree.id = MainControl::kRelTree;
   description.controls.push_back(std::move(tree));
+  description.controls.push_back(ui::fixedText(MainControl::kStatusLine, "", 3, 190, 150, 9)
+                                     .following(ui::kGrowsWide | ui::kMovesDown));
   return description;
 }
 

@@ -1,6 +1,7 @@
 // The main window's description: title "Vellico", 157 by 201 units, a fixed
 // frame with a minimise button, a 10-millisecond timer, the "Setup",
-// "Bookmarks" and "Help" menus, the title pictures and the tree control.
+// "Bookmarks" and "Help" menus, the title pictures, the find entry, the tree
+// control and the status line below it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace vellico::app {
 
 namespace MainControl {
 // Menu items.
-inline constexpr int kMonitorClip = 101;  // ?MONITORCLIP
+inline constexpr int kMonitorClip = 101;  // the monitoring switch
 inline constexpr int kSetupEmail = 102;
 inline constexpr int kExit = 103;
 inline constexpr int kHelpWithVellico = 104;
@@ -29,8 +30,9 @@ inline constexpr int kTitleBox = 1;
 inline constexpr int kTitleImage = 2;
 inline constexpr int kTriangle = 3;
 inline constexpr int kLogo = 4;
-inline constexpr int kRelTree = 5;    // ?RELTREE
-inline constexpr int kFindEntry = 6;  // the find entry above the tree
+inline constexpr int kRelTree = 5;     // the folder and bookmark tree
+inline constexpr int kFindEntry = 6;   // the find entry above the tree
+inline constexpr int kStatusLine = 7;  // the selected bookmark's address, below the tree
 }  // namespace MainControl
 
 // The flags and texts the main window's menu and controls are bound to.

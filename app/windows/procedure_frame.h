@@ -2,10 +2,10 @@
 // window's code holds only what is its own.
 //
 // A window is a procedure that a caller runs to its end. It takes the
-// caller's request when it starts (GLOBALREQUEST becomes its own request and
-// both globals are cleared), uses the tables it needs, opens its window and
+// caller's request when it starts (the shared request becomes its own and
+// the shared request and response are cleared), uses the tables it needs, opens its window and
 // runs the window's event loop; when the loop has ended it gives the tables
-// back, closes the window and hands its response back in GLOBALRESPONSE.
+// back, closes the window and hands its response back in the shared response.
 //
 //   ProcedureFrame frame;
 //   frame.takeRequest();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "runtime/fixed_text.h"
 #include "store/table_declaration.h"
@@ -32,10 +33,16 @@ struct RecordFormParts {
   // A new record is stored only with this field filled.
   runtime::StringField (*requiredField)();
   int requiredControl;
+  // Why the record cannot be stored as it stands, said in a box before the
+  // user goes back to the required control; empty when it can. Null: any.
+  std::function<std::string(bool inserting)> refusal;
   // On opening, before the controls are shown (fills lists); and just
   // before a store, to put what the controls hold into the record buffer.
   std::function<void(ui::Window&)> opening;
   std::function<void(bool inserting)> beforeStore;
+  // Before a store, after the required field: false keeps the form open
+  // with what the user typed (the check has told the user why). Empty: none.
+  std::function<bool(ui::Window&, bool inserting)> check;
   runtime::StringField (*titleField)();  // shown in the window's title
   ui::WindowDescription description;
   int focusControl;  // takes the focus on opening; passes it to the next control
@@ -44,7 +51,8 @@ struct RecordFormParts {
   int cancelControl;
 };
 
-// Runs the form with the protocol of GLOBALREQUEST/GLOBALRESPONSE.
+// Runs the form: the shared request says what to do, the shared response
+// says how it went.
 void runRecordForm(const RecordFormParts& parts);
 
 }  // namespace vellico::app

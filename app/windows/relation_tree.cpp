@@ -2,20 +2,24 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "app/windows/bookmark_form.h"
+#include "app/windows/clipboard_monitor.h"
 #include "app/windows/folder_form.h"
 #include "app/windows/global_state.h"
 #include "data/referential_integrity.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
+#include "repository/address_display.h"
+#include "repository/field_text.h"
 #include "resources/resource_names.h"
-#include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/locale_tables.h"
 #include "store/operations.h"
@@ -25,57 +29,21 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
-constexpr std::size_t kDisplayLength = 200;
-constexpr std::int32_t kBookmarkColour = 255;  // bookmark titles are red
+constexpr std::size_t kTipNotesLength = 500;
 
-int lastError() {
-  return runtime::errorState().code();
-}
-
-bool loadedLess(const LoadedEntry& a, const LoadedEntry& b) {
-  if (a.level != b.level) return a.level < b.level;
-  return a.position < b.position;
-}
-
-// A stored text as a tree line shows it: the one place where the tree turns
-// a field's bytes into its display.
-std::string_view displayed(std::string_view stored) {
-  return runtime::trimTrailingBlanks(stored).substr(0, kDisplayLength);
-}
-std::string displayOf(std::string_view stored) {
-  return std::string(displayed(stored));
+// At most `length` bytes of a field text, never inside a reference.
+std::string_view cutFieldText(std::string_view text, std::size_t length) {
+  std::size_t end = std::min(length, text.size());
+  const std::size_t start = text.rfind("&#x", end == 0 ? 0 : end - 1);
+  if (start != std::string_view::npos && start < end) {
+    const std::size_t close = text.find(';', start);
+    if (close == std::string_view::npos || close >= end) end = start;
+  }
+  return text.substr(0, end);
 }
 
-// Folder names compare as the folder key does: ignoring letter case.
-std::string folderKey(std::string_view name) {
-  std::string key(runtime::trimTrailingBlanks(name));
-  for (char& c : key) c = static_cast<char>(runtime::toUpper(static_cast<std::uint8_t>(c)));
-  return key;
-}
-
-// All of a line but its text, which the view reads from the entry: a find
-// can list a hundred thousand lines.
-ui::ListRow lookOf(const RelTreeEntry& entry) {
-  ui::ListRow row;
-  row.normalFg = entry.normalFg;
-  row.normalBg = entry.normalBg;
-  row.selectedFg = entry.selectedFg;
-  row.selectedBg = entry.selectedBg;
-  row.icon = entry.icon;
-  row.level = entry.level;
-  return row;
-}
-
-bool isFolderLine(const RelTreeEntry& entry) {
-  return std::abs(entry.level) == kFolderLevel;
-}
-
-// Unfiled is a folder line without a folder record.
-bool isUnfiledLine(const RelTreeEntry& entry) {
-  return isFolderLine(entry) && entry.position.empty();
-}
+using runtime::lastError;
 
 }  // namespace
 
@@ -83,11 +51,9 @@ RelationTree::RelationTree(OpenAddress openAddress) : openAddress_(std::move(ope
 
 ui::ControlDescription RelationTree::control(int id) const {
   controlId_ = id;
-  return ui::tree(id,
-                  ui::bindListKeepingTexts(
-                      queue_, lookOf,
-                      [](const RelTreeEntry& entry) -> std::string_view { return entry.display; }),
-                  3, 42, 150, 156)
+  ui::ListBinding binding = lines_.binding();
+  binding.tip = [this](std::size_t position) { return tipOf(position); };
+  return ui::tree(id, std::move(binding), 3, 42, 150, 146)
       .column(800)
       .showing(200)
       .following(ui::kGrowsWide | ui::kGrowsHigh)
@@ -103,213 +69,28 @@ void RelationTree::configure(ui::Window& mainWindow) {
   mainWindow.alert(controlId_, ui::kMouseLeft2);
   for (const ui::KeyCode key :
        {ui::keyCode(Qt::Key_Return, 0), ui::keyCode(Qt::Key_Enter, Qt::KeypadModifier),
-        ui::keyCode(Qt::Key_Delete, 0), ui::keyCode(Qt::Key_F2, 0)}) {
+        ui::keyCode(Qt::Key_Delete, 0), ui::keyCode(Qt::Key_F2, 0),
+        ui::keyCode(Qt::Key_C, Qt::ControlModifier)}) {
     mainWindow.alert(controlId_, key);
   }
 }
 
-void RelationTree::formatFolder(std::string_view name) {
-  current_.display = displayOf(name);
-  current_.normalFg = -1;
-  current_.normalBg = -1;
-  current_.selectedFg = -1;
-  current_.selectedBg = -1;
-  current_.icon = 1;
-}
-
-void RelationTree::formatBookmark(std::string_view title) {
-  current_.display = displayOf(title);
-  current_.normalFg = kBookmarkColour;
-  current_.normalBg = -1;
-  current_.selectedFg = -1;
-  current_.selectedBg = -1;
-  current_.icon = 2;
-}
-
-void RelationTree::insertCurrent() {
-  queue_.insert(queue_.pointer() + 1, current_);
-}
-
 void RelationTree::readFailed(ui::Window& mainWindow) {
-  data::standardWarning(kRecordRetrievalWarning, kBookmarkWord);
+  data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, kBookmarkWord);
   mainWindow.postClose();
 }
 
-// Both tables into memory: every folder in key order, every bookmark in
-// record order, which within one folder is the order of VEL:KeyFolder.
-bool RelationTree::readTables(ui::Window& mainWindow) {
-  folders_.clear();
-  bookmarks_.clear();
-  titles_.clear();
-  findIndex_.clear();
-  std::unordered_map<std::string, std::uint32_t> folderByKey;
-  store::SetKey(data::folKeyFolder);
-  for (;;) {
-    store::Next(data::folderTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) {
-      readFailed(mainWindow);
-      return false;
-    }
-    folderByKey.emplace(folderKey(data::folFolder().text()),
-                        static_cast<std::uint32_t>(folders_.size()));
-    folders_.push_back(FolderNode{
-        std::string(data::folFolder().trimmed()), store::KeyPosition(data::folKeyFolder), {}});
-  }
-  const auto unfiled = static_cast<std::uint32_t>(folders_.size());
-  folders_.push_back(FolderNode{std::string(kUnfiledFolderName), {}, {}});
-
-  // Read in record order, then set side by side per folder.
-  std::vector<BookmarkNode> read;
-  std::string readTitles;
-  std::vector<std::uint32_t> perFolder(folders_.size(), 0);
-  const std::int32_t records = store::Records(data::bookmarkTable);
-  if (records > 0) {
-    read.reserve(static_cast<std::size_t>(records));
-    findIndex_.reserve(static_cast<std::size_t>(records));
-  }
-  store::SetFile(data::bookmarkTable);
-  for (;;) {
-    store::Next(data::bookmarkTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) {
-      folders_.clear();
-      findIndex_.clear();
-      readFailed(mainWindow);
-      return false;
-    }
-    const auto found = folderByKey.find(folderKey(data::velFolder().text()));
-    const std::uint32_t folder = found != folderByKey.end() ? found->second : unfiled;
-    const auto number = static_cast<std::uint32_t>(
-        findIndex_.add({data::velTitle().text(), data::velAddress().text(), data::velNotes().text(),
-                        data::velFolder().text()}));
-    const std::string_view title = displayed(data::velTitle().text());
-    read.push_back(BookmarkNode{store::Position(data::bookmarkTable), folder, number,
-                                static_cast<std::uint32_t>(readTitles.size()),
-                                static_cast<std::uint32_t>(title.size())});
-    readTitles.append(title);
-    ++perFolder[folder];
-  }
-  std::vector<std::uint32_t> next(folders_.size(), 0);
-  for (std::size_t f = 0, at = 0; f < folders_.size(); ++f) {
-    next[f] = static_cast<std::uint32_t>(at);
-    at += perFolder[f];
-    folders_[f].bookmarks.reserve(perFolder[f]);
-  }
-  bookmarks_.resize(read.size());
-  for (BookmarkNode& bookmark : read) {
-    const std::uint32_t slot = next[bookmark.folder]++;
-    folders_[bookmark.folder].bookmarks.push_back(slot);
-    bookmarks_[slot] = std::move(bookmark);
-  }
-  read = {};
-  titles_.reserve(readTitles.size());
-  for (BookmarkNode& bookmark : bookmarks_) {
-    const std::string_view title =
-        std::string_view(readTitles).substr(bookmark.titleAt, bookmark.titleLength);
-    bookmark.titleAt = static_cast<std::uint32_t>(titles_.size());
-    titles_.append(title);
-  }
-  orderBookmarks();
-  return true;
-}
-
-void RelationTree::orderBookmarks() {
-  for (FolderNode& folder : folders_) {
-    if (sortByTitle_) {
-      std::stable_sort(folder.bookmarks.begin(), folder.bookmarks.end(),
-                       [this](std::uint32_t a, std::uint32_t b) {
-                         return runtime::compareTextUpper(titleOf(bookmarks_[a]),
-                                                          titleOf(bookmarks_[b])) < 0;
-                       });
-    } else {
-      std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
-    }
-  }
-}
-
-void RelationTree::insertFolder(std::size_t folder, bool expanded, bool hasBookmarks) {
-  current_ = RelTreeEntry{};
-  current_.position = folders_[folder].position;
-  current_.loaded = expanded ? 1 : 0;
-  current_.level = expanded || !hasBookmarks ? kFolderLevel : -kFolderLevel;
-  formatFolder(folders_[folder].name);
-  insertCurrent();
-}
-
-// Which bookmarks the find text matches, by number; empty when not finding.
-std::vector<char> RelationTree::findMatches() {
-  std::vector<char> matches;
-  if (!finding()) return matches;
-  matches.assign(findIndex_.size(), 0);
-  for (const std::size_t n : findIndex_.find(findWords_)) matches[n] = 1;
-  return matches;
-}
-
-// The folder's bookmarks after the current entry; while finding, only those
-// marked in `matches`.
-void RelationTree::insertBookmarks(std::size_t folder, const std::vector<char>& matches) {
-  for (const std::uint32_t n : folders_[folder].bookmarks) {
-    const BookmarkNode& bookmark = bookmarks_[n];
-    if (finding() && matches[bookmark.found] == 0) continue;
-    // Built in place and moved in: a find can list every bookmark.
-    RelTreeEntry entry;
-    entry.position = bookmark.position;
-    entry.level = kBookmarkLevel;
-    entry.display = titleOf(bookmark);
-    entry.normalFg = kBookmarkColour;
-    entry.icon = 2;
-    queue_.insert(queue_.pointer() + 1, std::move(entry));
-  }
-}
-
-// The list from what the last rebuild read: the hint line, the folders, and
-// Unfiled when it has bookmarks.
-void RelationTree::fillList() {
-  queue_.clear();
-  current_ = RelTreeEntry{};
-  current_.display = kTreeHint;
-  insertCurrent();
-  if (folders_.empty()) return;
-  const std::vector<char> matches = findMatches();
-  queue_.reserve(1 + folders_.size() + (finding() ? bookmarks_.size() : 0));
-  const std::size_t unfiled = folders_.size() - 1;
-  for (std::size_t f = 0; f < folders_.size(); ++f) {
-    const FolderNode& folder = folders_[f];
-    if (finding()) {
-      const bool any =
-          std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
-                      [&](std::uint32_t n) { return matches[bookmarks_[n].found] != 0; });
-      if (!any) continue;
-      insertFolder(f, true, true);
-    } else {
-      if (f == unfiled && folder.bookmarks.empty()) continue;
-      const bool expanded =
-          loadedQueue_.findSorted(LoadedEntry{kFolderLevel, folder.position}, loadedLess) != 0;
-      insertFolder(f, expanded, !folder.bookmarks.empty());
-      if (!expanded) continue;
-    }
-    insertBookmarks(f, matches);
-  }
+void RelationTree::fillLines() {
+  lines_.fill(snapshot_, snapshot_.matches(findWords_));
 }
 
 void RelationTree::loadFolders(ui::Window& mainWindow) {
-  if (!readTables(mainWindow)) {
-    queue_.clear();
-    current_ = RelTreeEntry{};
-    current_.display = kTreeHint;
-    insertCurrent();
+  if (!snapshot_.read()) {
+    readFailed(mainWindow);
+    lines_.showHintOnly();
     return;
   }
-  fillList();
-}
-
-std::size_t RelationTree::folderOf(const RelTreeEntry& entry) const {
-  if (entry.position.empty()) return folders_.size() - 1;
-  for (std::size_t f = 0; f + 1 < folders_.size(); ++f) {
-    if (folders_[f].position == entry.position) return f;
-  }
-  return folders_.size();
+  fillLines();
 }
 
 // Reloads the record of current_ into its buffer; false when it could not
@@ -331,60 +112,37 @@ bool RelationTree::reloadRecord() {
 void RelationTree::reloadAndFormat() {
   if (!reloadRecord()) return;
   if (std::abs(current_.level) == kFolderLevel) {
-    formatFolder(data::folFolder().text());
+    lookAsFolder(current_, data::folFolder().text());
   } else {
-    formatBookmark(data::velTitle().text());
+    lookAsBookmark(current_, data::velTitle().text());
   }
 }
 
 void RelationTree::loadLevel(ui::Window&, std::size_t choice) {
-  currentChoice_ = static_cast<std::int32_t>(choice);
-  if (!queue_.get(choice, current_)) return;
-  if (current_.loaded == 1) return;
-  current_.level = std::abs(current_.level);
-  queue_.put(choice, current_);
-  current_.loaded = 1;
   // What a find shows expanded is not the user's to remember.
-  if (!finding()) {
-    loadedQueue_.addSorted(LoadedEntry{current_.level, current_.position}, loadedLess);
-  }
+  if (!lines_.expand(choice, !finding())) return;
+  lines_.entries().get(choice, current_);
   reloadAndFormat();
-  queue_.put(choice, current_);
+  lines_.entries().put(choice, current_);
   if (current_.level != kFolderLevel) return;
-  const std::size_t folder = folderOf(current_);
-  if (folder < folders_.size()) insertBookmarks(folder, findMatches());
+  const std::size_t folder = snapshot_.folderAt(current_.position);
+  if (folder < snapshot_.folders().size()) {
+    lines_.insertBookmarks(choice, snapshot_, folder, snapshot_.matches(findWords_));
+  }
 }
 
 void RelationTree::unloadLevel(ui::Window&, std::size_t choice) {
-  currentChoice_ = static_cast<std::int32_t>(choice);
-  if (!queue_.get(choice, current_)) return;
-  if (current_.loaded == 0) return;
-  current_.level = -std::abs(current_.level);
-  queue_.put(choice, current_);
-  current_.loaded = 0;
-  if (!finding()) {
-    const LoadedEntry key{std::abs(current_.level), current_.position};
-    if (const std::size_t found = loadedQueue_.findSorted(key, loadedLess); found != 0) {
-      loadedQueue_.remove(found);
-    }
-  }
+  if (!lines_.collapse(choice, !finding())) return;
+  lines_.entries().get(choice, current_);
   reloadAndFormat();
-  queue_.put(choice, current_);
-  currentLevel_ = std::abs(current_.level);
-  const std::size_t next = choice + 1;
-  while (next <= queue_.count() && std::abs(queue_.at(next).level) > currentLevel_) {
-    queue_.remove(next);
-  }
+  lines_.entries().put(choice, current_);
+  lines_.removeChildren(choice);
 }
 
 void RelationTree::selectNewItem(ui::Window& mainWindow) {
   if (newItemLevel_ == 0) return;
-  for (std::size_t p = 1; p <= queue_.count(); ++p) {
-    const RelTreeEntry& entry = queue_.at(p);
-    if (std::abs(entry.level) == std::abs(newItemLevel_) && entry.position == newItemPosition_) {
-      mainWindow.select(controlId_, p);
-      return;
-    }
+  if (const std::size_t line = lines_.find(newItemLevel_, newItemPosition_); line != 0) {
+    mainWindow.select(controlId_, line);
   }
 }
 
@@ -394,14 +152,19 @@ void RelationTree::refreshTree(ui::Window& mainWindow) {
   // lines' texts from this list.
   loadFolders(mainWindow);
   selectNewItem(mainWindow);
+  showStatus(mainWindow);
 }
 
-void RelationTree::refreshOnFocus(ui::Window& mainWindow) {
-  currentChoice_ = static_cast<std::int32_t>(mainWindow.choice(controlId_));
-  if (queue_.get(static_cast<std::size_t>(currentChoice_), current_)) {
+// The selected line becomes the one to select again after the lines change.
+void RelationTree::keepSelection(ui::Window& mainWindow) {
+  if (lines_.entries().get(mainWindow.choice(controlId_), current_)) {
     newItemLevel_ = current_.level;
     newItemPosition_ = current_.position;
   }
+}
+
+void RelationTree::refreshOnFocus(ui::Window& mainWindow) {
+  keepSelection(mainWindow);
   refreshTree(mainWindow);
 }
 
@@ -409,30 +172,23 @@ void RelationTree::setFindText(ui::Window& mainWindow, std::string_view text) {
   FindWords words(text);
   if (words.words() == findWords_.words()) return;
   // The selected entry stays selected when the new list still shows it.
-  if (queue_.get(mainWindow.choice(controlId_), current_)) {
-    newItemLevel_ = current_.level;
-    newItemPosition_ = current_.position;
-  }
+  keepSelection(mainWindow);
   findWords_ = std::move(words);
-  fillList();
+  fillLines();
   selectNewItem(mainWindow);
+  showStatus(mainWindow);
 }
 
 void RelationTree::setSortByTitle(ui::Window& mainWindow, bool byTitle) {
-  if (sortByTitle_ == byTitle) return;
-  sortByTitle_ = byTitle;
-  orderBookmarks();
-  if (queue_.get(mainWindow.choice(controlId_), current_)) {
-    newItemLevel_ = current_.level;
-    newItemPosition_ = current_.position;
-  }
-  fillList();
+  if (snapshot_.byTitle() == byTitle) return;
+  snapshot_.order(byTitle);
+  keepSelection(mainWindow);
+  fillLines();
   selectNewItem(mainWindow);
 }
 
 bool RelationTree::readChoice(ui::Window& mainWindow) {
-  currentChoice_ = static_cast<std::int32_t>(mainWindow.choice(controlId_));
-  return queue_.get(static_cast<std::size_t>(currentChoice_), current_);
+  return lines_.entries().get(mainWindow.choice(controlId_), current_);
 }
 
 // A record that another copy of the program deleted since the last rebuild
@@ -440,7 +196,7 @@ bool RelationTree::readChoice(ui::Window& mainWindow) {
 // change or delete would land on whatever record the table read last.
 bool RelationTree::reloadForAction(ui::Window& mainWindow) {
   if (reloadRecord()) return true;
-  data::standardWarning(kRecordRetrievalWarning, kBookmarkWord);
+  data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, kBookmarkWord);
   refreshTree(mainWindow);
   return false;
 }
@@ -510,19 +266,68 @@ void RelationTree::getWeb(ui::Window& mainWindow) {
   }
 }
 
+void RelationTree::copyAddress(ui::Window& mainWindow) {
+  if (!readChoice(mainWindow) || std::abs(current_.level) != kBookmarkLevel) return;
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(current_.position);
+  if (bookmark == nullptr) return;
+  const QString address = platform::displayedAddress(snapshot_.addressOf(*bookmark));
+  if (address.isEmpty()) return;
+  // Before the clipboard announces it: the next check already knows it.
+  ignoreCopiedText(address);
+  QGuiApplication::clipboard()->setText(address);
+}
+
+std::string RelationTree::tipOf(std::size_t position) const {
+  const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
+  if (position == 0 || position > lines.count()) return {};
+  const RelTreeEntry& line = lines.at(position);
+  if (std::abs(line.level) != kBookmarkLevel) return {};
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(line.position);
+  if (bookmark == nullptr) return {};
+  std::string tip =
+      platform::encodeFieldText(platform::displayedAddress(snapshot_.addressOf(*bookmark)));
+  std::string_view notes = snapshot_.notesOf(*bookmark);
+  if (!notes.empty()) {
+    // A tip is no place for a long text: its start says what it is.
+    const bool cut = notes.size() > kTipNotesLength;
+    if (cut) notes = cutFieldText(notes, kTipNotesLength);
+    tip += "\n\n";
+    tip += notes;
+    if (cut) tip += "...";
+  }
+  return tip;
+}
+
+std::string RelationTree::statusText(ui::Window& mainWindow) const {
+  const std::size_t choice = mainWindow.choice(controlId_);
+  const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
+  if (choice == 0 || choice > lines.count()) return {};
+  const RelTreeEntry& line = lines.at(choice);
+  if (std::abs(line.level) != kBookmarkLevel) return {};
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(line.position);
+  if (bookmark == nullptr) return {};
+  return platform::encodeFieldText(platform::displayedAddress(snapshot_.addressOf(*bookmark)));
+}
+
+void RelationTree::showStatus(ui::Window& mainWindow) {
+  if (statusId_ == 0) return;
+  const std::string text = statusText(mainWindow);
+  if (text != mainWindow.text(statusId_)) mainWindow.setText(statusId_, text);
+}
+
 void RelationTree::newBookmark(ui::Window& mainWindow) {
   // The folder of the selected entry, or of the bookmark selected.
   std::string folder;
   if (readChoice(mainWindow)) {
-    std::size_t f = folders_.size();
+    std::size_t f = snapshot_.folders().size();
     if (isFolderLine(current_)) {
-      f = folderOf(current_);
+      f = snapshot_.folderAt(current_.position);
     } else if (std::abs(current_.level) == kBookmarkLevel) {
-      for (const BookmarkNode& b : bookmarks_) {
-        if (b.position == current_.position) f = b.folder;
-      }
+      f = snapshot_.folderOfBookmark(current_.position);
     }
-    if (f + 1 < folders_.size()) folder = folders_[f].name;
+    if (f < snapshot_.folders().size() && f != snapshot_.unfiled()) {
+      folder = snapshot_.folders()[f].name;
+    }
   }
   data::bookmarkRecord.fill(' ');
   data::velFolder() = folder;
@@ -532,14 +337,12 @@ void RelationTree::newBookmark(ui::Window& mainWindow) {
   newItemLevel_ = kBookmarkLevel;
   newItemPosition_ = store::Position(data::bookmarkTable);
   // The new bookmark shows in its folder, expanded.
-  for (const FolderNode& node : folders_) {
+  for (const TreeSnapshot::Folder& node : snapshot_.folders()) {
     if (!node.position.empty() && runtime::textEqualsUpper(node.name, data::velFolder().text())) {
-      loadedQueue_.addSorted(LoadedEntry{kFolderLevel, node.position}, loadedLess);
+      lines_.rememberExpanded(node.position);
     }
   }
-  if (data::velFolder().trimmed().empty()) {
-    loadedQueue_.addSorted(LoadedEntry{kFolderLevel, {}}, loadedLess);
-  }
+  if (data::velFolder().trimmed().empty()) lines_.rememberExpanded({});
   refreshTree(mainWindow);
 }
 
@@ -554,19 +357,22 @@ void RelationTree::newFolder(ui::Window& mainWindow) {
 }
 
 void RelationTree::moveBookmark(ui::Window& mainWindow, std::size_t dragged, std::size_t target) {
-  if (!queue_.get(dragged, current_) || std::abs(current_.level) != kBookmarkLevel) return;
-  const RelTreeEntry bookmark = current_;
+  const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
+  if (dragged == 0 || dragged > lines.count()) return;
+  const RelTreeEntry bookmark = lines.at(dragged);
+  if (std::abs(bookmark.level) != kBookmarkLevel) return;
   // A bookmark's line stands for the folder it is listed under.
   std::size_t folderLine = target;
-  while (folderLine > 0 && folderLine <= queue_.count() && !isFolderLine(queue_.at(folderLine))) {
+  while (folderLine > 0 && folderLine <= lines.count() && !isFolderLine(lines.at(folderLine))) {
     --folderLine;
   }
-  if (folderLine == 0 || folderLine > queue_.count()) return;
-  const std::size_t folder = folderOf(queue_.at(folderLine));
-  if (folder >= folders_.size()) return;
+  if (folderLine == 0 || folderLine > lines.count()) return;
+  const std::size_t folder = snapshot_.folderAt(lines.at(folderLine).position);
+  if (folder >= snapshot_.folders().size()) return;
   current_ = bookmark;
   if (!reloadForAction(mainWindow)) return;
-  const std::string name = folder + 1 == folders_.size() ? std::string() : folders_[folder].name;
+  const std::string name =
+      folder == snapshot_.unfiled() ? std::string() : snapshot_.folders()[folder].name;
   if (runtime::textEqualsUpper(data::velFolder().text(), name) &&
       !(name.empty() && !data::velFolder().trimmed().empty())) {
     return;
@@ -578,7 +384,7 @@ void RelationTree::moveBookmark(ui::Window& mainWindow, std::size_t dragged, std
   }
   newItemLevel_ = kBookmarkLevel;
   newItemPosition_ = bookmark.position;
-  loadedQueue_.addSorted(LoadedEntry{kFolderLevel, folders_[folder].position}, loadedLess);
+  lines_.rememberExpanded(snapshot_.folders()[folder].position);
   refreshTree(mainWindow);
 }
 
@@ -603,11 +409,18 @@ void RelationTree::handleKey(ui::Window& mainWindow) {
     removeEntry(mainWindow);
   } else if (key == ui::keyCode(Qt::Key_F2, 0)) {
     editEntry(mainWindow);
+  } else if (key == ui::keyCode(Qt::Key_C, Qt::ControlModifier)) {
+    copyAddress(mainWindow);
   }
 }
 
 void RelationTree::handleEvent(ui::Window& mainWindow) {
   if (mainWindow.field() != controlId_) return;
+  handleTreeEvent(mainWindow);
+  showStatus(mainWindow);
+}
+
+void RelationTree::handleTreeEvent(ui::Window& mainWindow) {
   switch (mainWindow.event()) {
     case ui::Event::NewSelection:
       if (ui::lastKeyCode() != ui::kMouseRight) return;
@@ -620,6 +433,8 @@ void RelationTree::handleEvent(ui::Window& mainWindow) {
           return newBookmark(mainWindow);
         case 4:
           return newFolder(mainWindow);
+        case 5:
+          return copyAddress(mainWindow);
         default:
           return;
       }

@@ -1,21 +1,20 @@
-// The folder and bookmark tree of the main window: QUEUE:RELTREE, one entry
-// per visible line, and the REL3:: routines that fill it from the tables,
-// expand and collapse folders, rebuild it keeping expansions and selection,
-// and act on its popup menu, its keys, drops and double click.
+// The folder and bookmark tree of the main window: what it does. Its lines
+// (tree_lines.h) come from a snapshot of both tables (tree_snapshot.h); this
+// class rebuilds them keeping expansions and selection, expands and
+// collapses folders, and acts on the tree's popup menu, its keys, drops and
+// double click through the bookmark and folder forms.
 //
-// Every rebuild reads both tables once into memory: the folders in key
-// order and every bookmark with its folder, its position and a folded text
-// for finding. Folders show their bookmarks from there (in the store's order
-// or by title); bookmarks whose folder is blank or names no folder show
-// under "Unfiled", after the folders. While a find text is set the tree
-// shows only the bookmarks that match, expanded under their folders.
+// Folders show their bookmarks in the store's order or by title; bookmarks
+// whose folder is blank or names no folder show under "Unfiled", after the
+// folders. While a find text is set the tree shows only the bookmarks that
+// match, expanded under their folders.
 //
-// MAIN owns one RelationTree and calls it in this order:
+// The main window owns one RelationTree and calls it in this order:
 //   RelationTree tree(openAddress);        // empty lists, before the window
 //   description.controls.push_back(tree.control(kRelTree));  // bound to the list
 //   ui::Window window(description);
 //   ...tables opened...
-//   tree.loadFolders(window);              // REL3::LOAD:FOLDER, before it shows
+//   tree.loadFolders(window);              // before it shows
 //   window.open();
 //   tree.configure(window);                // icons and keys need the open window
 //   loop:
@@ -28,70 +27,48 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/find/bookmark_find.h"
-#include "runtime/fixed_text.h"
+#include "app/windows/tree_lines.h"
+#include "app/windows/tree_snapshot.h"
 #include "ui/memory_list.h"
 #include "ui/window.h"
 #include "ui/window_description.h"
 
 namespace vellico::app {
 
-// One line of QUEUE:RELTREE. Texts are held at their length: a find can
-// list a hundred thousand lines.
-struct RelTreeEntry {
-  std::string display;           // REL3::DISPLAY, up to 200 characters
-  std::int32_t normalFg = -1;    // REL3::NORMALFG
-  std::int32_t normalBg = -1;    // REL3::NORMALBG
-  std::int32_t selectedFg = -1;  // REL3::SELECTEDFG
-  std::int32_t selectedBg = -1;  // REL3::SELECTEDBG
-  std::int16_t icon = 0;         // REL3::ICON: 1 "closed.ico", 2 "opened.ico"
-  std::int32_t level = 0;        // REL3::LEVEL: 0 hint, 1 folder, 2 bookmark; -n collapsed
-  std::int16_t loaded = 0;       // REL3::LOADED: 1 while expanded
-  std::string position;          // REL3::POSITION, empty for the hint line and Unfiled
-};
-
-// One line of REL3::LOADEDQUEUE, kept sorted by (level, position).
-struct LoadedEntry {
-  std::int32_t level = 0;  // REL3::LOADEDLEVEL
-  std::string position;    // REL3::LOADEDPOSITION
-};
-
-// Levels of REL3::LEVEL.
-inline constexpr std::int32_t kHintLevel = 0;
-inline constexpr std::int32_t kFolderLevel = 1;
-inline constexpr std::int32_t kBookmarkLevel = 2;
-
-// The hint line at the top: eleven blanks and the text.
-inline constexpr std::string_view kTreeHint = "           Right Click to Edit or Delete";
-
 // The tree's popup menu, its keys shown beside the items.
 inline constexpr std::string_view kTreePopup =
-    "&Properties\tF2|-|&Delete\tDel|-|New &Bookmark...\tCtrl+N|New &Folder...";
+    "&Properties\tF2|-|&Delete\tDel|-|New &Bookmark...\tCtrl+N|New &Folder...|-|"
+    "Copy &Address\tCtrl+C";
 
 class RelationTree {
  public:
-  // Opens a bookmark's address with the shell (the shell-open block of the
-  // launching routines); called after the main window was minimised.
+  // Opens a bookmark's address with the desktop; called after the main
+  // window was minimised.
   using OpenAddress = std::function<void(std::string_view address)>;
 
-  // Both lists empty, the working variables 0 or blank.
+  // Both lists empty.
   explicit RelationTree(OpenAddress openAddress);
 
-  // The tree control ?RELTREE of the main window, bound to QUEUE:RELTREE:
-  // at 3,42 below the find entry, 150 by 156 units and growing with the
-  // window, one column 800 units wide, 200 characters, entries dragged.
+  // The tree control of the main window, bound to the lines: at 3,42 below
+  // the find entry, 150 by 146 units and growing with the window, one column
+  // 800 units wide, 200 characters, entries dragged; a bookmark's line shows
+  // its address and notes when the pointer rests on it.
   ui::ControlDescription control(int id) const;
 
-  // REL3::LOAD:FOLDER: the list anew. A failed read shows warning 35
-  // and posts a close request to `mainWindow`. REQUIRES: both tables open.
+  // The lines anew from the tables. A failed read shows warning 35 and
+  // posts a close request to `mainWindow`. REQUIRES: both tables open.
   void loadFolders(ui::Window& mainWindow);
 
-  // After the window was opened: the two icons from
-  // "closed.ico" and "opened.ico", the first entry selected, Ctrl+Right,
-  // Ctrl+Left and the double click alerted.
+  // After the window was opened: the two icons from "closed.ico" and
+  // "opened.ico", the first entry selected, Ctrl+Right, Ctrl+Left and the
+  // double click alerted.
   void configure(ui::Window& mainWindow);
+
+  // The fixed text below the tree that shows the selected bookmark's
+  // address; 0 for none.
+  void setStatusLine(int id) { statusId_ = id; }
 
   // The main window's current event concerns the tree control: expanding,
   // collapsing, the popup menu and the double click.
@@ -100,7 +77,7 @@ class RelationTree {
   // The main window gained focus: rebuild around the selected entry.
   void refreshOnFocus(ui::Window& mainWindow);
 
-  // REL3::REFRESHTREE: rebuild, then select NEWITEMLEVEL/NEWITEMPOSITION.
+  // Rebuild, then select the line chosen last (new, edited or selected).
   void refreshTree(ui::Window& mainWindow);
 
   // Shows only the bookmarks that match `text` (every word in the title,
@@ -121,52 +98,31 @@ class RelationTree {
   // (a folder, Unfiled, or a bookmark in one), through the update routine.
   void moveBookmark(ui::Window& mainWindow, std::size_t dragged, std::size_t target);
 
-  // The routines of the tree's events, on the entry `choice` (from 1).
-  void loadLevel(ui::Window& mainWindow, std::size_t choice);    // REL3::LOADLEVEL
-  void unloadLevel(ui::Window& mainWindow, std::size_t choice);  // REL3::UNLOADLEVEL
-  void editEntry(ui::Window& mainWindow);                        // REL3::EDITENTRY
-  void removeEntry(ui::Window& mainWindow);                      // REL3::REMOVEENTRY
-  void getWeb(ui::Window& mainWindow);                           // REL3::GETWEB
+  // The tree's events on the entry `choice` (from 1): expand, collapse.
+  void loadLevel(ui::Window& mainWindow, std::size_t choice);
+  void unloadLevel(ui::Window& mainWindow, std::size_t choice);
+  // Properties, Delete and opening, on the selected entry.
+  void editEntry(ui::Window& mainWindow);
+  void removeEntry(ui::Window& mainWindow);
+  void getWeb(ui::Window& mainWindow);
+  // "Copy Address": the selected bookmark's address, as shown, onto the
+  // clipboard, where the program's own capture leaves it alone.
+  void copyAddress(ui::Window& mainWindow);
+
+  // What a pointer resting on line `position` shows: a bookmark's address
+  // and notes; empty for other lines.
+  std::string tipOf(std::size_t position) const;
+  // The selected bookmark's address as the status line shows it.
+  std::string statusText(ui::Window& mainWindow) const;
 
   int controlId() const { return controlId_; }
   // Bookmarks kept in memory since the last rebuild.
-  std::size_t keptBookmarks() const { return bookmarks_.size(); }
-  const ui::MemoryList<RelTreeEntry>& entries() const { return queue_; }
-  const ui::MemoryList<LoadedEntry>& loadedEntries() const { return loadedQueue_; }
+  std::size_t keptBookmarks() const { return snapshot_.bookmarks().size(); }
+  const ui::MemoryList<RelTreeEntry>& entries() const { return lines_.entries(); }
+  const ui::MemoryList<LoadedEntry>& loadedEntries() const { return lines_.loadedEntries(); }
 
  private:
-  // A folder as the last rebuild read it, with its bookmarks (in
-  // bookmarks_) in the order shown; the last one is Unfiled.
-  struct FolderNode {
-    std::string name;
-    std::string position;  // through FOL:KeyFolder; empty for Unfiled
-    std::vector<std::uint32_t> bookmarks;
-  };
-  // A bookmark as the last rebuild read it. bookmarks_ holds each folder's
-  // bookmarks side by side, and titles_ their titles in the same order: a
-  // find that lists every bookmark then reads memory front to back instead
-  // of jumping about it.
-  struct BookmarkNode {
-    std::string position;       // in the bookmark table
-    std::uint32_t folder = 0;   // its FolderNode
-    std::uint32_t found = 0;    // its number in findIndex_
-    std::uint32_t titleAt = 0;  // its title in titles_, as its line shows it
-    std::uint32_t titleLength = 0;
-  };
-  std::string_view titleOf(const BookmarkNode& bookmark) const {
-    return std::string_view(titles_).substr(bookmark.titleAt, bookmark.titleLength);
-  }
-
-  bool readTables(ui::Window& mainWindow);
-  void orderBookmarks();
-  void fillList();
-  void insertFolder(std::size_t folder, bool expanded, bool hasBookmarks);
-  std::vector<char> findMatches();
-  void insertBookmarks(std::size_t folder, const std::vector<char>& matches);
-  std::size_t folderOf(const RelTreeEntry& entry) const;
-  void formatFolder(std::string_view name);     // REL3::FORMAT:FOLDER
-  void formatBookmark(std::string_view title);  // REL3::FORMAT:VELLIC
-  void insertCurrent();
+  void fillLines();
   void readFailed(ui::Window& mainWindow);
   bool reloadRecord();
   void reloadAndFormat();
@@ -174,24 +130,21 @@ class RelationTree {
   void editFolder(ui::Window& mainWindow);
   void editBookmark(ui::Window& mainWindow);
   bool readChoice(ui::Window& mainWindow);
+  void keepSelection(ui::Window& mainWindow);
   void selectNewItem(ui::Window& mainWindow);
   void handleKey(ui::Window& mainWindow);
+  void handleTreeEvent(ui::Window& mainWindow);
+  void showStatus(ui::Window& mainWindow);
 
   OpenAddress openAddress_;
   mutable int controlId_ = 0;
-  ui::MemoryList<RelTreeEntry> queue_;       // QUEUE:RELTREE
-  ui::MemoryList<LoadedEntry> loadedQueue_;  // REL3::LOADEDQUEUE
-  RelTreeEntry current_;                     // the queue's entry buffer
-  std::int32_t currentChoice_ = 0;           // REL3::CURRENTCHOICE
-  std::int32_t currentLevel_ = 0;            // REL3::CURRENTLEVEL
-  std::int32_t newItemLevel_ = 0;            // REL3::NEWITEMLEVEL
-  std::string newItemPosition_;              // REL3::NEWITEMPOSITION
-  std::vector<FolderNode> folders_;
-  std::vector<BookmarkNode> bookmarks_;
-  std::string titles_;
-  BookmarkFindIndex findIndex_;
+  int statusId_ = 0;
+  TreeSnapshot snapshot_;
+  TreeLines lines_;
+  RelTreeEntry current_;           // the line acted on
+  std::int32_t newItemLevel_ = 0;  // the line to select after a rebuild
+  std::string newItemPosition_;
   FindWords findWords_;
-  bool sortByTitle_ = false;
 };
 
 }  // namespace vellico::app

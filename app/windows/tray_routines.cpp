@@ -22,7 +22,7 @@ ui::Window* mainWindowOf(platform::HWND window) {
   return ui::Window::of(platform::windowOfHandle(window));
 }
 
-// REACTIVATEWINDOW: a single left click on the icon.
+// A single left click on the icon: the window comes back.
 void reactivateWindow(platform::HWND window) {
   TrayState& t = tray();
   if (t.active == 0) return;
@@ -34,7 +34,7 @@ void reactivateWindow(platform::HWND window) {
   }
 }
 
-// CLOSEAPPDOWN: the tray menu's "Exit" removes the icon before the end.
+// The tray menu's "Exit" removes the icon before the end.
 void closeAppDown(platform::HWND window) {
   TrayState& t = tray();
   if (t.active != 0 &&
@@ -44,7 +44,7 @@ void closeAppDown(platform::HWND window) {
   if (ui::Window* main = mainWindowOf(window)) main->postClose();
 }
 
-// SIMPLERIGHTCLICKMENU: runs inside the window procedure.
+// The tray menu on a right click; runs inside the window procedure.
 void simpleRightClickMenu(platform::HWND window) {
   switch (ui::popup(trayMenuText())) {
     case 1:
@@ -97,7 +97,7 @@ void addIconToTray(ui::Window& mainWindow) {
 }
 
 std::string trayMenuText() {
-  // AUTOMONITOR is a 16-character field: the shorter label keeps its blank.
+  // The switch label is a 16-character field: the shorter label keeps its blank.
   return "Exit|-|Quorvex Software|-|" + std::string(globals().autoMonitor.text()) +
          "|-|Send E-Mail|-|Launch E-Mail Client";
 }

@@ -1,9 +1,9 @@
-// The tray icon of the main window: SUBCLASSMAIN, the window procedure that
+// The tray icon of the main window: the window procedure that
 // receives the icon's mouse messages and the end of the desktop session, and
 // the routines that prepare, add, remove and use the icon.
 //
 // States: Shown (no icon) -> minimised -> In tray (window hidden, icon,
-// NID:ACTIVE 1) -> left click -> Shown. A failed add leaves the window
+// active 1) -> left click -> Shown. A failed add leaves the window
 // minimised on the task bar; the next minimising tries again.
 #pragma once
 
@@ -27,22 +27,23 @@ inline constexpr std::string_view kTrayToolTip = "Single Left Click to restore";
 
 // The tray state of the main window.
 struct TrayState {
-  platform::NOTIFYICONDATA nid{};          // NOTIFYICONDATA
-  std::uint8_t active = 0;                 // NID:ACTIVE
-  runtime::CString<64> trayCString;        // TRAYCSTRING
-  platform::WNDPROC windowMain = nullptr;  // SC::WINDOWMAIN
+  platform::NOTIFYICONDATA nid{};          // the icon's descriptor
+  std::uint8_t active = 0;                 // 1 while the icon is in the tray
+  runtime::CString<64> trayCString;        // the tool tip
+  platform::WNDPROC windowMain = nullptr;  // the procedure it replaced
 };
 TrayState& tray();
 
-// PREPARENIDMAIN: fills the icon's descriptor once at start-up, for the main
+// Fills the icon's descriptor once at start-up, for the main
 // window `window`; the icon itself is added only when the window is minimised.
 void prepareTrayIcon(platform::HWND window);
 
-// ADDICONTOTRAY, after the window was minimised with no icon in the tray:
+// Adds the icon after the window was minimised with no icon in the tray:
 // on success the window is hidden.
 void addIconToTray(ui::Window& mainWindow);
 
-// SUBCLASSMAIN.
+// The main window's procedure while the program runs: the icon's messages
+// and the session's end, everything else passed on.
 platform::LRESULT subclassMain(platform::HWND window, platform::UINT message,
                                platform::WPARAM wParam, platform::LPARAM lParam);
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/desktop/ansi_text.h"
+#include "runtime/byte_order.h"
 
 namespace vellico::platform {
 namespace {
@@ -62,11 +63,6 @@ void waitUntil(QSoundEffect& effect, Done done, int limitMs) {
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-quint32 littleEndian32(const char* at) {
-  const auto* b = reinterpret_cast<const unsigned char*>(at);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (quint32{b[3]} << 24);
-}
-
 // Qt's sound effect stays "loading" for good on data it cannot decode, so a
 // file is checked first: a RIFF/WAVE file with a PCM or float "fmt " chunk
 // and a non-empty "data" chunk. Layout:
@@ -83,7 +79,7 @@ qint64 playableWaveLength(const QString& path) {
   for (int chunks = 0; chunks < 64; ++chunks) {
     const QByteArray header = file.read(8);
     if (header.size() != 8) return -1;
-    const quint32 size = littleEndian32(header.constData() + 4);
+    const quint32 size = runtime::loadLittle32(header.constData() + 4);
     const QByteArray id = header.left(4);
     if (id == "data") {
       if (bytesPerSecond == 0 || size == 0) return -1;
@@ -93,10 +89,9 @@ qint64 playableWaveLength(const QString& path) {
       if (size < 16 || size > 1024) return -1;
       const QByteArray body = file.read(size);
       if (body.size() != static_cast<qsizetype>(size)) return -1;
-      const int tag =
-          static_cast<unsigned char>(body[0]) | (static_cast<unsigned char>(body[1]) << 8);
+      const int tag = runtime::loadLittle16(body.constData());
       if (tag != 1 && tag != 3 && tag != 0xFFFE) return -1;
-      bytesPerSecond = littleEndian32(body.constData() + 8);
+      bytesPerSecond = runtime::loadLittle32(body.constData() + 8);
       if (size % 2 != 0) file.read(1);
     } else if (!file.seek(file.pos() + size + size % 2)) {
       return -1;

@@ -5,8 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "runtime/little_endian.h"
 
 namespace vellico::store {
 namespace {

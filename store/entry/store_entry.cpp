@@ -16,13 +16,14 @@
 
 #include <cstring>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/entry/open_tables.h"
 #include "store/entry/operation_rules.h"
 #include "store/entry/table_operations.h"
-#include "store/entry/tree_record_limits.h"
 #include "store/entry/table_state.h"
+#include "store/entry/tree_record_limits.h"
 
 namespace vellico::store {
 namespace {
@@ -54,10 +55,6 @@ void copyPadded(char (&out)[N], const char* text) {
   std::strncpy(out, text, N - 1);
 }
 
-void putU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 DriverRegistration makeRegistration() {
   DriverRegistration block{};
   copyPadded(block.driverName, kStoreDriverName);
@@ -68,7 +65,7 @@ DriverRegistration makeRegistration() {
   // Limits, as u32 each: record length, keys, large fields, large-field
   // size, text field size, dimensions per field.
   const std::uint32_t limits[6] = {64000, 240, 255, 64000, 64000, 4};
-  for (int i = 0; i < 6; ++i) putU32(block.capabilityLimits + 4 * i, limits[i]);
+  for (int i = 0; i < 6; ++i) runtime::storeLittle32(block.capabilityLimits + 4 * i, limits[i]);
   block.fieldInfoSize = kRegisteredFieldInfoSize;
   block.keyInfoSize = kRegisteredKeyInfoSize;
   block.largeFieldInfoSize = kRegisteredLargeFieldInfoSize;

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "runtime/little_endian.h"
+#include "store/file/store_file.h"
 #include "store/file/transaction.h"
 #include "store/internal_error.h"
 #include "store/page/page_image.h"
-#include "store/file/store_file.h"
 
 namespace vellico::store {
 namespace {
@@ -20,15 +20,12 @@ std::uint32_t slotOf(std::uint32_t storedLength) {
   return (storedLength + kSlotUnit - 1) / kSlotUnit * kSlotUnit;
 }
 
-struct LoggedImage {
-  std::uint32_t home;
-  std::uint32_t position;
-  std::uint32_t slot;
-};
-
 // The images of the pending log, in log order. A log that does not walk to
 // its end in whole images is unreadable.
-std::vector<LoggedImage> walkLog(OsFile& os, const FileHeader& header) {
+using LoggedImage = CommitLog::LoggedImage;
+
+std::vector<LoggedImage> walkLog(OsFile& os, const std::string& name, const FileHeader& header) {
+  const DecodingFile decoding(name);
   std::vector<LoggedImage> images;
   std::uint8_t start[kHeaderSize];
   for (std::uint32_t at = header.logStart; at < header.logEnd;) {
@@ -86,6 +83,12 @@ int CommitLog::commit(StoreFile& file) {
 int CommitLog::commitPrepare(StoreFile& file) {
   if (!file.changed_) return 0;
   OsFile& os = file.osFile_;
+  if (endingAfterReport()) {
+    // The process ends on a failed check: what the operation changed so far
+    // is not the change it was asked for.
+    file.discardChanges();
+    return ErrorCode::kAccessDenied;
+  }
   if (!file.isOpen_) {
     file.discardChanges();
     return os.writeError();
@@ -215,18 +218,44 @@ int CommitLog::commitFinish(StoreFile& file) {
   }
   writeHeader(os, file.header_, 0);
   closeLog(file);
+  int error = os.writeError();
+  std::vector<LoggedImage> images;
+  if (error != 0) {
+    // The log reached the disk before the commit point: finish once more
+    // from it. A failed flush may have lost writes it no longer reports, so
+    // every home is written and flushed again.
+    os.clearWriteError();
+    images = walkLog(os, file.name_, file.header_);
+    redo(file, images);
+    if (os.writeError() == 0) error = 0;
+  }
   if (file.denyWriteMode_) os.unlock(0, false);
   file.changed_ = false;
   file.committedHeader_ = file.header_;
   file.committedHeader_.logStart = file.committedHeader_.logEnd =
       static_cast<std::uint32_t>(file.header_.dataEnd());
-  if (os.writeError() != 0) {
-    // The disk keeps the pending log; read it again so this opening does not
-    // use pages that never reached their homes.
-    file.header_.magic = 0;
+  if (error != 0) {
+    // The disk keeps the pending log: this opening reads through it, and
+    // commits nothing until a header check has finished it.
     file.dropPages();
+    for (const LoggedImage& image : images) file.logMap_[image.home] = image.position;
+    file.unfinishedLogError_ = error;
   }
-  return 0;
+  return error;
+}
+
+void CommitLog::redo(StoreFile& file, const std::vector<LoggedImage>& images) {
+  OsFile& os = file.osFile_;
+  std::vector<std::uint8_t> slot;
+  for (const LoggedImage& image : images) {
+    slot.resize(image.slot);
+    os.readExact(image.position, slot.data(), kSlotUnit);
+    if (image.slot > kSlotUnit) {
+      os.readExact(image.position + kSlotUnit, slot.data() + kSlotUnit, image.slot - kSlotUnit);
+    }
+    os.write(image.home, slot.data(), slot.size());
+  }
+  closeLog(file);
 }
 
 void CommitLog::closeLog(StoreFile& file) {
@@ -240,11 +269,11 @@ void CommitLog::closeLog(StoreFile& file) {
 
 int CommitLog::checkPendingLog(StoreFile& file) {
   OsFile& os = file.osFile_;
-  const std::vector<LoggedImage> images = walkLog(os, file.header_);
+  const std::vector<LoggedImage> images = walkLog(os, file.name_, file.header_);
   file.logMap_.clear();
   for (const LoggedImage& image : images) file.logMap_[image.home] = image.position;
   const auto loggedHeader = file.logMap_.find(0);
-  if (loggedHeader == file.logMap_.end()) internalError(InternalCheck::kShortRead);
+  if (loggedHeader == file.logMap_.end()) damagedDataFile(file.name_, InternalCheck::kShortRead);
   file.header_ = readHeader(os, loggedHeader->second);
   if (!file.header_.known() || !file.header_.blocksSound() || !homesFit(images, file.header_)) {
     // Unknown, it would send the marker lookup's header check back here
@@ -279,16 +308,7 @@ int CommitLog::checkPendingLog(StoreFile& file) {
   file.dropPages();
   if (file.denyWriteMode_) os.lock(0, false, true);
   os.clearWriteError();
-  std::vector<std::uint8_t> slot;
-  for (const LoggedImage& image : images) {
-    slot.resize(image.slot);
-    os.readExact(image.position, slot.data(), kSlotUnit);
-    if (image.slot > kSlotUnit) {
-      os.readExact(image.position + kSlotUnit, slot.data() + kSlotUnit, image.slot - kSlotUnit);
-    }
-    os.write(image.home, slot.data(), slot.size());
-  }
-  closeLog(file);
+  redo(file, images);
   if (file.denyWriteMode_) os.unlock(0, false);
   if (os.writeError() != 0) {
     // The homes may be half written: keep reading through the log, and let

@@ -26,6 +26,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace vellico::store {
 
@@ -41,9 +43,10 @@ class CommitLog {
   // is written, when the file's name no longer names the open file (it was
   // deleted or replaced under this opening).
   static int commitPrepare(StoreFile& file);
-  // Writes the logged pages and the header home and closes the log. Write
-  // failures here are not reported: the disk keeps the pending log and the
-  // next header check finishes it.
+  // Writes the logged pages and the header home and closes the log. After a
+  // write failure here the log is finished once more from the disk; when
+  // that fails too the error is reported, the disk keeps the pending log
+  // (the committed state) and the next header check finishes it.
   static int commitFinish(StoreFile& file);
   // On the disk: logStart = logEnd = data end of the header found there.
   static void closeLog(StoreFile& file);
@@ -56,6 +59,18 @@ class CommitLog {
   // How long the check waits for a control file another process holds.
   static void setControlFileWait(std::chrono::milliseconds wait);
   static std::chrono::milliseconds controlFileWait();
+
+  // One image of a pending log: its home offset, where it lies in the log,
+  // and its slot's size.
+  struct LoggedImage {
+    std::uint32_t home;
+    std::uint32_t position;
+    std::uint32_t slot;
+  };
+
+ private:
+  // Writes every logged image at its home, then closes the log.
+  static void redo(StoreFile& file, const std::vector<LoggedImage>& images);
 };
 
 }  // namespace vellico::store

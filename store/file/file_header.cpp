@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 
 namespace vellico::store {
 namespace {

@@ -44,6 +44,7 @@ OsFile::~OsFile() {
 int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_view owner) {
   close();
   int error = 0;
+  name_ = name;
   file_ = platform::FileSystem::current().open(name, layerMode, &error);
   if (file_ == nullptr) return error != 0 ? error : platform::FileError::kAccessDenied;
   if (!owner.empty()) cipher_.emplace(owner);
@@ -55,7 +56,7 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
   if (file_ == nullptr) return 0;
   writePending();
   const platform::IoResult result = file_->read(offset, buffer, length);
-  if (result.error != 0) internalError(InternalCheck::kReadFailed);
+  if (result.error != 0) unreadableDataFile(name_, result.error);
   if (cipher_ && result.bytes == length) {
     cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
   }
@@ -63,7 +64,8 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
 }
 
 void OsFile::readExact(std::uint64_t offset, void* buffer, std::size_t length) {
-  if (read(offset, buffer, length) != length) internalError(InternalCheck::kShortRead);
+  // The file ends before bytes its header or its pages point to.
+  if (read(offset, buffer, length) != length) damagedDataFile(name_, InternalCheck::kShortRead);
 }
 
 void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {
@@ -143,7 +145,10 @@ bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead
   static constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
   const int osError = runtime::lastOsError();
   bool written = true;
-  for (std::uint64_t at = end; at < ahead && written;) {
+  // From the old end on: the commit's own writes below `end` need their
+  // blocks as much as the later commits do, and zeros written first keep a
+  // full disk from handing their room to the pad.
+  for (std::uint64_t at = oldSize; at < ahead && written;) {
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
     const platform::IoResult result = file_->write(at, kZeros.data(), length);

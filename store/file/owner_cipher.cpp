@@ -1,6 +1,6 @@
 #include "store/file/owner_cipher.h"
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 
 namespace vellico::store {
 namespace {

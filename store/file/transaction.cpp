@@ -10,12 +10,12 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "runtime/little_endian.h"
 #include "runtime/message_pump.h"
-#include "store/page/btree.h"
 #include "store/file/commit_log.h"
 #include "store/file/store_file.h"
+#include "store/page/btree.h"
 
 namespace vellico::store {
 namespace {
@@ -23,11 +23,6 @@ namespace {
 constexpr std::uint8_t kMarkerKey[] = {0xFF};
 constexpr std::uint32_t kControlReadMode = 0x40;     // read, deny none
 constexpr std::uint32_t kControlCommitMode = 0x142;  // create, read and write: this opener alone
-
-std::array<std::uint8_t, 4> idBytes(std::uint32_t id) {
-  return {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-          static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
-}
 
 // Creates the folders above `path` that are missing.
 void createParentFolders(const std::string& path) {
@@ -51,19 +46,16 @@ bool later(std::uint32_t a, std::uint32_t b) {
 // last record number (its records carry no record numbers of their own), in
 // the same big-endian order.
 std::uint32_t lastIssuedId(const StoreFile& control) {
-  const std::array<std::uint8_t, 4> stored = control.lastRecordNumber();
-  return static_cast<std::uint32_t>(stored[0]) << 24 | static_cast<std::uint32_t>(stored[1]) << 16 |
-         static_cast<std::uint32_t>(stored[2]) << 8 | static_cast<std::uint32_t>(stored[3]);
+  return runtime::loadBig32(control.lastRecordNumber().data());
 }
 
 void keepIssuedId(StoreFile& control, std::uint32_t id) {
-  control.setRecordNumber({static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                           static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)});
+  control.setRecordNumber(runtime::bigBytes32(id));
 }
 
 RecordPtr markerFor(std::uint32_t id, const std::string& controlFile) {
   std::vector<std::uint8_t> data;
-  const auto bytes = idBytes(id);
+  const auto bytes = runtime::littleBytes32(id);
   data.insert(data.end(), bytes.begin(), bytes.end());
   data.insert(data.end(), controlFile.begin(), controlFile.end());
   data.push_back(0);
@@ -204,11 +196,11 @@ int Transaction::commit() {
   }
   BTree controlTree(control);
   std::uint32_t id = newId(control, changed);
-  while (controlTree.find(idBytes(id)) != nullptr) ++id;
+  while (controlTree.find(runtime::littleBytes32(id)) != nullptr) ++id;
   keepIssuedId(control, id);
   lastId_ = id;
   issuedAny_ = true;
-  controlTree.insert(RecordNode::make(idBytes(id), {}));
+  controlTree.insert(RecordNode::make(runtime::littleBytes32(id), {}));
   error = CommitLog::commit(control);
   if (error != 0) {
     control.close();
@@ -236,16 +228,23 @@ int Transaction::commit() {
   // Removing the id commits the transaction. A log that could not be
   // abandoned still names it, so the id stays to keep that log abandoned.
   if (!logsLeftPending) {
-    if (RecordNode* record = controlTree.find(idBytes(id))) {
+    if (RecordNode* record = controlTree.find(runtime::littleBytes32(id))) {
       controlTree.remove(record);
-      const int controlError = CommitLog::commit(control);
+      const int controlError = CommitLog::commitPrepare(control);
       if (error == 0) error = controlError;
     }
   }
-  control.close();
   if (error == 0) {
-    for (StoreFile* file : changed) CommitLog::commitFinish(*file);
+    // Committed. A file that cannot finish keeps its log for the next
+    // opening, and the failure is reported.
+    int finishError = CommitLog::commitFinish(control);
+    for (StoreFile* file : changed) {
+      const int fileError = CommitLog::commitFinish(*file);
+      if (finishError == 0) finishError = fileError;
+    }
+    error = finishError;
   }
+  control.close();
   rollback();
   return error;
 }

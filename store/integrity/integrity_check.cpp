@@ -9,16 +9,16 @@
 #include <set>
 
 #include "platform/file_system.h"
-#include "runtime/little_endian.h"
-#include "store/page/btree.h"
+#include "runtime/byte_order.h"
+#include "store/file/file_header.h"
 #include "store/file/os_file.h"
 #include "store/file/owner_cipher.h"
-#include "store/file/file_header.h"
 #include "store/internal_error.h"
+#include "store/page/btree.h"
 #include "store/page/cached_page.h"
 #include "store/page/page_image.h"
-#include "store/page/record_tree.h"
 #include "store/page/record_node.h"
+#include "store/page/record_tree.h"
 
 namespace vellico::store {
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 #include "store/internal_error.h"
 #include "store/page/cached_page.h"
 #include "store/page/run_length.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/byte_order.h"
+
 namespace vellico::store {
 namespace {
 
@@ -26,10 +28,7 @@ std::uint16_t low16(std::uint32_t value) {
 class StreamWriter {
  public:
   void byte(std::uint8_t b) { bytes_.push_back(b); }
-  void w16(std::uint16_t v) {
-    byte(static_cast<std::uint8_t>(v & 0xFF));
-    byte(static_cast<std::uint8_t>(v >> 8));
-  }
+  void w16(std::uint16_t v) { runtime::appendLittle16(bytes_, v); }
   void text(const std::optional<std::string>& t) {
     if (!t) {
       byte(kTextEnd);

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "runtime/little_endian.h"
-#include "store/page/btree.h"
 #include "store/entry/table_operations.h"
 #include "store/file/store_file.h"
+#include "store/page/btree.h"
 #include "store/table/table_records.h"
 
 namespace vellico::store {
@@ -28,8 +28,7 @@ KeyBytes chunkKey(const TableState& state, std::uint32_t recordNumber, std::size
                   std::uint16_t chunk) {
   KeyBytes key = chunkPrefix(state, recordNumber);
   key.push_back(static_cast<std::uint8_t>(index));
-  key.push_back(static_cast<std::uint8_t>(chunk >> 8));
-  key.push_back(static_cast<std::uint8_t>(chunk & 0xFF));
+  runtime::appendBig16(key, chunk);
   return key;
 }
 

@@ -3,17 +3,18 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
-#include "store/page/btree.h"
 #include "store/entry/table_operations.h"
+#include "store/file/store_file.h"
 #include "store/key/key_entries.h"
 #include "store/key/key_image.h"
+#include "store/page/btree.h"
 #include "store/page/cursor.h"
-#include "store/table/record_conversion.h"
-#include "store/file/store_file.h"
 #include "store/table/large_fields.h"
 #include "store/table/open_files.h"
+#include "store/table/record_conversion.h"
 #include "store/table/record_requests.h"
 #include "store/table/table_open.h"
 #include "store/table/table_records.h"
@@ -90,7 +91,7 @@ std::int32_t keyImageTail(const TableState& state, const KeyInfo& key, std::stri
 
 std::string numberText(std::uint32_t number) {
   std::string text(4, '\0');
-  for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(number >> (24 - 8 * i));
+  runtime::storeBig32(text.data(), number);
   return text;
 }
 

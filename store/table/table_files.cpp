@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/file_copy.h"
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "runtime/little_endian.h"
 #include "runtime/path_service.h"
-#include "store/page/btree.h"
 #include "store/entry/table_operations.h"
 #include "store/file/store_file.h"
+#include "store/page/btree.h"
 #include "store/table/open_files.h"
 #include "store/table/table_names.h"
 #include "store/table/table_open.h"
@@ -51,16 +51,6 @@ bool wholeFile(const std::string& declared, const std::string& target, bool move
   return error == 0;
 }
 
-std::array<std::uint8_t, 4> numberBytes(std::uint32_t n) {
-  return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-          static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-}
-
-void writeNumber(std::uint8_t* at, std::uint32_t n) {
-  const auto bytes = numberBytes(n);
-  std::copy(bytes.begin(), bytes.end(), at);
-}
-
 // A copy of one source record for the target table: the table number
 // replaced and every record number the record carries moved by `base`.
 // `highest` keeps the largest new record number.
@@ -69,10 +59,10 @@ RecordPtr retarget(const TableState& source, const RecordNode& record, std::uint
   RecordPtr copy = record.copy();
   std::uint8_t* key = copy->bytes();
   const std::size_t keyLength = copy->keyLength();
-  writeNumber(key, targetTable);
+  runtime::storeBig32(key, targetTable);
   auto shift = [&](std::uint8_t* at) {
     const std::uint32_t moved = readNumber(std::span<const std::uint8_t>(at, 4)) + base;
-    writeNumber(at, moved);
+    runtime::storeBig32(at, moved);
     highest = std::max(highest, moved);
   };
   const std::uint8_t kind = keyLength > 4 ? key[4] : 0;
@@ -133,7 +123,7 @@ std::int32_t copyTable(TableState& state, const std::string& newName, bool renam
 
   std::array<std::uint8_t, 4> tableBytes;
   if (rename && targetFile == &sourceFile) {
-    tableBytes = numberBytes(state.tableNumber);
+    tableBytes = runtime::bigBytes32(state.tableNumber);
     BTree(sourceFile).insert(RecordNode::make(targetNameKey, tableBytes));
   } else {
     const std::uint32_t targetTable = readNumber(targetFile->nextRecordNumber());
@@ -151,8 +141,8 @@ std::int32_t copyTable(TableState& state, const std::string& newName, bool renam
       if (rename) sourceTree.remove(sourceTree.find(position->key()));
       targetTree.insert(std::move(copy));
     }
-    targetFile->setRecordNumber(numberBytes(highest));
-    tableBytes = numberBytes(targetTable);
+    targetFile->setRecordNumber(runtime::bigBytes32(highest));
+    tableBytes = runtime::bigBytes32(targetTable);
     targetTree.insert(RecordNode::make(targetNameKey, tableBytes));
     error = targetFile->endOperation();
     // A target that could not be committed must not cost the source anything.

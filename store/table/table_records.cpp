@@ -2,20 +2,18 @@
 
 #include <algorithm>
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 #include "store/page/cursor.h"
 #include "store/page/page_source.h"
 
 namespace vellico::store {
 
 void appendNumber(KeyBytes& key, std::uint32_t number) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    key.push_back(static_cast<std::uint8_t>(number >> shift));
+  runtime::appendBig32(key, number);
 }
 
 std::uint32_t readNumber(std::span<const std::uint8_t> bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  return runtime::loadBig32(bytes.data());
 }
 
 KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind) {
@@ -53,8 +51,7 @@ KeyBytes nameRecordKey(std::string_view tableName) {
 
 KeyBytes definitionChunkKey(std::uint32_t table, std::uint16_t chunk) {
   KeyBytes key = kindPrefix(table, RecordKind::kDefinition);
-  key.push_back(static_cast<std::uint8_t>(chunk & 0xFF));
-  key.push_back(static_cast<std::uint8_t>(chunk >> 8));
+  runtime::appendLittle16(key, chunk);
   return key;
 }
 

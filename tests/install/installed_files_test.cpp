@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -118,6 +119,27 @@ TEST_F(InstalledFilesTest, TheManualPageDescribesEveryCommandWithoutWarnings) {
   const ToolRun formatted = run("groff -man -ww -z -Tutf8 " + quoted(page.string()));
   EXPECT_EQ(formatted.status, 0) << formatted.output;
   EXPECT_EQ(formatted.output, "");
+}
+
+// The launcher starts the entry, which answers the commands itself and
+// becomes the desktop program beside it when none is given.
+TEST_F(InstalledFilesTest, TheLauncherTheEntryAndTheDesktopProgramAreInPlace) {
+  const fs::path programs = prefix_ / "libexec" / "vellico";
+  for (const char* name : {"vellico", "vellico-desktop"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(::access((programs / name).c_str(), X_OK), 0);
+  }
+  const ToolRun version = run(quoted((prefix_ / "bin" / "vellico").string()) + " --version");
+  EXPECT_EQ(version.status, 0) << version.output;
+  EXPECT_EQ(version.output, "Vellico 1.5\n");
+  const ToolRun listed =
+      run("env -u DISPLAY -u WAYLAND_DISPLAY " + quoted((prefix_ / "bin" / "vellico").string()) +
+          " list --data " + quoted((prefix_ / "no-data").string()));
+  EXPECT_EQ(listed.status, 2) << listed.output;
+  EXPECT_EQ(listed.output.rfind("vellico list: ", 0), 0u) << listed.output;
+  const ToolRun desktop = run(quoted((programs / "vellico-desktop").string()) + " --bogus");
+  EXPECT_EQ(desktop.status, 2) << desktop.output;
+  EXPECT_NE(desktop.output.find("unknown argument '--bogus'"), std::string::npos) << desktop.output;
 }
 
 }  // namespace

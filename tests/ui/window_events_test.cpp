@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <array>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/scripted_user.h"
@@ -318,6 +322,62 @@ TEST(WindowEvents, MenuItemsAndCheckItemsBoundToAFlag) {
   monitor = 1;
   window.display();
   EXPECT_TRUE(window.menuAction(kCheck)->isChecked());
+}
+
+// Return from a field presses the default button; notes keep their line
+// ends; Escape presses the button that stands for it.
+TEST(WindowEvents, ReturnPressesTheDefaultButtonAndEscapeTheCancelButton) {
+  enum { kEntry = 20, kAddress, kNotes };
+  std::array<char, 20> entryText{}, addressText{}, notesText{};
+  WindowDescription description = plainWindow("Keys");
+  description.height = 90;
+  description.default_button = kOk;
+  description.cancel_button = kCancel;
+  description.controls.push_back(
+      entry(kEntry, TextVariable::fixed(entryText.data(), 20), 20, 5, 5, 60, 12));
+  description.controls.push_back(
+      textBox(kAddress, TextVariable::fixed(addressText.data(), 20), 5, 20, 60, 12).holdsAddress());
+  description.controls.push_back(
+      textBox(kNotes, TextVariable::fixed(notesText.data(), 20), 5, 60, 60, 24));
+  ScriptedUser user;
+  std::vector<int> pressed;
+  user.key(kEntry, Qt::Key_Return)
+      .key(kAddress, Qt::Key_Enter, Qt::KeypadModifier)
+      .key(kNotes, Qt::Key_Return)
+      .key(kEntry, Qt::Key_Return, Qt::ShiftModifier)
+      .act([&](Window& w) {
+        EXPECT_TRUE(static_cast<QPushButton*>(w.widget(kOk))->isDefault());
+        EXPECT_FALSE(static_cast<QPushButton*>(w.widget(kCancel))->isDefault());
+      })
+      .key(kEntry, Qt::Key_Escape);
+  Window window(description);
+  const std::vector<Seen> seen = runLoop(window);
+  for (const Seen& s : seen) {
+    if (s.event == Event::Accepted && (s.field == kOk || s.field == kCancel))
+      pressed.push_back(s.field);
+  }
+  EXPECT_EQ(pressed, (std::vector<int>{kOk, kOk, kCancel}));
+  EXPECT_EQ(std::string(notesText.data(), 2), "\r\n");
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+}
+
+TEST(WindowEvents, F10OpensTheFirstMenu) {
+  WindowDescription description = plainWindow("Menus");
+  description.menus = {{"&Setup", {MenuItem::item(kItemA, "E&xit")}},
+                       {"&Help", {MenuItem::item(kItemB, "&About")}}};
+  QString opened = "(none)";
+  ScriptedUser user;
+  user.act([&](Window& w) {
+        QTest::keyClick(w.handle(), Qt::Key_F10);
+        QAction* active = static_cast<QMainWindow*>(w.handle())->menuBar()->activeAction();
+        opened = active != nullptr ? active->text() : QString();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      })
+      .click(kCancel);
+  Window window(description);
+  runLoop(window);
+  EXPECT_EQ(opened, "&Setup");
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
 }
 
 TEST(WindowEvents, TheWindowIsBuiltFromItsDescription) {

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <map>
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 #include "store/table/table_records.h"
 #include "tools/vstore/commands.h"
 #include "tools/vstore/data_file.h"

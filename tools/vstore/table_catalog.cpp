@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "runtime/little_endian.h"
+#include "runtime/byte_order.h"
 
 namespace vellico::tools::vstore {
 namespace {
@@ -58,7 +58,7 @@ void placeRecord(CatalogTable& table, const StoredRecord& record) {
   if (kind == Kind::kData && key.size() == 9) {
     table.dataRecords.push_back(&record);
   } else if (kind == Kind::kDefinition && key.size() == 7) {
-    table.definitionChunks[static_cast<std::uint16_t>(key[5] | (key[6] << 8))] = &record;
+    table.definitionChunks[runtime::loadLittle16(key.data() + 5)] = &record;
   } else if (kind == Kind::kCount && key.size() == 6) {
     if (record.data.size() != 8) {
       table.badCountRecords.push_back(&record);

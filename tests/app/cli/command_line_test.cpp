@@ -114,6 +114,27 @@ TEST_F(CommandLineTest, AddedBookmarksAreListedAsTabbedLinesAndAsJson) {
   expectFailure(onData("list", {"--folder", "Nowhere"}), "list", "no folder 'Nowhere'");
 }
 
+TEST_F(CommandLineTest, AddSaysWhereTheSameAddressIsKeptAndAddsItAllTheSame) {
+  ASSERT_EQ(onData("add", {"--title", "LWN", "--folder", "News", "https://lwn.net/"}).exitCode, 0);
+  ASSERT_EQ(onData("add", {"--title", "Books", "www.bücher.de"}).exitCode, 0);
+  const struct {
+    const char* address;
+    const char* note;  // empty: no note
+  } cases[] = {
+      {"HTTPS://LWN.net", "vellico add: already in News: LWN"},
+      {"www.xn--bcher-kva.de/", "vellico add: already in Unfiled: Books"},
+      {"https://lwn.net/Articles", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const Outcome added = onData("add", {QString::fromUtf8(c.address)});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "");
+    EXPECT_EQ(added.err, *c.note ? std::string(c.note) + "\n" : std::string());
+  }
+  EXPECT_EQ(storedBookmarks().size(), 5u);
+}
+
 TEST_F(CommandLineTest, AnEmptyCollectionOrFolderListsNothing) {
   makeData({"Empty"});
   for (const QStringList& words : {QStringList{}, QStringList{"--folder", "empty"}}) {
@@ -232,6 +253,11 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
       {{"--notes", "bell\a", "http://a.example"}, "--notes holds a control character"},
       {{"--folder", "   ", "http://a.example"}, "--folder names no folder"},
       {{""}, "the address is empty"},
+      {{"not an address"}, "\"not an address\" is not a web address"},
+      {{"httpd.conf"}, "\"httpd.conf\" is not a web address"},
+      {{"javascript:alert(1)"}, "is not a web address"},
+      {{"https://example.com/a see this page"}, "is not a web address"},
+      {{"http://"}, "is not a web address"},
       {{"http://long.example/" + QString(1500, 'p')},
        "the address is longer than its field of 1500 characters"},
       {{"http://long.example/" + QString(300, QChar(0x4E2D))},
@@ -267,10 +293,21 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
                 "vellico add: --folder was cut to fit its field of 20 characters",
                 "vellico add: --notes was cut to fit its field of 5000 characters",
             }));
+  // An address with blanks around it, in any letter case, or of a kind that
+  // import keeps, is taken; the blanks are not stored.
+  for (const QString& taken :
+       {QString("  HTTPS://Taken.example/ "), QString("ftp://files.example/a"),
+        QString("mailto:me@mail.example")}) {
+    const Outcome added = onData("add", {"--title", "Taken", "--folder", "Taken", taken});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+  }
   const Outcome listed = onData("list", {"--json"});
   EXPECT_EQ(fromJson(listed.out), (std::vector<Listed>{
                                       {std::string(20, 'f'), std::string(35, 't'),
                                        "http://cut.example", std::string(5000, 'n')},
+                                      {"Taken", "Taken", "HTTPS://Taken.example/", ""},
+                                      {"Taken", "Taken", "ftp://files.example/a", ""},
+                                      {"Taken", "Taken", "mailto:me@mail.example", ""},
                                       {"Unfiled", "Before", "http://before.example", ""},
                                   }));
 }
@@ -360,6 +397,15 @@ TEST_F(CommandLineTest, SearchFindsWhatTheProgramsFindFinds) {
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_EQ(nothing.out, "");
   EXPECT_EQ(onData("search", {"--json", "zebra"}).out, "[]\n");
+  // An address is found as it is shown and as it is stored.
+  ASSERT_EQ(onData("add", {"--title", "Capital", "https://ru.wikipedia.org/wiki/Москва"}).exitCode,
+            0);
+  for (const char* word : {"Москва", "москва", "%D0%9C%D0%BE"}) {
+    SCOPED_TRACE(word);
+    const Outcome capital = onData("search", {QString::fromUtf8(word)});
+    EXPECT_EQ(capital.exitCode, 0) << capital.err;
+    EXPECT_NE(capital.out.find("Capital"), std::string::npos) << capital.out;
+  }
 }
 
 TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothing) {

@@ -153,13 +153,35 @@ TEST(BookmarkFileTest, RefusesDamagedTruncatedAndForeignFilesSayingWhy) {
       {R"({"roots":{"bookmark_bar":{"type":"folder","name":"x"}}})", "is damaged"},
       {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" +
            QByteArray("<DL><p><DT><H3>x</H3>").repeated(1200) + "</DL>",
-       "nest deeper than 2000 levels"},
+       "nest deeper than 1000 levels"},
   };
   for (const Case& c : cases) {
     const BookmarkFileReading reading = parseBookmarkFile(c.content);
     EXPECT_FALSE(reading.file.has_value()) << c.says;
     EXPECT_TRUE(reading.error.contains(QLatin1String(c.says)))
         << "wanted \"" << c.says << "\", got \"" << reading.error.toStdString() << "\"";
+  }
+}
+
+TEST(BookmarkFileTest, NoTruncatedFileOfAnyFormatReadsAnything) {
+  for (const char* name :
+       {"firefox.html", "chromium.html", "missing_end_tags.html", "firefox.json", "Bookmarks"}) {
+    SCOPED_TRACE(name);
+    const QByteArray whole = fixture(name);
+    ASSERT_TRUE(parseBookmarkFile(whole).file.has_value());
+    // HTML is whole once its last list's end tag is written, JSON once its
+    // last brace is.
+    const qsizetype end =
+        whole.startsWith('{') ? whole.trimmed().size() : whole.lastIndexOf("</DL>") + 5;
+    int accepted = 0;
+    for (qsizetype cut = 1; cut < end; ++cut) {
+      if (parseBookmarkFile(whole.left(cut)).file.has_value()) {
+        ++accepted;
+        ADD_FAILURE() << "accepted when cut after " << cut << " bytes: ..."
+                      << whole.mid(std::max<qsizetype>(0, cut - 40), 40).toStdString();
+      }
+    }
+    EXPECT_EQ(accepted, 0);
   }
 }
 

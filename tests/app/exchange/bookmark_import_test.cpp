@@ -80,6 +80,32 @@ TEST_F(BookmarkImportTest, ImportingTheSameFileAgainAddsNothing) {
   }
 }
 
+TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
+  addFolder("News");
+  addBookmark({"News", "LWN", "https://LWN.net", ""});
+  addBookmark({"News", "Books", u8("www.bücher.de"), ""});
+  BookmarkFile file;
+  file.folders = {"NEWS", "Other"};
+  file.bookmarks = {
+      {"NEWS", "LWN again", "https://lwn.net/", "", {}},
+      {"NEWS", "Books again", "http://www.xn--bcher-kva.de", "", {}},  // another scheme
+      {"NEWS", "Books in ACE", "www.XN--BCHER-KVA.de/", "", {}},
+      {"Other", "LWN elsewhere", "https://lwn.net/", "", {}},  // another folder
+      {"Other", "Twice in the file", "HTTPS://lwn.net", "", {}},
+  };
+  const ImportOutcome outcome = importBookmarks(file);
+  ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+  EXPECT_EQ(outcome.counts.alreadyThere, 3);
+  EXPECT_EQ(outcome.counts.added, 2);
+  const std::vector<Row> expected = {
+      {"News", "LWN", "https://LWN.net", ""},
+      {"News", "Books", u8("www.bücher.de"), ""},
+      {"News", "Books again", "http://www.xn--bcher-kva.de", ""},
+      {"Other", "LWN elsewhere", "https://lwn.net/", ""},
+  };
+  EXPECT_EQ(rows(), expected);
+}
+
 TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
   addFolder("NEWS");
   addBookmark({"NEWS", "Mine", "https://news.example/", "my own notes"});

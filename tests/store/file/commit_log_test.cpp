@@ -165,10 +165,13 @@ std::uint64_t commitPointOf(const std::vector<std::int64_t>& journal) {
 }
 
 // A failure at every write and flush of a commit, once and from then on: a
-// reported failure leaves the old state, a success the new one, and a later
-// opening finds the file intact either way. The one exception: when the disk
-// fails for good at the flush of the pending header, that header is written
-// and cannot be taken back, so the commit comes true though it failed.
+// reported failure before the commit point leaves the old state, a success
+// the new one, and a later opening finds the file intact either way. After
+// the commit point the commit is finished once more from its log; a disk
+// that fails for good keeps it pending, which is reported, and the next
+// opening finishes it. And when the disk fails for good at the flush of the
+// pending header, that header is written and cannot be taken back, so the
+// commit comes true though it failed.
 TEST(CommitWriteFailures, EachFailureLeavesExactlyTheOldOrTheNewState) {
   for (const bool secondCommit : {false, true}) {
     std::uint64_t commitPoint = 0;
@@ -206,10 +209,16 @@ TEST(CommitWriteFailures, EachFailureLeavesExactlyTheOldOrTheNewState) {
           layer.failAt(0, false);
           // The same opening goes on with what the disk holds.
           const std::vector<std::string> seen = keys(file);
-          const bool stuck = always && at == commitPoint;
-          if (result != 0 && !stuck) {
-            EXPECT_EQ(seen,
-                      secondCommit ? std::vector<std::string>{"id"} : std::vector<std::string>{});
+          const bool committed = (always && at == commitPoint) || at > commitPoint;
+          if (result != 0) {
+            const std::vector<std::string> old =
+                secondCommit ? std::vector<std::string>{"id"} : std::vector<std::string>{};
+            const std::vector<std::string> added =
+                secondCommit ? std::vector<std::string>{"other"} : std::vector<std::string>{"id"};
+            EXPECT_EQ(seen, committed ? added : old);
+            if (at > commitPoint) {
+              EXPECT_TRUE(always);
+            }
           }
           file.close();
         }
@@ -220,8 +229,8 @@ TEST(CommitWriteFailures, EachFailureLeavesExactlyTheOldOrTheNewState) {
         }
         StoreFile reopened;
         ASSERT_EQ(reopened.open(path, kShared), 0);
-        const bool stuck = always && at == commitPoint;
-        EXPECT_EQ(keys(reopened), result != 0 && !stuck ? expectedOld : expectedNew)
+        const bool committed = (always && at == commitPoint) || at > commitPoint;
+        EXPECT_EQ(keys(reopened), result != 0 && !committed ? expectedOld : expectedNew)
             << "result " << result;
         reopened.close();
         const IntegrityReport report = checkIntegrity(path);

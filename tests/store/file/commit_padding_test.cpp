@@ -172,7 +172,8 @@ TEST_F(CutFile, APadThatCannotBeWrittenIsCutBackAndTheCommitGoesThrough) {
   layer.failAt(1, false);  // the first write of the commit: its pad
   ASSERT_EQ(file.endOperation(), 0);
   ASSERT_FALSE(layer.journal().empty());
-  EXPECT_EQ(layer.journal().front(), static_cast<std::int64_t>(file.header().logEnd));
+  // The pad starts at the old end of the file.
+  EXPECT_EQ(layer.journal().front(), static_cast<std::int64_t>(oldBytes_.size()));
   // What the pad did not write, it does not keep either.
   EXPECT_EQ(physicalSize(path_), file.header().logEnd);
   ASSERT_EQ(file.close(), 0);

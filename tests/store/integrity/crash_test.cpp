@@ -9,8 +9,8 @@
 
 #include "runtime/error_codes.h"
 #include "store/file/file_header.h"
-#include "store/integrity/integrity_check.h"
 #include "store/file/store_file.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/integrity/crash_support.h"
 
 namespace vellico::testing {
@@ -88,6 +88,7 @@ class SingleFileCommit {
   }
 
   const Content& before() const { return before_; }
+  std::uint64_t oldSize() const { return oldImage_.size(); }
   const Content& after() const { return after_; }
 
  private:
@@ -178,17 +179,24 @@ void expectWriteFailuresKeepTheOldState(SingleFileCommit& commit) {
       FaultFileSystem fs;
       ScopedFileSystem installed(fs);
       const int result = commit.run(fs, {c.kind, FaultTarget::kWritesAndFlushes, at, c.error});
-      // A reported failure leaves the old state; an unreported one can only
-      // come from the second phase, which the next opening finishes. The one
-      // exception: when the disk fails for good at the very flush that makes
-      // the pending header durable, that header is already written and can
-      // no longer be replaced, so the commit comes true though it reported
-      // the failure.
+      // A failure before the commit point is reported and leaves the old
+      // state. After it the commit is finished once more from its log; a
+      // disk that fails for good keeps it from finishing, which is reported
+      // too, and the next opening finishes it. The one case in between:
+      // when the disk fails for good at the very flush that makes the
+      // pending header durable, that header is already written and can no
+      // longer be replaced, so the commit comes true though it reported the
+      // failure.
       const Outcome outcome = inspect(fs, kData, commit.before(), commit.after());
       const bool pendingHeaderStuck = c.kind == FaultKind::kFailAlways && at == commitPoint;
+      const bool committed = pendingHeaderStuck || at > commitPoint;
       if (result != 0) {
         EXPECT_EQ(result, c.error);
-        EXPECT_EQ(outcome, pendingHeaderStuck ? Outcome::kNew : Outcome::kOld);
+        EXPECT_EQ(outcome, committed ? Outcome::kNew : Outcome::kOld);
+        // Only a disk that keeps failing stops the retry.
+        if (at > commitPoint) {
+          EXPECT_EQ(c.kind, FaultKind::kFailAlways);
+        }
       } else {
         EXPECT_EQ(outcome, Outcome::kNew);
       }
@@ -215,7 +223,9 @@ SingleFileCommit paddingCommit() {
   return SingleFileCommit(false, false, changedContent, 400, true);
 }
 
-TEST(StoreCrash, APaddingCommitWritesItsPadFirstAndBeyondAllItsOtherWrites) {
+// The pad reserves the room of the commit's own log as well, so it starts
+// at the old end of the file.
+TEST(StoreCrash, APaddingCommitWritesItsPadFirstFromTheOldEndBeyondAllItsOtherWrites) {
   SingleFileCommit commit = paddingCommit();
   FaultFileSystem fs;
   ScopedFileSystem installed(fs);
@@ -231,11 +241,15 @@ TEST(StoreCrash, APaddingCommitWritesItsPadFirstAndBeyondAllItsOtherWrites) {
     padEnd += journal[i].length;
   }
   EXPECT_GE(padEnd - padStart, 64u * 1024);
+  EXPECT_EQ(padStart, commit.oldSize());
+  bool logWritten = false;
   for (; i < journal.size(); ++i) {
     if (journal[i].isWrite) {
-      EXPECT_LE(journal[i].offset + journal[i].length, padStart) << i;
+      EXPECT_LE(journal[i].offset + journal[i].length, padEnd) << i;
+      logWritten |= journal[i].offset >= padStart;
     }
   }
+  EXPECT_TRUE(logWritten);
   EXPECT_EQ(fs.content(kData).size(), padEnd);
   EXPECT_EQ(inspect(fs, kData, commit.before(), commit.after()), Outcome::kNew);
 }

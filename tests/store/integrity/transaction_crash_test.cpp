@@ -135,9 +135,12 @@ TEST(StoreCrash, TwoFileTransactionWriteFailuresKeepBothFilesOld) {
       transaction.expectAtomic(fs);
       // As with one file: a disk that fails for good at the flush of the
       // control file's pending header can no longer take that header back.
+      // After the commit point a disk that fails for good keeps the files
+      // from finishing their logs: reported, and finished by the next opening.
       const bool pendingHeaderStuck = kind == FaultKind::kFailAlways && at == commitPoint;
+      const bool committed = pendingHeaderStuck || at > commitPoint;
       if (result != 0) {
-        EXPECT_EQ(transaction.lastOutcome(), pendingHeaderStuck ? Outcome::kNew : Outcome::kOld);
+        EXPECT_EQ(transaction.lastOutcome(), committed ? Outcome::kNew : Outcome::kOld);
       }
       if (::testing::Test::HasFailure()) return;
     }

@@ -14,6 +14,8 @@ using vellico::testing::FaultKind;
 using vellico::testing::FaultPlan;
 using vellico::testing::ScopedFileSystem;
 
+constexpr int kIoError = 29;  // a write fault, as the fault layer numbers EIO
+
 class FullDisk : public TableTest {
  protected:
   void TearDown() override {
@@ -86,6 +88,91 @@ TEST_F(FullDisk, AFailedCommitReportsTheErrorAndKeepsTheCommittedRecords) {
   Open(t_->table, 0x42);
   EXPECT_EQ(Records(t_->table), 2);
   EXPECT_EQ(names(), "ac");
+}
+
+// A disk that fails at any write or flush of an Add and of the Close after
+// it, once or from then on (only writes, only flushes, or both), with a full
+// disk or an I/O error. Once the disk works again (space freed, the process
+// gone) the next openers find the old records or the new ones, never less;
+// an Add that reported success is there.
+TEST_F(FullDisk, AnAddAndItsCloseFailingAtAnyStepLeaveTheOldOrTheNewRecords) {
+  using vellico::testing::FaultTarget;
+  const std::string file = path("DISK.VDB");
+  Create(t_->table);
+  Open(t_->table, 0x42);
+  std::string old;
+  for (int i = 0; i < 60; ++i) {
+    fillPlain(*t_, numbered("r", 100 + i), i);
+    Add(t_->table);
+    old += numbered("r", 100 + i);
+  }
+  Close(t_->table);
+  ASSERT_EQ(lastError(), 0);
+  const vellico::testing::Bytes oldImage = layer_.content(file);
+  const std::string added = old + "s";  // "s" sorts after every "r..."
+
+  const auto addAndClose = [&](const FaultPlan& plan) {
+    layer_.setFile(file, oldImage);
+    Open(t_->table, 0x42);
+    EXPECT_EQ(lastError(), 0);
+    fillPlain(*t_, "s", 1);
+    layer_.arm(plan);
+    Add(t_->table);
+    const int result = lastError();
+    Close(t_->table);
+    layer_.disarm();
+    return result;
+  };
+  const auto counted = [&](FaultTarget target) {
+    addAndClose(FaultPlan{FaultKind::kNone, target});
+    return layer_.countedSinceArm();
+  };
+
+  struct Shape {
+    FaultKind kind;
+    FaultTarget target;
+    int error;
+  };
+  const Shape shapes[] = {
+      {FaultKind::kFailAlways, FaultTarget::kWritesAndFlushes, platform::FileError::kDiskFull},
+      {FaultKind::kFailAlways, FaultTarget::kFlushes, platform::FileError::kDiskFull},
+      {FaultKind::kFailAlways, FaultTarget::kWrites, kIoError},
+      {FaultKind::kFailOnce, FaultTarget::kWritesAndFlushes, kIoError},
+      {FaultKind::kFailOnce, FaultTarget::kFlushes, platform::FileError::kDiskFull},
+  };
+  for (const Shape& shape : shapes) {
+    const std::uint64_t total = counted(shape.target);
+    ASSERT_GT(total, 3u);
+    for (std::uint64_t at = 1; at <= total; ++at) {
+      SCOPED_TRACE("fault " + std::to_string(at) + " of " + std::to_string(total) + ", kind " +
+                   std::to_string(static_cast<int>(shape.kind)) + ", target " +
+                   std::to_string(static_cast<int>(shape.target)) + ", error " +
+                   std::to_string(shape.error));
+      const int result = addAndClose(FaultPlan{shape.kind, shape.target, at, shape.error});
+      if (result != 0) {
+        EXPECT_EQ(result, shape.error);
+      }
+
+      Open(t_->table, 0x40);
+      ASSERT_EQ(lastError(), 0) << "reader open";
+      const std::string seenByReader = names();
+      Close(t_->table);
+      Open(t_->table, 0x42);
+      ASSERT_EQ(lastError(), 0) << "writer open";
+      const std::string seen = names();
+      Close(t_->table);
+      EXPECT_EQ(seen, seenByReader);
+      if (result == 0) {
+        EXPECT_EQ(seen, added);
+      } else {
+        EXPECT_TRUE(seen == old || seen == added) << seen;
+      }
+      const IntegrityReport report = checkIntegrityOfImage(layer_.content(file));
+      EXPECT_TRUE(report.ok()) << report.describe();
+      EXPECT_FALSE(report.logPending);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

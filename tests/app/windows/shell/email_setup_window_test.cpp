@@ -70,7 +70,7 @@ struct SetupRun {
 
 class SetupWindowTest : public ShellTest {
  protected:
-  // Runs MAIN, opens the setup window and lets `work` act in it.
+  // Runs the main window, opens the setup window and lets `work` act in it.
   SetupRun runSetup(const std::function<void(ScriptedUser&, SetupRun&)>& work) {
     SetupRun run;
     ScriptedUser user;
@@ -98,6 +98,10 @@ TEST_F(SetupWindowTest, OkWritesTheSettingCancelAndTheCloseBoxDoNot) {
   };
   const std::vector<Case> cases = {
       {"OK", [](ScriptedUser& u) { u.click(SetupControl::kOkButton); }, "mailer --new"},
+      {"Return in the entry",
+       [](ScriptedUser& u) { u.key(SetupControl::kEmailClient, Qt::Key_Return); }, "mailer --new"},
+      {"Escape", [](ScriptedUser& u) { u.key(SetupControl::kEmailClient, Qt::Key_Escape); },
+       "old mailer"},
       {"Cancel", [](ScriptedUser& u) { u.click(SetupControl::kCancelButton); }, "old mailer"},
       {"close box", [](ScriptedUser& u) { u.closeWindow(); }, "old mailer"},
   };
@@ -105,13 +109,14 @@ TEST_F(SetupWindowTest, OkWritesTheSettingCancelAndTheCloseBoxDoNot) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "old mailer"));
     const SetupRun run = runSetup([&](ScriptedUser& u, SetupRun&) {
-      u.act([](ui::Window& w) { w.setText(SetupControl::kEmailClient, ""); });
+      u.key(SetupControl::kEmailClient, Qt::Key_A, Qt::ControlModifier);
       u.type(SetupControl::kEmailClient, "mailer --new   ");
       c.leave(u);
     });
     EXPECT_EQ(run.title, "E-Mail Setup");
     EXPECT_EQ(run.shownAtOpen, "old mailer");
-    EXPECT_EQ(run.focusAtOpen, SetupControl::kOkButton);
+    // The focus starts in the entry, where the user types.
+    EXPECT_EQ(run.focusAtOpen, SetupControl::kEmailClient);
     EXPECT_EQ(storedSetting(), c.stored);
     // What was typed is used until the program ends, confirmed or not.
     EXPECT_EQ(globals().emailClient.trimmed(), "mailer --new");
@@ -142,7 +147,7 @@ TEST_F(SetupWindowTest, TheDotsButtonPutsTheChosenFilesFullPathInTheEntry) {
     QTest::keyClick(name, Qt::Key_Return);
   });
   const SetupRun run = runSetup([](ScriptedUser& u, SetupRun& r) {
-    u.act([](ui::Window& w) { w.setText(SetupControl::kEmailClient, ""); });
+    u.key(SetupControl::kEmailClient, Qt::Key_A, Qt::ControlModifier);
     u.type(SetupControl::kEmailClient, "something else");
     u.click(SetupControl::kLookupFile);
     u.act([&r](ui::Window& w) { r.shownAfter = w.text(SetupControl::kEmailClient); });

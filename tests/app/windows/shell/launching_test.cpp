@@ -20,7 +20,7 @@ namespace {
 
 using ui::ScriptedUser;
 
-// Runs MAIN and chooses `item` of the tray menu.
+// Runs the main window and chooses `item` of the tray menu.
 void chooseFromTrayMenu(int item) {
   ScriptedUser user;
   user.click(AboutControl::kButton2);

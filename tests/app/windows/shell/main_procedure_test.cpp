@@ -1,4 +1,4 @@
-// MAIN on the real windows: start-up, menus, monitoring, closing by every
+// The main window's procedure on the real windows: start-up, menus, monitoring, closing by every
 // path, and what each leaves in the tables on disk.
 #include "app/windows/main_procedure.h"
 
@@ -20,7 +20,6 @@
 #include "app/windows/help_viewer.h"
 #include "app/windows/main_window_description.h"
 #include "app/windows/relation_tree.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
 #include "store/entry/table_state.h"
@@ -139,7 +138,9 @@ TEST_F(MainProcedureTest, TheHintShowsWholeWithoutAScrollBarAndAWideTitleScrolls
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
+// The address copied before the start stays the user's: not offered, and
+// still on the clipboard; the next copy is offered.
+TEST_F(MainProcedureTest, AStartKeepsTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
   setClipboard("http://copied.before.start/");
   ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "mailer --compose"));
   globals().monitorClip = 0;
@@ -151,16 +152,29 @@ TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonito
   std::string label, client;
   bool checked = false;
   user.act([&](ui::Window& w) {
-    clipboard = platform::readClipboardText();
+    clipboard = clipboardText();
     monitor = globals().monitorClip;
     label = globals().autoMonitor.text();
     client = globals().emailClient.trimmed();
     checked = w.menuAction(MainControl::kMonitorClip)->isChecked();
+    w.post(ui::Event::Timer);
+  });
+  bool offeredAtStart = true, offeredLater = false;
+  user.act([&](ui::Window& w) {
+    offeredAtStart = w.widget(CaptureControl::kSkip) != nullptr;
+    setClipboard("http://copied.after.start/");
+    w.post(ui::Event::Timer);
+  });
+  user.act([&](ui::Window& w) {
+    offeredLater = w.widget(CaptureControl::kSkip) != nullptr;
+    if (offeredLater) w.postClose();
   });
   user.closeWindow();
   mainProcedure();
 
-  EXPECT_EQ(clipboard, "");
+  EXPECT_EQ(clipboard, "http://copied.before.start/");
+  EXPECT_FALSE(offeredAtStart);
+  EXPECT_TRUE(offeredLater);
   EXPECT_EQ(monitor, 1);
   EXPECT_EQ(label, "Auto Monitor On ");
   EXPECT_TRUE(checked);
@@ -168,7 +182,7 @@ TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonito
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLetters) {
+TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters) {
   ScriptedUser user;
   continueAfterSplash(user);
   std::vector<std::vector<std::string>> menus;
@@ -184,11 +198,11 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithoutAccessLette
 
   EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl+N", "", "Ctrl+F"}));
   const std::vector<std::vector<std::string>> expected = {
-      {"Setup", "Monitor Clipboard", "Setup E-Mail Client", "Sort Bookmarks by Title",
-       "Start with the Desktop", "Exit"},
-      {"Bookmarks", "New Bookmark...", "New Folder...", "Find", "", "Import Bookmarks...",
-       "Export Bookmarks..."},
-      {"Help", "Help with Vellico", "Quorvex Software", "About"},
+      {"&Setup", "&Monitor Clipboard", "Setup &E-Mail Client", "S&ort Bookmarks by Title",
+       "Start with the &Desktop", "E&xit"},
+      {"&Bookmarks", "&New Bookmark...", "New F&older...", "&Find", "", "&Import Bookmarks...",
+       "&Export Bookmarks..."},
+      {"&Help", "&Help with Vellico", "&Quorvex Software", "&About"},
   };
   EXPECT_EQ(menus, expected);
   expectClosedCleanly(user);
@@ -280,10 +294,18 @@ TEST_F(MainProcedureTest, AboutShowsTheSameWindowAndReturnsWithNothingChanged) {
   user.act([&](ui::Window& w) { aboutTitle = w.title(); }).click(AboutControl::kButton2);
   std::string title;
   user.act([&](ui::Window& w) { title = w.title(); });
+  // Escape leaves it as Continue does.
+  std::string escapedFrom = "(not shown)", afterEscape;
+  user.chooseMenu(MainControl::kAbout)
+      .act([&](ui::Window& w) { escapedFrom = w.title(); })
+      .key(AboutControl::kButton2, Qt::Key_Escape)
+      .act([&](ui::Window& w) { afterEscape = w.title(); });
   user.closeWindow();
   mainProcedure();
   EXPECT_EQ(aboutTitle, "");
   EXPECT_EQ(title, "Vellico");
+  EXPECT_EQ(escapedFrom, "");
+  EXPECT_EQ(afterEscape, "Vellico");
   expectClosedCleanly(user);
 }
 

@@ -110,6 +110,38 @@ TEST(ProgramEntryTest, AWrongArgumentIsRefusedWithUsageAndCode2) {
   }
 }
 
+// With a display and no command, the entry becomes the desktop program beside
+// it: the same process, its arguments, its exit status. A stand-in takes the
+// desktop program's place in a copy of the entry's folder.
+TEST(ProgramEntryTest, WithADisplayItBecomesTheDesktopProgramBesideIt) {
+  vellico::testing::TempFolder folder("entry");
+  const fs::path entry = folder.path() / "vellico";
+  fs::copy_file(VELLICO_PATH, entry);
+  QProcessEnvironment env = withoutDisplay();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+
+  const Outcome missing = run(QString::fromStdString(entry.string()), {}, env);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err.rfind("vellico: cannot start the desktop program " +
+                                  (folder.path() / "vellico-desktop").string() + ": ",
+                              0),
+            0u)
+      << missing.err;
+
+  const fs::path record = folder.path() / "started";
+  std::ofstream(folder.path() / "vellico-desktop")
+      << "#!/bin/sh\necho \"$$ $#\" >'" << record.string() << "'\nexit 7\n";
+  fs::permissions(folder.path() / "vellico-desktop", fs::perms::owner_all);
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QString::fromStdString(entry.string()), {});
+  ASSERT_TRUE(process.waitForStarted());
+  const qint64 pid = process.processId();
+  const Outcome started = vellico::testing::finishProgram(process);
+  EXPECT_EQ(started.exitCode, 7) << started.err;
+  EXPECT_EQ(readFile(record), std::to_string(pid) + " 0\n");
+}
+
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,9 +1,8 @@
 // Each test in a private current directory with its own XDG_CONFIG_HOME and
 // XDG_STATE_HOME, the program-wide variables fresh, the two tables seeded
 // through the store, and afterwards the tables closed and every data file
-// left behind checked by the store's whole-file check. A halt, or Abort in
-// the capture window's "Stop" box, raises `ProgramEnded` instead of ending
-// the test program.
+// left behind checked by the store's whole-file check. A halt raises
+// `ProgramEnded` instead of ending the test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,12 +20,12 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
+#include "repository/field_text.h"
 #include "runtime/error_state.h"
+#include "store/entry/table_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/entry/table_state.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vstore/vstore_check_fixture.h"
@@ -75,24 +74,22 @@ class AppTreeTest : public ::testing::Test {
     data::folderRecord.fill(' ');
     data::bookmarkRecord.fill(' ');
     data::setHaltHook([](std::string_view text) { throw ProgramEnded{std::string(text)}; });
-    setCaptureAbortHook([] { throw ProgramEnded{"Abort"}; });
     defaultSounds = 0;
     previousSound_ = platform::testing::setDefaultSound([] { ++defaultSounds; });
-    platform::emptyClipboard();
+    clearClipboard();
   }
 
   void TearDown() override {
     platform::testing::setDefaultSound(previousSound_);
-    setCaptureAbortHook({});
     data::setHaltHook({});
-    platform::emptyClipboard();
+    clearClipboard();
     if (store::transactionActive()) store::rollbackTransaction();
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
   }
 
-  // Opens both tables as MAIN does, counting the uses.
+  // Opens both tables as the main window does, counting the uses.
   void openTables() {
     data::checkOpen(data::folderTable, 1);
     ++globals().folderUsed;
@@ -160,6 +157,12 @@ class AppTreeTest : public ::testing::Test {
   static void setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
   }
+  // What the user has on the clipboard, as field text; the program never
+  // empties it, only the tests do between their cases.
+  static std::string clipboardText() {
+    return platform::encodeFieldText(QGuiApplication::clipboard()->text());
+  }
+  static void clearClipboard() { QGuiApplication::clipboard()->clear(); }
 
   vellico::testing::TempFolder temp_{"app-tree"};
   std::filesystem::path folder_ = temp_.path();

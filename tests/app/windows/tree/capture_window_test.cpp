@@ -1,5 +1,5 @@
 // The capture window opened as the clipboard check opens it: the copied
-// address on the clipboard, the tables' use counters as MAIN leaves them.
+// address on the clipboard, the tables' use counters as the main window leaves them.
 #include "app/windows/capture_window.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ class CaptureWindowTest : public AppTreeTest {
 
   // Opens the window for the clipboard's text, as the clipboard check does.
   CaptureEnd run(ui::ScriptedUser& user) {
-    const CaptureEnd end = openCaptureWindow(platform::readClipboardText());
+    const CaptureEnd end = openCaptureWindow(clipboardText());
     EXPECT_TRUE(user.errors().empty()) << user.errors().front();
     EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
     EXPECT_EQ(globals().folderUsed, 1);
@@ -47,7 +47,7 @@ class CaptureWindowTest : public AppTreeTest {
   }
 };
 
-TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptied) {
+TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardKept) {
   ui::ScriptedUser user(5000);
   user.expectTitle("Vellico")
       .act([](ui::Window& w) {
@@ -73,9 +73,9 @@ TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptie
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
   EXPECT_EQ(storedBookmarks(),
             (std::vector<Bookmark>{{"Morning news", "News", kAddress, "read daily"}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  // The user's copy stays, to be pasted into the browser too.
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 1);  // drop.wav is not in this folder: the default sound
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
 }
 
 TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
@@ -84,7 +84,7 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   run(user);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(clipboardText(), kAddress);
 }
 
 // The opened folder list is headed "Folder" above its entries.
@@ -161,7 +161,7 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
     user.type(kTitle, c.name)
         .act([&](ui::Window&) {
           if (c.clipboardMeanwhile == nullptr) {
-            platform::emptyClipboard();
+            clearClipboard();
           } else {
             setClipboard(c.clipboardMeanwhile);
           }
@@ -170,7 +170,7 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
     run(user);
     ASSERT_FALSE(storedBookmarks().empty());
     EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "Work", kAddress, ""}));
-    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(clipboardText(), c.clipboardAfter);
   }
 }
 
@@ -184,16 +184,40 @@ TEST_F(CaptureWindowTest, ABlankAddressOpensNoWindowAndStoresNothing) {
   EXPECT_EQ(globals().folderUsed, 1);
 }
 
-TEST_F(CaptureWindowTest, TheTitleTakes35CharactersAndTheAddressIsCutTo1500) {
-  const std::string longAddress = "http://" + std::string(1600, 'a');
+// An address too long for its field once stored is refused with a box; the
+// window stays with what was typed, and Skip still leaves it.
+TEST_F(CaptureWindowTest, AnAddressLongerThan1500IsRefusedAndTheEntryKept) {
+  const std::string longAddress = "http://example.org/" + std::string(1482, 'a');  // 1501
   setClipboard(longAddress);
   const std::string longTitle(40, 't');
   ui::ScriptedUser user(5000);
-  user.type(kTitle, longTitle).click(kAdd);
-  run(user);
+  user.type(kTitle, longTitle)
+      .type(kNotes, "kept notes")
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.text(kTitle), longTitle.substr(0, 35));
+        EXPECT_EQ(w.text(kNotes), "kept notes");
+      })
+      .click(kSkip);
+  EXPECT_EQ(run(user), CaptureEnd::Skipped);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("1501 characters"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("at most 1,500"), std::string::npos);
+  EXPECT_TRUE(storedBookmarks().empty());
+  EXPECT_EQ(clipboardText(), longAddress);
+  EXPECT_EQ(defaultSounds, 0);
+}
+
+TEST_F(CaptureWindowTest, AnAddressOf1500IsStoredWholeAndTheBlanksAroundItAreNot) {
+  const std::string address = "http://example.org/" + std::string(1481, 'a');  // 1500
+  setClipboard("  " + address + "\n");
+  ui::ScriptedUser user(5000);
+  user.click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
   ASSERT_EQ(storedBookmarks().size(), 1u);
-  EXPECT_EQ(storedBookmarks()[0].title, longTitle.substr(0, 35));
-  EXPECT_EQ(storedBookmarks()[0].address, longAddress.substr(0, 1500));
+  EXPECT_EQ(storedBookmarks()[0].address, address);
 }
 
 // A copied address with characters that Windows-1252 cannot hold is stored
@@ -222,34 +246,26 @@ TEST_F(CaptureWindowTest, AnAddressIsStoredInItsAsciiFormWhen1252CannotHoldIt) {
 struct LeaveCase {
   const char* name;
   std::function<void(ui::ScriptedUser&)> leave;
-  std::string clipTemp;
   CaptureEnd end;
   std::string clipboardAfter = kAddress;
 };
 
-TEST_F(CaptureWindowTest, SkipRemembersTheTextAndTheCloseBoxDoesNothing) {
+TEST_F(CaptureWindowTest, SkipAndTheCloseBoxStoreNothingAndLeaveTheClipboardAlone) {
   const LeaveCase cases[] = {
-      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, kAddress, CaptureEnd::Skipped},
-      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, "earlier text",
-       CaptureEnd::Closed},
-      // Skip puts the window's own address to rest, not what the clipboard
-      // holds by then.
-      {"Skip after the clipboard was emptied",
-       [](ui::ScriptedUser& u) {
-         u.act([](ui::Window&) { platform::emptyClipboard(); }).click(kSkip);
-       },
-       kAddress, CaptureEnd::Skipped, ""},
+      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, CaptureEnd::Skipped},
+      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, CaptureEnd::Closed},
+      {"Skip after another program emptied the clipboard",
+       [](ui::ScriptedUser& u) { u.act([](ui::Window&) { clearClipboard(); }).click(kSkip); },
+       CaptureEnd::Skipped, ""},
   };
   for (const LeaveCase& c : cases) {
     SCOPED_TRACE(c.name);
     setClipboard(kAddress);
-    globals().clipTemp = "earlier text";
     ui::ScriptedUser user(5000);
     user.type(kTitle, "Not kept").click(kNewFolder).type(kPutInFolder, "Unused");
     c.leave(user);
     EXPECT_EQ(run(user), c.end);
-    EXPECT_EQ(globals().clipTemp.trimmed(), c.clipTemp);
-    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(clipboardText(), c.clipboardAfter);
     EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
     EXPECT_TRUE(storedBookmarks().empty());
     EXPECT_EQ(defaultSounds, 0);
@@ -280,7 +296,7 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
         // Still open, with the clipboard and what was typed.
         EXPECT_TRUE(w.isOpen());
         EXPECT_EQ(w.text(kTitle), "Kept title");
-        EXPECT_EQ(platform::readClipboardText(), kAddress);
+        EXPECT_EQ(clipboardText(), kAddress);
         EXPECT_EQ(defaultSounds, 0);
         reopenBookmarksForWriting();
       })
@@ -291,7 +307,7 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
   EXPECT_NE(user.messages()[0].text.find("An error was experienced during the update of record."),
             std::string::npos);
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Kept title", "Work", kAddress, ""}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 1);
 }
 
@@ -304,34 +320,78 @@ TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressOnTheClipb
   EXPECT_TRUE(storedBookmarks().empty());
   // The folder insert had succeeded before the bookmark's failed.
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
-  EXPECT_EQ(platform::readClipboardText(), kAddress);
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 0);
 }
 
-TEST_F(CaptureWindowTest, ANewFolderThatExistsInAnotherCaseStopsThenIgnoreFilesTheBookmark) {
-  ui::ScriptedUser user(5000);
-  user.click(kNewFolder).type(kPutInFolder, "HOME").click(kAdd).answer(ui::kButtonIgnore);
-  run(user);
-  ASSERT_EQ(user.messages().size(), 1u);
-  EXPECT_EQ(user.messages()[0].caption, "Stop");
-  EXPECT_EQ(user.messages()[0].text, "Creates Duplicate Key");
-  EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonAbort, ui::kButtonIgnore}));
-  EXPECT_EQ(user.messages()[0].default_button, ui::kButtonAbort);
-  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
-  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "HOME", kAddress, ""}}));
+// A typed new folder that exists in another letter case is that folder: no
+// second folder, no box, and the window says where the bookmark goes.
+TEST_F(CaptureWindowTest, ANewFolderNameInAnotherCaseIsTheExistingFolder) {
+  struct Case {
+    const char* typed;
+    const char* filedIn;
+    const char* note;  // "" when the window says nothing
+  };
+  const Case cases[] = {
+      {"HOME", "Home", "Goes into \"Home\""},
+      {"  work", "Work", "Goes into \"Work\""},
+      {"Home", "Home", ""},
+      {"Homely", "Homely", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    setClipboard(kAddress);
+    std::string note = "(not read)";
+    ui::ScriptedUser user(5000);
+    user.click(kNewFolder)
+        .type(kPutInFolder, c.typed)
+        .act([&](ui::Window& w) { note = w.isHidden(kFolderNote) ? "" : w.text(kFolderNote); })
+        .click(kAdd);
+    EXPECT_EQ(run(user), CaptureEnd::Added);
+    EXPECT_TRUE(user.messages().empty());
+    EXPECT_EQ(note, c.note);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().folder, c.filedIn);
+  }
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Homely", "Work"}));
 }
 
-TEST_F(CaptureWindowTest, AbortInTheStopBoxEndsTheProgramWithNothingStored) {
+// A folder that cannot be made (here another copy made it meanwhile) ends
+// nothing: a plain box, the user back at the name with everything typed,
+// and the next "Add BookMark" files the bookmark in the folder now there.
+TEST_F(CaptureWindowTest, AFolderThatCannotBeMadeTakesTheUserBackToTheName) {
   ui::ScriptedUser user(5000);
-  user.click(kNewFolder).type(kPutInFolder, "work").click(kAdd).answer(ui::kButtonAbort);
-  EXPECT_THROW(openCaptureWindow(platform::readClipboardText()), ProgramEnded);
-  EXPECT_TRUE(user.errors().empty());
-  // The window's uses were not given back: the program was ending.
-  globals().folderUsed = 1;
-  globals().bookmarkUsed = 1;
-  EXPECT_TRUE(storedBookmarks().empty());
-  EXPECT_EQ(platform::readClipboardText(), kAddress);
+  user.type(kTitle, "Typed title")
+      .click(kNewFolder)
+      .type(kPutInFolder, "daily")
+      .act([&](ui::Window&) { addFolder("Daily"); })
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.focused(), kPutInFolder);
+        EXPECT_EQ(w.text(kTitle), "Typed title");
+        EXPECT_EQ(w.text(kPutInFolder), "daily");
+        EXPECT_EQ(w.text(kFolderNote), "Goes into \"Daily\"");
+        EXPECT_TRUE(storedBookmarks().empty());
+      })
+      .click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonOk}));
+  EXPECT_NE(user.messages()[0].text.find("\"daily\" could not be made"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key"), std::string::npos);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Daily", "Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Typed title", "Daily", kAddress, ""}}));
+}
+
+// A blank new name files the bookmark as Unfiled without a nameless folder.
+TEST_F(CaptureWindowTest, ABlankNewFolderNameIsUnfiled) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder).type(kPutInFolder, "   ").click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
+  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "", kAddress, ""}}));
 }
 
 TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder) {

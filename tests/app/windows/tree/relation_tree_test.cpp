@@ -6,22 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeView>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/windows/bookmark_form.h"
+#include "app/windows/clipboard_monitor.h"
 #include "app/windows/folder_form.h"
+#include "repository/field_text.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
+#include "ui/shown_text.h"
 #include "ui/tree_list_model.h"
 #include "ui/window.h"
 
@@ -29,6 +35,7 @@ namespace vellico::app::testing {
 namespace {
 
 constexpr int kTree = 1;
+constexpr int kStatus = 2;
 
 // Each line as "level loaded text".
 std::vector<std::string> shown(const RelationTree& tree) {
@@ -69,7 +76,8 @@ class RelationTreeTest : public AppTreeTest {
     description.title = "Vellico";
     description.width = 157;
     description.height = 201;
-    description.controls = {tree.control(kTree)};
+    description.controls = {tree.control(kTree), ui::fixedText(kStatus, "", 3, 190, 150, 9)};
+    tree.setStatusLine(kStatus);
     ui::Window window(description);
     tree.loadFolders(window);
     window.open();
@@ -218,7 +226,8 @@ TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
   EXPECT_EQ(user.popups().size(), 4u);
   EXPECT_EQ(user.popups().front(),
             (std::vector<std::string>{"&Properties\tF2", "-", "&Delete\tDel", "-",
-                                      "New &Bookmark...\tCtrl+N", "New &Folder..."}));
+                                      "New &Bookmark...\tCtrl+N", "New &Folder...", "-",
+                                      "Copy &Address\tCtrl+C"}));
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Misc", "Work", "Zoo"}));
   EXPECT_EQ(storedBookmarks()[2].title, "Beta two");
 }
@@ -444,15 +453,15 @@ TEST_F(RelationTreeTest, NewBookmarksAndFoldersComeFromThePopupMenu) {
         EXPECT_EQ(shown(tree)[5], "2 0 Kappa");
         EXPECT_EQ(w.choice(kTree), 6u);
       })
-      // A folder named as one that exists in another letter case: the
-      // rename's warnings, and nothing stored.
+      // A folder named as one that exists in another letter case: said
+      // plainly, back in the form, and nothing stored.
       .rightClickEntry(kTree, 1)
       .choosePopup(4)
       .expectTitle("Record Will Be Added")
       .type(FolderFormControl::kFolder, "WORK")
       .click(FolderFormControl::kOk)
       .answer(ui::kButtonOk)
-      .answer(ui::kButtonNo)
+      .click(FolderFormControl::kCancel)
       .rightClickEntry(kTree, 1)
       .choosePopup(4)
       .type(FolderFormControl::kFolder, "Travel")
@@ -460,10 +469,8 @@ TEST_F(RelationTreeTest, NewBookmarksAndFoldersComeFromThePopupMenu) {
       .act([&](ui::Window& w) { EXPECT_EQ(w.choice(kTree), 8u); })
       .closeWindow();
   run(user);
-  ASSERT_EQ(user.messages().size(), 2u);
-  EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
-  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos);
-  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Folder Name Taken");
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Home", "Misc", "Travel", "Work"}));
   EXPECT_EQ(storedBookmarks().back(), (Bookmark{"Kappa", "Home", "https://kappa.example/", ""}));
 }
@@ -544,6 +551,93 @@ TEST_F(RelationTreeTest, BookmarksSortByTitleOrKeepTheStoresOrder) {
 // A real drag with the mouse, on an X server: xdotool presses the button on
 // Beta, moves it onto Work and lets go. Run by app_tree_drag_under_x
 // (tests/ui/run_under_x.sh); elsewhere it is skipped.
+// An address stored in its ASCII form, as a person reads it.
+constexpr const char* kMoscowStored =
+    "https://ru.wikipedia.org/wiki/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0";
+const QString kMoscowShown = QStringLiteral("https://ru.wikipedia.org/wiki/Москва");
+
+TEST_F(RelationTreeTest, AddressesShowDecodedInTheTipAndTheStatusLineAndAreFoundEitherWay) {
+  seed();
+  addBookmark({"Capital", "Home", kMoscowStored, "line one\r\n<b>not bold</b>"});
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[5], "2 0 Capital");
+        auto* view = qobject_cast<QTreeView*>(w.widget(kTree));
+        ASSERT_NE(view, nullptr);
+        auto* model = dynamic_cast<ui::TreeListModel*>(view->model());
+        ASSERT_NE(model, nullptr);
+        const auto tipAt = [&](std::size_t line) {
+          return model->data(model->indexOf(line), Qt::ToolTipRole).toString();
+        };
+        // Tip of a bookmark: its address decoded, then its notes, shown as
+        // written (markup escaped).
+        EXPECT_EQ(tipAt(6), QStringLiteral("<p style='white-space:pre-wrap'>") + kMoscowShown +
+                                QStringLiteral("\n\nline one\r\n&lt;b&gt;not bold&lt;/b&gt;</p>"));
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(tipAt(4)).toPlainText(),
+                  QStringLiteral("https://alpha.example/\n\nfirst"));
+        EXPECT_TRUE(tipAt(3).isEmpty());  // a folder
+        EXPECT_TRUE(tipAt(1).isEmpty());  // the hint line
+        EXPECT_EQ(w.text(kStatus), "");
+      })
+      .clickEntry(kTree, 6)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(ui::shownText(w.text(kStatus)), kMoscowShown);
+        EXPECT_EQ(qobject_cast<QLabel*>(w.widget(kStatus))->text(), kMoscowShown);
+      })
+      .clickEntry(kTree, 3)
+      .act([&](ui::Window& w) { EXPECT_EQ(w.text(kStatus), ""); })
+      .act([&](ui::Window& w) {
+        for (const char* word : {"Москва", "москва", "%D0%9C%D0%BE", "wikipedia"}) {
+          SCOPED_TRACE(word);
+          tree.setFindText(w, platform::encodeFieldText(QString::fromUtf8(word)));
+          EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 1 Home", "2 0 Capital"}));
+        }
+      })
+      .closeWindow();
+  run(user);
+}
+
+TEST_F(RelationTreeTest, CopyAddressPutsTheShownAddressOnTheClipboardWhereCaptureIgnoresIt) {
+  seed();
+  addBookmark({"Capital", "Home", kMoscowStored, ""});
+  int captures = 0;
+  const Capture previous = setCapture([&] { ++captures; });
+  globals().monitorClip = 1;
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .rightClickEntry(kTree, 6)
+      .choosePopup(5)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kMoscowShown);
+        clipboardCheck();
+        EXPECT_EQ(captures, 0);
+      })
+      // Ctrl+C on another bookmark; a folder line copies nothing.
+      .clickEntry(kTree, 4)
+      .key(kTree, Qt::Key_C, Qt::ControlModifier)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://alpha.example/"));
+        clipboardCheck();
+        EXPECT_EQ(captures, 0);
+      })
+      .clickEntry(kTree, 3)
+      .key(kTree, Qt::Key_C, Qt::ControlModifier)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://alpha.example/"));
+        // A copy by the user is the user's: offered as ever.
+        setClipboard("https://alpha.example/");
+        QGuiApplication::clipboard()->setText(QStringLiteral("https://other.example/"));
+      })
+      .act([&](ui::Window&) {
+        clipboardCheck();
+        EXPECT_EQ(captures, 1);
+      })
+      .closeWindow();
+  run(user);
+  setCapture(previous);
+}
+
 TEST_F(RelationTreeTest, UnderXABookmarkDraggedOntoAFolderMovesThere) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xcb)";
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is missing";

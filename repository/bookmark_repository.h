@@ -1,0 +1,89 @@
+// The one way into the bookmarks: every window, the command line and the
+// import and export read and write folders and bookmarks through this class,
+// never through the tables' record buffers, operation codes or error state.
+//
+// Behind it are three data files in one folder: the two specified tables
+// FOLDER.VDB and VELLIC.VDB, which keep holding the texts cut to their fields
+// so that they alone stay a correct data set, and WHOLE.VDB beside them with
+// the whole texts, the folders' nesting, the shared order and the browsers'
+// fields (repository/whole_table.h). Every write is one transaction over
+// every table it touches, waiting at most 2 seconds for their locks: all of
+// it is written or none of it.
+//
+// Use: open() once for a data folder, load() a snapshot, then call the
+// operations with ids from that snapshot; changedSince(snapshot.stamp) tells
+// cheaply whether another process (or this one) wrote since.
+//
+// The store is one per process and works on the current directory: open()
+// makes the data folder current. One repository at a time per process.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "repository/bookmark_values.h"
+
+namespace vellico::repository {
+
+enum class OpenMode {
+  // The windows, `add` and `import`: read and write, deny none; missing data
+  // files (and a missing folder) are created.
+  kReadWriteCreate,
+  // `list`, `search` and `export`: nothing is ever created or written, and
+  // data the user may not write (0444) still opens.
+  kReadOnly,
+};
+
+// Called now and then with how many of `total` items are done.
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+class BookmarkRepository {
+ public:
+  // Opens the data files in `folder` (empty: the current directory).
+  static Outcome<std::unique_ptr<BookmarkRepository>> open(const QString& folder, OpenMode mode);
+  ~BookmarkRepository();
+  BookmarkRepository(const BookmarkRepository&) = delete;
+  BookmarkRepository& operator=(const BookmarkRepository&) = delete;
+
+  // Everything, read under the tables' locks so that no other writer lands
+  // halfway through.
+  Outcome<Snapshot> load();
+  // True when a data file was committed since `stamp` (one header read per
+  // file); true as well when that cannot be told.
+  bool changedSince(const ChangeStamp& stamp) const;
+
+  // A new folder under `folder.parent`, placed last; its id is returned.
+  // The cut name in FOLDER is made unique ("Docs", "Docs 2"); a whole name
+  // already under the same parent (letter case aside) is kDuplicate.
+  Outcome<FolderId> addFolder(const Folder& folder);
+  // The folder at `path` (whole names, outermost first), making the missing
+  // ones; an empty path is kNoFolder (Unfiled).
+  Outcome<FolderId> folderAtPath(const QStringList& path);
+  // A new bookmark, placed last in its folder.
+  Outcome<BookmarkId> addBookmark(const Bookmark& bookmark);
+  // Writes title, address, notes, folder, tags and keyword of `bookmark.id`.
+  Result updateBookmark(const Bookmark& bookmark);
+  // Moves to `folder` (kNoFolder: Unfiled), placed last.
+  Result moveBookmark(BookmarkId id, FolderId folder);
+  // Moves under `parent` (kNoFolder: top level), placed last; a folder is
+  // never moved into itself or below itself.
+  Result moveFolder(FolderId id, FolderId parent);
+  Result renameFolder(FolderId id, const QString& name);
+  Result deleteFolder(FolderId id, DeletedFolderContents contents);
+  Result deleteBookmark(BookmarkId id);
+  // Writes the batch: folders merge with a folder of the same name under the
+  // same parent (letter case aside), a bookmark whose address is already in
+  // its folder is skipped.
+  Outcome<ImportTally> importBatch(const ImportBatch& batch, const Progress& progress = {});
+
+  // The open tables; only the implementation knows more of them.
+  class Tables;
+
+ private:
+  explicit BookmarkRepository(std::unique_ptr<Tables> tables);
+  std::unique_ptr<Tables> tables_;
+};
+
+}  // namespace vellico::repository

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The real program under a private Xvfb server with openbox, worked from the
+# keyboard as a user does, with xclip to copy addresses and xdotool to type:
+# - a new folder named "daily" in the capture window while "Daily" exists
+#   files the bookmark in "Daily" (Return in the name entry presses "Add
+#   BookMark"), no second folder is made and nothing ends;
+# - Return in the capture window's title entry files the bookmark;
+# - F10 opens the main window's first menu, Alt+H its Help menu;
+# - every data file left behind passes the store's whole-file check, and the
+#   terminal stays quiet.
+# Skips (exit 77) when a tool is missing.
+# Usage: desktop_keys_under_x.sh <vellico> <vstore> <resources folder>
+set -u
+usage="usage: desktop_keys_under_x.sh <vellico> <vstore> <resources folder>"
+program=$(realpath "${1:?$usage}")
+vstore=$(realpath "${2:?$usage}")
+resources=$(realpath "${3:?$usage}")
+
+# shellcheck source=../../../support/x_desktop.sh
+source "$(cd "$(dirname "$0")/../../../support" && pwd)/x_desktop.sh"
+need_tools Xvfb openbox trayer xdotool xwininfo xprop xclip
+unset QT_QPA_PLATFORM PULSE_SERVER
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
+  XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/folder" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resources"/drop.wav \
+  "$work/folder/"
+printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH=$work/bin:$PATH
+# No page is fetched for a title: the addresses name no server.
+export VELLICO_NO_FETCH=1
+"$program" add --data "$work/folder" --folder Daily --title Seed http://seed.example/ \
+  >"$work/seed.log" 2>&1 || fail "could not seed the folder Daily"
+start_x_desktop
+
+vellico=""
+start_program() {
+  (cd "$work/folder" && exec "$program") >"$work/program-out.log" 2>"$work/program.log" &
+  vellico=$!
+  pids+=($vellico)
+}
+windows() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
+    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$vellico" ] || continue
+    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
+  done
+}
+window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
+size_of() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
+menu=""
+menu_shown() {
+  local id
+  for id in $(xdotool search --all --pid "$vellico" --onlyvisible '' 2>/dev/null); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Override Redirect State: yes" &&
+      [ "$(size_of "$id" Height)" -gt 40 ]; then
+      menu=$id
+      return 0
+    fi
+  done
+  return 1
+}
+menu_gone() { ! menu_shown; }
+gone() { ! kill -0 "$vellico" 2>/dev/null; }
+listed() { "$program" list --data "$work/folder"; }
+
+start_program
+about=""
+find_about() { about=$(window_titled ""); [ -n "$about" ] && is_viewable "$about"; }
+wait_until "the about window" find_about
+xdotool windowactivate --sync "$about" >/dev/null 2>&1
+xdotool key Escape
+main=""
+find_main() { main=$(window_titled Vellico); [ -n "$main" ] && is_viewable "$main"; }
+wait_until "Escape to leave the about window and the main window to show" find_main
+
+# --- F10 and Alt+H open the menus.
+echo "F10 and Alt+H open the menus"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key F10
+wait_until "F10 to open the first menu" menu_shown
+xdotool key Escape Escape
+wait_until "the menu to close" menu_gone
+xdotool key alt+h
+wait_until "Alt+H to open the Help menu" menu_shown
+xdotool key Escape Escape
+wait_until "the Help menu to close" menu_gone
+
+capture=""
+find_capture() {
+  capture=$(window_titled Vellico | grep -vx "$main")
+  [ -n "$capture" ] && is_viewable "$capture"
+}
+copy() {
+  printf '%s' "$1" | xclip -quiet -selection clipboard -i >>"$work/xclip.log" 2>&1 &
+  pids+=($!)
+}
+
+# --- A new folder named in another letter case is the existing one.
+echo "a case-only folder clash files the bookmark in the folder that exists"
+copy 'https://example.org/daily-news'
+wait_until "the capture window" find_capture
+xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+sleep 0.3
+# The focus is in the title; Tab to the folder list, Tab to "Create New
+# Folder", Space presses it and the name entry takes the focus.
+xdotool type --delay 20 'Daily news'
+xdotool key Tab Tab space
+sleep 0.3
+xdotool type --delay 20 'daily'
+sleep 0.3
+xdotool key Return
+wait_until "Return to file the bookmark and close the capture window" is_not_viewable "$capture"
+gone && fail "the program ended on a case-only folder clash"
+wait_until "the bookmark in Daily" eval "listed | grep -q \$'^Daily\tDaily news\thttps://example.org/daily-news'"
+[ "$(listed | cut -f1 | sort -u | tr '\n' ' ')" = "Daily " ] ||
+  fail "another folder was made: $(listed | cut -f1 | sort -u | tr '\n' ' ')"
+
+# --- Return in the title entry files the bookmark.
+echo "Return in the capture window's title files the bookmark"
+copy 'https://example.org/returned'
+wait_until "the capture window again" find_capture
+xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+sleep 0.3
+xdotool type --delay 20 'Returned'
+xdotool key Return
+wait_until "Return to close the capture window" is_not_viewable "$capture"
+wait_until "the bookmark stored by Return" eval "listed | grep -q \$'\tReturned\thttps://example.org/returned'"
+
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key alt+F4
+wait_until "the program to end" gone
+wait "$vellico"
+status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status, not 0"
+for file in "$work/folder"/*.VDB; do
+  "$vstore" check "$file" >"$work/check.log" 2>&1 || fail "vstore check $file: $(cat "$work/check.log")"
+done
+[ -s "$work/program.log" ] && fail "the program wrote on the terminal: $(head -n3 "$work/program.log")"
+echo "PASS: menus by keyboard, a case-only folder clash, Return in the capture window"
