@@ -23,7 +23,7 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 #include "ui/message_box.h"
 

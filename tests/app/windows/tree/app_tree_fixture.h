@@ -23,7 +23,7 @@
 #include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "runtime/error_state.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"

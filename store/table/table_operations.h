@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "store/declarations/table_state.h"
 #include "store/driver_call.h"
 #include "store/entry/operation_rules.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::store {
 
