@@ -1,5 +1,6 @@
 #include "app/fetch/title_fetch.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -7,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <memory>
 
 #include "app/fetch/page_title.h"
 
@@ -126,6 +128,14 @@ void TitleFetch::finish(const QString& failure) {
 }
 
 FetchedTitle fetchTitleAndWait(const QString& address, TitleFetchLimits limits) {
+  // The command line runs without an application object; the loop needs one.
+  std::unique_ptr<QCoreApplication> application;
+  if (QCoreApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char name[] = "vellico";
+    static char* argv[] = {name, nullptr};
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
   TitleFetch fetch(limits);
   FetchedTitle result;
   QEventLoop loop;
