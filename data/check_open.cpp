@@ -4,6 +4,7 @@
 
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
@@ -11,16 +12,14 @@
 namespace vellico::data {
 namespace {
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // CREATEFILE: a missing file is made and opened; either failing ends the program.
 void createFile(store::TableDeclaration& table, std::int32_t mode) {
   store::Create(table);
-  if (lastError() != 0) standardWarning(4, store::Name(table));
+  if (lastError() != 0) standardWarning(WarningNumber::kFileCreationFailed, store::Name(table));
   store::Open(table, mode);
-  if (lastError() != 0) standardWarning(5, store::Name(table));
+  if (lastError() != 0) standardWarning(WarningNumber::kCreatedFileOpenFailed, store::Name(table));
 }
 
 }  // namespace
@@ -38,10 +37,12 @@ void checkOpen(store::TableDeclaration& table, std::optional<std::uint8_t> overr
       createFile(table, mode);
       return;
     }
-    standardWarning(4, name);
+    standardWarning(WarningNumber::kFileCreationFailed, name);
   }
-  if (error == ErrorCode::kInvalidRecordDeclaration) standardWarning(1, name);
-  if (lastError() != 0 && standardWarning(30, name) != 0) halt("Disk Error");
+  if (error == ErrorCode::kInvalidRecordDeclaration)
+    standardWarning(WarningNumber::kInvalidFile, name);
+  if (lastError() != 0 && standardWarning(WarningNumber::kFileAccessFailed, name) != 0)
+    halt("Disk Error");
 }
 
 }  // namespace vellico::data

@@ -8,6 +8,7 @@
 
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
@@ -17,16 +18,12 @@ namespace vellico::data {
 namespace {
 
 constexpr int kEndOfFile = ErrorCode::kRecordNotAvailable;
-constexpr int kUpdateWarning = 15;
-constexpr int kDeleteWarning = 17;
 
 // Words that name the tables in the messages.
 constexpr std::string_view kBookmarkWord = "vellic";
 constexpr std::string_view kFolderWord = "Folder";
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Begins the transaction over `tables`; on failure tells the user (warning
 // 34 with `operation`, "Delete" or "Update") and returns false.
@@ -34,7 +31,7 @@ bool frameTransaction(std::span<store::TableDeclaration* const> tables, std::str
                       std::string_view word) {
   const std::int32_t error = store::beginTransaction(kTransactionLockSeconds, tables);
   if (error == 0) return true;
-  standardWarning(34, operation, word);
+  standardWarning(WarningNumber::kTransactionFramingFailed, operation, word);
   // A transaction that was already running is not ours to roll back; a
   // begin that failed otherwise has undone itself, so this only tidies up.
   if (error != ErrorCode::kLogoutAlreadyActive) store::rollbackTransaction();
@@ -107,7 +104,8 @@ enum class Carry { kRename, kUnfile, kDelete };
 // `to`, a blank folder, or deletes it. False after a failure was shown and
 // the transaction rolled back.
 bool carryBookmarks(std::string_view from, std::string_view to, Carry carry) {
-  const int warning = carry == Carry::kDelete ? kDeleteWarning : kUpdateWarning;
+  const int warning =
+      carry == Carry::kDelete ? WarningNumber::kDeleteFailed : WarningNumber::kUpdateFailed;
   SavedBookmarkBuffer saved;
   int error = 0;
   const std::vector<std::string> positions = bookmarksOf(from, error);
@@ -140,8 +138,8 @@ std::int32_t riDelete(store::TableDeclaration& table, store::KeyDeclaration& key
   // Not examined: a record that has gone makes the delete fail.
   store::KeyReget(key, currentPosition);
   store::Delete(table);
-  if (lastError() != 0) return failAndRollBack(kDeleteWarning, word);
-  return commitOrReport(kDeleteWarning, word);
+  if (lastError() != 0) return failAndRollBack(WarningNumber::kDeleteFailed, word);
+  return commitOrReport(WarningNumber::kDeleteFailed, word);
 }
 
 }  // namespace
@@ -157,10 +155,10 @@ std::int32_t riDeleteFolder(FolderBookmarks bookmarks) {
   store::KeyReget(folKeyFolder, currentPosition);
   const std::string name(folFolder().trimmed());
   store::Delete(folderTable);
-  if (lastError() != 0) return failAndRollBack(kDeleteWarning, kFolderWord);
+  if (lastError() != 0) return failAndRollBack(WarningNumber::kDeleteFailed, kFolderWord);
   const Carry carry = bookmarks == FolderBookmarks::kDelete ? Carry::kDelete : Carry::kUnfile;
   if (!carryBookmarks(name, "", carry)) return kRiFailed;
-  return commitOrReport(kDeleteWarning, kFolderWord);
+  return commitOrReport(WarningNumber::kDeleteFailed, kFolderWord);
 }
 
 std::int32_t riDeleteFolder() {
@@ -170,16 +168,16 @@ std::int32_t riDeleteFolder() {
 std::int32_t riUpdateVellic() {
   if (!frameTransaction(bookmarkTable, "Update", kBookmarkWord)) return kRiFailed;
   store::Put(bookmarkTable);
-  if (lastError() != 0) return failAndRollBack(kUpdateWarning, kBookmarkWord);
-  return commitOrReport(kUpdateWarning, kBookmarkWord);
+  if (lastError() != 0) return failAndRollBack(WarningNumber::kUpdateFailed, kBookmarkWord);
+  return commitOrReport(WarningNumber::kUpdateFailed, kBookmarkWord);
 }
 
 namespace {
 std::int32_t riInsert(store::TableDeclaration& table, std::string_view word) {
   if (!frameTransaction(table, "Insert", word)) return kRiFailed;
   store::Add(table);
-  if (lastError() != 0) return failAndRollBack(kUpdateWarning, word);
-  return commitOrReport(kUpdateWarning, word);
+  if (lastError() != 0) return failAndRollBack(WarningNumber::kUpdateFailed, word);
+  return commitOrReport(WarningNumber::kUpdateFailed, word);
 }
 }  // namespace
 
@@ -199,14 +197,14 @@ std::int32_t riUpdateFolder() {
   store::Reget(folderTable, store::Position(folderTable));
   const std::string oldName(folFolder().trimmed());
   folderRecord = edited;
-  if (lastError() != 0) return failAndRollBack(kUpdateWarning, kFolderWord);
+  if (lastError() != 0) return failAndRollBack(WarningNumber::kUpdateFailed, kFolderWord);
   store::Put(folderTable);
-  if (lastError() != 0) return failAndRollBack(kUpdateWarning, kFolderWord);
+  if (lastError() != 0) return failAndRollBack(WarningNumber::kUpdateFailed, kFolderWord);
   const std::string newName(folFolder().trimmed());
   if (!runtime::textEquals(oldName, newName) && !carryBookmarks(oldName, newName, Carry::kRename)) {
     return kRiFailed;
   }
-  return commitOrReport(kUpdateWarning, kFolderWord);
+  return commitOrReport(WarningNumber::kUpdateFailed, kFolderWord);
 }
 
 std::int32_t folderBookmarkCount() {

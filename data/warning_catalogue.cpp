@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "data/warning_numbers.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 
@@ -83,10 +84,10 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
   const std::string_view t3 = trimmed(t3In);
   const std::string_view e = trimmed(errorTextIn);
   switch (id) {
-    case 1:
+    case WarningNumber::kInvalidFile:
       return halting("Invalid File", join({"Error: (", e, ") accessing ", t1, kEndApplication}),
                      "Invalid File!");
-    case 2: {
+    case WarningNumber::kInvalidKey: {
       Warning w = choice("Invalid Key",
                          join({t1, " key file is invalid.  Do you want to rebuild the key?"}),
                          WarningIcon::Question, kYesNo, kYes);
@@ -94,52 +95,52 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
       w.haltText = "Invalid Key!";
       return w;
     }
-    case 3:
+    case WarningNumber::kKeyRebuildFailed:
       return halting("Key Rebuild Error",
                      join({"Error: (", e, ") repairing key for ", t1, kEndApplication}),
                      "Error Rebuilding Key!");
-    case 4:
+    case WarningNumber::kFileCreationFailed:
       return halting("File Creation Error",
                      join({"Error: (", e, ") creating ", t1, kEndApplication}),
                      "File Creation Error!");
-    case 5:
+    case WarningNumber::kCreatedFileOpenFailed:
       return halting("File Creation Error",
                      join({"Error: (", e, ") opening created ", "file:", t1, kEndApplication}),
                      "File Creation Error!");
-    case 6:
+    case WarningNumber::kProcedureNotDefined:
       return notice("Procedure not defined",
                     join({"The Procedure ", t1, " has not ", "been defined."}));
-    case 7:
+    case WarningNumber::kKeyedReadFailed:
       // No path raises it; it reads like a failed keyed read, so it is captioned so.
       return choice("Record Retrieval Error",
                     join({"Unable to read keyed record.  Error: ", e, ".  Insert Aborted"}),
                     WarningIcon::Exclamation, kOk, 0);
-    case 8:
+    case WarningNumber::kValueMustBeLower:
       return notice("Range Error",
                     join({"The value of ", t1, " must", " be lower than ", t2, "."}));
-    case 9:
+    case WarningNumber::kValueMustBeHigher:
       return notice("Range Error",
                     join({"The value of ", t1, " must be", " higher than ", t2, "."}));
-    case 10:
+    case WarningNumber::kValueMustBeBetween:
       return notice("Range Error",
                     join({"The value of ", t1, " must be ", "between ", t2, " and ", t3, "."}));
-    case 11:
+    case WarningNumber::kValueNotInFile:
       return notice("Field Contents Error",
                     join({"The value for ", t1, " must be ", "found in the ", t2, " file."}));
-    case 12:
+    case WarningNumber::kReferencedOnUpdate:
       return notice("Referential Integrity Update Error",
                     join({"This record is referenced from the file ", t1,
                           ".  Linking field(s) have been restricted",
                           " from change and have been reset to original values."}));
-    case 13:
+    case WarningNumber::kReferencedOnDelete:
       return notice("Referential Integrity Delete Error",
                     join({"This record is referenced from the file ", t1,
                           ".  This record cannot be deleted while", " these references exist."}));
-    case 14:
+    case WarningNumber::kInsertFailed:
       return notice(
           "Record Insert Error",
           join({"An error was experienced during the update of record.  Error: ", e, "."}));
-    case 15:
+    case WarningNumber::kUpdateFailed:
       if (errorCode == 0 || errorCode == ErrorCode::kRecordChangedByAnotherStation) {
         return notice("Update Operation Error", "This record was changed by another station.");
       }
@@ -147,61 +148,61 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
           "Update Operation Error",
           join({"An error (", e, ") was experienced",
                 " when attempting to update a record from the file.  Probable Cause: ", t1, "."}));
-    case 16:
+    case WarningNumber::kChangeFailedTryAgain:
       return choice("Record Update Error",
                     "An error was experienced changing this record.  Do you want to try to save "
                     "again?",
                     WarningIcon::Exclamation, kYesNoCancel, kCancel);
-    case 17:
+    case WarningNumber::kDeleteFailed:
       return notice("Delete Operation Error",
                     join({"An error (", e, ") was experienced",
                           " when attempting to delete a record from the file ", t1, "."}));
-    case 18:
+    case WarningNumber::kDeleteFailedTryAgain:
       return choice("Record Update Error",
                     "An error was experienced deleting this record.  Do you want to try to save "
                     "again?",
                     WarningIcon::Exclamation, kYesNoCancel, kCancel);
-    case 19:
+    case WarningNumber::kInsertNotAllowed:
       return notice("Invalid Request",
                     join({"This procedure was called to insert a record, however inserts are not "
                           "allowed for this procedure.",
                           kReturnToCaller}));
-    case 20:
+    case WarningNumber::kChangeNotAllowed:
       return notice("Invalid Request",
                     join({"This procedure was called to change a record, however changes are not "
                           "allowed for this procedure.",
                           kReturnToCaller}));
-    case 21:
+    case WarningNumber::kDeleteNotAllowed:
       return notice("Invalid Request",
                     join({"This procedure was called to delete a record, however deletions are "
                           "not allowed for this procedure.",
                           kReturnToCaller}));
-    case 22:
+    case WarningNumber::kFileCreationNotAllowed:
       return halting(
           "File Creation Not Allowed",
           join({"The File ", t1, "was not found, ",
                 "and creation of the file is not allowed.  Press OK to end ", "this application."}),
           "File Creation Error!");
-    case 23:
+    case WarningNumber::kConfirmCancel:
       return choice("Update Cancelled", "Are you sure you want to cancel?", WarningIcon::Question,
                     kYesNo, kNo);
-    case 24:
+    case WarningNumber::kDuplicateKey:
       return notice("Duplicate Key Error",
                     join({"Adding this record creates a duplicate entry for the key:", t1}));
-    case 25:
+    case WarningNumber::kAutoNumberFailed:
       return choice(
           "Auto Increment Error",
           join({"Attempts to automatically number this record have failed.  Error: ", e, "."}),
           WarningIcon::Exclamation, kRetryCancel, kCancel);
-    case 26:
+    case WarningNumber::kFileLoadFailed:
       return notice("File Load Error", join({t1, " File Load Error.  ", "Error: ", e, "."}));
-    case 27:
+    case WarningNumber::kConfirmStopLoading:
       return choice("Cancel Request", join({"Are you certain you want to stop loading ", t1, "?"}),
                     WarningIcon::Question, kOkCancel, kCancel);
-    case 28:
+    case WarningNumber::kFileHoldsNoText:
       return notice("File Load Error", join({t1, " File Load Error.  ",
                                              "The file you've requested contains no text."}));
-    case 29:
+    case WarningNumber::kEndOfViewedFile:
       if (t1 == "Down") {
         return choice("End of File Error",
                       "The end of the viewed file was encountered.  Do you want to start again "
@@ -212,10 +213,10 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
                     "The beginning of the viewed file was encountered.  Do you want to start "
                     "again from the end of the file?",
                     WarningIcon::Question, kYesNo, kYes);
-    case 30:
+    case WarningNumber::kFileAccessFailed:
       return notice("File Access Error",
                     join({"File (", t1, ") could not be ", "opened.  Error: ", e, "."}));
-    case 31:
+    case WarningNumber::kProcessFailed:
       if (t1 == "Put") {
         return notice("Process PUT Error",
                       join({"An error was experienced when making changes to the ", t2,
@@ -224,23 +225,23 @@ std::optional<Warning> warningFor(int id, std::string_view t1In, std::string_vie
       return notice("Process DELETE Error",
                     join({"An error was experienced when deleting a record from the ", t2,
                           " file.  Error: ", e}));
-    case 32:
+    case WarningNumber::kConfirmDelete:
       return choice("Confirm Delete",
                     "You've selected to delete the highlighted record.  Press OK to confirm "
                     "deletion of this record.",
                     WarningIcon::Question, kOkCancel, kCancel);
-    case 33:
+    case WarningNumber::kSaveChanges:
       return choice("Update Cancelled", "Do you want to save the changes to this record?",
                     WarningIcon::Question, kYesNoCancel, kNo);
-    case 34:
+    case WarningNumber::kTransactionFramingFailed:
       return notice("Transaction Framing Error",
                     join({"Error: (", e, ") attempting to frame the ", lowerCase(t1),
                           " transaction on ", t2, ".  ", t1, " transaction cancelled."}));
-    case 35:
+    case WarningNumber::kRecordRetrievalFailed:
       return notice("Record Retrieval Error",
                     join({"Error: (", e, ") attempting to access a ", "record from the ", t1,
                           " file.  Returning to ", "previous window."}));
-    case 36:
+    case WarningNumber::kViewOpenFailed:
       return notice("View Open Error", join({"Error: (", e, ") attempting to open the ",
                                              "current VIEW. Filter and Range Limits ignored."}));
     default:

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/warning_numbers.h"
+
 namespace vellico::data {
 
 // Stop is the "Halt" box's: no warning of the catalogue carries it.
@@ -34,8 +36,6 @@ struct Warning {
   std::string haltText{};
 };
 
-inline constexpr int kFirstWarning = 1;
-inline constexpr int kLastWarning = 36;
 inline constexpr std::size_t kErrorTextLimit = 150;
 
 // The text of the program's current error state: "message (code)", or

@@ -49,4 +49,9 @@ class ErrorState {
 // The program's one error state.
 ErrorState& errorState();
 
+// The current error code: 0 after an operation that succeeded.
+inline int lastError() {
+  return errorState().code();
+}
+
 }  // namespace vellico::runtime

@@ -20,6 +20,7 @@
 #include "app/find/web_address.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "repository/field_text.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
@@ -29,12 +30,7 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kInsertFailedWarning = 14;
-constexpr int kTransactionFramingWarning = 34;
-
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -86,12 +82,12 @@ class TransactionGuard {
     store::TableDeclaration* const both[] = {&data::folderTable, &data::bookmarkTable};
     const std::int32_t error = store::beginTransaction(data::kTransactionLockSeconds, both);
     // A failed begin has undone itself; nothing is left to roll back.
-    if (error != 0) tables.fail(kTransactionFramingWarning, "Insert", "vellic");
+    if (error != 0) tables.fail(data::WarningNumber::kTransactionFramingFailed, "Insert", "vellic");
     active_ = true;
   }
   void commit(const CommandTables& tables) {
     active_ = false;
-    if (store::commitTransaction() != 0) tables.fail(kInsertFailedWarning);
+    if (store::commitTransaction() != 0) tables.fail(data::WarningNumber::kInsertFailed);
   }
 
  private:
@@ -148,7 +144,7 @@ int runAdd(const CommandOptions& options) {
   if (!existing) {
     data::folFolder() = storedFolder;
     store::Add(data::folderTable);
-    if (lastError() != 0) tables.fail(kInsertFailedWarning);
+    if (lastError() != 0) tables.fail(data::WarningNumber::kInsertFailed);
     existing = storedFolder;
   }
   data::velTitle() = title;
@@ -156,7 +152,7 @@ int runAdd(const CommandOptions& options) {
   data::velAddress() = storedAddress;
   data::velNotes() = notes;
   store::Add(data::bookmarkTable);
-  if (lastError() != 0) tables.fail(kInsertFailedWarning);
+  if (lastError() != 0) tables.fail(data::WarningNumber::kInsertFailed);
   transaction.commit(tables);
   return kCommandDone;
 }

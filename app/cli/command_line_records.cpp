@@ -1,6 +1,7 @@
 #include "app/cli/command_line_records.h"
 
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
@@ -9,11 +10,7 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kRecordRetrievalWarning = 35;
-
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 StoredBookmark bufferedBookmark() {
   return StoredBookmark{
@@ -25,7 +22,7 @@ StoredBookmark bufferedBookmark() {
 bool nextBookmark(const CommandTables& tables) {
   store::Next(data::bookmarkTable);
   if (lastError() == ErrorCode::kRecordNotAvailable) return false;
-  if (lastError() != 0) tables.fail(kRecordRetrievalWarning, "vellic");
+  if (lastError() != 0) tables.fail(data::WarningNumber::kRecordRetrievalFailed, "vellic");
   return true;
 }
 
@@ -56,7 +53,7 @@ std::optional<std::string> storedFolderName(const CommandTables& tables, std::st
   data::folFolder() = folder;
   store::GetByKey(data::folderTable, data::folKeyFolder);
   if (lastError() == ErrorCode::kRecordNotFound) return std::nullopt;
-  if (lastError() != 0) tables.fail(kRecordRetrievalWarning, "Folder");
+  if (lastError() != 0) tables.fail(data::WarningNumber::kRecordRetrievalFailed, "Folder");
   return std::string(data::folFolder().trimmed());
 }
 

@@ -1,11 +1,12 @@
 #include "app/exchange/bookmark_export.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <algorithm>
 #include <map>
 #include <string>
 
 #include "app/exchange/exchange_tables.h"
+#include "app/exchange/file_replacement.h"
 #include "data/referential_integrity.h"
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
@@ -18,11 +19,7 @@
 namespace vellico::app {
 namespace {
 
-constexpr std::size_t kProgressSteps = 200;
-
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Notes are kept with CR LF line ends; a file has plain line feeds.
 QString notesOf(std::string_view stored) {
@@ -209,23 +206,17 @@ ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progres
   if (progress) progress(0, total);
   const QByteArray html = writeNetscapeHtml(*reading.collection);
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    outcome.error = QStringLiteral("%1: %2; nothing was exported.").arg(path, file.errorString());
-    return outcome;
-  }
-  // Written in pieces so that a long export shows its progress.
-  const qsizetype piece = std::max<qsizetype>(64 * 1024, html.size() / qsizetype{kProgressSteps});
-  for (qsizetype at = 0; at < html.size(); at += piece) {
-    const qsizetype length = std::min(piece, html.size() - at);
-    if (file.write(html.constData() + at, length) != length) break;
-    if (progress) {
-      progress(static_cast<std::size_t>(static_cast<double>(at + length) / html.size() * total),
-               total);
-    }
-  }
-  if (file.error() != QFileDevice::NoError || !file.commit()) {
-    outcome.error = QStringLiteral("%1: %2; nothing was exported.").arg(path, file.errorString());
+  const std::string failure = replaceFileWhole(
+      QFile::encodeName(path).toStdString(),
+      std::string_view(html.constData(), static_cast<std::size_t>(html.size())),
+      [&progress, total](std::size_t written, std::size_t size) {
+        if (progress) {
+          progress(static_cast<std::size_t>(static_cast<double>(written) / size * total), total);
+        }
+      });
+  if (!failure.empty()) {
+    outcome.error = QStringLiteral("%1: %2; nothing was exported.")
+                        .arg(path, QString::fromLocal8Bit(failure.c_str()));
     return outcome;
   }
   outcome.counts.bookmarks = static_cast<int>(total);

@@ -307,11 +307,12 @@ class HtmlWalker {
 // Facts about the parsed document that tell a bookmark file from another
 // page and a whole file from one cut short.
 struct HtmlShape {
-  bool tooDeep = false;         // elements nest deeper than any browser writes them
-  bool hasList = false;         // some DL
-  bool hasEntries = false;      // a DT inside a DL holding an A or an H3
-  std::size_t lastListEnd = 0;  // where the last written </DL> ends, 0 if none
-  std::size_t lastContent = 0;  // where the last entry or text starts
+  bool tooDeep = false;            // elements nest deeper than any browser writes them
+  bool hasList = false;            // some DL
+  bool hasEntries = false;         // a DT inside a DL holding an A or an H3
+  std::size_t lastListEnd = 0;     // where the last written </DL> ends, 0 if none
+  std::size_t lastContent = 0;     // where the last entry or text starts
+  bool outermostListOpen = false;  // some outermost DL has no end tag of its own
 };
 
 void measure(const GumboNode* node, bool insideList, HtmlShape& shape, std::size_t maxDepth,
@@ -331,6 +332,9 @@ void measure(const GumboNode* node, bool insideList, HtmlShape& shape, std::size
   }
   if (element.tag == GUMBO_TAG_DL) {
     shape.hasList = true;
+    // The parser closes what the end of the file leaves open; a browser
+    // always writes the outermost list's end tag.
+    if (!insideList && element.original_end_tag.length == 0) shape.outermostListOpen = true;
     if (element.original_end_tag.length > 0) {
       shape.lastListEnd = std::max<std::size_t>(
           shape.lastListEnd, element.end_pos.offset + element.original_end_tag.length);
@@ -379,7 +383,7 @@ BookmarkFileReading readNetscapeHtml(const QByteArray& utf8, const ReadingLimits
   }
   // Browsers end the file with the bookmark list's end tag; anything of the
   // list after the last one written means the file stops short.
-  if (shape.lastListEnd == 0 || shape.lastContent > shape.lastListEnd) {
+  if (shape.lastListEnd == 0 || shape.lastContent > shape.lastListEnd || shape.outermostListOpen) {
     return {std::nullopt,
             QStringLiteral("is cut short: its bookmark list does not end (the file may be "
                            "truncated)")};

@@ -22,9 +22,7 @@ namespace {
 constexpr std::size_t kProgressSteps = 200;
 constexpr qsizetype kTooLongListed = 10;
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Multi-line texts keep the data files' line ends, CR LF.
 QString withStoredLineEnds(QString text) {

@@ -9,6 +9,7 @@ add_library(vellico_exchange STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bookmark_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bookmark_import.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exchange_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_replacement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/html_reading_limits.cpp
 )
 target_link_libraries(vellico_exchange PUBLIC vellico_data vellico_field_text vellico_address_match Qt6::Core

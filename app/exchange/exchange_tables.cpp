@@ -11,9 +11,7 @@
 namespace vellico::app {
 namespace {
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 QString fromStore(std::string_view text) {
   return QString::fromLatin1(runtime::trimTrailingBlanks(text));

@@ -17,7 +17,7 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
+#include "data/warning_numbers.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -39,9 +39,6 @@ using namespace CaptureControl;
 
 using ui::Event;
 
-constexpr int kInsertFailedWarning = 14;
-constexpr int kRecordRetrievalWarning = 35;
-constexpr int kViewOpenWarning = 36;
 constexpr std::size_t kAddressLength = 1500;
 
 // One line of the folder list.
@@ -49,9 +46,7 @@ struct FileDropEntry {
   runtime::String<20> folder;  // a copy of FOL:FOLDER
 };
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 testing::TitleFetched& titleFetchedHook() {
   static testing::TitleFetched hook;
@@ -250,7 +245,6 @@ void CaptureWindow::handleEvent() {
       }
       break;
     case kSkip:
-      g.clipTemp = address_;
       end_ = CaptureEnd::Skipped;
       window_.postClose();
       break;
@@ -265,7 +259,7 @@ void CaptureWindow::fillList() {
   store::TableView view(data::folderTable, &data::folKeyFolder);
   view.setFilter("");
   // Without the view the folders are still read in key order, unfiltered.
-  if (view.open() != 0) data::standardWarning(kViewOpenWarning);
+  if (view.open() != 0) data::standardWarning(data::WarningNumber::kViewOpenFailed);
   for (;;) {
     std::int32_t error = 0;
     if (view.isOpen()) {
@@ -276,7 +270,7 @@ void CaptureWindow::fillList() {
     }
     if (error == ErrorCode::kRecordNotAvailable) break;
     if (error != 0) {
-      data::standardWarning(kRecordRetrievalWarning, "Folder");
+      data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, "Folder");
       window_.postClose();
       return;
     }
@@ -376,15 +370,12 @@ bool CaptureWindow::addBookmark() {
   if (lastError() != 0) {
     // Nothing was stored: the address stays on the clipboard and the window
     // stays open, so the user can try again or skip it.
-    data::standardWarning(kInsertFailedWarning);
+    data::standardWarning(data::WarningNumber::kInsertFailed);
     return false;
   }
   writeLastCaptureFolder(std::string(g.putInFolder.trimmed()));
   g.wave = resources::kDropSound;
   platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
-  // So that the address is not offered again; a text copied since is the
-  // user's and stays.
-  if (platform::readClipboardText() == address_) platform::emptyClipboard();
   return true;
 }
 

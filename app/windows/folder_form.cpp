@@ -1,5 +1,6 @@
 #include "app/windows/folder_form.h"
 
+#include <array>
 #include <string>
 
 #include "app/windows/global_state.h"
@@ -7,7 +8,10 @@
 #include "data/referential_integrity.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "resources/resource_names.h"
+#include "runtime/error_state.h"
+#include "store/operations.h"
 #include "ui/message_box.h"
 
 namespace vellico::app {
@@ -41,14 +45,13 @@ ui::WindowDescription folderFormDescription() {
   return description;
 }
 
-constexpr int kConfirmDeleteWarning = 32;
-
 // The question before a folder is deleted: a folder with bookmarks asks
 // what becomes of them, one without gets the usual "Confirm Delete".
 bool confirmFolderDelete(data::FolderBookmarks& bookmarks) {
   bookmarks = data::FolderBookmarks::kKeepUnfiled;
   const std::int32_t count = data::folderBookmarkCount();
-  if (count <= 0) return data::standardWarning(kConfirmDeleteWarning) == ui::kButtonOk;
+  if (count <= 0)
+    return data::standardWarning(data::WarningNumber::kConfirmDelete) == ui::kButtonOk;
   const std::string text =
       "The folder " + std::string(data::folFolder().trimmed()) + " holds " + std::to_string(count) +
       (count == 1 ? " bookmark" : " bookmarks") + ".  Do you want to delete " +
@@ -64,6 +67,27 @@ bool confirmFolderDelete(data::FolderBookmarks& bookmarks) {
     default:
       return false;
   }
+}
+
+// A name that another folder has, in any letter case, is refused before
+// anything is written: the form stays open with the name as typed, so the
+// user can give another one. The table's current record and the edited
+// buffer are as they were afterwards.
+bool nameIsFree(ui::Window& window, bool inserting) {
+  const std::array<char, data::kFolderRecordLength> edited = data::folderRecord;
+  const std::string position = inserting ? std::string() : store::Position(data::folderTable);
+  const std::string name(data::folFolder().trimmed());
+  store::GetByKey(data::folderTable, data::folKeyFolder);
+  const bool taken = runtime::errorState().code() == 0 &&
+                     (inserting || store::Position(data::folderTable) != position);
+  if (!inserting) store::Reget(data::folderTable, position);
+  data::folderRecord = edited;
+  runtime::errorState().clear();
+  if (!taken) return true;
+  ui::message("A folder named \"" + name + "\" is already there.  Give this folder another name.",
+              "Folder Name Taken", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  window.select(kFolder);
+  return false;
 }
 
 }  // namespace
@@ -85,6 +109,7 @@ void updateFolder() {
       .refusal = {},
       .opening = {},
       .beforeStore = {},
+      .check = nameIsFree,
       .titleField = data::folFolder,
       .description = folderFormDescription(),
       .focusControl = kFolderPrompt,

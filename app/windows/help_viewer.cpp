@@ -4,6 +4,7 @@
 #include "app/windows/help_viewer_reading.h"
 #include "app/windows/procedure_frame.h"
 #include "data/standard_warning.h"
+#include "data/warning_numbers.h"
 #include "resources/resource_names.h"
 #include "runtime/fixed_text.h"
 #include "ui/message_box.h"
@@ -13,10 +14,6 @@ namespace vellico::app {
 namespace {
 
 using ui::Event;
-
-constexpr int kHelpWarningLoadError = 26;
-constexpr int kHelpWarningCancel = 27;
-constexpr int kHelpWarningNoText = 28;
 
 ui::WindowDescription viewWindowDescription(const HelpLines& lines) {
   ui::WindowDescription description;
@@ -118,14 +115,14 @@ void HelpViewer::fillQueue() {
   viewWindow_->enable(HelpControl::kAsciiBox);
   if (reading_.open() != 0) {
     viewWindow_->disable(HelpControl::kAsciiBox);
-    data::standardWarning(kHelpWarningLoadError, fileName_);
+    data::standardWarning(data::WarningNumber::kFileLoadFailed, fileName_);
     return;
   }
   viewWindow_->enable(HelpControl::kAsciiBox);
   if (reading_.fileSize() == 0) {
     reading_.close();
     viewWindow_->disable(HelpControl::kAsciiBox);
-    data::standardWarning(kHelpWarningNoText, fileName_);
+    data::standardWarning(data::WarningNumber::kFileHoldsNoText, fileName_);
     return;
   }
   readWithProgress();
@@ -160,7 +157,8 @@ void HelpViewer::readWithProgress() {
         break;
     }
     if (progressWindow.accepted() == ProgressControl::kCancel &&
-        data::standardWarning(kHelpWarningCancel, fileName_) == ui::kButtonOk) {
+        data::standardWarning(data::WarningNumber::kConfirmStopLoading, fileName_) ==
+            ui::kButtonOk) {
       progressWindow.postClose();
     }
   }

@@ -5,6 +5,7 @@
 #include "app/windows/global_state.h"
 #include "app/windows/procedure_frame.h"
 #include "data/standard_warning.h"
+#include "data/warning_numbers.h"
 #include "ui/message_box.h"
 #include "ui/system_feedback.h"
 #include "ui/window.h"
@@ -13,10 +14,6 @@ namespace vellico::app {
 namespace {
 
 using ui::Event;
-
-constexpr int kChangeFailedWarning = 16;
-constexpr int kDeleteFailedWarning = 18;
-constexpr int kConfirmDeleteWarning = 32;
 
 class RecordForm {
  public:
@@ -54,7 +51,7 @@ void RecordForm::run() {
 void RecordForm::deleteRecord() {
   if (parts_.confirmDelete) {
     if (!parts_.confirmDelete()) return;
-  } else if (data::standardWarning(kConfirmDeleteWarning) != ui::kButtonOk) {
+  } else if (data::standardWarning(data::WarningNumber::kConfirmDelete) != ui::kButtonOk) {
     return;
   }
   for (;;) {
@@ -66,7 +63,7 @@ void RecordForm::deleteRecord() {
       frame_.respond(Response::kCompleted);
       return;
     }
-    if (data::standardWarning(kDeleteFailedWarning) != ui::kButtonYes) return;
+    if (data::standardWarning(data::WarningNumber::kDeleteFailedTryAgain) != ui::kButtonYes) return;
   }
 }
 
@@ -84,6 +81,7 @@ void RecordForm::storeChange() {
       return;
     }
   }
+  if (parts_.check && !parts_.check(window_, inserting)) return;
   if (parts_.beforeStore) parts_.beforeStore(inserting);
   for (;;) {
     frame_.respond(Response::kCancelled);
@@ -95,7 +93,7 @@ void RecordForm::storeChange() {
       window_.postClose();
       return;
     }
-    switch (data::standardWarning(kChangeFailedWarning)) {
+    switch (data::standardWarning(data::WarningNumber::kChangeFailedTryAgain)) {
       case ui::kButtonYes:
         continue;
       case ui::kButtonNo:

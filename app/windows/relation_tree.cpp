@@ -16,6 +16,7 @@
 #include "data/referential_integrity.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "data/warning_numbers.h"
 #include "repository/address_display.h"
 #include "repository/field_text.h"
 #include "resources/resource_names.h"
@@ -28,7 +29,6 @@
 namespace vellico::app {
 namespace {
 
-constexpr int kRecordRetrievalWarning = 35;
 constexpr std::string_view kBookmarkWord = "vellic";
 constexpr std::size_t kTipNotesLength = 500;
 
@@ -43,9 +43,7 @@ std::string_view cutFieldText(std::string_view text, std::size_t length) {
   return text.substr(0, end);
 }
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 }  // namespace
 
@@ -78,7 +76,7 @@ void RelationTree::configure(ui::Window& mainWindow) {
 }
 
 void RelationTree::readFailed(ui::Window& mainWindow) {
-  data::standardWarning(kRecordRetrievalWarning, kBookmarkWord);
+  data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, kBookmarkWord);
   mainWindow.postClose();
 }
 
@@ -198,7 +196,7 @@ bool RelationTree::readChoice(ui::Window& mainWindow) {
 // change or delete would land on whatever record the table read last.
 bool RelationTree::reloadForAction(ui::Window& mainWindow) {
   if (reloadRecord()) return true;
-  data::standardWarning(kRecordRetrievalWarning, kBookmarkWord);
+  data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, kBookmarkWord);
   refreshTree(mainWindow);
   return false;
 }
@@ -275,7 +273,7 @@ void RelationTree::copyAddress(ui::Window& mainWindow) {
   const QString address = platform::displayedAddress(snapshot_.addressOf(*bookmark));
   if (address.isEmpty()) return;
   // Before the clipboard announces it: the next check already knows it.
-  ignoreCopiedText(platform::encodeFieldText(address));
+  ignoreCopiedText(address);
   QGuiApplication::clipboard()->setText(address);
 }
 

@@ -18,9 +18,7 @@ namespace {
 
 constexpr std::size_t kLineLength = 200;
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // Folder names compare as the folder key does: ignoring letter case.
 std::string folderKey(std::string_view name) {

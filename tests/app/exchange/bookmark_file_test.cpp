@@ -163,6 +163,28 @@ TEST(BookmarkFileTest, RefusesDamagedTruncatedAndForeignFilesSayingWhy) {
   }
 }
 
+TEST(BookmarkFileTest, NoTruncatedFileOfAnyFormatReadsAnything) {
+  for (const char* name :
+       {"firefox.html", "chromium.html", "missing_end_tags.html", "firefox.json", "Bookmarks"}) {
+    SCOPED_TRACE(name);
+    const QByteArray whole = fixture(name);
+    ASSERT_TRUE(parseBookmarkFile(whole).file.has_value());
+    // HTML is whole once its last list's end tag is written, JSON once its
+    // last brace is.
+    const qsizetype end =
+        whole.startsWith('{') ? whole.trimmed().size() : whole.lastIndexOf("</DL>") + 5;
+    int accepted = 0;
+    for (qsizetype cut = 1; cut < end; ++cut) {
+      if (parseBookmarkFile(whole.left(cut)).file.has_value()) {
+        ++accepted;
+        ADD_FAILURE() << "accepted when cut after " << cut << " bytes: ..."
+                      << whole.mid(std::max<qsizetype>(0, cut - 40), 40).toStdString();
+      }
+    }
+    EXPECT_EQ(accepted, 0);
+  }
+}
+
 TEST(BookmarkFileTest, ReadsOtherEncodingsOfTheSameFile) {
   const QByteArray utf8 = fixture("chromium.html");
   const QString text = QString::fromUtf8(utf8);
