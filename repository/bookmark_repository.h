@@ -78,8 +78,10 @@ class BookmarkRepository {
   // its folder is skipped.
   Outcome<ImportTally> importBatch(const ImportBatch& batch, const Progress& progress = {});
 
- private:
+  // The open tables; only the implementation knows more of them.
   class Tables;
+
+ private:
   explicit BookmarkRepository(std::unique_ptr<Tables> tables);
   std::unique_ptr<Tables> tables_;
 };

@@ -14,7 +14,6 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "data/warning_numbers.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -199,7 +198,6 @@ void CaptureWindow::handleEvent() {
       }
       break;
     case kSkip:
-      g.clipTemp = address_;
       end_ = CaptureEnd::Skipped;
       window_.postClose();
       break;
@@ -333,9 +331,6 @@ bool CaptureWindow::addBookmark() {
   }
   g.wave = resources::kDropSound;
   platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
-  // So that the address is not offered again; a text copied since is the
-  // user's and stays.
-  if (platform::readClipboardText() == address_) platform::emptyClipboard();
   return true;
 }
 

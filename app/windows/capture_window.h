@@ -5,20 +5,18 @@
 // shows, or in a typed new folder: a name that exists in another letter case
 // is that folder, and the window says so under the name ("Goes into
 // "Daily""); a blank name is Unfiled; any other is created first. It then
-// plays "drop.wav" and empties the clipboard when it still holds that
-// address. "Skip" remembers the address as skipped; the close box stores
-// nothing, and the clipboard check leaves that text alone until the
-// clipboard changes. An address already kept (scheme and host in any letter
-// case, a trailing "/" ignored) is said below the buttons, "Already in
-// <folder>: <title>"; adding it again or skipping it stays the user's
-// choice.
+// plays "drop.wav". "Skip" and the close box store nothing. The clipboard is
+// never touched: the clipboard check does not offer the same text again
+// until the clipboard holds another. An address already kept (scheme and
+// host in any letter case, a trailing "/" ignored) is said below the
+// buttons, "Already in <folder>: <title>"; adding it again or skipping it
+// stays the user's choice.
 //
 // Nothing the user typed is lost to a failure: an address longer than its
 // 1,500-character field once stored, a folder that cannot be made (another
 // copy made it meanwhile, a full disk) and a failed insert of the bookmark
 // (warning 14) are each said in a box, and the window stays open with what
-// was typed and the clipboard untouched. Only a stored bookmark plays the
-// sound and empties the clipboard.
+// was typed. Only a stored bookmark plays the sound.
 #pragma once
 
 #include <string_view>
@@ -37,9 +35,9 @@ enum : int {
   kNotes,
   kPutInFolder,  // the hidden entry holding the chosen folder's name
   kLogo,
-  kAdd,       // "Add BookMark"
-  kSkip,      // "Skip"
-  kKeptNote,  // "Already in <folder>: <title>" for an address kept before
+  kAdd,         // "Add BookMark"
+  kSkip,        // "Skip"
+  kKeptNote,    // "Already in <folder>: <title>" for an address kept before
   kFolderNote,  // the existing folder that a typed new name goes into
 };
 }  // namespace CaptureControl
@@ -47,7 +45,7 @@ enum : int {
 // How the window was left.
 enum class CaptureEnd {
   Added,    // "Add BookMark" stored the bookmark
-  Skipped,  // "Skip": the address is remembered as skipped
+  Skipped,  // "Skip"
   Closed,   // the close box, or a folder list that could not be read
 };
 

@@ -7,6 +7,7 @@
 // tells the caller how it went.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -49,10 +50,10 @@ struct GlobalState {
   std::int32_t globalResponse = Response::kNone;
   std::uint8_t monitorClip = 0;     // 1 while the clipboard is watched
   runtime::String<16> autoMonitor;  // the tray menu's switch label
-  runtime::String<2000> clipTemp;   // the last skipped clipboard text
-  // The text whose capture window was closed without a decision, whole:
-  // the clipboard check leaves it alone while the clipboard still holds it.
-  std::string closedCapture;
+  // The clipboard text seen last, whole: the one on the clipboard at start,
+  // or the last one the clipboard check took. It is not offered again while
+  // the clipboard still holds it.
+  QString seenClipboardText;
   runtime::String<20> putInFolder;     // the capture window's folder choice
   runtime::String<500> emailClient;    // the e-mail program's command line
   runtime::CString<80> asciiFileName;  // the help viewer's file name

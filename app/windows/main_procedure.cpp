@@ -19,7 +19,6 @@
 #include "app/windows/relation_tree.h"
 #include "app/windows/tray_routines.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -77,8 +76,9 @@ void MainProcedure::run() {
   tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
   g.autoMonitor = kAutoMonitorOn;
-  // An address copied before the start is never offered.
-  platform::emptyClipboard();
+  // What the user copied before the start is theirs: never offered, and
+  // left on the clipboard.
+  markClipboardSeen();
   readSetting();
   showAboutWindow();
   frame_.takeRequest();

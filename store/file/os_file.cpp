@@ -44,6 +44,7 @@ OsFile::~OsFile() {
 int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_view owner) {
   close();
   int error = 0;
+  name_ = name;
   file_ = platform::FileSystem::current().open(name, layerMode, &error);
   if (file_ == nullptr) return error != 0 ? error : platform::FileError::kAccessDenied;
   if (!owner.empty()) cipher_.emplace(owner);
@@ -55,7 +56,7 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
   if (file_ == nullptr) return 0;
   writePending();
   const platform::IoResult result = file_->read(offset, buffer, length);
-  if (result.error != 0) internalError(InternalCheck::kReadFailed);
+  if (result.error != 0) unreadableDataFile(name_, result.error);
   if (cipher_ && result.bytes == length) {
     cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
   }
@@ -63,7 +64,8 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
 }
 
 void OsFile::readExact(std::uint64_t offset, void* buffer, std::size_t length) {
-  if (read(offset, buffer, length) != length) internalError(InternalCheck::kShortRead);
+  // The file ends before bytes its header or its pages point to.
+  if (read(offset, buffer, length) != length) damagedDataFile(name_, InternalCheck::kShortRead);
 }
 
 void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {

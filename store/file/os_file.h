@@ -4,8 +4,8 @@
 // Transfers are whole multiples of 64 bytes, passed through the owner-string
 // cipher when one is in force. Write failures never raise at once: the first
 // one is kept in `writeError` and later writes are skipped until the commit
-// that reports it clears it. Failures of reads end the process through the
-// internal-error report.
+// that reports it clears it. A read that fails, or that must be whole and
+// comes back short, ends the process with the report of that file.
 //
 // A write that continues the one before it, byte for byte, joins it: the
 // joined bytes go to the file as one write before anything else reaches the
@@ -105,6 +105,8 @@ class OsFile {
   // Hands the joined writes to the file as one write.
   void writePending();
 
+  // The name it was opened by, for the reports of a damaged or unreadable file.
+  std::string name_;
   std::unique_ptr<platform::File> file_;
   std::optional<OwnerCipher> cipher_;
   // The joined writes, already enciphered, and where they start.

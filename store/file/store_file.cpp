@@ -204,7 +204,14 @@ bool StoreFile::checkHeader() {
       disk.logPending() &&
       (!readerMode_ || !(pendingSeen_ && disk.logStart == seenLogStart_ &&
                          disk.logEnd == seenLogEnd_ && disk.changeCount == seenChangeCount_));
-  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog && !unseenLog) {
+  // A log read through that the disk no longer shows (a writer finished it,
+  // and may have cut it off) must not be read again, whatever the change
+  // count says: the pages are at their homes now.
+  const bool mappedLogGone =
+      !logMap_.empty() &&
+      !(disk.logPending() && disk.logStart == seenLogStart_ && disk.logEnd == seenLogEnd_);
+  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog && !unseenLog &&
+      !mappedLogGone) {
     return true;
   }
 
@@ -252,7 +259,7 @@ void StoreFile::truncate() {
   if (!checkHeader()) internalError(InternalCheck::kHeaderFailedBeforeTruncate);
   // A pending log this opening reads through, or could not finish, lies
   // beyond the data end and is all that holds the committed state.
-  if (unfinishedLogError_ != 0 || !logMap_.empty()) return;
+  if (unfinishedLogError_ != 0 || !logMap_.empty() || endingAfterReport()) return;
   osFile_.truncateAt(header_.dataEnd());
 }
 
@@ -280,6 +287,8 @@ CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
     page.recordsLoaded = true;
     return &page;
   }
+  // What the page's bytes fail to decode to is this file's damage.
+  const DecodingFile decoding(name_);
   const int cls = slots_.classOf(pageNumber);
   if (cls == 0) internalError(InternalCheck::kSlotSizeMismatch);
   std::uint64_t offset = static_cast<std::uint64_t>(pageOffset(pageNumber));

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/display_platform.h"
 #include "platform/desktop/tray_icon.h"
 #include "platform/desktop/window_handle.h"
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   std::string lastReported;
   QTimer clipboardCheck;
   QObject::connect(&clipboardCheck, &QTimer::timeout, [&lastReported] {
-    const std::string text = vp::readClipboardText();
+    const std::string text = vp::desktopClipboard().text().toStdString();
     if (text != lastReported) {
       lastReported = text;
       say("clipboard " + text);

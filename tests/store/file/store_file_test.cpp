@@ -299,6 +299,52 @@ TEST(StoreFile, AnotherOpeningsCommitIsSeenByTheNextOperation) {
   ASSERT_EQ(reader.endOperation(), 0);
 }
 
+// A reader that read through the pending log of a crashed writer, after a
+// writer has finished that log and cut the file back: the log it mapped is
+// gone though the change count did not rise, so it reads the homes again.
+TEST(StoreFile, AReaderLetsGoOfALogThatAWriterFinishedAndCut) {
+  TempFolder folder;
+  const std::string path = folder.file("LOG.VDB");
+  Bytes crashed;
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    file.beginWriting();
+    for (int i = 0; i < 40; ++i) put(file, "k" + std::to_string(100 + i), std::string(100, 'o'));
+    ASSERT_EQ(file.endOperation(), 0);
+    file.truncate();
+    file.endOperation();
+    BTree tree(file);
+    tree.remove(tree.find(testing::keyOf("k100")));
+    put(file, "k100", std::string(100, 'n'));
+    // The first phase only: what a writer killed there leaves.
+    ASSERT_EQ(CommitLog::commitPrepare(file), 0);
+    crashed = readBytes(path);
+    file.discardChanges();
+    file.close();
+  }
+  writeBytes(path, crashed);
+
+  StoreFile reader;
+  // Its open reads through the log (and maps it), but not yet the page of "k100".
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+  {
+    StoreFile writer;
+    ASSERT_EQ(writer.open(path, kShared), 0);  // redoes the log
+    writer.beginWriting();
+    writer.truncate();  // as table Close does
+    writer.endOperation();
+    writer.close();
+  }
+  ASSERT_LT(std::filesystem::file_size(path), crashed.size());
+  int error = -1;
+  std::string seen;
+  error = internalErrorOf([&] { seen = get(reader, "k100"); });
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(seen, std::string(100, 'n'));
+  EXPECT_EQ(keys(reader).size(), 40u);
+}
+
 TEST(StoreFile, NextRecordNumberCountsBigEndianAndStopsBelowFE) {
   TempFolder folder;
   StoreFile file;

@@ -20,7 +20,6 @@
 #include "app/windows/help_viewer.h"
 #include "app/windows/main_window_description.h"
 #include "app/windows/relation_tree.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
 #include "store/entry/table_state.h"
@@ -139,7 +138,9 @@ TEST_F(MainProcedureTest, TheHintShowsWholeWithoutAScrollBarAndAWideTitleScrolls
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
+// The address copied before the start stays the user's: not offered, and
+// still on the clipboard; the next copy is offered.
+TEST_F(MainProcedureTest, AStartKeepsTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
   setClipboard("http://copied.before.start/");
   ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "mailer --compose"));
   globals().monitorClip = 0;
@@ -151,16 +152,29 @@ TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonito
   std::string label, client;
   bool checked = false;
   user.act([&](ui::Window& w) {
-    clipboard = platform::readClipboardText();
+    clipboard = clipboardText();
     monitor = globals().monitorClip;
     label = globals().autoMonitor.text();
     client = globals().emailClient.trimmed();
     checked = w.menuAction(MainControl::kMonitorClip)->isChecked();
+    w.post(ui::Event::Timer);
+  });
+  bool offeredAtStart = true, offeredLater = false;
+  user.act([&](ui::Window& w) {
+    offeredAtStart = w.widget(CaptureControl::kSkip) != nullptr;
+    setClipboard("http://copied.after.start/");
+    w.post(ui::Event::Timer);
+  });
+  user.act([&](ui::Window& w) {
+    offeredLater = w.widget(CaptureControl::kSkip) != nullptr;
+    if (offeredLater) w.postClose();
   });
   user.closeWindow();
   mainProcedure();
 
-  EXPECT_EQ(clipboard, "");
+  EXPECT_EQ(clipboard, "http://copied.before.start/");
+  EXPECT_FALSE(offeredAtStart);
+  EXPECT_TRUE(offeredLater);
   EXPECT_EQ(monitor, 1);
   EXPECT_EQ(label, "Auto Monitor On ");
   EXPECT_TRUE(checked);

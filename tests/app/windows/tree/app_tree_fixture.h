@@ -20,8 +20,8 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
+#include "repository/field_text.h"
 #include "runtime/error_state.h"
 #include "store/entry/table_state.h"
 #include "store/file/transaction.h"
@@ -76,13 +76,13 @@ class AppTreeTest : public ::testing::Test {
     data::setHaltHook([](std::string_view text) { throw ProgramEnded{std::string(text)}; });
     defaultSounds = 0;
     previousSound_ = platform::testing::setDefaultSound([] { ++defaultSounds; });
-    platform::emptyClipboard();
+    clearClipboard();
   }
 
   void TearDown() override {
     platform::testing::setDefaultSound(previousSound_);
     data::setHaltHook({});
-    platform::emptyClipboard();
+    clearClipboard();
     if (store::transactionActive()) store::rollbackTransaction();
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
@@ -157,6 +157,12 @@ class AppTreeTest : public ::testing::Test {
   static void setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
   }
+  // What the user has on the clipboard, as field text; the program never
+  // empties it, only the tests do between their cases.
+  static std::string clipboardText() {
+    return platform::encodeFieldText(QGuiApplication::clipboard()->text());
+  }
+  static void clearClipboard() { QGuiApplication::clipboard()->clear(); }
 
   vellico::testing::TempFolder temp_{"app-tree"};
   std::filesystem::path folder_ = temp_.path();

@@ -38,7 +38,7 @@ class CaptureWindowTest : public AppTreeTest {
 
   // Opens the window for the clipboard's text, as the clipboard check does.
   CaptureEnd run(ui::ScriptedUser& user) {
-    const CaptureEnd end = openCaptureWindow(platform::readClipboardText());
+    const CaptureEnd end = openCaptureWindow(clipboardText());
     EXPECT_TRUE(user.errors().empty()) << user.errors().front();
     EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
     EXPECT_EQ(globals().folderUsed, 1);
@@ -47,7 +47,7 @@ class CaptureWindowTest : public AppTreeTest {
   }
 };
 
-TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptied) {
+TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardKept) {
   ui::ScriptedUser user(5000);
   user.expectTitle("Vellico")
       .act([](ui::Window& w) {
@@ -73,9 +73,9 @@ TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptie
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
   EXPECT_EQ(storedBookmarks(),
             (std::vector<Bookmark>{{"Morning news", "News", kAddress, "read daily"}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  // The user's copy stays, to be pasted into the browser too.
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 1);  // drop.wav is not in this folder: the default sound
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
 }
 
 TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
@@ -84,7 +84,7 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   run(user);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(clipboardText(), kAddress);
 }
 
 // The opened folder list is headed "Folder" above its entries.
@@ -161,7 +161,7 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
     user.type(kTitle, c.name)
         .act([&](ui::Window&) {
           if (c.clipboardMeanwhile == nullptr) {
-            platform::emptyClipboard();
+            clearClipboard();
           } else {
             setClipboard(c.clipboardMeanwhile);
           }
@@ -170,7 +170,7 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
     run(user);
     ASSERT_FALSE(storedBookmarks().empty());
     EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "Work", kAddress, ""}));
-    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(clipboardText(), c.clipboardAfter);
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(CaptureWindowTest, AnAddressLongerThan1500IsRefusedAndTheEntryKept) {
   EXPECT_NE(user.messages()[0].text.find("1501 characters"), std::string::npos);
   EXPECT_NE(user.messages()[0].text.find("at most 1,500"), std::string::npos);
   EXPECT_TRUE(storedBookmarks().empty());
-  EXPECT_EQ(platform::readClipboardText(), longAddress);
+  EXPECT_EQ(clipboardText(), longAddress);
   EXPECT_EQ(defaultSounds, 0);
 }
 
@@ -246,34 +246,26 @@ TEST_F(CaptureWindowTest, AnAddressIsStoredInItsAsciiFormWhen1252CannotHoldIt) {
 struct LeaveCase {
   const char* name;
   std::function<void(ui::ScriptedUser&)> leave;
-  std::string clipTemp;
   CaptureEnd end;
   std::string clipboardAfter = kAddress;
 };
 
-TEST_F(CaptureWindowTest, SkipRemembersTheTextAndTheCloseBoxDoesNothing) {
+TEST_F(CaptureWindowTest, SkipAndTheCloseBoxStoreNothingAndLeaveTheClipboardAlone) {
   const LeaveCase cases[] = {
-      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, kAddress, CaptureEnd::Skipped},
-      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, "earlier text",
-       CaptureEnd::Closed},
-      // Skip puts the window's own address to rest, not what the clipboard
-      // holds by then.
-      {"Skip after the clipboard was emptied",
-       [](ui::ScriptedUser& u) {
-         u.act([](ui::Window&) { platform::emptyClipboard(); }).click(kSkip);
-       },
-       kAddress, CaptureEnd::Skipped, ""},
+      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, CaptureEnd::Skipped},
+      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, CaptureEnd::Closed},
+      {"Skip after another program emptied the clipboard",
+       [](ui::ScriptedUser& u) { u.act([](ui::Window&) { clearClipboard(); }).click(kSkip); },
+       CaptureEnd::Skipped, ""},
   };
   for (const LeaveCase& c : cases) {
     SCOPED_TRACE(c.name);
     setClipboard(kAddress);
-    globals().clipTemp = "earlier text";
     ui::ScriptedUser user(5000);
     user.type(kTitle, "Not kept").click(kNewFolder).type(kPutInFolder, "Unused");
     c.leave(user);
     EXPECT_EQ(run(user), c.end);
-    EXPECT_EQ(globals().clipTemp.trimmed(), c.clipTemp);
-    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(clipboardText(), c.clipboardAfter);
     EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
     EXPECT_TRUE(storedBookmarks().empty());
     EXPECT_EQ(defaultSounds, 0);
@@ -304,7 +296,7 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
         // Still open, with the clipboard and what was typed.
         EXPECT_TRUE(w.isOpen());
         EXPECT_EQ(w.text(kTitle), "Kept title");
-        EXPECT_EQ(platform::readClipboardText(), kAddress);
+        EXPECT_EQ(clipboardText(), kAddress);
         EXPECT_EQ(defaultSounds, 0);
         reopenBookmarksForWriting();
       })
@@ -315,7 +307,7 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
   EXPECT_NE(user.messages()[0].text.find("An error was experienced during the update of record."),
             std::string::npos);
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Kept title", "Work", kAddress, ""}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 1);
 }
 
@@ -328,8 +320,7 @@ TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressOnTheClipb
   EXPECT_TRUE(storedBookmarks().empty());
   // The folder insert had succeeded before the bookmark's failed.
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
-  EXPECT_EQ(platform::readClipboardText(), kAddress);
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 0);
 }
 

@@ -1,0 +1,1219 @@
+#include "repository/bookmark_repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/find/address_match.h"
+#include "data/table_declarations.h"
+#include "repository/change_stamp.h"
+#include "repository/field_text.h"
+#include "repository/whole_items.h"
+#include "repository/whole_table.h"
+#include "runtime/error_codes.h"
+#include "runtime/error_state.h"
+#include "runtime/fixed_text.h"
+#include "runtime/locale_tables.h"
+#include "store/operations.h"
+#include "store/transaction_frame.h"
+
+namespace vellico::repository {
+namespace {
+
+constexpr std::int32_t kLockSeconds = 2;
+constexpr std::int32_t kReadWriteDenyNone = 0x42;
+constexpr std::int32_t kReadOnlyDenyNone = 0x40;
+constexpr int kMostSuffixes = 9999;
+
+int lastError() {
+  return runtime::errorState().code();
+}
+
+QString storeErrorText() {
+  const runtime::ErrorState& state = runtime::errorState();
+  return QStringLiteral("%1 (%2)")
+      .arg(QString::fromLatin1(state.message().data(),
+                               static_cast<qsizetype>(state.message().size()))
+               .trimmed())
+      .arg(state.code());
+}
+
+FailureKind kindOfStoreError(int code) {
+  switch (code) {
+    case ErrorCode::kFileNotFound:
+    case ErrorCode::kPathNotFound:
+      return FailureKind::kMissing;
+    case ErrorCode::kFileAlreadyLocked:
+    case ErrorCode::kUnableToLogTransaction:
+    case ErrorCode::kRecordAlreadyHeld:
+      return FailureKind::kBusy;
+    case ErrorCode::kAccessDenied:
+      return FailureKind::kReadOnly;
+    case ErrorCode::kRecordNotAvailable:
+    case ErrorCode::kRecordNotFound:
+      return FailureKind::kGone;
+    case ErrorCode::kCreatesDuplicateKey:
+      return FailureKind::kDuplicate;
+    case ErrorCode::kInvalidDataFile:
+    case ErrorCode::kInvalidRecordDeclaration:
+    case ErrorCode::kKeyFileMustBeRebuilt:
+    case ErrorCode::kInvalidFieldTypeDescriptor:
+    case ErrorCode::kUnsupportedDataType:
+      return FailureKind::kDamaged;
+    default:
+      return FailureKind::kStore;
+  }
+}
+
+// The store's current error as a failure of `doing` ("Cannot read the
+// folders") on `file`.
+Result storeFailure(const QString& doing, const QString& file) {
+  return Result::failure(kindOfStoreError(lastError()),
+                         QStringLiteral("%1: %2").arg(doing, storeErrorText()), file);
+}
+
+QString tableFile(const QString& folder, const char* name) {
+  return QDir(folder).absoluteFilePath(QString::fromLatin1(name));
+}
+
+// A text compared as the folder key compares it: letter case aside.
+std::string folded(std::string_view text) {
+  std::string upper(runtime::trimTrailingBlanks(text));
+  for (char& c : upper) c = static_cast<char>(runtime::toUpper(static_cast<std::uint8_t>(c)));
+  return upper;
+}
+
+std::string utf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+QString fromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+double storedDate(const QDateTime& date) {
+  return date.isValid() ? static_cast<double>(date.toMSecsSinceEpoch()) : 0.0;
+}
+QDateTime shownDate(double stored) {
+  if (stored <= 0) return {};
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(stored), Qt::UTC);
+}
+double now() {
+  return storedDate(QDateTime::currentDateTimeUtc());
+}
+
+QString storedNotes(QString notes) {
+  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  notes.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  notes.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return notes;
+}
+QString shownNotes(std::string_view stored) {
+  QString notes = platform::decodeFieldText(stored);
+  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return notes;
+}
+
+std::string part(const WholeItem& item, std::size_t index) {
+  return index < item.parts.size() ? item.parts[index] : std::string();
+}
+
+QStringList tagsOf(const std::string& joined) {
+  QStringList tags;
+  if (joined.empty()) return tags;
+  for (const QString& tag : fromUtf8(joined).split(QChar(kWholeTagSeparator))) tags << tag;
+  return tags;
+}
+std::string joinedTags(const QStringList& tags) {
+  std::string joined;
+  for (const QString& tag : tags) {
+    const QString clean = tag.trimmed();
+    if (clean.isEmpty()) continue;
+    if (!joined.empty()) joined += kWholeTagSeparator;
+    joined += storablePart(utf8(clean));
+  }
+  return joined;
+}
+
+bool isUnfiledName(const QString& name) {
+  return name.trimmed().compare(QLatin1String(kUnfiledCaption), Qt::CaseInsensitive) == 0;
+}
+
+// Folders as the writes need them: the whole name and parent of each.
+struct FolderEntry {
+  FolderId id;
+  FolderId parent;
+  QString name;
+  std::string stored;  // FOL:FOLDER, trimmed
+};
+
+}  // namespace
+
+class BookmarkRepository::Tables {
+ public:
+  QString folder;
+  OpenMode mode = OpenMode::kReadOnly;
+  bool wholePresent = false;  // a read-only open of an older data folder has none
+  std::vector<store::TableDeclaration*> opened;
+  std::vector<QString> files;
+
+  ~Tables() {
+    for (store::TableDeclaration* table : opened) store::Close(*table);
+  }
+
+  std::vector<store::TableDeclaration*> all() const {
+    std::vector<store::TableDeclaration*> tables{&data::folderTable, &data::bookmarkTable};
+    if (wholePresent) tables.push_back(&wholeTable);
+    return tables;
+  }
+  const QString& fileOf(const store::TableDeclaration* table) const {
+    return table == &data::folderTable     ? files[0]
+           : table == &data::bookmarkTable ? files[1]
+                                           : files[2];
+  }
+};
+
+namespace {
+
+// Locks every table for a read, in the writers' order; undone on every way
+// out.
+class ReadLocks {
+ public:
+  explicit ReadLocks(std::vector<store::TableDeclaration*> tables) : tables_(std::move(tables)) {}
+  ~ReadLocks() {
+    for (std::size_t i = locked_; i-- > 0;) store::Unlock(*tables_[i]);
+  }
+  bool take() {
+    for (store::TableDeclaration* table : tables_) {
+      store::LockFor(*table, kLockSeconds);
+      if (lastError() != 0) return false;
+      ++locked_;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<store::TableDeclaration*> tables_;
+  std::size_t locked_ = 0;
+};
+
+// One transaction over every table; rolled back unless committed.
+class WriteTransaction {
+ public:
+  ~WriteTransaction() {
+    if (active_) store::rollbackTransaction();
+  }
+  Result begin(const std::vector<store::TableDeclaration*>& tables, const QString& where) {
+    if (store::beginTransaction(kLockSeconds, tables) != 0) {
+      return Result::failure(
+          FailureKind::kBusy,
+          QStringLiteral("The bookmark files are busy (another Vellico process may be writing "
+                         "to them): %1")
+              .arg(storeErrorText()),
+          where);
+    }
+    active_ = true;
+    return {};
+  }
+  Result commit(const QString& where) {
+    active_ = false;
+    if (store::commitTransaction() != 0) return storeFailure(QStringLiteral("Cannot save"), where);
+    return {};
+  }
+
+ private:
+  bool active_ = false;
+};
+
+// Reads every folder with its whole name and parent (stale items give the
+// record's own name). REQUIRES: the tables open.
+Result readFolderEntries(const BookmarkRepository::Tables& tables,
+                         std::vector<FolderEntry>& entries) {
+  WholeItems items;
+  if (tables.wholePresent && readAllWholeItems(items, true) != 0)
+    return storeFailure(QStringLiteral("Cannot read the whole folder names"), tables.files[2]);
+  store::SetFile(data::folderTable);
+  for (;;) {
+    store::Next(data::folderTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0)
+      return storeFailure(QStringLiteral("Cannot read the folders"), tables.files[0]);
+    FolderEntry entry{static_cast<FolderId>(store::Pointer(data::folderTable)),
+                      kNoFolder,
+                      {},
+                      std::string(data::folFolder().trimmed())};
+    entry.name = platform::decodeFieldText(entry.stored);
+    if (auto item = items.folders.find(entry.id); item != items.folders.end()) {
+      entry.parent = item->second.parent;
+      if (item->second.check == folderRecordCheck() &&
+          (item->second.flags & kWholeNameInRecord) == 0)
+        entry.name = fromUtf8(part(item->second, 0));
+    }
+    entries.push_back(std::move(entry));
+  }
+  runtime::errorState().clear();
+  // A parent that is gone puts the folder at the top.
+  std::unordered_set<FolderId> ids;
+  for (const FolderEntry& entry : entries) ids.insert(entry.id);
+  for (FolderEntry& entry : entries)
+    if (!ids.contains(entry.parent)) entry.parent = kNoFolder;
+  return {};
+}
+
+const FolderEntry* entryOf(const std::vector<FolderEntry>& entries, FolderId id) {
+  for (const FolderEntry& entry : entries)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+// The folder called `name` directly under `parent`, letter case aside.
+const FolderEntry* childNamed(const std::vector<FolderEntry>& entries, FolderId parent,
+                              const QString& name, FolderId except = kNoFolder) {
+  for (const FolderEntry& entry : entries) {
+    if (entry.parent == parent && entry.id != except &&
+        entry.name.compare(name, Qt::CaseInsensitive) == 0)
+      return &entry;
+  }
+  return nullptr;
+}
+
+bool isWithin(const std::vector<FolderEntry>& entries, FolderId id, FolderId ancestor) {
+  for (int depth = 0; id != kNoFolder && depth <= Snapshot::kDeepest; ++depth) {
+    if (id == ancestor) return true;
+    const FolderEntry* entry = entryOf(entries, id);
+    id = entry == nullptr ? kNoFolder : entry->parent;
+  }
+  return false;
+}
+
+// Whether FOL:KEYFOLDER has `stored` for a folder other than `except`.
+bool storedNameTaken(const std::string& stored, FolderId except, int& error) {
+  data::folFolder() = stored;
+  store::GetByKey(data::folderTable, data::folKeyFolder);
+  error = lastError();
+  if (error == ErrorCode::kRecordNotFound || error == ErrorCode::kRecordNotAvailable) {
+    error = 0;
+    return false;
+  }
+  if (error != 0) return false;
+  return static_cast<FolderId>(store::Pointer(data::folderTable)) != except;
+}
+
+// The 20-byte name for `name` that no other folder has: the cut name, or
+// with " 2", " 3", ... after as much of it as still fits.
+std::optional<std::string> uniqueStoredName(const QString& name, FolderId except, int& error) {
+  const std::size_t width = data::kVelFolder.width;
+  std::string candidate = platform::encodeFieldText(name, width).bytes;
+  if (!storedNameTaken(candidate, except, error)) {
+    if (error != 0) return std::nullopt;
+    return candidate;
+  }
+  for (int n = 2; n <= kMostSuffixes; ++n) {
+    const std::string suffix = " " + std::to_string(n);
+    candidate = std::string(runtime::trimTrailingBlanks(
+                    platform::encodeFieldText(name, width - suffix.size()).bytes)) +
+                suffix;
+    if (!storedNameTaken(candidate, except, error)) {
+      if (error != 0) return std::nullopt;
+      return candidate;
+    }
+  }
+  error = ErrorCode::kCreatesDuplicateKey;
+  return std::nullopt;
+}
+
+Result checkFolderName(const QString& name) {
+  if (name.trimmed().isEmpty())
+    return Result::failure(FailureKind::kBadInput, QStringLiteral("A folder needs a name"));
+  if (isUnfiledName(name))
+    return Result::failure(FailureKind::kBadInput,
+                           QStringLiteral("\"Unfiled\" is kept for the bookmarks without a "
+                                          "folder; give the folder another name"));
+  return {};
+}
+
+// The specified fields of a bookmark in VEL:RECORD from its values; the
+// flags say which whole texts the record holds. Fails for an address too long.
+struct EncodedBookmark {
+  std::uint8_t flags = 0;
+  bool addressTooLong = false;
+};
+
+EncodedBookmark encodeBookmark(const Bookmark& bookmark, const std::string& storedFolder) {
+  EncodedBookmark encoded;
+  const std::string address = platform::encodeAddress(bookmark.address);
+  if (address.size() > data::kVelAddress.width) {
+    encoded.addressTooLong = true;
+    return encoded;
+  }
+  const QString title =
+      bookmark.title.trimmed().isEmpty() ? bookmark.address.trimmed() : bookmark.title;
+  const platform::EncodedField storedTitle =
+      platform::encodeFieldText(title, data::kVelTitle.width);
+  const platform::EncodedField notes =
+      platform::encodeFieldText(storedNotes(bookmark.notes), data::kVelNotes.width);
+  data::bookmarkRecord.fill(' ');
+  data::velTitle() = storedTitle.bytes;
+  data::velFolder() = storedFolder;
+  data::velAddress() = address;
+  data::velNotes() = notes.bytes;
+  if (!storedTitle.cut && platform::decodeFieldText(data::velTitle().text()) == title)
+    encoded.flags |= kWholeNameInRecord;
+  if (!notes.cut && shownNotes(data::velNotes().text()) == bookmark.notes)
+    encoded.flags |= kWholeNotesInRecord;
+  return encoded;
+}
+
+WholeItem bookmarkItem(const Bookmark& bookmark, const EncodedBookmark& encoded, FolderId folder,
+                       std::uint32_t place) {
+  WholeItem item;
+  item.kind = kWholeBookmarkKind;
+  item.link = bookmark.id;
+  item.check = bookmarkRecordCheck();
+  item.parent = folder;
+  item.place = place;
+  item.flags = encoded.flags;
+  item.added = storedDate(bookmark.added);
+  item.changed = storedDate(bookmark.changed);
+  const QString title =
+      bookmark.title.trimmed().isEmpty() ? bookmark.address.trimmed() : bookmark.title;
+  item.parts = {
+      (encoded.flags & kWholeNameInRecord) ? std::string() : storablePart(utf8(title)),
+      (encoded.flags & kWholeNotesInRecord) ? std::string() : storablePart(utf8(bookmark.notes)),
+      storablePart(utf8(bookmark.keyword.trimmed())), joinedTags(bookmark.tags)};
+  return item;
+}
+
+WholeItem folderItem(FolderId id, FolderId parent, const QString& name, RootKind root,
+                     std::uint32_t place, double added, double changed) {
+  WholeItem item;
+  item.kind = kWholeFolderKind;
+  item.link = id;
+  item.check = folderRecordCheck();
+  item.parent = parent;
+  item.place = place;
+  item.root = static_cast<std::uint8_t>(root);
+  item.added = added;
+  item.changed = changed;
+  const bool whole = platform::decodeFieldText(data::folFolder().text()) == name;
+  item.flags = whole ? kWholeNameInRecord : 0;
+  item.parts = {whole ? std::string() : storablePart(utf8(name))};
+  return item;
+}
+
+// The bookmarks filed in the folder whose stored name is `stored`, through
+// VEL:KeyFolder. REQUIRES: the bookmark table open.
+bool bookmarksFiledIn(const std::string& stored, std::vector<BookmarkId>& ids) {
+  data::velFolder() = stored;
+  const std::string wanted = folded(stored);
+  store::SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
+  if (lastError() != 0) return false;
+  for (;;) {
+    store::Next(data::bookmarkTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0) return false;
+    if (folded(data::velFolder().text()) != wanted) break;
+    ids.push_back(static_cast<BookmarkId>(store::Pointer(data::bookmarkTable)));
+  }
+  runtime::errorState().clear();
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- opening
+
+Outcome<std::unique_ptr<BookmarkRepository>> BookmarkRepository::open(const QString& folder,
+                                                                      OpenMode mode) {
+  Outcome<std::unique_ptr<BookmarkRepository>> outcome;
+  const bool create = mode == OpenMode::kReadWriteCreate;
+  if (!folder.isEmpty()) {
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+      if (!create) {
+        outcome.result =
+            Result::failure(FailureKind::kMissing, QStringLiteral("No such data folder"), folder);
+        return outcome;
+      }
+      if (!QDir().mkpath(folder) ||
+          !QFile::setPermissions(
+              folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        outcome.result = Result::failure(FailureKind::kStore,
+                                         QStringLiteral("Cannot make the data folder"), folder);
+        return outcome;
+      }
+    } else if (!info.isDir()) {
+      outcome.result =
+          Result::failure(FailureKind::kBadInput, QStringLiteral("Not a folder"), folder);
+      return outcome;
+    }
+    if (!QDir::setCurrent(folder)) {
+      outcome.result = Result::failure(FailureKind::kReadOnly,
+                                       QStringLiteral("Cannot enter the data folder"), folder);
+      return outcome;
+    }
+  }
+  auto tables = std::make_unique<Tables>();
+  tables->folder = QDir::currentPath();
+  tables->mode = mode;
+  tables->files = {tableFile(tables->folder, "FOLDER.VDB"), tableFile(tables->folder, "VELLIC.VDB"),
+                   tableFile(tables->folder, "WHOLE.VDB")};
+  const std::int32_t openMode = create ? kReadWriteDenyNone : kReadOnlyDenyNone;
+  store::TableDeclaration* const order[] = {&data::folderTable, &data::bookmarkTable, &wholeTable};
+  for (store::TableDeclaration* table : order) {
+    store::Open(*table, openMode);
+    int error = lastError();
+    if (error == ErrorCode::kFileNotFound && create) {
+      store::Create(*table);
+      if (lastError() == 0) store::Open(*table, openMode);
+      error = lastError();
+      if (error != 0) {
+        outcome.result =
+            storeFailure(QStringLiteral("Cannot create the data file"), tables->fileOf(table));
+        return outcome;
+      }
+    }
+    if (error == ErrorCode::kFileNotFound && table == &wholeTable) {
+      // An older data folder opened read-only: the specified tables alone.
+      runtime::errorState().clear();
+      continue;
+    }
+    if (error == ErrorCode::kFileAlreadyOpen) {
+      if (table == &wholeTable) tables->wholePresent = true;
+      continue;
+    }
+    if (error != 0) {
+      const QString doing =
+          error == ErrorCode::kFileNotFound ? QStringLiteral("No data file")
+          : error == ErrorCode::kInvalidRecordDeclaration || error == ErrorCode::kInvalidDataFile
+              ? QStringLiteral("Not a data file of Vellico's tables")
+              : QStringLiteral("Cannot open the data file");
+      outcome.result = storeFailure(doing, tables->fileOf(table));
+      return outcome;
+    }
+    tables->opened.push_back(table);
+    if (table == &wholeTable) tables->wholePresent = true;
+  }
+  outcome.value.emplace(new BookmarkRepository(std::move(tables)));
+  return outcome;
+}
+
+BookmarkRepository::BookmarkRepository(std::unique_ptr<Tables> tables)
+    : tables_(std::move(tables)) {}
+BookmarkRepository::~BookmarkRepository() = default;
+
+bool BookmarkRepository::changedSince(const ChangeStamp& stamp) const {
+  const ChangeStamp current = readChangeStamp(tables_->files);
+  return current.counts.empty() || current != stamp;
+}
+
+// ---------------------------------------------------------------- reading
+
+Outcome<Snapshot> BookmarkRepository::load() {
+  Outcome<Snapshot> outcome;
+  ReadLocks locks(tables_->all());
+  if (!locks.take()) {
+    outcome.result = Result::failure(
+        FailureKind::kBusy,
+        QStringLiteral("The bookmark files are busy (another Vellico process is writing): %1")
+            .arg(storeErrorText()),
+        tables_->folder);
+    return outcome;
+  }
+  Snapshot snapshot;
+  snapshot.stamp = readChangeStamp(tables_->files);
+
+  WholeItems items;
+  if (tables_->wholePresent && readAllWholeItems(items) != 0) {
+    outcome.result = storeFailure(QStringLiteral("Cannot read the whole texts"), tables_->files[2]);
+    return outcome;
+  }
+
+  // Raw order: a folder or bookmark that an older copy made (no item) comes
+  // first, folders by name and bookmarks in record order; then the others
+  // by their places.
+  constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
+  struct Placed {
+    std::uint64_t order;
+    bool isFolder;
+    std::size_t index;
+  };
+  std::vector<std::uint64_t> folderOrder;
+  std::unordered_map<std::string, FolderId> byStoredName;
+
+  store::SetFile(data::folderTable);
+  for (;;) {
+    store::Next(data::folderTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0) {
+      outcome.result = storeFailure(QStringLiteral("Cannot read the folders"), tables_->files[0]);
+      return outcome;
+    }
+    Folder folder;
+    folder.id = static_cast<FolderId>(store::Pointer(data::folderTable));
+    const std::string_view stored = data::folFolder().trimmed();
+    folder.name = platform::decodeFieldText(stored);
+    byStoredName.emplace(folded(stored), folder.id);
+    std::uint64_t order = 0;
+    if (auto found = items.folders.find(folder.id); found != items.folders.end()) {
+      const WholeItem& item = found->second;
+      folder.parent = item.parent;
+      folder.root = static_cast<RootKind>(item.root);
+      folder.added = shownDate(item.added);
+      folder.changed = shownDate(item.changed);
+      order = kWithPlace + item.place;
+      if (item.check == folderRecordCheck() && (item.flags & kWholeNameInRecord) == 0)
+        folder.name = fromUtf8(part(item, 0));
+    }
+    folderOrder.push_back(order);
+    snapshot.folders.push_back(std::move(folder));
+  }
+
+  std::vector<std::uint64_t> bookmarkOrder;
+  store::SetFile(data::bookmarkTable);
+  for (std::uint64_t recordOrder = 0;; ++recordOrder) {
+    store::Next(data::bookmarkTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0) {
+      outcome.result = storeFailure(QStringLiteral("Cannot read the bookmarks"), tables_->files[1]);
+      return outcome;
+    }
+    Bookmark bookmark;
+    bookmark.id = static_cast<BookmarkId>(store::Pointer(data::bookmarkTable));
+    const std::string_view storedFolder = data::velFolder().trimmed();
+    if (!storedFolder.empty()) {
+      if (auto found = byStoredName.find(folded(storedFolder)); found != byStoredName.end())
+        bookmark.folder = found->second;
+    }
+    bookmark.address = platform::decodeAddress(data::velAddress().text());
+    std::uint64_t order = recordOrder;
+    const auto found = items.bookmarks.find(bookmark.id);
+    const WholeItem* item = found == items.bookmarks.end() ? nullptr : &found->second;
+    const bool current = item != nullptr && item->check == bookmarkRecordCheck();
+    bookmark.title = current && (item->flags & kWholeNameInRecord) == 0
+                         ? fromUtf8(part(*item, 0))
+                         : platform::decodeFieldText(data::velTitle().text());
+    bookmark.notes = current && (item->flags & kWholeNotesInRecord) == 0
+                         ? fromUtf8(part(*item, 1))
+                         : shownNotes(data::velNotes().text());
+    bookmark.onlyStoredFields = item != nullptr && !current;
+    if (item != nullptr) {
+      order = kWithPlace + item->place;
+      bookmark.keyword = fromUtf8(part(*item, 2));
+      bookmark.tags = tagsOf(part(*item, 3));
+      bookmark.added = shownDate(item->added);
+      bookmark.changed = shownDate(item->changed);
+    }
+    bookmarkOrder.push_back(order);
+    snapshot.bookmarks.push_back(std::move(bookmark));
+  }
+  runtime::errorState().clear();
+
+  // Children of each parent, folders and bookmarks in one order.
+  std::unordered_map<FolderId, std::size_t> indexOf;
+  for (std::size_t i = 0; i < snapshot.folders.size(); ++i) indexOf[snapshot.folders[i].id] = i;
+  for (Folder& folder : snapshot.folders)
+    if (!indexOf.contains(folder.parent)) folder.parent = kNoFolder;
+  std::unordered_map<FolderId, std::vector<Placed>> children;
+  for (std::size_t i = 0; i < snapshot.folders.size(); ++i)
+    children[snapshot.folders[i].parent].push_back({folderOrder[i], true, i});
+  for (std::size_t i = 0; i < snapshot.bookmarks.size(); ++i)
+    children[snapshot.bookmarks[i].folder].push_back({bookmarkOrder[i], false, i});
+  for (auto& [parent, list] : children) {
+    std::stable_sort(list.begin(), list.end(), [&](const Placed& a, const Placed& b) {
+      if (a.order != b.order) return a.order < b.order;
+      if (a.isFolder != b.isFolder) return a.isFolder;
+      if (a.isFolder)
+        return snapshot.folders[a.index].name.compare(snapshot.folders[b.index].name,
+                                                      Qt::CaseInsensitive) < 0;
+      return false;
+    });
+    int place = 0;
+    for (const Placed& child : list) {
+      if (child.isFolder) {
+        snapshot.folders[child.index].place = place++;
+      } else {
+        snapshot.bookmarks[child.index].place = place++;
+      }
+    }
+  }
+
+  // Folders parents first (a walk from the top, so a loop in bad data
+  // stays out of reach and its folders go to the top), bookmarks by folder.
+  std::vector<Folder> folders;
+  std::vector<Bookmark> bookmarks;
+  folders.reserve(snapshot.folders.size());
+  bookmarks.reserve(snapshot.bookmarks.size());
+  std::vector<char> reached(snapshot.folders.size(), 0);
+  // Depth first, so that each folder's subtree follows it.
+  const auto walk = [&](FolderId top) {
+    std::vector<std::size_t> stack;
+    const auto pushChildren = [&](FolderId parent) {
+      auto list = children.find(parent);
+      if (list == children.end()) return;
+      for (auto it = list->second.rbegin(); it != list->second.rend(); ++it)
+        if (it->isFolder && !reached[it->index]) stack.push_back(it->index);
+    };
+    pushChildren(top);
+    while (!stack.empty()) {
+      const std::size_t index = stack.back();
+      stack.pop_back();
+      if (reached[index]) continue;
+      reached[index] = 1;
+      folders.push_back(snapshot.folders[index]);
+      pushChildren(snapshot.folders[index].id);
+    }
+  };
+  walk(kNoFolder);
+  for (std::size_t i = 0; i < snapshot.folders.size(); ++i) {
+    if (reached[i]) continue;
+    snapshot.folders[i].parent = kNoFolder;
+    reached[i] = 1;
+    folders.push_back(snapshot.folders[i]);
+    walk(snapshot.folders[i].id);
+  }
+  const auto addBookmarksOf = [&](FolderId id) {
+    auto list = children.find(id);
+    if (list == children.end()) return;
+    for (const Placed& child : list->second)
+      if (!child.isFolder) bookmarks.push_back(std::move(snapshot.bookmarks[child.index]));
+  };
+  for (const Folder& folder : folders) addBookmarksOf(folder.id);
+  addBookmarksOf(kNoFolder);
+  snapshot.folders = std::move(folders);
+  snapshot.bookmarks = std::move(bookmarks);
+  outcome.value.emplace(std::move(snapshot));
+  return outcome;
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+// A new folder record and its item. REQUIRES: a write transaction.
+Outcome<FolderId> createFolder(std::vector<FolderEntry>& entries, FolderId parent,
+                               const QString& name, RootKind root,
+                               std::optional<std::uint32_t> place, double added, double changed,
+                               const QString& where) {
+  Outcome<FolderId> outcome;
+  int error = 0;
+  const std::optional<std::string> stored = uniqueStoredName(name, kNoFolder, error);
+  if (!stored) {
+    outcome.result = storeFailure(QStringLiteral("Cannot name the folder"), where);
+    return outcome;
+  }
+  if (!place) place = takePlaces(1, error);
+  if (!place) {
+    outcome.result = storeFailure(QStringLiteral("Cannot place the folder"), where);
+    return outcome;
+  }
+  data::folderRecord.fill(' ');
+  data::folFolder() = *stored;
+  store::Add(data::folderTable);
+  if (lastError() != 0) {
+    outcome.result = storeFailure(QStringLiteral("Cannot add the folder"), where);
+    return outcome;
+  }
+  const auto id = static_cast<FolderId>(store::Pointer(data::folderTable));
+  const double stamp = now();
+  if (writeWholeItem(folderItem(id, parent, name, root, *place, added > 0 ? added : stamp,
+                                changed > 0 ? changed : stamp)) != 0) {
+    outcome.result = storeFailure(QStringLiteral("Cannot keep the folder's whole name"), where);
+    return outcome;
+  }
+  entries.push_back({id, parent, name, *stored});
+  outcome.value = id;
+  return outcome;
+}
+
+// The stored name of folder `id` (blank for kNoFolder), read from FOLDER.
+std::optional<std::string> storedFolderName(FolderId id) {
+  if (id == kNoFolder) return std::string();
+  store::GetByPointer(data::folderTable, static_cast<std::int32_t>(id));
+  if (lastError() != 0) return std::nullopt;
+  return std::string(data::folFolder().trimmed());
+}
+
+Result gone(const char* what, const QString& where) {
+  return Result::failure(FailureKind::kGone,
+                         QStringLiteral("The %1 is no longer there").arg(QLatin1String(what)),
+                         where);
+}
+
+}  // namespace
+
+namespace {
+
+// Begins a write: refused on a read-only open, else the transaction over
+// every table with the 2-second lock wait.
+Result beginWrite(const BookmarkRepository::Tables& tables, WriteTransaction& transaction) {
+  if (tables.mode == OpenMode::kReadOnly) {
+    return Result::failure(FailureKind::kReadOnly,
+                           QStringLiteral("The bookmarks are open to read only"), tables.folder);
+  }
+  return transaction.begin(tables.all(), tables.folder);
+}
+
+}  // namespace
+
+Outcome<FolderId> BookmarkRepository::addFolder(const Folder& folder) {
+  Outcome<FolderId> outcome;
+  if (outcome.result = checkFolderName(folder.name); !outcome.ok()) return outcome;
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  std::vector<FolderEntry> entries;
+  if (outcome.result = readFolderEntries(*tables_, entries); !outcome.ok()) return outcome;
+  if (folder.parent != kNoFolder && entryOf(entries, folder.parent) == nullptr) {
+    outcome.result = gone("parent folder", tables_->folder);
+    return outcome;
+  }
+  if (childNamed(entries, folder.parent, folder.name) != nullptr) {
+    outcome.result = Result::failure(
+        FailureKind::kDuplicate,
+        QStringLiteral("A folder \"%1\" is already there").arg(folder.name), tables_->folder);
+    return outcome;
+  }
+  outcome = createFolder(entries, folder.parent, folder.name, folder.root, std::nullopt,
+                         storedDate(folder.added), storedDate(folder.changed), tables_->folder);
+  if (!outcome.ok()) return outcome;
+  if (outcome.result = transaction.commit(tables_->folder); !outcome.ok()) outcome.value.reset();
+  return outcome;
+}
+
+Outcome<FolderId> BookmarkRepository::folderAtPath(const QStringList& path) {
+  Outcome<FolderId> outcome;
+  for (const QString& name : path)
+    if (outcome.result = checkFolderName(name); !outcome.ok()) return outcome;
+  if (path.isEmpty()) {
+    outcome.value = kNoFolder;
+    return outcome;
+  }
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  std::vector<FolderEntry> entries;
+  if (outcome.result = readFolderEntries(*tables_, entries); !outcome.ok()) return outcome;
+  FolderId parent = kNoFolder;
+  for (const QString& name : path) {
+    if (const FolderEntry* child = childNamed(entries, parent, name)) {
+      parent = child->id;
+      continue;
+    }
+    Outcome<FolderId> made =
+        createFolder(entries, parent, name, RootKind::kNone, std::nullopt, 0, 0, tables_->folder);
+    if (!made.ok()) return made;
+    parent = *made.value;
+  }
+  if (outcome.result = transaction.commit(tables_->folder); outcome.ok()) outcome.value = parent;
+  return outcome;
+}
+
+Outcome<BookmarkId> BookmarkRepository::addBookmark(const Bookmark& bookmark) {
+  Outcome<BookmarkId> outcome;
+  if (bookmark.address.trimmed().isEmpty()) {
+    outcome.result =
+        Result::failure(FailureKind::kBadInput, QStringLiteral("A bookmark needs an address"));
+    return outcome;
+  }
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  const std::optional<std::string> storedFolder = storedFolderName(bookmark.folder);
+  if (!storedFolder) {
+    outcome.result = gone("folder", tables_->folder);
+    return outcome;
+  }
+  const EncodedBookmark encoded = encodeBookmark(bookmark, *storedFolder);
+  if (encoded.addressTooLong) {
+    outcome.result =
+        Result::failure(FailureKind::kBadInput,
+                        QStringLiteral("The address is longer than its field of %1 characters")
+                            .arg(data::kVelAddress.width));
+    return outcome;
+  }
+  store::Add(data::bookmarkTable);
+  if (lastError() != 0) {
+    outcome.result = storeFailure(QStringLiteral("Cannot add the bookmark"), tables_->files[1]);
+    return outcome;
+  }
+  Bookmark added = bookmark;
+  added.id = static_cast<BookmarkId>(store::Pointer(data::bookmarkTable));
+  const QDateTime stamp = QDateTime::currentDateTimeUtc();
+  if (!added.added.isValid()) added.added = stamp;
+  if (!added.changed.isValid()) added.changed = added.added;
+  const std::string check = bookmarkRecordCheck();
+  int error = 0;
+  const std::optional<std::uint32_t> place = takePlaces(1, error);
+  WholeItem item = bookmarkItem(added, encoded, bookmark.folder, place.value_or(0));
+  item.check = check;
+  if (!place || writeWholeItem(item) != 0) {
+    outcome.result =
+        storeFailure(QStringLiteral("Cannot keep the bookmark's whole texts"), tables_->files[2]);
+    return outcome;
+  }
+  if (outcome.result = transaction.commit(tables_->folder); outcome.ok()) outcome.value = added.id;
+  return outcome;
+}
+
+Result BookmarkRepository::updateBookmark(const Bookmark& bookmark) {
+  if (bookmark.address.trimmed().isEmpty())
+    return Result::failure(FailureKind::kBadInput, QStringLiteral("A bookmark needs an address"));
+  WriteTransaction transaction;
+  if (Result begun = beginWrite(*tables_, transaction); !begun.ok()) return begun;
+  const std::optional<std::string> storedFolder = storedFolderName(bookmark.folder);
+  if (!storedFolder) return gone("folder", tables_->folder);
+  store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(bookmark.id));
+  if (lastError() != 0) return gone("bookmark", tables_->folder);
+  int error = 0;
+  const std::optional<WholeItem> old = readWholeItem(kWholeBookmarkKind, bookmark.id, error);
+  if (error != 0)
+    return storeFailure(QStringLiteral("Cannot read the whole texts"), tables_->files[2]);
+  const EncodedBookmark encoded = encodeBookmark(bookmark, *storedFolder);
+  if (encoded.addressTooLong) {
+    return Result::failure(FailureKind::kBadInput,
+                           QStringLiteral("The address is longer than its field of %1 characters")
+                               .arg(data::kVelAddress.width));
+  }
+  store::Put(data::bookmarkTable);
+  if (lastError() != 0)
+    return storeFailure(QStringLiteral("Cannot change the bookmark"), tables_->files[1]);
+  const std::string check = bookmarkRecordCheck();
+  std::optional<std::uint32_t> place;
+  if (old && old->parent == bookmark.folder) {
+    place = old->place;
+  } else {
+    place = takePlaces(1, error);
+  }
+  Bookmark changed = bookmark;
+  if (old && old->added > 0) changed.added = shownDate(old->added);
+  changed.changed = QDateTime::currentDateTimeUtc();
+  WholeItem item = bookmarkItem(changed, encoded, bookmark.folder, place.value_or(0));
+  item.check = check;
+  if (!place || writeWholeItem(item) != 0)
+    return storeFailure(QStringLiteral("Cannot keep the bookmark's whole texts"),
+                        tables_->files[2]);
+  return transaction.commit(tables_->folder);
+}
+
+namespace {
+
+// The item of the bookmark in VEL:RECORD, or one made from the record when
+// it has none or a stale one. `error` is set when the read failed.
+WholeItem currentBookmarkItem(BookmarkId id, int& error) {
+  const std::string check = bookmarkRecordCheck();
+  std::optional<WholeItem> item = readWholeItem(kWholeBookmarkKind, id, error);
+  if (item && item->check == check) return *item;
+  WholeItem fresh;
+  fresh.kind = kWholeBookmarkKind;
+  fresh.link = id;
+  fresh.check = check;
+  fresh.flags = kWholeNameInRecord | kWholeNotesInRecord;
+  fresh.parts = {std::string(), std::string(), item ? part(*item, 2) : std::string(),
+                 item ? part(*item, 3) : std::string()};
+  if (item) {
+    fresh.added = item->added;
+    fresh.changed = item->changed;
+    fresh.place = item->place;
+  }
+  return fresh;
+}
+
+// The same for the folder in FOL:RECORD, with its whole name `name`.
+WholeItem currentFolderItem(FolderId id, const QString& name, int& error) {
+  std::optional<WholeItem> item = readWholeItem(kWholeFolderKind, id, error);
+  if (item && item->check == folderRecordCheck()) return *item;
+  return folderItem(id, item ? item->parent : kNoFolder, name,
+                    item ? static_cast<RootKind>(item->root) : RootKind::kNone,
+                    item ? item->place : 0, item ? item->added : 0, item ? item->changed : 0);
+}
+
+}  // namespace
+
+Result BookmarkRepository::moveBookmark(BookmarkId id, FolderId folder) {
+  WriteTransaction transaction;
+  if (Result begun = beginWrite(*tables_, transaction); !begun.ok()) return begun;
+  const std::optional<std::string> storedFolder = storedFolderName(folder);
+  if (!storedFolder) return gone("folder", tables_->folder);
+  store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(id));
+  if (lastError() != 0) return gone("bookmark", tables_->folder);
+  int error = 0;
+  WholeItem item = currentBookmarkItem(id, error);
+  if (error != 0)
+    return storeFailure(QStringLiteral("Cannot read the whole texts"), tables_->files[2]);
+  data::velFolder() = *storedFolder;
+  store::Put(data::bookmarkTable);
+  if (lastError() != 0)
+    return storeFailure(QStringLiteral("Cannot move the bookmark"), tables_->files[1]);
+  const std::optional<std::uint32_t> place = takePlaces(1, error);
+  item.parent = folder;
+  item.place = place.value_or(0);
+  item.changed = now();
+  if (!place || writeWholeItem(item) != 0)
+    return storeFailure(QStringLiteral("Cannot keep the bookmark's place"), tables_->files[2]);
+  return transaction.commit(tables_->folder);
+}
+
+Result BookmarkRepository::moveFolder(FolderId id, FolderId parent) {
+  WriteTransaction transaction;
+  if (Result begun = beginWrite(*tables_, transaction); !begun.ok()) return begun;
+  std::vector<FolderEntry> entries;
+  if (Result read = readFolderEntries(*tables_, entries); !read.ok()) return read;
+  const FolderEntry* entry = entryOf(entries, id);
+  if (entry == nullptr) return gone("folder", tables_->folder);
+  if (parent != kNoFolder && entryOf(entries, parent) == nullptr)
+    return gone("folder it was to go into", tables_->folder);
+  if (isWithin(entries, parent, id)) {
+    return Result::failure(FailureKind::kBadInput,
+                           QStringLiteral("A folder cannot go into itself or a folder inside it"),
+                           tables_->folder);
+  }
+  if (childNamed(entries, parent, entry->name, id) != nullptr) {
+    return Result::failure(FailureKind::kDuplicate,
+                           QStringLiteral("A folder \"%1\" is already there").arg(entry->name),
+                           tables_->folder);
+  }
+  const QString name = entry->name;
+  if (!storedFolderName(id)) return gone("folder", tables_->folder);
+  int error = 0;
+  WholeItem item = currentFolderItem(id, name, error);
+  const std::optional<std::uint32_t> place = error == 0 ? takePlaces(1, error) : std::nullopt;
+  item.parent = parent;
+  item.place = place.value_or(0);
+  item.changed = now();
+  if (!place || writeWholeItem(item) != 0)
+    return storeFailure(QStringLiteral("Cannot keep the folder's place"), tables_->files[2]);
+  return transaction.commit(tables_->folder);
+}
+
+Result BookmarkRepository::renameFolder(FolderId id, const QString& name) {
+  if (Result checked = checkFolderName(name); !checked.ok()) return checked;
+  WriteTransaction transaction;
+  if (Result begun = beginWrite(*tables_, transaction); !begun.ok()) return begun;
+  std::vector<FolderEntry> entries;
+  if (Result read = readFolderEntries(*tables_, entries); !read.ok()) return read;
+  const FolderEntry* entry = entryOf(entries, id);
+  if (entry == nullptr) return gone("folder", tables_->folder);
+  if (childNamed(entries, entry->parent, name, id) != nullptr) {
+    return Result::failure(FailureKind::kDuplicate,
+                           QStringLiteral("A folder \"%1\" is already there").arg(name),
+                           tables_->folder);
+  }
+  const std::string oldStored = entry->stored;
+  int error = 0;
+  const std::optional<std::string> stored = uniqueStoredName(name, id, error);
+  if (!stored) return storeFailure(QStringLiteral("Cannot name the folder"), tables_->files[0]);
+  if (!storedFolderName(id)) return gone("folder", tables_->folder);
+  std::optional<WholeItem> old = readWholeItem(kWholeFolderKind, id, error);
+  if (error != 0)
+    return storeFailure(QStringLiteral("Cannot read the whole names"), tables_->files[2]);
+  if (*stored != oldStored) {
+    data::folFolder() = *stored;
+    store::Put(data::folderTable);
+    if (lastError() != 0)
+      return storeFailure(QStringLiteral("Cannot rename the folder"), tables_->files[0]);
+    // Its bookmarks are filed by the stored name: they go with it.
+    std::vector<BookmarkId> filed;
+    if (!bookmarksFiledIn(oldStored, filed))
+      return storeFailure(QStringLiteral("Cannot read the folder's bookmarks"), tables_->files[1]);
+    for (const BookmarkId bookmark : filed) {
+      store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(bookmark));
+      if (lastError() == 0) {
+        data::velFolder() = *stored;
+        store::Put(data::bookmarkTable);
+      }
+      if (lastError() != 0)
+        return storeFailure(QStringLiteral("Cannot carry the bookmarks to the new name"),
+                            tables_->files[1]);
+    }
+    if (!storedFolderName(id)) return gone("folder", tables_->folder);
+  }
+  WholeItem item =
+      folderItem(id, entry->parent, name, old ? static_cast<RootKind>(old->root) : RootKind::kNone,
+                 old ? old->place : 0, old ? old->added : 0, now());
+  if (writeWholeItem(item) != 0)
+    return storeFailure(QStringLiteral("Cannot keep the folder's whole name"), tables_->files[2]);
+  return transaction.commit(tables_->folder);
+}
+
+namespace {
+
+int deleteBookmarkRecord(BookmarkId id) {
+  store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(id));
+  if (lastError() == 0) store::Delete(data::bookmarkTable);
+  if (lastError() != 0) return lastError();
+  return deleteWholeItem(kWholeBookmarkKind, id);
+}
+
+}  // namespace
+
+Result BookmarkRepository::deleteFolder(FolderId id, DeletedFolderContents contents) {
+  WriteTransaction transaction;
+  if (Result begun = beginWrite(*tables_, transaction); !begun.ok()) return begun;
+  std::vector<FolderEntry> entries;
+  if (Result read = readFolderEntries(*tables_, entries); !read.ok()) return read;
+  const FolderEntry* entry = entryOf(entries, id);
+  if (entry == nullptr) return gone("folder", tables_->folder);
+  const FolderEntry deleted = *entry;
+  const auto failed = [this] {
+    return storeFailure(QStringLiteral("Cannot delete the folder"), tables_->folder);
+  };
+  std::vector<FolderEntry> going{deleted};
+  if (contents == DeletedFolderContents::kDeleteThem) {
+    for (const FolderEntry& inner : entries)
+      if (inner.id != id && isWithin(entries, inner.id, id)) going.push_back(inner);
+  }
+  for (const FolderEntry& folder : going) {
+    std::vector<BookmarkId> filed;
+    if (!bookmarksFiledIn(folder.stored, filed)) return failed();
+    for (const BookmarkId bookmark : filed) {
+      if (contents == DeletedFolderContents::kDeleteThem) {
+        if (deleteBookmarkRecord(bookmark) != 0) return failed();
+        continue;
+      }
+      store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(bookmark));
+      if (lastError() != 0) return failed();
+      int error = 0;
+      WholeItem item = currentBookmarkItem(bookmark, error);
+      if (error != 0) return failed();
+      data::velFolder() = std::string_view();
+      store::Put(data::bookmarkTable);
+      item.parent = kNoFolder;
+      if (lastError() != 0 || writeWholeItem(item) != 0) return failed();
+    }
+  }
+  if (contents == DeletedFolderContents::kKeepUnfiled) {
+    // The folders inside move up into the deleted one's place.
+    for (const FolderEntry& inner : entries) {
+      if (inner.parent != id) continue;
+      if (!storedFolderName(inner.id)) return failed();
+      int error = 0;
+      WholeItem item = currentFolderItem(inner.id, inner.name, error);
+      item.parent = deleted.parent;
+      if (error != 0 || writeWholeItem(item) != 0) return failed();
+    }
+  }
+  for (const FolderEntry& folder : going) {
+    store::GetByPointer(data::folderTable, static_cast<std::int32_t>(folder.id));
+    if (lastError() == 0) store::Delete(data::folderTable);
+    if (lastError() != 0 || deleteWholeItem(kWholeFolderKind, folder.id) != 0) return failed();
+  }
+  return transaction.commit(tables_->folder);
+}
+
+Result BookmarkRepository::deleteBookmark(BookmarkId id) {
+  WriteTransaction transaction;
+  if (Result begun = beginWrite(*tables_, transaction); !begun.ok()) return begun;
+  store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(id));
+  if (lastError() != 0) return gone("bookmark", tables_->folder);
+  if (deleteBookmarkRecord(id) != 0)
+    return storeFailure(QStringLiteral("Cannot delete the bookmark"), tables_->files[1]);
+  return transaction.commit(tables_->folder);
+}
+
+Outcome<ImportTally> BookmarkRepository::importBatch(const ImportBatch& batch,
+                                                     const Progress& progress) {
+  Outcome<ImportTally> outcome;
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  std::vector<FolderEntry> entries;
+  if (outcome.result = readFolderEntries(*tables_, entries); !outcome.ok()) return outcome;
+  const auto failed = [&](const char* doing, int file) {
+    outcome.result =
+        storeFailure(QLatin1String(doing), tables_->files[static_cast<std::size_t>(file)]);
+    return outcome;
+  };
+
+  // The addresses already in each folder, by its stored name.
+  std::unordered_map<std::string, std::unordered_set<std::string>> kept;
+  store::SetFile(data::bookmarkTable);
+  for (;;) {
+    store::Next(data::bookmarkTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0) return failed("Cannot read the bookmarks", 1);
+    kept[folded(data::velFolder().text())].insert(
+        app::comparableStoredAddress(data::velAddress().text()));
+  }
+  runtime::errorState().clear();
+
+  // The batch's places follow every place handed out before.
+  int lastPlace = 0;
+  for (const ImportFolder& folder : batch.folders) lastPlace = std::max(lastPlace, folder.place);
+  for (const ImportBookmark& bookmark : batch.bookmarks)
+    lastPlace = std::max(lastPlace, bookmark.place);
+  int error = 0;
+  const std::optional<std::uint32_t> base =
+      takePlaces(static_cast<std::uint32_t>(lastPlace) + 1, error);
+  if (!base) return failed("Cannot place the bookmarks", 2);
+
+  ImportTally tally;
+  std::vector<FolderId> ids(batch.folders.size(), kNoFolder);
+  const auto folderOf = [&](int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < ids.size()
+               ? ids[static_cast<std::size_t>(index)]
+               : kNoFolder;
+  };
+  for (std::size_t i = 0; i < batch.folders.size(); ++i) {
+    const ImportFolder& folder = batch.folders[i];
+    const FolderId parent = folderOf(folder.parent);
+    QString name = folder.name.trimmed().isEmpty() ? QStringLiteral("(no name)") : folder.name;
+    if (isUnfiledName(name)) name = QLatin1String(kUnfiledFolderCaption);
+    if (const FolderEntry* there = childNamed(entries, parent, name)) {
+      ids[i] = there->id;
+      continue;
+    }
+    Outcome<FolderId> made = createFolder(
+        entries, parent, name, folder.root, *base + static_cast<std::uint32_t>(folder.place),
+        storedDate(folder.added), storedDate(folder.changed), tables_->files[0]);
+    if (!made.ok()) {
+      outcome.result = made.result;
+      return outcome;
+    }
+    ids[i] = *made.value;
+    ++tally.foldersAdded;
+  }
+  std::unordered_map<FolderId, std::string> storedNames;
+  for (const FolderEntry& entry : entries) storedNames[entry.id] = entry.stored;
+
+  const double stamp = now();
+  for (std::size_t i = 0; i < batch.bookmarks.size(); ++i) {
+    if (progress && i % 256 == 0) progress(i, batch.bookmarks.size());
+    const ImportBookmark& read = batch.bookmarks[i];
+    if (read.address.trimmed().isEmpty()) continue;
+    const FolderId folder = folderOf(read.folder);
+    const std::string& storedFolder = storedNames[folder];
+    Bookmark bookmark;
+    bookmark.title = read.title;
+    bookmark.address = read.address.trimmed();
+    bookmark.notes = read.notes;
+    bookmark.tags = read.tags;
+    bookmark.keyword = read.keyword;
+    const EncodedBookmark encoded = encodeBookmark(bookmark, storedFolder);
+    if (encoded.addressTooLong) {
+      ++tally.addressTooLong;
+      tally.tooLong << (read.title.trimmed().isEmpty() ? read.address : read.title);
+      continue;
+    }
+    if (!kept[folded(storedFolder)]
+             .insert(app::comparableStoredAddress(data::velAddress().text()))
+             .second) {
+      ++tally.alreadyThere;
+      continue;
+    }
+    store::Add(data::bookmarkTable);
+    if (lastError() != 0) return failed("Cannot add a bookmark", 1);
+    bookmark.id = static_cast<BookmarkId>(store::Pointer(data::bookmarkTable));
+    WholeItem item =
+        bookmarkItem(bookmark, encoded, folder, *base + static_cast<std::uint32_t>(read.place));
+    item.added = read.added.isValid() ? storedDate(read.added) : stamp;
+    item.changed = read.changed.isValid() ? storedDate(read.changed) : item.added;
+    if (writeWholeItem(item) != 0) return failed("Cannot keep a bookmark's whole texts", 2);
+    ++tally.bookmarksAdded;
+  }
+  if (progress) progress(batch.bookmarks.size(), batch.bookmarks.size());
+  if (outcome.result = transaction.commit(tables_->folder); outcome.ok()) outcome.value = tally;
+  return outcome;
+}
+
+}  // namespace vellico::repository
