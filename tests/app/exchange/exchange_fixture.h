@@ -22,7 +22,7 @@
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
 #include "runtime/error_state.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"

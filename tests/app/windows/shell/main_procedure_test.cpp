@@ -22,7 +22,7 @@
 #include "app/windows/relation_tree.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 #include "ui/message_box.h"
 
