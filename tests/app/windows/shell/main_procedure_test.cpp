@@ -199,7 +199,7 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters)
   EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl+N", "", "Ctrl+F"}));
   const std::vector<std::vector<std::string>> expected = {
       {"&Setup", "&Monitor Clipboard", "Setup &E-Mail Client", "S&ort Bookmarks by Title",
-       "Start with the &Desktop", "E&xit"},
+       "Start with the &Desktop", "Fetch &Page Titles", "E&xit"},
       {"&Bookmarks", "&New Bookmark...", "New F&older...", "&Find", "", "&Import Bookmarks...",
        "&Export Bookmarks..."},
       {"&Help", "&Help with Vellico", "&Quorvex Software", "&About"},
