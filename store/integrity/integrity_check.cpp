@@ -97,6 +97,11 @@ class Checker {
     }
     if (!checkBlocks()) return std::move(report_);
     if (header_.changeCount == 0) {
+      // The empty header a file's first commit puts down before anything
+      // behind it: the file is still empty, and sound.
+      if (header_.rootPage == 0 && header_.dataEnd() == kHeaderSize && !report_.logPending) {
+        return std::move(report_);
+      }
       fileFinding("change count 0 in a file that has a header");
       return std::move(report_);
     }
