@@ -12,7 +12,6 @@
 #include "app/windows/global_state.h"
 #include "app/windows/main_procedure.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_procedure.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 
 namespace vellico::app::testing {
@@ -21,12 +20,10 @@ namespace {
 using ui::ScriptedUser;
 
 // Runs the main window and chooses `item` of the tray menu.
-void chooseFromTrayMenu(int item) {
+void chooseFromTrayMenu(platform::test::FakeTrayIcon& icon, int item) {
   ScriptedUser user;
   user.click(AboutControl::kButton2);
-  user.act([](ui::Window& w) {
-    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
-  });
+  user.act([&icon](ui::Window&) { icon.click(Qt::RightButton); });
   user.choosePopup(item);
   user.closeWindow();
   mainProcedure();
@@ -55,7 +52,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
     std::filesystem::remove_all(folder_ / "launched");
     std::filesystem::create_directory(folder_ / "launched");
     ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", c.setting.c_str()));
-    chooseFromTrayMenu(c.item);
+    chooseFromTrayMenu(trayIcon(), c.item);
     const auto records = launches();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].arguments, c.arguments);
@@ -65,7 +62,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
 }
 
 TEST_F(ShellTest, LaunchingWithAnEmptySettingStartsAndShowsNothing) {
-  chooseFromTrayMenu(5);
+  chooseFromTrayMenu(trayIcon(), 5);
   ::usleep(200000);  // a started program would have left its record by now
   EXPECT_TRUE(nothingLaunched());
 }
@@ -86,9 +83,10 @@ TEST_F(ShellTest, TheHelpMenusQuorvexSoftwareOpensTheHomePage) {
 TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
   std::string address = "https://example.org/?q=";
   address.resize(1500, 'a');
-  shellOpen(7, address);
+  QWidget owner;
+  shellOpen(&owner, address);
   const ShellOpenBlock& block = globals().shellOpen;
-  EXPECT_EQ(block.handle, 7);
+  EXPECT_EQ(block.owner, &owner);
   EXPECT_EQ(block.op.text(), "open");
   EXPECT_EQ(block.file.text(), address);
   EXPECT_EQ(block.param.text(), "");
@@ -103,7 +101,7 @@ TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
 // A failed open is neither examined nor reported.
 TEST_F(ShellTest, AFailedOpenIsNotReported) {
   ::setenv("VELLICO_OPENER", "/nonexistent/opener", 1);
-  shellOpen(0, "http://example.org/");
+  shellOpen(nullptr, "http://example.org/");
   EXPECT_LE(globals().shellOpen.returnHandle, 32);
 }
 
