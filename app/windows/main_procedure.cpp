@@ -112,7 +112,10 @@ void MainProcedure::readSetting() {
 
 void MainProcedure::handleEvent(ui::Window& window) {
   const Event event = window.event();
-  if (event == Event::Timer) clipboardCheck();
+  if (event == Event::Timer) {
+    clipboardCheck();
+    reportFailedOpens();
+  }
   if (event == Event::Iconized && tray().active == 0) addIconToTray(window);
   if (event == Event::Restored) {
     window.restore();
