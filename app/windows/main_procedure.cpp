@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 #include "app/windows/relation_tree.h"
 #include "app/windows/tray_routines.h"
 #include "data/table_declarations.h"
+#include "repository/bookmark_repository.h"
+#include "repository/field_text.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
@@ -52,6 +55,7 @@ class MainProcedure {
 
   RelationTree tree_;
   ProcedureFrame frame_;
+  std::unique_ptr<repository::BookmarkRepository> repository_;
   platform::HWND handle_ = 0;
   std::uint8_t sortByTitle_ = 0;       // "Sort Bookmarks by Title", kept in the profile
   std::uint8_t startWithDesktop_ = 0;  // whether the autostart entry exists
@@ -86,6 +90,18 @@ void MainProcedure::run() {
   g.monitorClip = 1;
   frame_.useTable(data::folderTable, g.folderUsed);
   frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
+  // The tree reads and writes through the repository, over the tables the
+  // frame holds open.
+  repository::Outcome<std::unique_ptr<repository::BookmarkRepository>> opened =
+      repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (opened.ok()) {
+    repository_ = std::move(*opened.value);
+    tree_.attach(*repository_);
+  } else {
+    ui::message(platform::encodeFieldText(opened.result.message + QStringLiteral(": ") +
+                                          opened.result.where),
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  }
   tree_.loadFolders(window);
   restoreMainWindowPlacement(*window.handle());
   frame_.open(window);
@@ -213,6 +229,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
 // before the window closes, on every way out of the loop.
 void MainProcedure::procedureReturn(ui::Window& window) {
   saveMainWindowPlacement(*window.handle());
+  repository_.reset();
   frame_.releaseTables();
   platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, tray().windowMain);
   frame_.finish(window);
