@@ -152,6 +152,12 @@ void RelationTree::keepSelection(ui::Window& mainWindow) {
 }
 
 void RelationTree::refreshOnFocus(ui::Window& mainWindow) {
+  // Nothing committed by anyone since the last read: a header check per
+  // data file, and the lines stay as they are.
+  if (repository_ != nullptr && !snapshot_.empty() &&
+      !repository_->changedSince(snapshot_.stamp())) {
+    return;
+  }
   keepSelection(mainWindow);
   refreshTree(mainWindow);
 }

@@ -79,7 +79,8 @@ class RelationTree {
   // collapsing, the popup menu and the double click.
   void handleEvent(ui::Window& mainWindow);
 
-  // The main window gained focus: rebuild around the selected entry.
+  // The main window gained focus: when a data file was committed since the
+  // last read (by this copy or another), rebuild around the selected entry.
   void refreshOnFocus(ui::Window& mainWindow);
 
   // Rebuild, then select the line chosen last (new, edited or selected).

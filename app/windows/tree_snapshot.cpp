@@ -31,6 +31,27 @@ QCollator userCollator() {
 // holds it, so no word is found across two names.
 constexpr char kNameSeparator = '\x01';
 
+// A whole text as a field text. Most texts are plain ASCII without an '&',
+// which the rule keeps byte for byte: a rebuild turns every bookmark's
+// texts, so those skip the rule's work.
+std::string fieldTextOf(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80 || u == '&') return platform::encodeFieldText(text);
+    bytes.push_back(static_cast<char>(u));
+  }
+  return bytes;
+}
+
+std::string addressTextOf(const QString& address) {
+  for (const QChar c : address) {
+    if (c.unicode() >= 0x80 || c.unicode() <= ' ') return platform::encodeAddress(address);
+  }
+  return address.toStdString();
+}
+
 }  // namespace
 
 std::string_view treeLineText(std::string_view stored) {
@@ -44,9 +65,11 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
   titles_.clear();
   details_.clear();
   findIndex_.clear();
+  stamp_ = {};
   repository::Outcome<repository::Snapshot> loaded = repository.load();
   if (!loaded.ok()) return loaded.result;
-  const repository::Snapshot& snapshot = *loaded.value;
+  repository::Snapshot& snapshot = *loaded.value;
+  stamp_ = snapshot.stamp;
 
   // Folders come parents first: each one's parent is numbered already.
   std::unordered_map<repository::FolderId, std::uint32_t> numberOf;
@@ -58,7 +81,7 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
   for (const repository::Folder& read : snapshot.folders) {
     Folder folder;
     folder.id = read.id;
-    folder.name = platform::encodeFieldText(read.shownName());
+    folder.name = fieldTextOf(read.shownName());
     const auto parent = numberOf.find(read.parent);
     std::string findPath;
     if (read.parent != repository::kNoFolder && parent != numberOf.end()) {
@@ -99,13 +122,13 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
   // lie side by side.
   bookmarks_.reserve(snapshot.bookmarks.size());
   findIndex_.reserve(snapshot.bookmarks.size());
-  for (const repository::Bookmark& read : snapshot.bookmarks) {
+  for (repository::Bookmark& read : snapshot.bookmarks) {
     const auto found = numberOf.find(read.folder);
     const std::uint32_t folder =
         read.folder != repository::kNoFolder && found != numberOf.end() ? found->second : unfiled;
-    const std::string title = platform::encodeFieldText(read.title);
-    const std::string address = platform::encodeAddress(read.address);
-    const std::string notes = platform::encodeFieldText(read.notes);
+    const std::string title = fieldTextOf(read.title);
+    const std::string address = addressTextOf(read.address);
+    const std::string notes = fieldTextOf(read.notes);
     // An address is found as it is stored and as it is shown.
     const std::string shownAddress = platform::displayedAddressForFinding(address);
     const auto number = static_cast<std::uint32_t>(
@@ -124,6 +147,9 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
     details_.append(notes);
     folders_[folder].bookmarks.push_back(static_cast<std::uint32_t>(bookmarks_.size()));
     bookmarks_.push_back(bookmark);
+    // What is kept here is not kept twice: each bookmark's values go back as
+    // the next one is turned.
+    read = repository::Bookmark{};
   }
   orderFolders();
   order(byTitle_);

@@ -60,6 +60,8 @@ class TreeSnapshot {
   bool byTitle() const { return byTitle_; }
 
   bool empty() const { return folders_.empty(); }
+  // The data files' change counts when it was read.
+  const repository::ChangeStamp& stamp() const { return stamp_; }
   const std::vector<Folder>& folders() const { return folders_; }
   const std::vector<Bookmark>& bookmarks() const { return bookmarks_; }
   // The top-level folders in the order shown, Unfiled last.
@@ -98,6 +100,7 @@ class TreeSnapshot {
   std::string titles_;
   std::string details_;  // addresses and notes, in the order read
   BookmarkFindIndex findIndex_;
+  repository::ChangeStamp stamp_;
   bool byTitle_ = false;
 };
 

@@ -192,6 +192,31 @@ TEST_F(RelationTreeTest, GainingFocusRebuildsFromTheTablesKeepingExpansionsAndSe
   run(user);
 }
 
+// A focus gain with nothing committed since the last read reads no table:
+// the lines stay as they were, untouched.
+TEST_F(RelationTreeTest, GainingFocusWithNothingChangedKeepsTheLinesWithoutReading) {
+  seed();
+  std::uint64_t revision = 0;
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .act([&](ui::Window& w) {
+        revision = tree.entries().revision();
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(tree.entries().revision(), revision);
+        // A commit by another copy is seen at the next focus.
+        addBookmark({"Delta", "Home", "https://delta.example/", ""});
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_NE(tree.entries().revision(), revision);
+        EXPECT_EQ(shown(tree)[5], "2 0 Delta");
+      })
+      .closeWindow();
+  run(user);
+}
+
 TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
   seed();
   ui::ScriptedUser user(5000);
