@@ -66,6 +66,9 @@ inline constexpr int kUnlockFailed = 2360;
 // number is still the check that found it (2174 for a short read, 2276 for
 // a failed one).
 inline constexpr const char* kDamagedDataFileCaption = "Damaged data file";
+// The caption of the report of a data file another process holds past the
+// store's lock wait (it may have been stopped).
+inline constexpr const char* kHeldDataFileCaption = "Data files held";
 
 // Receives the check's number, the caption and the text of the report. If
 // the hook returns, the process ends with exit code 2.
@@ -86,6 +89,11 @@ std::string internalErrorText(int line);
 std::string damagedDataFileText(const std::string& path);
 // Reports `path` as damaged, found by the check `line`, and ends the process.
 [[noreturn]] void damagedDataFile(const std::string& path, int line);
+// "another Vellico process holds the data files: " + path.
+std::string heldDataFileText(const std::string& path);
+// Reports that another process holds `path` past the lock wait, found at
+// the check `line`, and ends the process.
+[[noreturn]] void heldDataFile(const std::string& path, int line);
 // Reports that reading `path` failed with the file layer's `error`, and
 // ends the process.
 [[noreturn]] void unreadableDataFile(const std::string& path, int error);

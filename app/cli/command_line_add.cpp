@@ -15,6 +15,7 @@
 #include "app/cli/command_line_tables.h"
 #include "app/cli/command_line_text.h"
 #include "app/exchange/bookmark_import.h"
+#include "app/fetch/title_fetch.h"
 #include "app/find/address_match.h"
 #include "app/find/web_address.h"
 #include "data/referential_integrity.h"
@@ -116,10 +117,15 @@ int runAdd(const CommandOptions& options) {
     throw CommandError("the address is longer than its field of " +
                        std::to_string(data::kVelAddress.width) + " characters");
   }
-  // Without a title the tree would show an empty line; the address says more.
+  // Without a title the page's own is asked for; failing that, the address
+  // says more than an empty line in the tree.
+  QString fetched;
+  if (!options.title && !options.noFetch) fetched = fetchTitleAndWait(address).title;
   const std::string title =
       options.title
           ? storedField("--title", argumentText("--title", *options.title), data::kVelTitle.width)
+      : !fetched.isEmpty()
+          ? platform::encodeFieldText(fetched, data::kVelTitle.width).bytes
           : platform::encodeFieldText(address.trimmed(), data::kVelTitle.width).bytes;
   const std::string storedFolder = storedField("--folder", folderName, data::kVelFolder.width);
   const std::string notes =

@@ -37,11 +37,13 @@ constexpr std::string_view kExportHelp =
     "Exit status: 0 done, 2 an error (one line on standard error says what and where).\n";
 
 constexpr std::string_view kAddHelp =
-    "Usage: vellico add [--data DIR] [--title T] [--folder F] [--notes N] ADDRESS\n"
+    "Usage: vellico add [--data DIR] [--title T] [--folder F] [--notes N] [--no-fetch]\n"
+    "                   ADDRESS\n"
     "\n"
     "Adds one bookmark. The folder is made when there is none of that name (letter\n"
-    "case aside); without --folder the bookmark goes to \"Unfiled\", and without\n"
-    "--title its title is the address. A title longer than 35 characters, a folder\n"
+    "case aside); without --folder the bookmark goes to \"Unfiled\". Without --title\n"
+    "the title is the page's own, fetched from an http or https address (at most 3\n"
+    "seconds, no cookies), else the address. A title longer than 35 characters, a folder\n"
     "name longer than 20 and notes longer than 5000 are cut, and a line on standard\n"
     "error says so; an address longer than 1500 characters is refused. Characters\n"
     "outside Windows-1252 are kept: in titles, folder names and notes as &#xHHHH;,\n"
@@ -53,6 +55,7 @@ constexpr std::string_view kAddHelp =
     "  --title T    the bookmark's title\n"
     "  --folder F   the folder to put it in\n"
     "  --notes N    its notes\n"
+    "  --no-fetch   do not fetch the page's title\n"
     "  --help       show this text and end\n"
     "\n"
     "Exit status: 0 done, 2 an error (one line on standard error says what and where).\n";
@@ -94,7 +97,8 @@ constexpr std::string_view kSummary =
     "Commands (answered on the terminal, beside a running Vellico):\n"
     "  vellico import [--data DIR] FILE\n"
     "  vellico export [--data DIR] FILE\n"
-    "  vellico add    [--data DIR] [--title T] [--folder F] [--notes N] ADDRESS\n"
+    "  vellico add    [--data DIR] [--title T] [--folder F] [--notes N] [--no-fetch]\n"
+    "                 ADDRESS\n"
     "  vellico list   [--data DIR] [--folder F] [--json]\n"
     "  vellico search [--data DIR] [--json] WORD...\n"
     "'vellico COMMAND --help' tells more.\n";

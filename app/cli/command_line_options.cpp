@@ -6,7 +6,7 @@ namespace vellico::app {
 namespace {
 
 // Where an option's value goes.
-enum class Target { kData, kTitle, kFolder, kNotes, kJson };
+enum class Target { kData, kTitle, kFolder, kNotes, kJson, kNoFetch };
 
 struct OptionRule {
   std::string_view name;
@@ -33,7 +33,8 @@ const std::array<CommandRule, 5>& commandRules() {
        {{"--data", Target::kData},
         {"--title", Target::kTitle},
         {"--folder", Target::kFolder},
-        {"--notes", Target::kNotes}},
+        {"--notes", Target::kNotes},
+        {"--no-fetch", Target::kNoFetch}},
        "ADDRESS",
        1,
        1},
@@ -83,6 +84,9 @@ void store(CommandOptions& options, Target target, std::string value) {
       break;
     case Target::kJson:
       options.json = true;
+      break;
+    case Target::kNoFetch:
+      options.noFetch = true;
       break;
   }
 }
@@ -147,7 +151,7 @@ ParsedCommand parseCommand(Command command, std::span<const std::string_view> wo
       return refused("unknown option " + quoted(name) + " (see 'vellico " + std::string(rule.name) +
                      " --help')");
     }
-    if (option->target == Target::kJson) {
+    if (option->target == Target::kJson || option->target == Target::kNoFetch) {
       if (equals != std::string_view::npos) {
         return refused("option " + quoted(name) + " takes no value");
       }

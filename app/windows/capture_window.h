@@ -19,6 +19,7 @@
 // was typed. Only a stored bookmark plays the sound.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace vellico::app {
@@ -35,10 +36,11 @@ enum : int {
   kNotes,
   kPutInFolder,  // the hidden entry holding the chosen folder's name
   kLogo,
-  kAdd,         // "Add BookMark"
-  kSkip,        // "Skip"
-  kKeptNote,    // "Already in <folder>: <title>" for an address kept before
-  kFolderNote,  // the existing folder that a typed new name goes into
+  kAdd,           // "Add BookMark"
+  kSkip,          // "Skip"
+  kKeptNote,      // "Already in <folder>: <title>" for an address kept before
+  kFolderNote,    // the existing folder that a typed new name goes into
+  kAddressShown,  // the address the window is for, as a person reads it
 };
 }  // namespace CaptureControl
 
@@ -53,5 +55,12 @@ enum class CaptureEnd {
 // clipboard. Opens both tables when their use counters are 0 and gives the
 // uses back on return. A blank `address` opens nothing (Closed).
 CaptureEnd openCaptureWindow(std::string_view address);
+
+namespace testing {
+// Called after the window has looked at a fetched title (taken or not), for
+// tests; an empty function for none. Returns the previous one.
+using TitleFetched = std::function<void()>;
+TitleFetched setTitleFetchedHook(TitleFetched hook);
+}  // namespace testing
 
 }  // namespace vellico::app

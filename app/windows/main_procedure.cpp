@@ -9,6 +9,7 @@
 
 #include "app/windows/about_window.h"
 #include "app/windows/bookmark_exchange_window.h"
+#include "app/windows/capture_settings.h"
 #include "app/windows/clipboard_monitor.h"
 #include "app/windows/email_setup_window.h"
 #include "app/windows/global_state.h"
@@ -59,6 +60,7 @@ class MainProcedure {
   platform::HWND handle_ = 0;
   std::uint8_t sortByTitle_ = 0;       // "Sort Bookmarks by Title", kept in the profile
   std::uint8_t startWithDesktop_ = 0;  // whether the autostart entry exists
+  std::uint8_t fetchTitles_ = 1;       // "Fetch Page Titles", kept in the profile
   std::array<char, 200> findText_{};   // the find entry
 };
 
@@ -72,10 +74,11 @@ void MainProcedure::run() {
   // variables; shown only once the tables are open and the tree filled.
   sortByTitle_ = readSortByTitle() ? 1 : 0;
   startWithDesktop_ = autostartEnabled() ? 1 : 0;
+  fetchTitles_ = readFetchTitles() ? 1 : 0;
   findText_.fill(' ');
-  ui::Window window(mainWindowDescription(
-      {&g.monitorClip, &sortByTitle_, &startWithDesktop_, ui::TextVariable::fixed(findText_)},
-      tree_.control(MainControl::kRelTree)));
+  ui::Window window(mainWindowDescription({&g.monitorClip, &sortByTitle_, &startWithDesktop_,
+                                           &fetchTitles_, ui::TextVariable::fixed(findText_)},
+                                          tree_.control(MainControl::kRelTree)));
   handle_ = platform::windowHandle(window.handle());
   tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
@@ -128,7 +131,10 @@ void MainProcedure::readSetting() {
 
 void MainProcedure::handleEvent(ui::Window& window) {
   const Event event = window.event();
-  if (event == Event::Timer) clipboardCheck();
+  if (event == Event::Timer) {
+    clipboardCheck();
+    reportFailedOpens();
+  }
   if (event == Event::Iconized && tray().active == 0) addIconToTray(window);
   if (event == Event::Restored) {
     window.restore();
@@ -210,6 +216,9 @@ void MainProcedure::byMenuItem(ui::Window& window) {
       break;
     case MainControl::kStartWithDesktop:
       switchAutostart(window);
+      break;
+    case MainControl::kFetchTitles:
+      writeFetchTitles(fetchTitles_ != 0);
       break;
     case MainControl::kImportBookmarks:
       // The tree shows what came in at once, not only at the next focus.

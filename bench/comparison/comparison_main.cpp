@@ -4,7 +4,8 @@
 //
 //   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
-//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|tree_load> <store|sqlite>
+//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|snapshot_load>
+//   <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
 //   vellico_comparison --memory-only <work folder> [sizes]
 //       (the bulk_memory workload alone, with its RESULT line)
@@ -32,6 +33,7 @@
 #include "bench/comparison/sharing.h"
 #include "bench/comparison/sqlite_engine.h"
 #include "bench/comparison/store_engine.h"
+#include "store/file/page_cache.h"
 
 namespace {
 
@@ -43,7 +45,6 @@ struct Sizes {
   int folders = 1000;
   int lookups = 100000;
   int durable = 1000;
-  int expanded = 10;
   double sharingSeconds = 5;
 };
 
@@ -121,9 +122,11 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
     measuredRegion([&] { got = engine->scan(); });
   else if (workload == "lookup")
     measuredRegion([&] { got = engine->lookups(sizes.lookups, sizes.folders, 7); });
-  else if (workload == "tree_load")
+  else if (workload == "snapshot_load")
     measuredRegion([&] {
-      for (int i = 0; i < 20; ++i) got = engine->treeLoad(sizes.expanded).folders;
+      Snapshot snapshot;
+      for (int i = 0; i < 5; ++i) engine->snapshotLoad(snapshot);
+      got = static_cast<long>(snapshot.bookmarks.size());
     });
   else
     return fail("unknown workload " + workload);
@@ -195,8 +198,14 @@ int bulkMemory(const std::string& program, const std::string& work, const Sizes&
   return 0;
 }
 
-// Durable single inserts, with the disk's flush latency measured now.
+// Durable single inserts. The disk's flush latency on a shared machine
+// changes from one second to the next (between about 0.1 and 4 ms), so the
+// three engines take turns in short blocks, each round starting with
+// another of them, and in-place flushes are sampled between the rounds: all
+// of them see the same disk over the same stretch of time.
 int durableInsert(const std::string& work, const Sizes& sizes) {
+  constexpr int kBlock = 50;
+  constexpr int kFlushesPerRound = 10;
   int status = 0;
   const double appendFlush = medianFlushSeconds(work, 200, FlushProbe::kAppend);
   const double zeroedFlush = medianFlushSeconds(work, 200, FlushProbe::kIntoZeroed);
@@ -206,27 +215,34 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   SqliteEngine durableWal(work + "/durable-sqlite-wal", "WAL");
   if (!durableStore.create() || !durableDelete.create() || !durableWal.create())
     return fail("cannot create the durable-insert files");
-  int storeAdded = 0, deleteAdded = 0, walAdded = 0;
-  // Half of the in-place flushes right before the store's inserts and half
-  // right after them, so that the limit sees the disk as the store did.
-  std::vector<double> inPlace = flushSeconds(work, 100);
-  const double st =
-      secondsOf([&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
-  for (const double seconds : flushSeconds(work, 100)) inPlace.push_back(seconds);
-  const double flush = inPlace.size() == 200 ? medianOf(inPlace) : -1;
-  const double dt = secondsOf(
-      [&] { deleteAdded = durableDelete.durableInserts(0, sizes.durable, sizes.folders); });
-  const double wt =
-      secondsOf([&] { walAdded = durableWal.durableInserts(0, sizes.durable, sizes.folders); });
-  if (storeAdded != sizes.durable || deleteAdded != sizes.durable || walAdded != sizes.durable) {
-    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded, deleteAdded,
-                walAdded, sizes.durable, durableStore.lastError().c_str());
+  WorkloadEngine* const engines[] = {&durableStore, &durableDelete, &durableWal};
+  int added[3] = {0, 0, 0};
+  double seconds[3] = {0, 0, 0};
+  std::vector<double> inPlace;
+  int rounds = 0;
+  for (int first = 0; first < sizes.durable; first += kBlock, ++rounds) {
+    const int count = std::min(kBlock, sizes.durable - first);
+    for (int turn = 0; turn < 3; ++turn) {
+      const int e = (rounds + turn) % 3;
+      seconds[e] +=
+          secondsOf([&] { added[e] += engines[e]->durableInserts(first, count, sizes.folders); });
+    }
+    for (const double flush : flushSeconds(work, kFlushesPerRound)) inPlace.push_back(flush);
+  }
+  if (added[0] != sizes.durable || added[1] != sizes.durable || added[2] != sizes.durable) {
+    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", added[0], added[1],
+                added[2], sizes.durable, durableStore.lastError().c_str());
     status = 1;
   }
-  const double s = storeAdded / st;
-  const double d = deleteAdded / dt;
-  const double w = walAdded / wt;
+  const double flush = inPlace.size() == static_cast<std::size_t>(rounds * kFlushesPerRound)
+                           ? medianOf(inPlace)
+                           : -1;
+  const double s = added[0] / seconds[0];
+  const double d = added[1] / seconds[1];
+  const double w = added[2] / seconds[2];
   const double limit = flush > 0 ? 1.0 / (4 * flush) : 0;
+  std::printf("  %-20s %d rounds of %d commits per engine, each round led by the next engine\n",
+              "  (turns)", rounds, kBlock);
   printRow("durable_insert", s, d, "commits/s", s / d);
   printRow("  (sqlite WAL)", s, w, "commits/s", s / w);
   std::printf("  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
@@ -249,6 +265,12 @@ int runAll(const std::string& program, const std::string& work, const std::strin
   std::printf("Vellico store against SQLite %s, %d bookmarks over %d folders, files in %s\n\n",
               "(journal DELETE, synchronous=FULL unless said)", sizes.bookmarks, sizes.folders,
               work.c_str());
+  std::printf(
+      "Page caches: the store keeps up to %zu MiB of unchanged pages' records (at most %zu "
+      "pages) per open file; SQLite cache_size=-%lld (%lld MiB) per connection\n\n",
+      vellico::store::PageCache::kCleanBytesBudget >> 20, vellico::store::PageCache::kMostClean,
+      static_cast<long long>(SqliteEngine::kCacheKib),
+      static_cast<long long>(SqliteEngine::kCacheKib >> 10));
   std::printf("  %-20s %16s %16s  %-12s %8s\n", "workload", "store", "sqlite", "unit", "ratio");
   int status = 0;
 
@@ -320,21 +342,25 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     printRow("lookup", s, q, "lookups/s", s / q);
     printResult("lookup", s, q, "lookups/s", s / q);
   }
-  for (int expanded : {0, sizes.expanded}) {
-    TreeCounts storeCounts, sqliteCounts;
-    const double st = bestSecondsOf(5, [&] { storeCounts = store.treeLoad(expanded); });
-    const double qt = bestSecondsOf(5, [&] { sqliteCounts = sqlite.treeLoad(expanded); });
-    const char* name = expanded == 0 ? "tree_load" : "tree_load_expanded";
-    if (!(storeCounts == sqliteCounts) || storeCounts.folders != sizes.folders) {
+  {
+    Snapshot storeSnapshot, sqliteSnapshot;
+    bool storeOk = false, sqliteOk = false;
+    const double st = bestSecondsOf(5, [&] { storeOk = store.snapshotLoad(storeSnapshot); });
+    const double qt = bestSecondsOf(5, [&] { sqliteOk = sqlite.snapshotLoad(sqliteSnapshot); });
+    const SnapshotCounts storeCounts = countsOf(storeSnapshot);
+    const SnapshotCounts sqliteCounts = countsOf(sqliteSnapshot);
+    if (!storeOk || !sqliteOk || !(storeCounts == sqliteCounts) ||
+        storeCounts.folders != sizes.folders || storeCounts.bookmarks != sizes.bookmarks) {
       std::printf(
-          "  %s: store saw %ld folders, %ld expandable, %ld listed; sqlite %ld, %ld, %ld (%s)\n",
-          name, storeCounts.folders, storeCounts.expandable, storeCounts.bookmarksListed,
-          sqliteCounts.folders, sqliteCounts.expandable, sqliteCounts.bookmarksListed,
-          store.lastError().c_str());
+          "  snapshot_load: store read %ld folders, %ld bookmarks, %lld text bytes; sqlite %ld, "
+          "%ld, %lld (%s%s)\n",
+          storeCounts.folders, storeCounts.bookmarks, storeCounts.textBytes, sqliteCounts.folders,
+          sqliteCounts.bookmarks, sqliteCounts.textBytes, store.lastError().c_str(),
+          sqlite.lastError().c_str());
       status = 1;
     }
-    printRow(name, st * 1e3, qt * 1e3, "ms", qt / st);
-    printResult(name, st * 1e3, qt * 1e3, "ms", qt / st);
+    printRow("snapshot_load", st * 1e3, qt * 1e3, "ms", qt / st);
+    printResult("snapshot_load", st * 1e3, qt * 1e3, "ms", qt / st);
   }
   store.close();
   sqlite.close();

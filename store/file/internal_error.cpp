@@ -63,6 +63,14 @@ void damagedDataFile(const std::string& path, int line) {
   reportAndEnd(line, kDamagedDataFileCaption, damagedDataFileText(path));
 }
 
+std::string heldDataFileText(const std::string& path) {
+  return "another Vellico process holds the data files: " + path;
+}
+
+void heldDataFile(const std::string& path, int line) {
+  reportAndEnd(line, kHeldDataFileCaption, heldDataFileText(path));
+}
+
 void unreadableDataFile(const std::string& path, int error) {
   reportAndEnd(InternalCheck::kReadFailed, kDamagedDataFileCaption,
                "cannot read data file: " + path + ": " + runtime::fileErrorText(error));

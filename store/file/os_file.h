@@ -29,6 +29,7 @@
 //   lock number n   0x80000400 + n + 1       (1 byte)
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,7 +87,12 @@ class OsFile {
   bool padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead);
 
   // `numberPlusOne` is a lock number + 1, or 0 for the writer or reader lock.
+  // With `wait`, a lock held elsewhere is tried again until `lockWait` has
+  // passed; then 33, as without it.
   int lock(std::uint32_t numberPlusOne, bool reader, bool wait);
+  // How long a waiting lock tries (30 s unless set).
+  static void setLockWait(std::chrono::milliseconds wait);
+  static std::chrono::milliseconds lockWait();
   void unlock(std::uint32_t numberPlusOne, bool reader);
 
   void close();

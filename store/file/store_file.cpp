@@ -162,6 +162,10 @@ bool StoreFile::checkHeader() {
   if (operationLocked_ && header_.known()) return true;
   if (!operationLocked_ && othersMayWrite_) {
     headerError_ = osFile_.lock(0, readerMode_, true);
+    // Held past the wait: another process holds the file (and may have stopped).
+    if (headerError_ == platform::FileError::kLockViolation) {
+      headerError_ = ErrorCode::kFileAlreadyLocked;
+    }
     if (headerError_ != 0) return false;
     holdsOperationLock_ = true;
     lockedAsReader_ = readerMode_;
@@ -231,9 +235,15 @@ bool StoreFile::checkHeader() {
   return true;
 }
 
+void StoreFile::headerCheckFailed(int line) {
+  if (headerError_ == ErrorCode::kFileAlreadyLocked) heldDataFile(name_, line);
+  if (headerError_ == ErrorCode::kInvalidDataFile) damagedDataFile(name_, line);
+  internalError(line);
+}
+
 std::array<std::uint8_t, 4> StoreFile::nextRecordNumber() {
   if (readerMode_) internalError(InternalCheck::kRecordNumberInReaderMode);
-  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedOnRecordNumber);
+  if (!checkHeader()) headerCheckFailed(InternalCheck::kHeaderFailedOnRecordNumber);
   changed_ = true;
   std::array<std::uint8_t, 4>& number = header_.lastRecordNumber;
   for (std::size_t i = number.size(); i-- > 0;) {
@@ -256,7 +266,7 @@ void StoreFile::unlockNumber(std::uint32_t n) {
 }
 
 void StoreFile::truncate() {
-  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedBeforeTruncate);
+  if (!checkHeader()) headerCheckFailed(InternalCheck::kHeaderFailedBeforeTruncate);
   // A pending log this opening reads through, or could not finish, lies
   // beyond the data end and is all that holds the committed state.
   if (unfinishedLogError_ != 0 || !logMap_.empty() || endingAfterReport()) return;

@@ -70,9 +70,9 @@ TEST_F(BookmarkExportTest, WritesFoldersAsHeadingsWithEveryTextDecodedAndEscaped
   // And it reads back as written.
   const BookmarkFileReading reading = readBookmarkFile(path("out.html"));
   ASSERT_TRUE(reading.file) << reading.error.toStdString();
-  ASSERT_EQ(reading.file->bookmarks.size(), 4u);
-  EXPECT_EQ(reading.file->bookmarks[1].title, u8("Tom & \"Jerry\" 😀"));
-  EXPECT_EQ(reading.file->bookmarks[1].description, "line one\nline <two>");
+  ASSERT_EQ(reading.file->batch.bookmarks.size(), 4u);
+  EXPECT_EQ(reading.file->batch.bookmarks[1].title, u8("Tom & \"Jerry\" 😀"));
+  EXPECT_EQ(reading.file->batch.bookmarks[1].notes, "line one\nline <two>");
 }
 
 TEST_F(BookmarkExportTest, AFailedExportLeavesTheOldFileAlone) {

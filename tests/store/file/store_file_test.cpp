@@ -1,8 +1,12 @@
 #include "store/file/store_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -343,6 +347,59 @@ TEST(StoreFile, AReaderLetsGoOfALogThatAWriterFinishedAndCut) {
   EXPECT_EQ(error, 0);
   EXPECT_EQ(seen, std::string(100, 'n'));
   EXPECT_EQ(keys(reader).size(), 40u);
+}
+
+// A writer that holds the file and does not go on (stopped with SIGSTOP in
+// the middle of an operation): the others wait for the store's lock wait,
+// then give up saying why, and never hang.
+TEST(StoreFile, AFileHeldByAStoppedWriterIsGivenUpAfterTheLockWait) {
+  TempFolder folder;
+  const std::string path = folder.file("HELD.VDB");
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    file.beginWriting();
+    put(file, "a", "1");
+    ASSERT_EQ(file.close(), 0);
+  }
+  StoreFile reader;  // opened while nobody holds the file
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    StoreFile file;
+    if (file.open(path, kShared) != 0) ::_exit(3);
+    file.beginWriting();
+    put(file, "b", "2");  // takes the writer range until the operation ends
+    if (::write(ready[1], "x", 1) != 1) ::_exit(4);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const auto previousWait = OsFile::lockWait();
+  OsFile::setLockWait(std::chrono::milliseconds(300));
+
+  StoreFile late;
+  EXPECT_EQ(late.open(path, kSharedRead), ErrorCode::kFileAlreadyLocked);
+  EXPECT_EQ(late.open(path, kShared), ErrorCode::kFileAlreadyLocked);
+  const IntegrityReport report = checkIntegrity(path);
+  EXPECT_FALSE(report.findings.empty());
+  EXPECT_NE(report.describe().find("another Vellico process holds the data files"),
+            std::string::npos)
+      << report.describe();
+  EXPECT_EXIT(get(reader, "a"), ::testing::ExitedWithCode(2),
+              "Data files held: another Vellico process holds the data files: " + path);
+
+  OsFile::setLockWait(previousWait);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(get(reader, "a"), "1");  // free again
 }
 
 TEST(StoreFile, NextRecordNumberCountsBigEndianAndStopsBelowFE) {

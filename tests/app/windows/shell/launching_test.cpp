@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/windows/about_window.h"
@@ -14,6 +15,7 @@
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
 #include "tests/app/windows/shell/shell_fixture.h"
+#include "ui/message_box.h"
 
 namespace vellico::app::testing {
 namespace {
@@ -100,11 +102,41 @@ TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
   EXPECT_EQ(records[0].arguments, std::vector<std::string>{address});
 }
 
-// A failed open is neither examined nor reported.
-TEST_F(ShellTest, AFailedOpenIsNotReported) {
+// A failed open is said in a box that names the address and the reason:
+// an opener that cannot start at once, one that ends without opening (as
+// xdg-open does without a browser) at the main window's next tick.
+TEST_F(ShellTest, AFailedOpenIsShownWithTheAddressAndTheReason) {
   ::setenv("VELLICO_OPENER", "/nonexistent/opener", 1);
-  shellOpen(0, "http://example.org/");
-  EXPECT_LE(globals().shellOpen.returnHandle, 32);
+  {
+    ScriptedUser user(60000);
+    user.answer(ui::kButtonOk);
+    shellOpen(0, "http://example.org/gone");
+    EXPECT_LE(globals().shellOpen.returnHandle, 32);
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_NE(user.messages()[0].text.find("http://example.org/gone could not be opened"),
+              std::string::npos)
+        << user.messages()[0].text;
+    EXPECT_NE(user.messages()[0].text.find("/nonexistent/opener is missing"), std::string::npos)
+        << user.messages()[0].text;
+  }
+  const std::filesystem::path noBrowser = folder_ / "no-browser";
+  std::ofstream(noBrowser) << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(noBrowser, std::filesystem::perms::owner_all);
+  ::setenv("VELLICO_OPENER", noBrowser.c_str(), 1);
+  ScriptedUser user(60000);
+  user.click(AboutControl::kButton2)
+      .act([](ui::Window&) { shellOpen(0, "https://example.org/caf\xe9"); })
+      .answer(ui::kButtonOk)
+      .closeWindow();
+  mainProcedure();
+  EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("https://example.org/caf\xe9 could not be opened"),
+            std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_NE(user.messages()[0].text.find("no program to open it was found"), std::string::npos)
+      << user.messages()[0].text;
 }
 
 }  // namespace

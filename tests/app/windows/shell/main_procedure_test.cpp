@@ -22,7 +22,7 @@
 #include "app/windows/relation_tree.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_procedure.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 #include "ui/message_box.h"
 
@@ -199,7 +199,7 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters)
   EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl+N", "", "Ctrl+F"}));
   const std::vector<std::vector<std::string>> expected = {
       {"&Setup", "&Monitor Clipboard", "Setup &E-Mail Client", "S&ort Bookmarks by Title",
-       "Start with the &Desktop", "E&xit"},
+       "Start with the &Desktop", "Fetch &Page Titles", "E&xit"},
       {"&Bookmarks", "&New Bookmark...", "New F&older...", "&Find", "", "&Import Bookmarks...",
        "&Export Bookmarks..."},
       {"&Help", "&Help with Vellico", "&Quorvex Software", "&About"},

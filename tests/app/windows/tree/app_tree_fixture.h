@@ -21,12 +21,13 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
+#include "platform/desktop/profile.h"
 #include "platform/desktop/sound.h"
 #include "repository/bookmark_repository.h"
 #include "repository/field_text.h"
 #include "repository/whole_table.h"
 #include "runtime/error_state.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
@@ -72,6 +73,9 @@ class AppTreeTest : public ::testing::Test {
     // The process takes its control file's name once; each test has its own.
     store::Transaction::process().setControlFileName(store::Transaction::defaultControlFileName());
     ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    // The tests' addresses name no server: the capture window asks none
+    // unless a test switches the fetch on.
+    platform::WriteProfileStringA("vellic", "fetchtitles", "0");
     runtime::errorState().clear();
     globals() = GlobalState{};
     data::folderRecord.fill(' ');

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <string>
 #include <vector>
 
+#include "app/windows/capture_settings.h"
+#include "repository/field_text.h"
+#include "tests/app/fetch/local_http_server.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
@@ -57,8 +62,8 @@ TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardKept) 
         auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->itemText(0), "Home");
-        // The last folder read is highlighted.
-        EXPECT_EQ(w.choice(kFolderList), 2u);
+        // A first capture offers no folder.
+        EXPECT_EQ(w.choice(kFolderList), 0u);
       })
       .type(kTitle, "Morning news")
       .type(kNotes, "read daily")
@@ -112,19 +117,54 @@ TEST_F(CaptureWindowTest, TheOpenedFolderListIsHeadedFolder) {
   EXPECT_EQ(entries, (std::vector<std::string>{"Home", "Work"}));
 }
 
-// What the user sees selected is what is stored: the folder the closed list
-// shows when the window opens files the bookmark unless another is chosen.
-TEST_F(CaptureWindowTest, TheHighlightedFolderFilesTheBookmarkWhenNoneIsChosen) {
-  std::string shown;
+// What the user sees selected is what is stored: a first capture offers no
+// folder and files the bookmark as Unfiled; later ones offer the folder the
+// last capture went to, kept in the profile, while it exists.
+TEST_F(CaptureWindowTest, TheListOffersTheFolderOfTheLastCapture) {
+  struct Step {
+    const char* name;
+    std::function<void(ui::ScriptedUser&)> choose;
+    std::string shown;    // what the closed list shows when the window opens
+    std::string filedIn;  // where the bookmark goes
+  };
+  const Step steps[] = {
+      {"a first start", [](ui::ScriptedUser&) {}, "", ""},
+      {"Home chosen", [](ui::ScriptedUser& u) { u.chooseDropEntry(kFolderList, 1); }, "", "Home"},
+      {"Home offered", [](ui::ScriptedUser&) {}, "Home", "Home"},
+      {"Work chosen", [](ui::ScriptedUser& u) { u.chooseDropEntry(kFolderList, 2); }, "Home",
+       "Work"},
+      {"Work offered", [](ui::ScriptedUser&) {}, "Work", "Work"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    setClipboard(kAddress);
+    std::string shown = "(not read)";
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+      shown = static_cast<QComboBox*>(w.widget(kFolderList))->currentText().toStdString();
+    });
+    step.choose(user);
+    user.type(kTitle, step.name).click(kAdd);
+    EXPECT_EQ(run(user), CaptureEnd::Added);
+    EXPECT_EQ(shown, step.shown);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().folder, step.filedIn);
+  }
+  char kept[64] = {};
+  platform::GetProfileStringA("vellic", "lastfolder", "", kept, sizeof kept);
+  EXPECT_STREQ(kept, "Work");
+  // A folder gone since is not offered.
+  readFolder("Work");
+  store::Delete(data::folderTable);
+  setClipboard(kAddress);
+  std::string shown = "(not read)";
   ui::ScriptedUser user(5000);
   user.act([&](ui::Window& w) {
         shown = static_cast<QComboBox*>(w.widget(kFolderList))->currentText().toStdString();
       })
-      .type(kTitle, "Highlighted")
-      .click(kAdd);
+      .click(kSkip);
   run(user);
-  EXPECT_EQ(shown, "Work");
-  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Highlighted", "Work", kAddress, ""}}));
+  EXPECT_EQ(shown, "");
 }
 
 // A new folder's name starts empty, whatever folder the list shows.
@@ -169,7 +209,7 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
         .click(kAdd);
     run(user);
     ASSERT_FALSE(storedBookmarks().empty());
-    EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "Work", kAddress, ""}));
+    EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "", kAddress, ""}));
     EXPECT_EQ(clipboardText(), c.clipboardAfter);
   }
 }
@@ -441,6 +481,94 @@ TEST_F(CaptureWindowTest, AnAddressAlreadyKeptIsSaidAndCanStillBeAddedOrSkipped)
       store::Delete(data::bookmarkTable);
     }
   }
+}
+
+// The window shows the address it is for, as a person reads it.
+TEST_F(CaptureWindowTest, TheWindowShowsItsAddressDecoded) {
+  setClipboard("  https://xn--e1afmkfd.xn--p1ai/%D0%BF?q=1 ");
+  QString shown;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) { shown = platform::decodeFieldText(w.text(kAddressShown)); })
+      .click(kSkip);
+  run(user);
+  EXPECT_EQ(shown, QString::fromUtf8("https://\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80."
+                                     "\xd1\x80\xd1\x84/\xd0\xbf?q=1"));
+}
+
+// The page's own title is suggested, fetched in the background from a local
+// server; what the user typed is never replaced, and a page that never
+// answers holds nothing up.
+class CaptureTitleFetchTest : public CaptureWindowTest {
+ protected:
+  void SetUp() override {
+    CaptureWindowTest::SetUp();
+    writeFetchTitles(true);
+    server_.route("/page", [](const QByteArray&) {
+      return LocalHttpServer::page("<title>Fetched &amp; shown</title>");
+    });
+    server_.route("/slow", [](const QByteArray&) { return Answer{{}, {}, true}; });
+    setTitleFetchedHook([this] {
+      fetched_ = true;
+      wait_.quit();
+    });
+  }
+  void TearDown() override {
+    setTitleFetchedHook({});
+    CaptureWindowTest::TearDown();
+  }
+  // Waits, with the window working, until it has looked at the fetched title.
+  std::function<void(ui::Window&)> untilFetched() {
+    return [this](ui::Window&) {
+      QTimer::singleShot(60000, &wait_, &QEventLoop::quit);
+      if (!fetched_) wait_.exec();
+      EXPECT_TRUE(fetched_);
+    };
+  }
+
+  LocalHttpServer server_;
+  QEventLoop wait_;
+  bool fetched_ = false;
+};
+
+TEST_F(CaptureTitleFetchTest, ThePagesTitleIsSuggestedAndStored) {
+  setClipboard(server_.address("/page").toStdString());
+  std::string suggested;
+  ui::ScriptedUser user(60000);
+  user.act(untilFetched()).act([&](ui::Window& w) { suggested = w.text(kTitle); }).click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_EQ(suggested, "Fetched & shown");
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, "Fetched & shown");
+}
+
+TEST_F(CaptureTitleFetchTest, ATypedTitleIsNeverReplaced) {
+  setClipboard(server_.address("/page").toStdString());
+  ui::ScriptedUser user(60000);
+  user.type(kTitle, "Mine").act(untilFetched()).click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, "Mine");
+}
+
+TEST_F(CaptureTitleFetchTest, APageThatNeverAnswersHoldsNothingUp) {
+  setClipboard(server_.address("/slow").toStdString());
+  ui::ScriptedUser user(60000);
+  user.type(kTitle, "Typed at once").click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_FALSE(fetched_);
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, "Typed at once");
+  EXPECT_EQ(server_.requests(), 1);
+}
+
+TEST_F(CaptureTitleFetchTest, SwitchedOffNothingIsAsked) {
+  writeFetchTitles(false);
+  setClipboard(server_.address("/page").toStdString());
+  ui::ScriptedUser user(5000);
+  user.click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_EQ(server_.requests(), 0);
+  EXPECT_EQ(storedBookmarks()[0].title, "");
 }
 
 }  // namespace
