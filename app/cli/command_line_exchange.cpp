@@ -88,13 +88,11 @@ BookmarkFileReading readStandardInput() {
 // that the output is the file alone.
 void exportToStandardOutput() {
   CollectionReading reading = readBookmarkCollection();
-  if (!reading.collection) throw CommandError(oneLine(reading.error + "; nothing was exported."));
+  if (!reading.snapshot) throw CommandError(oneLine(reading.error + "; nothing was exported."));
   ExportCounts counts;
-  for (const ExportFolder& folder : reading.collection->folders) {
-    counts.bookmarks += static_cast<int>(folder.bookmarks.size());
-    if (!folder.name.isEmpty()) ++counts.folders;
-  }
-  const QByteArray html = writeNetscapeHtml(*reading.collection);
+  counts.bookmarks = static_cast<int>(reading.snapshot->bookmarks.size());
+  counts.folders = static_cast<int>(reading.snapshot->folders.size());
+  const QByteArray html = writeNetscapeHtml(*reading.snapshot);
   std::fwrite(html.constData(), 1, static_cast<std::size_t>(html.size()), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     throw CommandError(std::string("standard output: ") + std::strerror(errno));

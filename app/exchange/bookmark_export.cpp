@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/exchange/exchange_tables.h"
@@ -93,12 +94,22 @@ CollectionReading readBookmarkCollection() {
     store::rollbackTransaction();
     return reading;
   }
-  BookmarkCollection collection;
-  std::map<std::string, std::size_t> folderIndex;  // stored name -> place in the collection
+  repository::Snapshot snapshot;
+  std::map<std::string, repository::FolderId> folderIds;  // stored name -> id
+  std::map<repository::FolderId, int> filled;             // places handed out per folder
   const auto failed = [&reading](const char* what) {
     reading.error = QStringLiteral("%1: %2").arg(QLatin1String(what), storeErrorText());
     store::rollbackTransaction();
     return reading;
+  };
+  const auto addFolder = [&](const std::string& stored) {
+    repository::Folder folder;
+    folder.id = static_cast<repository::FolderId>(snapshot.folders.size() + 1);
+    folder.name = platform::decodeFieldText(stored);
+    folder.place = static_cast<int>(snapshot.folders.size());
+    folderIds.emplace(stored, folder.id);
+    snapshot.folders.push_back(std::move(folder));
+    return snapshot.folders.back().id;
   };
 
   store::SetKey(data::folKeyFolder);
@@ -107,15 +118,14 @@ CollectionReading readBookmarkCollection() {
     store::Next(data::folderTable);
     if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) return failed("Cannot read the folders");
-    const std::string name(data::folFolder().trimmed());
-    folderIndex.emplace(name, collection.folders.size());
-    collection.folders.push_back({platform::decodeFieldText(name), {}});
+    addFolder(std::string(data::folFolder().trimmed()));
   }
 
   // In file order, which is the order they were added; each to the folder
   // whose name it holds exactly, as the tree shows it.
-  std::vector<ExportFolder> orphans;  // blank folder first, then unknown names
-  std::map<std::string, std::size_t> orphanIndex;
+  std::vector<repository::Bookmark> orphans;  // a folder name without a record
+  std::vector<std::string> orphanFolders;
+  std::vector<repository::Bookmark> unfiled;
   store::SetFile(data::bookmarkTable);
   if (lastError() != 0) return failed("Cannot read the bookmarks");
   for (;;) {
@@ -123,88 +133,200 @@ CollectionReading readBookmarkCollection() {
     if (lastError() == ErrorCode::kRecordNotAvailable) break;
     if (lastError() != 0) return failed("Cannot read the bookmarks");
     const std::string folder(data::velFolder().trimmed());
-    ExportBookmark bookmark{platform::decodeFieldText(data::velTitle().text()),
-                            platform::decodeAddress(data::velAddress().text()),
-                            notesOf(data::velNotes().text())};
-    if (const auto known = folderIndex.find(folder); known != folderIndex.end()) {
-      collection.folders[known->second].bookmarks.push_back(std::move(bookmark));
+    repository::Bookmark bookmark;
+    bookmark.title = platform::decodeFieldText(data::velTitle().text());
+    bookmark.address = platform::decodeAddress(data::velAddress().text());
+    bookmark.notes = notesOf(data::velNotes().text());
+    if (folder.empty()) {
+      unfiled.push_back(std::move(bookmark));
       continue;
     }
-    auto [place, added] = orphanIndex.emplace(folder, orphans.size());
-    if (added) orphans.push_back({platform::decodeFieldText(folder), {}});
-    orphans[place->second].bookmarks.push_back(std::move(bookmark));
+    if (const auto known = folderIds.find(folder); known != folderIds.end()) {
+      bookmark.folder = known->second;
+      bookmark.place = filled[known->second]++;
+      snapshot.bookmarks.push_back(std::move(bookmark));
+      continue;
+    }
+    orphans.push_back(std::move(bookmark));
+    orphanFolders.push_back(folder);
   }
   store::rollbackTransaction();  // nothing was changed; this lets go of the locks
 
-  // Folders that have no record yet hold bookmarks get their heading, and
-  // the bookmarks of no folder come last.
-  std::stable_sort(orphans.begin(), orphans.end(),
-                   [](const ExportFolder& a, const ExportFolder& b) {
-                     return !a.name.isEmpty() && b.name.isEmpty();
-                   });
-  for (ExportFolder& orphan : orphans) collection.folders.push_back(std::move(orphan));
-  reading.collection = std::move(collection);
+  // Bookmarks whose folder has no record get a folder of that name, after
+  // the others; those of no folder come last, at the top level.
+  for (std::size_t i = 0; i < orphans.size(); ++i) {
+    const auto known = folderIds.find(orphanFolders[i]);
+    orphans[i].folder = known != folderIds.end() ? known->second : addFolder(orphanFolders[i]);
+    orphans[i].place = filled[orphans[i].folder]++;
+    snapshot.bookmarks.push_back(std::move(orphans[i]));
+  }
+  int place = static_cast<int>(snapshot.folders.size());
+  for (repository::Bookmark& bookmark : unfiled) {
+    bookmark.place = place++;
+    snapshot.bookmarks.push_back(std::move(bookmark));
+  }
+  reading.snapshot = std::move(snapshot);
   return reading;
 }
 
-QByteArray writeNetscapeHtml(const BookmarkCollection& collection) {
-  QByteArray out;
-  out +=
-      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-      "<!-- This is an automatically generated file.\n"
-      "     It will be read and overwritten.\n"
-      "     DO NOT EDIT! -->\n"
-      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-      "<TITLE>Bookmarks</TITLE>\n"
-      "<H1>Bookmarks</H1>\n"
-      "<DL><p>\n";
-  const auto writeBookmark = [&out](const ExportBookmark& bookmark, int depth) {
-    indent(out, depth);
-    out += "<DT><A HREF=\"";
-    appendEscapedText(out, bookmark.address);
-    out += "\">";
-    appendEscapedText(out, bookmark.title);
-    out += "</A>\n";
-    if (!bookmark.notes.isEmpty()) {
-      indent(out, depth);
-      out += "<DD>";
-      appendEscapedText(out, bookmark.notes);
-      out += '\n';
-    }
-  };
-  for (const ExportFolder& folder : collection.folders) {
-    if (folder.name.isEmpty()) {
-      for (const ExportBookmark& bookmark : folder.bookmarks) writeBookmark(bookmark, 1);
-      continue;
-    }
-    indent(out, 1);
-    out += "<DT><H3>";
-    appendEscapedText(out, folder.name);
-    out += "</H3>\n";
-    indent(out, 1);
-    out += "<DL><p>\n";
-    for (const ExportBookmark& bookmark : folder.bookmarks) writeBookmark(bookmark, 2);
-    indent(out, 1);
-    out += "</DL><p>\n";
+namespace {
+
+// "www.example.com/page" has no scheme; "mailto:x" and "https://x" do.
+// "host:8080/path" is a host with a port, not a scheme.
+bool hasScheme(const QString& address) {
+  qsizetype at = 0;
+  while (at < address.size() &&
+         (address[at].isLetterOrNumber() || address[at] == u'+' || address[at] == u'-' ||
+          address[at] == u'.') &&
+         address[at].unicode() < 0x80) {
+    ++at;
   }
-  out += "</DL><p>\n";
-  return out;
+  if (at == 0 || at >= address.size() || address[at] != u':' || !address[0].isLetter()) {
+    return false;
+  }
+  if (QStringView(address).mid(at + 1, 2) == u"//") return true;
+  const QStringView scheme = QStringView(address).left(at);
+  return !scheme.contains(u'.') && !(at + 1 < address.size() && address[at + 1].isDigit());
+}
+
+void appendDate(QByteArray& out, const char* name, const QDateTime& date) {
+  if (!date.isValid()) return;
+  out += ' ';
+  out += name;
+  out += "=\"" + QByteArray::number(date.toSecsSinceEpoch()) + '"';
+}
+
+void appendAttribute(QByteArray& out, const char* name, const QString& value) {
+  if (value.isEmpty()) return;
+  out += ' ';
+  out += name;
+  out += "=\"";
+  appendEscapedText(out, value);
+  out += '"';
+}
+
+// One parent's folders and bookmarks in their shared order.
+struct Child {
+  int place;
+  const repository::Folder* folder;
+  const repository::Bookmark* bookmark;
+};
+
+class HtmlWriter {
+ public:
+  explicit HtmlWriter(const repository::Snapshot& snapshot) {
+    for (const repository::Folder& folder : snapshot.folders) {
+      children_[folder.parent].push_back({folder.place, &folder, nullptr});
+    }
+    for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
+      // A bookmark of a folder the snapshot does not hold is written where
+      // the Unfiled ones are rather than lost.
+      const repository::FolderId folder =
+          snapshot.folder(bookmark.folder) != nullptr ? bookmark.folder : repository::kNoFolder;
+      children_[folder].push_back({bookmark.place, nullptr, &bookmark});
+    }
+    for (auto& [parent, list] : children_) {
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Child& a, const Child& b) { return a.place < b.place; });
+    }
+  }
+
+  QByteArray write() {
+    out_ +=
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+        "<!-- This is an automatically generated file.\n"
+        "     It will be read and overwritten.\n"
+        "     DO NOT EDIT! -->\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+        "<TITLE>Bookmarks</TITLE>\n"
+        "<H1>Bookmarks</H1>\n"
+        "<DL><p>\n";
+    writeChildren(repository::kNoFolder, 1);
+    out_ += "</DL><p>\n";
+    return std::move(out_);
+  }
+
+ private:
+  void writeChildren(repository::FolderId parent, int depth) {
+    const auto found = children_.find(parent);
+    if (found == children_.end()) return;
+    // Guards against a loop in damaged data: a folder is written once.
+    for (const Child& child : found->second) {
+      if (child.bookmark != nullptr) {
+        writeBookmark(*child.bookmark, depth);
+      } else if (written_.insert(child.folder->id).second) {
+        writeFolder(*child.folder, depth);
+      }
+    }
+  }
+
+  void writeFolder(const repository::Folder& folder, int depth) {
+    indent(out_, depth);
+    out_ += "<DT><H3";
+    appendDate(out_, "ADD_DATE", folder.added);
+    appendDate(out_, "LAST_MODIFIED", folder.changed);
+    if (folder.parent == repository::kNoFolder) {
+      if (folder.root == repository::RootKind::kToolbar)
+        out_ += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+      if (folder.root == repository::RootKind::kOther) out_ += " UNFILED_BOOKMARKS_FOLDER=\"true\"";
+    }
+    out_ += '>';
+    appendEscapedText(out_, folder.name);
+    out_ += "</H3>\n";
+    indent(out_, depth);
+    out_ += "<DL><p>\n";
+    writeChildren(folder.id, depth + 1);
+    indent(out_, depth);
+    out_ += "</DL><p>\n";
+  }
+
+  void writeBookmark(const repository::Bookmark& bookmark, int depth) {
+    indent(out_, depth);
+    out_ += "<DT><A HREF=\"";
+    const QString address = bookmark.address.trimmed();
+    if (!hasScheme(address)) out_ += "http://";
+    appendEscapedText(out_, address);
+    out_ += '"';
+    // The address as kept, so that an import by this program gives it back
+    // as it was; browsers pass over attributes they do not know.
+    if (!hasScheme(address)) appendAttribute(out_, "VELLICO_ADDRESS", address);
+    appendDate(out_, "ADD_DATE", bookmark.added);
+    appendDate(out_, "LAST_MODIFIED", bookmark.changed);
+    appendAttribute(out_, "SHORTCUTURL", bookmark.keyword);
+    appendAttribute(out_, "TAGS", bookmark.tags.join(QLatin1Char(',')));
+    out_ += '>';
+    appendEscapedText(out_, bookmark.title);
+    out_ += "</A>\n";
+    if (!bookmark.notes.isEmpty()) {
+      indent(out_, depth);
+      out_ += "<DD>";
+      appendEscapedText(out_, bookmark.notes);
+      out_ += '\n';
+    }
+  }
+
+  std::map<repository::FolderId, std::vector<Child>> children_;
+  std::set<repository::FolderId> written_;
+  QByteArray out_;
+};
+
+}  // namespace
+
+QByteArray writeNetscapeHtml(const repository::Snapshot& snapshot) {
+  return HtmlWriter(snapshot).write();
 }
 
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress) {
   ExportOutcome outcome;
   CollectionReading reading = readBookmarkCollection();
-  if (!reading.collection) {
+  if (!reading.snapshot) {
     outcome.error = reading.error + QStringLiteral("; nothing was exported.");
     return outcome;
   }
-  std::size_t total = 0;
-  for (const ExportFolder& folder : reading.collection->folders) {
-    total += folder.bookmarks.size();
-    if (!folder.name.isEmpty()) ++outcome.counts.folders;
-  }
+  const std::size_t total = reading.snapshot->bookmarks.size();
+  outcome.counts.folders = static_cast<int>(reading.snapshot->folders.size());
   if (progress) progress(0, total);
-  const QByteArray html = writeNetscapeHtml(*reading.collection);
+  const QByteArray html = writeNetscapeHtml(*reading.snapshot);
 
   const std::string failure = replaceFileWhole(
       QFile::encodeName(path).toStdString(),

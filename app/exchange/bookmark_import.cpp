@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kProgressSteps = 200;
 constexpr qsizetype kTooLongListed = 10;
+constexpr qsizetype kMergedListed = 10;
 
 using runtime::lastError;
 
@@ -42,13 +43,31 @@ class Importer {
   // False when the store refused something (failure() says what); the
   // caller rolls the transaction back.
   bool run() {
-    for (const QString& folder : file_.folders) {
-      if (resolveFolder(folder) == nullptr) return false;
+    const repository::ImportBatch& batch = file_.batch;
+    // The tables keep one level of folders: a bookmark goes to the folder
+    // that directly holds it, and a folder is made when it holds bookmarks
+    // of its own or nothing at all (one that only holds folders is not).
+    std::vector<bool> holdsBookmarks(batch.folders.size(), false);
+    std::vector<bool> holdsFolders(batch.folders.size(), false);
+    for (const repository::ImportBookmark& bookmark : batch.bookmarks) {
+      if (bookmark.folder >= 0) holdsBookmarks[static_cast<std::size_t>(bookmark.folder)] = true;
     }
-    const std::size_t total = file_.bookmarks.size();
+    for (const repository::ImportFolder& folder : batch.folders) {
+      if (folder.parent >= 0) holdsFolders[static_cast<std::size_t>(folder.parent)] = true;
+    }
+    for (std::size_t i = 0; i < batch.folders.size(); ++i) {
+      if (holdsBookmarks[i] || !holdsFolders[i]) {
+        if (resolveFolder(batch.folders[i].name, true) == nullptr) return false;
+      }
+    }
+    const std::size_t total = batch.bookmarks.size();
     const std::size_t step = std::max<std::size_t>(1, total / kProgressSteps);
     for (std::size_t i = 0; i < total; ++i) {
-      if (!add(file_.bookmarks[i])) return false;
+      const repository::ImportBookmark& bookmark = batch.bookmarks[i];
+      const QString folder = bookmark.folder < 0
+                                 ? QString()
+                                 : batch.folders[static_cast<std::size_t>(bookmark.folder)].name;
+      if (!add(bookmark, folder)) return false;
       if (progress_ && (i + 1) % step == 0 && i + 1 < total) progress_(i + 1, total);
     }
     if (progress_) progress_(total, total);
@@ -67,16 +86,23 @@ class Importer {
   // The stored name of the folder a name of the file goes to: an existing
   // folder of that name (as the key compares it) or a new one; nullptr when
   // the store refused.
-  const std::string* resolveFolder(const QString& name) {
+  // `fromFile` for a folder of the file (not a bookmark's look-up): one
+  // that lands on a folder already there, or on one that another folder of
+  // the file made, is merged and named in the report.
+  const std::string* resolveFolder(const QString& name, bool fromFile = false) {
     const QString shown = name.trimmed().isEmpty() ? QString::fromLatin1(kUnfiledFolder) : name;
     const platform::EncodedField encoded = platform::encodeFieldText(shown, data::kFolFolder.width);
     const std::string wanted(runtime::trimTrailingBlanks(encoded.bytes));
-    if (const auto known = folders_.find(wanted); known != folders_.end()) return &known->second;
+    if (const auto known = folders_.find(wanted); known != folders_.end()) {
+      if (fromFile) noteMerged(known->second);
+      return &known->second;
+    }
     data::folFolder() = wanted;
     store::GetByKey(data::folderTable, data::folKeyFolder);
     std::string stored;
     if (lastError() == 0) {
       stored = std::string(data::folFolder().trimmed());
+      if (fromFile) noteMerged(stored);
     } else if (lastError() == ErrorCode::kRecordNotFound) {
       data::folFolder() = wanted;
       store::Add(data::folderTable);
@@ -85,7 +111,10 @@ class Importer {
         return nullptr;
       }
       ++counts_.foldersAdded;
-      if (encoded.cut) ++counts_.cut;  // only what is written counts
+      if (encoded.cut) {  // only what is written counts
+        ++counts_.cut;
+        ++counts_.cutFolderNames;
+      }
       stored = wanted;
     } else {
       fail(QStringLiteral("looking for the folder \"%1\"").arg(shown));
@@ -125,7 +154,12 @@ class Importer {
   }
 
   // False when the store refused.
-  bool add(const ReadBookmark& bookmark) {
+  void noteMerged(const std::string& stored) {
+    const QString shown = platform::decodeFieldText(stored);
+    if (!counts_.foldersMerged.contains(shown)) counts_.foldersMerged << shown;
+  }
+
+  bool add(const repository::ImportBookmark& bookmark, const QString& folderName) {
     const std::string address = platform::encodeAddress(bookmark.address);
     if (address.size() > data::kVelAddress.width) {
       ++counts_.addressTooLong;
@@ -135,7 +169,7 @@ class Importer {
       }
       return true;
     }
-    const std::string* folder = resolveFolder(bookmark.folder);
+    const std::string* folder = resolveFolder(folderName);
     if (folder == nullptr) return false;
     std::unordered_set<std::string>* there = addressesIn(*folder);
     if (there == nullptr) return false;
@@ -149,13 +183,15 @@ class Importer {
         platform::encodeFieldText(bookmark.title, data::kVelTitle.width);
     QStringList lines;
     if (title.cut) lines << bookmark.title;  // the whole title is kept in the notes
-    if (!bookmark.description.isEmpty()) lines << bookmark.description;
+    if (!bookmark.notes.isEmpty()) lines << bookmark.notes;
     if (!bookmark.tags.isEmpty()) {
       lines << QStringLiteral("Tags: ") + bookmark.tags.join(QLatin1String(", "));
     }
     const platform::EncodedField notes = platform::encodeFieldText(
         withStoredLineEnds(lines.join(QLatin1Char('\n'))), data::kVelNotes.width);
     if (title.cut || notes.cut) ++counts_.cut;
+    if (title.cut) ++counts_.cutTitles;
+    if (notes.cut) ++counts_.cutNotes;
 
     data::velTitle() = title.bytes;
     data::velFolder() = *folder;
@@ -232,6 +268,11 @@ QString describeImportCounts(const ImportCounts& counts) {
   lines << QStringLiteral("Added: %1, %2")
                .arg(plural(counts.added, "bookmark", "bookmarks"),
                     plural(counts.foldersAdded, "new folder", "new folders"));
+  if (!counts.foldersMerged.isEmpty()) {
+    QStringList shown = counts.foldersMerged.mid(0, kMergedListed);
+    if (counts.foldersMerged.size() > kMergedListed) shown << QStringLiteral("...");
+    lines << QStringLiteral("Folders merged by name: %1").arg(shown.join(QLatin1String(", ")));
+  }
   lines << QStringLiteral("Skipped as already there: %1").arg(counts.alreadyThere);
   QStringList kinds;
   const SkippedWhileReading& s = counts.skipped;
@@ -250,7 +291,16 @@ QString describeImportCounts(const ImportCounts& counts) {
   }
   lines << QStringLiteral("Skipped by kind: %1")
                .arg(kinds.isEmpty() ? QStringLiteral("none") : kinds.join(QLatin1String(", ")));
-  lines << QStringLiteral("Cut to fit: %1").arg(counts.cut);
+  QStringList cutFields;
+  if (counts.cutTitles) cutFields << plural(counts.cutTitles, "title", "titles");
+  if (counts.cutFolderNames) {
+    cutFields << plural(counts.cutFolderNames, "folder name", "folder names");
+  }
+  if (counts.cutNotes) cutFields << plural(counts.cutNotes, "notes", "notes");
+  lines << (cutFields.isEmpty() ? QStringLiteral("Cut to fit: %1").arg(counts.cut)
+                                : QStringLiteral("Cut to fit: %1 (%2)")
+                                      .arg(counts.cut)
+                                      .arg(cutFields.join(QLatin1String(", "))));
   if (!counts.tooLong.isEmpty()) {
     QString listed = counts.tooLong.join(QLatin1String("; "));
     if (counts.addressTooLong > counts.tooLong.size()) listed += QStringLiteral("; ...");

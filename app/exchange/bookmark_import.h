@@ -31,7 +31,13 @@ struct ImportCounts {
   SkippedWhileReading skipped;  // skipped by kind while reading the file
   int addressTooLong = 0;       // skipped: longer than the address field once stored
   int cut = 0;                  // bookmarks and folders whose texts were cut to their fields
-  QStringList tooLong;          // the titles (or addresses) of the ones too long
+  int cutTitles = 0;            // of them: titles (kept whole in the notes)
+  int cutFolderNames = 0;       // folder names
+  int cutNotes = 0;             // notes
+  // Folders of the file that joined one of the same name (letter case
+  // aside): one already there, or one the file made before; as shown.
+  QStringList foldersMerged;
+  QStringList tooLong;  // the titles (or addresses) of the ones too long
 };
 
 // Called now and then with how many of `total` bookmarks are done, last
@@ -50,10 +56,11 @@ ImportOutcome importBookmarks(const BookmarkFile& file, const ImportProgress& pr
 ImportOutcome importBookmarkFile(const QString& path, const ImportProgress& progress = {});
 
 // The counts as lines of text for the user, for example:
-//   Added: 12 bookmarks, 3 folders
+//   Added: 12 bookmarks, 3 new folders
+//   Folders merged by name: News, Work
 //   Skipped as already there: 2
-//   Skipped: 1 separator, 2 "javascript:" bookmarklets
-//   Cut to fit: 1
+//   Skipped by kind: 1 separator, 2 "javascript:" bookmarklets
+//   Cut to fit: 2 (1 title, 1 folder name)
 QString describeImportCounts(const ImportCounts& counts);
 
 }  // namespace vellico::app

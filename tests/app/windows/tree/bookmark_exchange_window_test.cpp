@@ -59,9 +59,9 @@ TEST_F(BookmarkExchangeWindowTest, ImportShowsTheCountsAndKeepsTheUseCounters) {
             "Added: 5 bookmarks, 4 new folders\n"
             "Skipped as already there: 0\n"
             "Skipped by kind: none\n"
-            "Cut to fit: 2");
-  EXPECT_EQ(storedFolders(),
-            (std::vector<std::string>{"A folder name far lo", "Bookmarks bar", "news", "Unfiled"}));
+            "Cut to fit: 2 (1 title, 1 folder name)");
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"A folder name far lo", "Bookmarks Toolbar",
+                                                       "news", "Unfiled"}));
   EXPECT_EQ(storedBookmarks().size(), 5u);
   EXPECT_EQ(globals().folderUsed, 1);
   EXPECT_EQ(globals().bookmarkUsed, 1);
