@@ -4,29 +4,13 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 
-#include "app/exchange/exchange_tables.h"
 #include "app/exchange/file_replacement.h"
-#include "data/referential_integrity.h"
-#include "data/table_declarations.h"
-#include "repository/field_text.h"
-#include "runtime/error_codes.h"
-#include "runtime/error_state.h"
-#include "runtime/fixed_text.h"
-#include "store/operations.h"
-#include "store/transaction_frame.h"
+#include "repository/bookmark_repository.h"
 
 namespace vellico::app {
 namespace {
-
-using runtime::lastError;
-
-// Notes are kept with CR LF line ends; a file has plain line feeds.
-QString notesOf(std::string_view stored) {
-  QString notes = platform::decodeFieldText(stored);
-  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return notes;
-}
 
 // The reference that stands for the character `c` in HTML, or empty when it
 // is written as it is. Line feeds and the other control characters become
@@ -82,69 +66,46 @@ void indent(QByteArray& out, int depth) {
 
 }  // namespace
 
-CollectionReading readBookmarkCollection() {
-  CollectionReading reading;
-  store::TableDeclaration* const tables[] = {&data::folderTable, &data::bookmarkTable};
-  if (store::beginTransaction(data::kTransactionLockSeconds, tables) != 0) {
-    reading.error = QStringLiteral(
-                        "The bookmark files are busy (another copy of Vellico may be "
-                        "writing to them): %1")
-                        .arg(storeErrorText());
-    store::rollbackTransaction();
-    return reading;
-  }
+BookmarkCollection collectionOf(const repository::Snapshot& snapshot) {
   BookmarkCollection collection;
-  std::map<std::string, std::size_t> folderIndex;  // stored name -> place in the collection
-  const auto failed = [&reading](const char* what) {
-    reading.error = QStringLiteral("%1: %2").arg(QLatin1String(what), storeErrorText());
-    store::rollbackTransaction();
-    return reading;
-  };
-
-  store::SetKey(data::folKeyFolder);
-  if (lastError() != 0) return failed("Cannot read the folders");
-  for (;;) {
-    store::Next(data::folderTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) return failed("Cannot read the folders");
-    const std::string name(data::folFolder().trimmed());
-    folderIndex.emplace(name, collection.folders.size());
-    collection.folders.push_back({platform::decodeFieldText(name), {}});
+  std::unordered_map<repository::FolderId, std::size_t> indexOf;
+  for (const repository::Folder& folder : snapshot.folders) {
+    indexOf[folder.id] = collection.folders.size();
+    collection.folders.push_back({folder.shownName(), {}});
   }
-
-  // In file order, which is the order they were added; each to the folder
-  // whose name it holds exactly, as the tree shows it.
-  std::vector<ExportFolder> orphans;  // blank folder first, then unknown names
-  std::map<std::string, std::size_t> orphanIndex;
-  store::SetFile(data::bookmarkTable);
-  if (lastError() != 0) return failed("Cannot read the bookmarks");
-  for (;;) {
-    store::Next(data::bookmarkTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) return failed("Cannot read the bookmarks");
-    const std::string folder(data::velFolder().trimmed());
-    ExportBookmark bookmark{platform::decodeFieldText(data::velTitle().text()),
-                            platform::decodeAddress(data::velAddress().text()),
-                            notesOf(data::velNotes().text())};
-    if (const auto known = folderIndex.find(folder); known != folderIndex.end()) {
-      collection.folders[known->second].bookmarks.push_back(std::move(bookmark));
-      continue;
+  ExportFolder unfiled;
+  for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
+    ExportBookmark exported{bookmark.title, bookmark.address, bookmark.notes};
+    const auto known = indexOf.find(bookmark.folder);
+    if (known == indexOf.end()) {
+      unfiled.bookmarks.push_back(std::move(exported));
+    } else {
+      collection.folders[known->second].bookmarks.push_back(std::move(exported));
     }
-    auto [place, added] = orphanIndex.emplace(folder, orphans.size());
-    if (added) orphans.push_back({platform::decodeFieldText(folder), {}});
-    orphans[place->second].bookmarks.push_back(std::move(bookmark));
   }
-  store::rollbackTransaction();  // nothing was changed; this lets go of the locks
+  if (!unfiled.bookmarks.empty()) collection.folders.push_back(std::move(unfiled));
+  return collection;
+}
 
-  // Folders that have no record yet hold bookmarks get their heading, and
-  // the bookmarks of no folder come last.
-  std::stable_sort(orphans.begin(), orphans.end(),
-                   [](const ExportFolder& a, const ExportFolder& b) {
-                     return !a.name.isEmpty() && b.name.isEmpty();
-                   });
-  for (ExportFolder& orphan : orphans) collection.folders.push_back(std::move(orphan));
-  reading.collection = std::move(collection);
+CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository) {
+  CollectionReading reading;
+  repository::Outcome<repository::Snapshot> loaded = repository.load();
+  if (!loaded.ok()) {
+    reading.error = loaded.result.message;
+    return reading;
+  }
+  reading.collection = collectionOf(*loaded.value);
   return reading;
+}
+
+CollectionReading readBookmarkCollection() {
+  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (!opened.ok()) {
+    CollectionReading reading;
+    reading.error = opened.result.message;
+    return reading;
+  }
+  return readBookmarkCollection(**opened.value);
 }
 
 QByteArray writeNetscapeHtml(const BookmarkCollection& collection) {
@@ -192,19 +153,36 @@ QByteArray writeNetscapeHtml(const BookmarkCollection& collection) {
 }
 
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress) {
-  ExportOutcome outcome;
-  CollectionReading reading = readBookmarkCollection();
+  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (!opened.ok()) {
+    ExportOutcome outcome;
+    outcome.error = opened.result.message + QStringLiteral("; nothing was exported.");
+    return outcome;
+  }
+  return exportBookmarks(**opened.value, path, progress);
+}
+
+ExportOutcome exportBookmarks(repository::BookmarkRepository& repository, const QString& path,
+                              const ExportProgress& progress) {
+  CollectionReading reading = readBookmarkCollection(repository);
   if (!reading.collection) {
+    ExportOutcome outcome;
     outcome.error = reading.error + QStringLiteral("; nothing was exported.");
     return outcome;
   }
+  return exportBookmarks(*reading.collection, path, progress);
+}
+
+ExportOutcome exportBookmarks(const BookmarkCollection& collection, const QString& path,
+                              const ExportProgress& progress) {
+  ExportOutcome outcome;
   std::size_t total = 0;
-  for (const ExportFolder& folder : reading.collection->folders) {
+  for (const ExportFolder& folder : collection.folders) {
     total += folder.bookmarks.size();
     if (!folder.name.isEmpty()) ++outcome.counts.folders;
   }
   if (progress) progress(0, total);
-  const QByteArray html = writeNetscapeHtml(*reading.collection);
+  const QByteArray html = writeNetscapeHtml(collection);
 
   const std::string failure = replaceFileWhole(
       QFile::encodeName(path).toStdString(),

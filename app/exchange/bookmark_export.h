@@ -1,12 +1,11 @@
-// Exporting the two tables as a Netscape bookmark HTML file (UTF-8), the
-// format that Firefox, Chromium and the other browsers import. No window.
+// Exporting the bookmarks, read from the repository's snapshot, as a
+// Netscape bookmark HTML file (UTF-8), the format that Firefox, Chromium and
+// the other browsers import. No window.
 //
-// Each folder becomes an H3 heading holding its bookmarks; titles and folder
-// names are decoded (every character as the user sees it), notes become the
-// bookmarks' descriptions, every text is escaped. Bookmarks without a folder
-// come after the folders, outside any heading.
-//
-// REQUIRES: both tables are open. The record buffers are used as work space.
+// Each folder becomes an H3 heading holding its bookmarks, in the snapshot's
+// order; titles and folder names are whole, notes become the bookmarks'
+// descriptions, every text is escaped. Bookmarks without a folder come after
+// the folders, outside any heading.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +14,12 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "repository/bookmark_values.h"
+
+namespace vellico::repository {
+class BookmarkRepository;
+}  // namespace vellico::repository
 
 namespace vellico::app {
 
@@ -29,10 +34,8 @@ struct ExportFolder {
   std::vector<ExportBookmark> bookmarks;
 };
 
-// Folders in the order of the folder key, each with its bookmarks in the
-// order they were added; last, when there are any, the bookmarks whose
-// folder is blank. A bookmark whose folder names no folder record gets a
-// heading of that name after the folders.
+// Folders in the snapshot's order, each with its bookmarks; last, when there
+// are any, the Unfiled bookmarks (a folder with an empty name).
 struct BookmarkCollection {
   std::vector<ExportFolder> folders;
 };
@@ -42,8 +45,12 @@ struct CollectionReading {
   QString error;
 };
 
-// Reads both tables, under one transaction's locks so that another copy's
-// write does not land halfway through.
+// The collection of one snapshot.
+BookmarkCollection collectionOf(const repository::Snapshot& snapshot);
+// Reads a snapshot (under the tables' locks, so that another copy's write
+// does not land halfway through), from `repository` or from a repository on
+// the current directory's data files.
+CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository);
 CollectionReading readBookmarkCollection();
 
 // The file's bytes.
@@ -65,7 +72,12 @@ struct ExportOutcome {
 
 // Reads the tables and writes the file at `path` in one step (the old file,
 // if any, is replaced only once the new one is complete).
+ExportOutcome exportBookmarks(repository::BookmarkRepository& repository, const QString& path,
+                              const ExportProgress& progress = {});
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress = {});
+// Writes `collection` at `path` in one step.
+ExportOutcome exportBookmarks(const BookmarkCollection& collection, const QString& path,
+                              const ExportProgress& progress = {});
 
 // "Exported 12 bookmarks in 3 folders to FILE".
 QString describeExportCounts(const ExportCounts& counts, const QString& path);

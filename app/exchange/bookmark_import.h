@@ -2,14 +2,13 @@
 // program shows the progress in its progress window, the command line on
 // standard error, both through the callback.
 //
-// One import is one transaction over both tables: everything is written or
-// nothing is. Folders merge by name as the folder key compares (letter case
-// ignored), with each other and with folders already there; bookmarks outside
-// any folder go to the folder "Unfiled". A bookmark whose address is already
-// in its folder is skipped, so importing the same file again adds nothing.
-//
-// REQUIRES: both tables are open (through `data::checkOpen` in the program, through
-// ExchangeTables elsewhere). The record buffers are used as work space.
+// One import is one batch of the repository (repository/bookmark_repository.h),
+// one transaction over every table: everything is written or nothing is.
+// Titles, folder names, notes and tags are kept whole. Folders merge by name,
+// letter case aside, with each other and with folders already there;
+// bookmarks outside any folder are Unfiled (no folder). A bookmark whose
+// address is already in its folder is skipped, so importing the same file
+// again adds nothing.
 #pragma once
 
 #include <QString>
@@ -19,10 +18,11 @@
 
 #include "app/exchange/bookmark_file.h"
 
-namespace vellico::app {
+namespace vellico::repository {
+class BookmarkRepository;
+}  // namespace vellico::repository
 
-// The folder of bookmarks that no folder of the file holds.
-inline constexpr char kUnfiledFolder[] = "Unfiled";
+namespace vellico::app {
 
 struct ImportCounts {
   int added = 0;                // bookmarks written
@@ -30,7 +30,6 @@ struct ImportCounts {
   int alreadyThere = 0;         // skipped: the address is already in that folder
   SkippedWhileReading skipped;  // skipped by kind while reading the file
   int addressTooLong = 0;       // skipped: longer than the address field once stored
-  int cut = 0;                  // bookmarks and folders whose texts were cut to their fields
   QStringList tooLong;          // the titles (or addresses) of the ones too long
 };
 
@@ -44,6 +43,9 @@ struct ImportOutcome {
   ImportCounts counts;
 };
 
+ImportOutcome importBookmarks(repository::BookmarkRepository& repository, const BookmarkFile& file,
+                              const ImportProgress& progress = {});
+// The same through a repository on the current directory's data files.
 ImportOutcome importBookmarks(const BookmarkFile& file, const ImportProgress& progress = {});
 
 // Reads and imports the file at `path`.
@@ -53,7 +55,6 @@ ImportOutcome importBookmarkFile(const QString& path, const ImportProgress& prog
 //   Added: 12 bookmarks, 3 folders
 //   Skipped as already there: 2
 //   Skipped: 1 separator, 2 "javascript:" bookmarklets
-//   Cut to fit: 1
 QString describeImportCounts(const ImportCounts& counts);
 
 }  // namespace vellico::app
