@@ -1207,6 +1207,7 @@ Outcome<ImportTally> BookmarkRepository::importBatch(const ImportBatch& batch,
     if (isUnfiledName(name)) name = QLatin1String(kUnfiledFolderCaption);
     if (const FolderEntry* there = childNamed(entries, parent, name)) {
       ids[i] = there->id;
+      if (!tally.foldersMerged.contains(there->name)) tally.foldersMerged << there->name;
       continue;
     }
     Outcome<FolderId> made = createFolder(

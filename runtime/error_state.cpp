@@ -5,6 +5,7 @@
 #include "runtime/error_codes.h"
 #include "runtime/message_texts.h"
 #include "runtime/os_error.h"
+#include "runtime/os_error_text.h"
 
 namespace vellico::runtime {
 
@@ -16,6 +17,9 @@ void ErrorState::post(int code, const store::TableDeclaration* declaration) {
   driverCode_.clear();
   if (const auto text = messageText(code)) {
     setMessage(*text);
+  } else if (const auto words = fileErrorWords(code)) {
+    // A disk's error (full, failing) as the system says it.
+    setMessage(*words);
   } else {
     setMessage(std::string(*messageText(ErrorCode::kUnknownErrorPosted)) + " : " +
                std::to_string(code));

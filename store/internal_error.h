@@ -1,10 +1,17 @@
 // The store's report of an inconsistency in its own structures or of a use
 // against its rules: a "Runtime error" box naming the check by number, then
-// the end of the process with exit code 2.
+// the end of the process with exit code 2. A check that fails while the
+// bytes of a data file are decoded, or a read that comes back short, is
+// reported instead as damage of that file: "damaged data file: PATH".
+//
+// The end is immediate (_exit): no destructor or exit handler runs, so no
+// closer commits the half-done operation. From the report on, every commit
+// is refused, also one the hook itself might start (a box's event loop).
 //
 // The store must not depend on a window system, so the box is drawn by a
 // hook the application installs. Without one the report goes to stderr.
-// Tests install a hook that throws, to observe the number instead of ending.
+// Tests install a hook that throws, to observe the number instead of ending;
+// a hook that throws takes the error over, and commits work again.
 #pragma once
 
 #include <functional>
@@ -55,6 +62,14 @@ inline constexpr int kUnlockNamesBoth = 2351;
 inline constexpr int kUnlockFailed = 2360;
 }  // namespace InternalCheck
 
+// The caption of the report of a damaged or unreadable data file; its
+// number is still the check that found it (2174 for a short read, 2276 for
+// a failed one).
+inline constexpr const char* kDamagedDataFileCaption = "Damaged data file";
+// The caption of the report of a data file another process holds past the
+// store's lock wait (it may have been stopped).
+inline constexpr const char* kHeldDataFileCaption = "Data files held";
+
 // Receives the check's number, the caption and the text of the report. If
 // the hook returns, the process ends with exit code 2.
 using InternalErrorHook =
@@ -66,7 +81,38 @@ InternalErrorHook setInternalErrorHook(InternalErrorHook hook);
 // "Internal error : store line " + line.
 std::string internalErrorText(int line);
 
-// Reports the failed check `line` and ends the process.
+// Reports the failed check `line` and ends the process; within a
+// DecodingFile scope, reports the damage of that file instead.
 [[noreturn]] void internalError(int line);
+
+// "damaged data file: " + path.
+std::string damagedDataFileText(const std::string& path);
+// Reports `path` as damaged, found by the check `line`, and ends the process.
+[[noreturn]] void damagedDataFile(const std::string& path, int line);
+// "another Vellico process holds the data files: " + path.
+std::string heldDataFileText(const std::string& path);
+// Reports that another process holds `path` past the lock wait, found at
+// the check `line`, and ends the process.
+[[noreturn]] void heldDataFile(const std::string& path, int line);
+// Reports that reading `path` failed with the file layer's `error`, and
+// ends the process.
+[[noreturn]] void unreadableDataFile(const std::string& path, int error);
+
+// Yes from a report until the process ends (or its hook throws): no commit
+// may run then.
+bool endingAfterReport();
+
+// While one lives, the store is decoding bytes read from `path`: a failed
+// check is that file's damage. Scopes nest; the innermost names the file.
+class DecodingFile {
+ public:
+  explicit DecodingFile(const std::string& path);
+  ~DecodingFile();
+  DecodingFile(const DecodingFile&) = delete;
+  DecodingFile& operator=(const DecodingFile&) = delete;
+
+ private:
+  const std::string* outer_;
+};
 
 }  // namespace vellico::store

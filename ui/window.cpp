@@ -1,7 +1,5 @@
 #include "ui/window.h"
 
-#include <xcb/xcb.h>
-
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -34,6 +31,7 @@
 #include "ui/shown_text.h"
 #include "ui/tree_list_model.h"
 #include "ui/window_impl.h"
+#include "ui/x11_button_press.h"
 
 namespace vellico::ui {
 namespace {
@@ -51,29 +49,12 @@ std::vector<Window*>& waitingWindows() {
 // A click on a window that a dialog blocks never reaches Qt's widgets, and
 // the window manager does not activate it either; on X11 the server's own
 // button presses tell that the user turned to the owner of a dialog, which
-// may be minimised out of sight. Qt takes the mouse through XInput 2, whose
-// events come as generic events:
-//   offset  size  field (XI2 device event)
-//        0     1  response_type  35, a generic event
-//        1     1  extension      the XInput extension's opcode
-//        8     2  event_type     4 for a button press
-//       24     4  event          the window it is reported for
-// and through the core protocol's ButtonPress (its event window at offset 12)
-// where XInput 2 is missing.
+// may be minimised out of sight.
 class BlockedOwnerClicks : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    const std::uint8_t kind = event->response_type & 0x7F;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    if (kind == XCB_BUTTON_PRESS) {
-      window = static_cast<const xcb_button_press_event_t*>(message)->event;
-    } else if (kind == XCB_GE_GENERIC &&
-               static_cast<const xcb_ge_generic_event_t*>(message)->event_type == kXiButtonPress) {
-      std::memcpy(&window, static_cast<const char*>(message) + 24, sizeof window);
-    }
-    if (window == XCB_WINDOW_NONE) return false;
+    const std::uint32_t window = pressedX11Window(type, message);
+    if (window == 0) return false;
     for (Window::Impl* impl : openWindows()) {
       if (impl->form_->internalWinId() == static_cast<WId>(window)) {
         // Only a window beneath a dialog: the event goes on to Qt as it is.
@@ -84,9 +65,6 @@ class BlockedOwnerClicks : public QAbstractNativeEventFilter {
     }
     return false;
   }
-
- private:
-  static constexpr std::uint16_t kXiButtonPress = 4;
 };
 
 void watchBlockedOwnerClicks() {

@@ -358,223 +358,264 @@ void Window::Impl::buildMenus() {
   }
 }
 
+// Fixed texts and prompts.
+QWidget* Window::Impl::makeLabel(const ControlDescription& described, std::size_t, Control&) {
+  auto* label = new QLabel(shownText(described.text), area_);
+  if (described.kind == ControlKind::FixedText) label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// A one-line entry: typing writes the variable as long as the entry's
+// format accepts it; leaving it reports Accepted or Rejected.
+QWidget* Window::Impl::makeEntry(const ControlDescription& described, std::size_t index, Control&) {
+  auto* edit = new QLineEdit(area_);
+  std::size_t limit =
+      described.text_variable.bound() ? described.text_variable.capacity() : described.chars;
+  if (described.chars != 0) limit = std::min(limit, described.chars);
+  if (limit != 0) {
+    edit->setMaxLength(static_cast<int>(limit));
+    edit->setValidator(new StoredLengthValidator(limit, described.address, edit));
+  }
+  connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
+    Control& c = controls_[index];
+    c.modified = true;
+    // Text that the entry's format rejects stays out of the variable, so
+    // redisplaying a rejected entry brings back its last good value.
+    std::string typed = storedFor(c.description, text);
+    if (!c.description.accepts || c.description.accepts(typed))
+      c.description.text_variable.write(typed);
+    if (c.description.reports_changes) {
+      const int id = c.description.id;
+      const bool waiting = std::any_of(queue_.begin(), queue_.end(), [id](const Pending& p) {
+        return p.kind == Event::Changed && p.field == id;
+      });
+      if (!waiting) push({Event::Changed, id});
+    }
+  });
+  connect(edit, &QLineEdit::editingFinished, this, [this, index, edit] {
+    Control& c = controls_[index];
+    if (!c.modified || applying_) return;
+    c.modified = false;
+    bool ok =
+        !c.description.accepts || c.description.accepts(storedFor(c.description, edit->text()));
+    push({ok ? Event::Accepted : Event::Rejected, c.description.id});
+  });
+  return edit;
+}
+
+// A multi-line text box, cut to its variable's width as it is typed into.
+QWidget* Window::Impl::makeTextBox(const ControlDescription&, std::size_t index, Control&) {
+  auto* edit = new QPlainTextEdit(area_);
+  edit->setTabChangesFocus(true);
+  connect(edit, &QPlainTextEdit::textChanged, this, [this, index, edit] {
+    if (applying_) return;
+    Control& c = controls_[index];
+    if (!c.description.text_variable.bound()) return;
+    std::size_t capacity = c.description.text_variable.capacity();
+    QString text = edit->toPlainText();
+    std::string stored = c.description.address ? storedAddress(text) : toStoredLines(text);
+    if (stored.size() > capacity) {
+      // Typing or pasting past the variable's width: keep what fits,
+      // whole characters only.
+      if (c.description.address) {
+        while (!text.isEmpty() && storedAddress(text).size() > capacity) {
+          text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+        }
+        stored = storedAddress(text);
+      } else {
+        stored = storedText(withStoredLineEnds(text), capacity);
+        text = fromStoredLines(stored);
+      }
+      applying_ = true;
+      edit->setPlainText(text);
+      edit->moveCursor(QTextCursor::End);
+      applying_ = false;
+    }
+    c.modified = true;
+    c.description.text_variable.write(stored);
+  });
+  return edit;
+}
+
+// A button: a click is Accepted.
+QWidget* Window::Impl::makeButton(const ControlDescription& described, std::size_t index,
+                                  Control&) {
+  auto* push_button = new QPushButton(shownText(described.text), area_);
+  push_button->setAutoDefault(false);
+  // Drawn as the button that Return presses.
+  push_button->setDefault(described.id != 0 && described.id == description_.default_button);
+  connect(push_button, &QPushButton::clicked, this, [this, index] {
+    push({Event::Accepted, controls_[index].description.id});
+  });
+  return push_button;
+}
+
+// A picture from a file.
+QWidget* Window::Impl::makeImage(const ControlDescription& described, std::size_t, Control&) {
+  auto* label = new QLabel(area_);
+  QPixmap picture(QString::fromStdString(described.text));
+  if (!picture.isNull()) label->setPixmap(picture);
+  return label;
+}
+
+// A frame drawn around other controls; it takes no clicks.
+QWidget* Window::Impl::makeBox(const ControlDescription& described, std::size_t, Control&) {
+  auto* frame = new QFrame(area_);
+  QColor colour =
+      described.colour == -1 ? form_->palette().color(QPalette::Mid) : colourFrom(described.colour);
+  frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; }").arg(colour.name()));
+  frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return frame;
+}
+
+// A list or a tree over a memory list: selection, expansion and drops
+// are events.
+QWidget* Window::Impl::makeListView(const ControlDescription& described, std::size_t index,
+                                    Control& control) {
+  bool as_tree = described.kind == ControlKind::Tree;
+  auto* view = new ListView(area_);
+  auto* model = new TreeListModel(described.list, as_tree, described.show_chars, view);
+  view->setModel(model);
+  view->setHeaderHidden(true);
+  view->setItemDelegate(new RowDelegate(view));
+  view->setRootIsDecorated(as_tree);
+  view->setItemsExpandable(as_tree);
+  view->setExpandsOnDoubleClick(false);
+  view->setUniformRowHeights(true);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A text wider than the control scrolls sideways instead of being cut.
+  if (described.column_width > 0) view->fitColumnUpTo(units_.x(described.column_width));
+  control.view = view;
+  control.model = model;
+  if (described.drags_entries) {
+    view->setDragEnabled(true);
+    view->setAcceptDrops(true);
+    view->setDropIndicatorShown(true);
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    view->setDefaultDropAction(Qt::MoveAction);
+    model->acceptDrops([this, index](std::size_t dragged, std::size_t target) {
+      push({Event::Dropped, controls_[index].description.id, target, kNoKey, dragged});
+    });
+  }
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this, index](const QModelIndex& current) {
+            if (applying_) return;
+            Control& c = controls_[index];
+            c.choice = TreeListModel::positionOf(current);
+            push({Event::NewSelection, c.description.id, c.choice});
+          });
+  connect(view, &QTreeView::expanded, this, [this, index](const QModelIndex& at) {
+    if (applying_) return;
+    controls_[index].view_expanded_by_user = true;
+    push({Event::Expanded, controls_[index].description.id, TreeListModel::positionOf(at)});
+  });
+  connect(view, &QTreeView::collapsed, this, [this, index](const QModelIndex& at) {
+    if (applying_) return;
+    controls_[index].view_expanded_by_user = true;
+    push({Event::Contracted, controls_[index].description.id, TreeListModel::positionOf(at)});
+  });
+  view->viewport()->installEventFilter(this);
+  control_of_widget_[view->viewport()] = index;
+  return view;
+}
+
+// A drop-down list, with a headed one-column table when it has a heading.
+QWidget* Window::Impl::makeDropList(const ControlDescription& described, std::size_t index,
+                                    Control& control) {
+  auto* combo = described.heading.empty() ? new QComboBox(area_) : new HeadedComboBox(area_);
+  combo->setEditable(false);
+  if (described.drop_rows > 0) combo->setMaxVisibleItems(described.drop_rows);
+  if (!described.heading.empty()) {
+    // The opened list as a one-column table, so its column has a heading.
+    auto* list = new QTreeView(combo);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->header()->setSectionsClickable(false);
+    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    combo->setView(list);
+    combo->model()->setHeaderData(0, Qt::Horizontal, shownText(described.heading));
+    if (described.column_width > 0) list->setColumnWidth(0, units_.x(described.column_width));
+  }
+  control.combo = combo;
+  connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
+    Control& c = controls_[index];
+    c.choice = static_cast<std::size_t>(row + 1);
+    c.description.text_variable.write(storedText(c.combo->itemText(row)));
+    push({Event::Accepted, c.description.id, c.choice});
+  });
+  return combo;
+}
+
+// A tab sheet: changing the page is TabChanging, then NewSelection.
+QWidget* Window::Impl::makeTabSheet(const ControlDescription& described, std::size_t index,
+                                    Control&) {
+  auto* tabs = new QTabWidget(area_);
+  for (const std::string& page : described.pages) {
+    tabs->addTab(new QWidget(tabs), shownText(page));
+  }
+  if (described.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
+  // A single page without a title has no tab to choose: no empty stub
+  // above the page, whose frame would then run through the controls
+  // placed near the sheet's top.
+  const bool untitled = std::all_of(described.pages.begin(), described.pages.end(),
+                                    [](const std::string& page) { return page.empty(); });
+  if (untitled) tabs->setTabBarAutoHide(true);
+  connect(tabs, &QTabWidget::currentChanged, this, [this, index](int page) {
+    if (applying_) return;
+    Control& c = controls_[index];
+    c.choice = static_cast<std::size_t>(page + 1);
+    updatePageVisibility();
+    push({Event::TabChanging, c.description.id, c.choice});
+    push({Event::NewSelection, c.description.id, c.choice});
+  });
+  return tabs;
+}
+
+// A progress bar over the described range.
+QWidget* Window::Impl::makeProgress(const ControlDescription& described, std::size_t, Control&) {
+  auto* bar = new QProgressBar(area_);
+  bar->setRange(described.range_low, described.range_high);
+  return bar;
+}
+
+QWidget* Window::Impl::makeWidget(const ControlDescription& described, std::size_t index,
+                                  Control& control) {
+  switch (described.kind) {
+    case ControlKind::FixedText:
+    case ControlKind::Prompt:
+      return makeLabel(described, index, control);
+    case ControlKind::Entry:
+      return makeEntry(described, index, control);
+    case ControlKind::TextBox:
+      return makeTextBox(described, index, control);
+    case ControlKind::Button:
+      return makeButton(described, index, control);
+    case ControlKind::Image:
+      return makeImage(described, index, control);
+    case ControlKind::Box:
+      return makeBox(described, index, control);
+    case ControlKind::List:
+    case ControlKind::Tree:
+      return makeListView(described, index, control);
+    case ControlKind::DropList:
+      return makeDropList(described, index, control);
+    case ControlKind::TabSheet:
+      return makeTabSheet(described, index, control);
+    case ControlKind::Progress:
+      return makeProgress(described, index, control);
+  }
+  return nullptr;
+}
+
 void Window::Impl::addControl(const ControlDescription& described) {
   Control control;
   control.description = described;
   control.hidden = described.hidden;
-  QWidget* widget = nullptr;
-  std::size_t index = controls_.size();
-  switch (described.kind) {
-    case ControlKind::FixedText:
-    case ControlKind::Prompt: {
-      auto* label = new QLabel(shownText(described.text), area_);
-      if (described.kind == ControlKind::FixedText) label->setTextFormat(Qt::PlainText);
-      widget = label;
-      break;
-    }
-    case ControlKind::Entry: {
-      auto* edit = new QLineEdit(area_);
-      std::size_t limit =
-          described.text_variable.bound() ? described.text_variable.capacity() : described.chars;
-      if (described.chars != 0) limit = std::min(limit, described.chars);
-      if (limit != 0) {
-        edit->setMaxLength(static_cast<int>(limit));
-        edit->setValidator(new StoredLengthValidator(limit, described.address, edit));
-      }
-      connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
-        Control& c = controls_[index];
-        c.modified = true;
-        // Text that the entry's format rejects stays out of the variable, so
-        // redisplaying a rejected entry brings back its last good value.
-        std::string typed = storedFor(c.description, text);
-        if (!c.description.accepts || c.description.accepts(typed))
-          c.description.text_variable.write(typed);
-        if (c.description.reports_changes) {
-          const int id = c.description.id;
-          const bool waiting = std::any_of(queue_.begin(), queue_.end(), [id](const Pending& p) {
-            return p.kind == Event::Changed && p.field == id;
-          });
-          if (!waiting) push({Event::Changed, id});
-        }
-      });
-      connect(edit, &QLineEdit::editingFinished, this, [this, index, edit] {
-        Control& c = controls_[index];
-        if (!c.modified || applying_) return;
-        c.modified = false;
-        bool ok =
-            !c.description.accepts || c.description.accepts(storedFor(c.description, edit->text()));
-        push({ok ? Event::Accepted : Event::Rejected, c.description.id});
-      });
-      widget = edit;
-      break;
-    }
-    case ControlKind::TextBox: {
-      auto* edit = new QPlainTextEdit(area_);
-      edit->setTabChangesFocus(true);
-      connect(edit, &QPlainTextEdit::textChanged, this, [this, index, edit] {
-        if (applying_) return;
-        Control& c = controls_[index];
-        if (!c.description.text_variable.bound()) return;
-        std::size_t capacity = c.description.text_variable.capacity();
-        QString text = edit->toPlainText();
-        std::string stored = c.description.address ? storedAddress(text) : toStoredLines(text);
-        if (stored.size() > capacity) {
-          // Typing or pasting past the variable's width: keep what fits,
-          // whole characters only.
-          if (c.description.address) {
-            while (!text.isEmpty() && storedAddress(text).size() > capacity) {
-              text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
-            }
-            stored = storedAddress(text);
-          } else {
-            stored = storedText(withStoredLineEnds(text), capacity);
-            text = fromStoredLines(stored);
-          }
-          applying_ = true;
-          edit->setPlainText(text);
-          edit->moveCursor(QTextCursor::End);
-          applying_ = false;
-        }
-        c.modified = true;
-        c.description.text_variable.write(stored);
-      });
-      widget = edit;
-      break;
-    }
-    case ControlKind::Button: {
-      auto* push_button = new QPushButton(shownText(described.text), area_);
-      push_button->setAutoDefault(false);
-      // Drawn as the button that Return presses.
-      push_button->setDefault(described.id != 0 && described.id == description_.default_button);
-      connect(push_button, &QPushButton::clicked, this, [this, index] {
-        push({Event::Accepted, controls_[index].description.id});
-      });
-      widget = push_button;
-      break;
-    }
-    case ControlKind::Image: {
-      auto* label = new QLabel(area_);
-      QPixmap picture(QString::fromStdString(described.text));
-      if (!picture.isNull()) label->setPixmap(picture);
-      widget = label;
-      break;
-    }
-    case ControlKind::Box: {
-      auto* frame = new QFrame(area_);
-      QColor colour = described.colour == -1 ? form_->palette().color(QPalette::Mid)
-                                             : colourFrom(described.colour);
-      frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; }").arg(colour.name()));
-      frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-      widget = frame;
-      break;
-    }
-    case ControlKind::List:
-    case ControlKind::Tree: {
-      bool as_tree = described.kind == ControlKind::Tree;
-      auto* view = new ListView(area_);
-      auto* model = new TreeListModel(described.list, as_tree, described.show_chars, view);
-      view->setModel(model);
-      view->setHeaderHidden(true);
-      view->setItemDelegate(new RowDelegate(view));
-      view->setRootIsDecorated(as_tree);
-      view->setItemsExpandable(as_tree);
-      view->setExpandsOnDoubleClick(false);
-      view->setUniformRowHeights(true);
-      view->setSelectionMode(QAbstractItemView::SingleSelection);
-      view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      // A text wider than the control scrolls sideways instead of being cut.
-      if (described.column_width > 0) view->fitColumnUpTo(units_.x(described.column_width));
-      control.view = view;
-      control.model = model;
-      if (described.drags_entries) {
-        view->setDragEnabled(true);
-        view->setAcceptDrops(true);
-        view->setDropIndicatorShown(true);
-        view->setDragDropMode(QAbstractItemView::DragDrop);
-        view->setDefaultDropAction(Qt::MoveAction);
-        model->acceptDrops([this, index](std::size_t dragged, std::size_t target) {
-          push({Event::Dropped, controls_[index].description.id, target, kNoKey, dragged});
-        });
-      }
-      connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-              [this, index](const QModelIndex& current) {
-                if (applying_) return;
-                Control& c = controls_[index];
-                c.choice = TreeListModel::positionOf(current);
-                push({Event::NewSelection, c.description.id, c.choice});
-              });
-      connect(view, &QTreeView::expanded, this, [this, index](const QModelIndex& at) {
-        if (applying_) return;
-        controls_[index].view_expanded_by_user = true;
-        push({Event::Expanded, controls_[index].description.id, TreeListModel::positionOf(at)});
-      });
-      connect(view, &QTreeView::collapsed, this, [this, index](const QModelIndex& at) {
-        if (applying_) return;
-        controls_[index].view_expanded_by_user = true;
-        push({Event::Contracted, controls_[index].description.id, TreeListModel::positionOf(at)});
-      });
-      view->viewport()->installEventFilter(this);
-      control_of_widget_[view->viewport()] = index;
-      widget = view;
-      break;
-    }
-    case ControlKind::DropList: {
-      auto* combo = described.heading.empty() ? new QComboBox(area_) : new HeadedComboBox(area_);
-      combo->setEditable(false);
-      if (described.drop_rows > 0) combo->setMaxVisibleItems(described.drop_rows);
-      if (!described.heading.empty()) {
-        // The opened list as a one-column table, so its column has a heading.
-        auto* list = new QTreeView(combo);
-        list->setRootIsDecorated(false);
-        list->setItemsExpandable(false);
-        list->setUniformRowHeights(true);
-        list->setAllColumnsShowFocus(true);
-        list->header()->setSectionsClickable(false);
-        list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        combo->setView(list);
-        combo->model()->setHeaderData(0, Qt::Horizontal, shownText(described.heading));
-        if (described.column_width > 0) list->setColumnWidth(0, units_.x(described.column_width));
-      }
-      control.combo = combo;
-      connect(combo, qOverload<int>(&QComboBox::activated), this, [this, index](int row) {
-        Control& c = controls_[index];
-        c.choice = static_cast<std::size_t>(row + 1);
-        c.description.text_variable.write(storedText(c.combo->itemText(row)));
-        push({Event::Accepted, c.description.id, c.choice});
-      });
-      widget = combo;
-      break;
-    }
-    case ControlKind::TabSheet: {
-      auto* tabs = new QTabWidget(area_);
-      for (const std::string& page : described.pages) {
-        tabs->addTab(new QWidget(tabs), shownText(page));
-      }
-      if (described.pages.empty()) tabs->addTab(new QWidget(tabs), QString());
-      // A single page without a title has no tab to choose: no empty stub
-      // above the page, whose frame would then run through the controls
-      // placed near the sheet's top.
-      const bool untitled = std::all_of(described.pages.begin(), described.pages.end(),
-                                        [](const std::string& page) { return page.empty(); });
-      if (untitled) tabs->setTabBarAutoHide(true);
-      connect(tabs, &QTabWidget::currentChanged, this, [this, index](int page) {
-        if (applying_) return;
-        Control& c = controls_[index];
-        c.choice = static_cast<std::size_t>(page + 1);
-        updatePageVisibility();
-        push({Event::TabChanging, c.description.id, c.choice});
-        push({Event::NewSelection, c.description.id, c.choice});
-      });
-      widget = tabs;
-      break;
-    }
-    case ControlKind::Progress: {
-      auto* bar = new QProgressBar(area_);
-      bar->setRange(described.range_low, described.range_high);
-      widget = bar;
-      break;
-    }
-  }
+  const std::size_t index = controls_.size();
+  QWidget* widget = makeWidget(described, index, control);
   if (described.font) widget->setFont(fontFrom(*described.font, form_->font()));
   widget->move(units_.point(described.x, described.y));
   QSize natural = widget->sizeHint();

@@ -82,6 +82,19 @@ class Window::Impl : public QObject {
   void close();
   void buildMenus();
   void addControl(const ControlDescription& described);
+  // The widget of one control, by its kind, its signals wired to the queue;
+  // `control` takes the view or list parts the window updates later.
+  QWidget* makeWidget(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeLabel(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeEntry(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeTextBox(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeButton(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeImage(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeBox(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeListView(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeDropList(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeTabSheet(const ControlDescription& described, std::size_t index, Control& control);
+  QWidget* makeProgress(const ControlDescription& described, std::size_t index, Control& control);
   void syncLists(bool force);
   void syncList(Control& control, bool force);
   void displayControl(Control& control);

@@ -16,4 +16,4 @@ add_library(vellico_command_line STATIC
 )
 target_link_libraries(vellico_command_line PUBLIC vellico_exchange vellico_bookmark_find
                       vellico_address_match vellico_repository vellico_data_access vellico_data vellico_field_text
-                      vellico_store Qt6::Core)
+                      vellico_store vellico_title_fetch Qt6::Core)

@@ -14,6 +14,7 @@
 #include "app/cli/command_line_output.h"
 #include "app/cli/command_line_repository.h"
 #include "app/cli/command_line_text.h"
+#include "app/fetch/title_fetch.h"
 #include "app/find/address_match.h"
 #include "app/find/web_address.h"
 #include "data/table_declarations.h"
@@ -85,8 +86,13 @@ int runAdd(const CommandOptions& options) {
   }
   repository::Bookmark bookmark;
   bookmark.address = address.trimmed();
-  // Without a title the tree would show an empty line; the address says more.
-  bookmark.title = options.title ? argumentText("--title", *options.title) : address.trimmed();
+  // Without a title the page's own is asked for; failing that, the address
+  // says more than an empty line in the tree.
+  QString fetched;
+  if (!options.title && !options.noFetch) fetched = fetchTitleAndWait(address).title;
+  bookmark.title = options.title         ? argumentText("--title", *options.title)
+                   : !fetched.isEmpty() ? fetched
+                                        : address.trimmed();
   if (options.notes) bookmark.notes = argumentText("--notes", *options.notes);
   if (options.tags) bookmark.tags = tagsOf(argumentText("--tags", *options.tags));
 

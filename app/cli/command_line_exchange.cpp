@@ -86,13 +86,11 @@ BookmarkFileReading readStandardInput() {
 
 // The export written to standard output; the counts go to standard error so
 // that the output is the file alone.
-void exportToStandardOutput(const BookmarkCollection& collection) {
+void exportToStandardOutput(const repository::Snapshot& snapshot) {
   ExportCounts counts;
-  for (const ExportFolder& folder : collection.folders) {
-    counts.bookmarks += static_cast<int>(folder.bookmarks.size());
-    if (!folder.name.isEmpty()) ++counts.folders;
-  }
-  const QByteArray html = writeNetscapeHtml(collection);
+  counts.bookmarks = static_cast<int>(snapshot.bookmarks.size());
+  counts.folders = static_cast<int>(snapshot.folders.size());
+  const QByteArray html = writeNetscapeHtml(snapshot);
   std::fwrite(html.constData(), 1, static_cast<std::size_t>(html.size()), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     throw CommandError(std::string("standard output: ") + std::strerror(errno));
@@ -126,14 +124,14 @@ int runExport(const CommandOptions& options) {
   const QString path = isStandardStream(file) ? QString() : absoluteFile(file);
   const fs::path folder = dataFolderOf(options.data);
   CommandData data("export", folder, repository::OpenMode::kReadOnly);
-  const BookmarkCollection collection = collectionOf(data.load());
+  const repository::Snapshot snapshot = data.load();
   if (isStandardStream(file)) {
-    exportToStandardOutput(collection);
+    exportToStandardOutput(snapshot);
     return kCommandDone;
   }
   ProgressLine progress("Exporting");
   const ExportOutcome outcome = exportBookmarks(
-      collection, path,
+      snapshot, path,
       [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
   progress.end();
   if (!outcome.ok) throw CommandError(oneLine(outcome.error));

@@ -39,12 +39,14 @@ constexpr std::string_view kExportHelp =
 
 constexpr std::string_view kAddHelp =
     "Usage: vellico add [--data DIR] [--title T] [--folder A/B/C] [--tags T,U]\n"
-    "                   [--notes N] ADDRESS\n"
+    "                   [--notes N] [--no-fetch] ADDRESS\n"
     "\n"
     "Adds one bookmark. The folders of the path that are missing are made (names\n"
     "compared with letter case aside; a \"/\" inside a name is written \"\\/\");\n"
-    "without --folder, or with --folder Unfiled, the bookmark has no folder, and\n"
-    "without --title its title is the address. Every text is kept whole; an\n"
+    "without --folder, or with --folder Unfiled, the bookmark has no folder.\n"
+    "Without --title the title is the page's own, fetched from an http or https\n"
+    "address (at most 3 seconds, no cookies), else the address. Every text is kept\n"
+    "whole; an\n"
     "address longer than 1500 characters once stored is refused. Addresses\n"
     "outside Windows-1252 are stored in their ASCII form. A missing data folder is\n"
     "created.\n"
@@ -56,6 +58,7 @@ constexpr std::string_view kAddHelp =
     "  --folder A/B/C  the folder to put it in, outermost first\n"
     "  --tags T,U   its tags, separated by commas\n"
     "  --notes N    its notes\n"
+    "  --no-fetch   do not fetch the page's title\n"
     "  --help       show this text and end\n"
     "\n"
     "Exit status: 0 done, 2 an error (one line on standard error says what and where).\n";
@@ -101,7 +104,7 @@ constexpr std::string_view kSummary =
     "  vellico import [--data DIR] FILE\n"
     "  vellico export [--data DIR] FILE\n"
     "  vellico add    [--data DIR] [--title T] [--folder A/B/C] [--tags T,U]\n"
-    "                 [--notes N] ADDRESS\n"
+    "                 [--notes N] [--no-fetch] ADDRESS\n"
     "  vellico list   [--data DIR] [--folder A/B/C] [--json]\n"
     "  vellico search [--data DIR] [--json] WORD...\n"
     "'vellico COMMAND --help' tells more.\n";

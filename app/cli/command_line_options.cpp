@@ -6,7 +6,7 @@ namespace vellico::app {
 namespace {
 
 // Where an option's value goes.
-enum class Target { kData, kTitle, kFolder, kTags, kNotes, kJson };
+enum class Target { kData, kTitle, kFolder, kTags, kNotes, kJson, kNoFetch };
 
 struct OptionRule {
   std::string_view name;
@@ -34,7 +34,8 @@ const std::array<CommandRule, 5>& commandRules() {
         {"--title", Target::kTitle},
         {"--folder", Target::kFolder},
         {"--tags", Target::kTags},
-        {"--notes", Target::kNotes}},
+        {"--notes", Target::kNotes},
+        {"--no-fetch", Target::kNoFetch}},
        "ADDRESS",
        1,
        1},
@@ -87,6 +88,9 @@ void store(CommandOptions& options, Target target, std::string value) {
       break;
     case Target::kJson:
       options.json = true;
+      break;
+    case Target::kNoFetch:
+      options.noFetch = true;
       break;
   }
 }
@@ -151,7 +155,7 @@ ParsedCommand parseCommand(Command command, std::span<const std::string_view> wo
       return refused("unknown option " + quoted(name) + " (see 'vellico " + std::string(rule.name) +
                      " --help')");
     }
-    if (option->target == Target::kJson) {
+    if (option->target == Target::kJson || option->target == Target::kNoFetch) {
       if (equals != std::string_view::npos) {
         return refused("option " + quoted(name) + " takes no value");
       }

@@ -17,6 +17,7 @@ struct CommandOptions {
   Command command = Command::kList;
   bool help = false;
   bool json = false;
+  bool noFetch = false;  // add: no title fetched from the page
   std::optional<std::string> data;
   std::optional<std::string> title;
   std::optional<std::string> folder;

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
-#include <unordered_map>
 
 #include "app/exchange/file_replacement.h"
 #include "repository/bookmark_repository.h"
@@ -66,27 +66,6 @@ void indent(QByteArray& out, int depth) {
 
 }  // namespace
 
-BookmarkCollection collectionOf(const repository::Snapshot& snapshot) {
-  BookmarkCollection collection;
-  std::unordered_map<repository::FolderId, std::size_t> indexOf;
-  for (const repository::Folder& folder : snapshot.folders) {
-    indexOf[folder.id] = collection.folders.size();
-    collection.folders.push_back({folder.shownName(), {}});
-  }
-  ExportFolder unfiled;
-  for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
-    ExportBookmark exported{bookmark.title, bookmark.address, bookmark.notes};
-    const auto known = indexOf.find(bookmark.folder);
-    if (known == indexOf.end()) {
-      unfiled.bookmarks.push_back(std::move(exported));
-    } else {
-      collection.folders[known->second].bookmarks.push_back(std::move(exported));
-    }
-  }
-  if (!unfiled.bookmarks.empty()) collection.folders.push_back(std::move(unfiled));
-  return collection;
-}
-
 CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository) {
   CollectionReading reading;
   repository::Outcome<repository::Snapshot> loaded = repository.load();
@@ -94,7 +73,7 @@ CollectionReading readBookmarkCollection(repository::BookmarkRepository& reposit
     reading.error = loaded.result.message;
     return reading;
   }
-  reading.collection = collectionOf(*loaded.value);
+  reading.snapshot = std::move(*loaded.value);
   return reading;
 }
 
@@ -108,81 +87,170 @@ CollectionReading readBookmarkCollection() {
   return readBookmarkCollection(**opened.value);
 }
 
-QByteArray writeNetscapeHtml(const BookmarkCollection& collection) {
-  QByteArray out;
-  out +=
-      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-      "<!-- This is an automatically generated file.\n"
-      "     It will be read and overwritten.\n"
-      "     DO NOT EDIT! -->\n"
-      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-      "<TITLE>Bookmarks</TITLE>\n"
-      "<H1>Bookmarks</H1>\n"
-      "<DL><p>\n";
-  const auto writeBookmark = [&out](const ExportBookmark& bookmark, int depth) {
-    indent(out, depth);
-    out += "<DT><A HREF=\"";
-    appendEscapedText(out, bookmark.address);
-    out += "\">";
-    appendEscapedText(out, bookmark.title);
-    out += "</A>\n";
-    if (!bookmark.notes.isEmpty()) {
-      indent(out, depth);
-      out += "<DD>";
-      appendEscapedText(out, bookmark.notes);
-      out += '\n';
-    }
-  };
-  for (const ExportFolder& folder : collection.folders) {
-    if (folder.name.isEmpty()) {
-      for (const ExportBookmark& bookmark : folder.bookmarks) writeBookmark(bookmark, 1);
-      continue;
-    }
-    indent(out, 1);
-    out += "<DT><H3>";
-    appendEscapedText(out, folder.name);
-    out += "</H3>\n";
-    indent(out, 1);
-    out += "<DL><p>\n";
-    for (const ExportBookmark& bookmark : folder.bookmarks) writeBookmark(bookmark, 2);
-    indent(out, 1);
-    out += "</DL><p>\n";
+namespace {
+
+// "www.example.com/page" has no scheme; "mailto:x" and "https://x" do.
+// "host:8080/path" is a host with a port, not a scheme.
+bool hasScheme(const QString& address) {
+  qsizetype at = 0;
+  while (at < address.size() &&
+         (address[at].isLetterOrNumber() || address[at] == u'+' || address[at] == u'-' ||
+          address[at] == u'.') &&
+         address[at].unicode() < 0x80) {
+    ++at;
   }
-  out += "</DL><p>\n";
-  return out;
+  if (at == 0 || at >= address.size() || address[at] != u':' || !address[0].isLetter()) {
+    return false;
+  }
+  if (QStringView(address).mid(at + 1, 2) == u"//") return true;
+  const QStringView scheme = QStringView(address).left(at);
+  return !scheme.contains(u'.') && !(at + 1 < address.size() && address[at + 1].isDigit());
+}
+
+void appendDate(QByteArray& out, const char* name, const QDateTime& date) {
+  if (!date.isValid()) return;
+  out += ' ';
+  out += name;
+  out += "=\"" + QByteArray::number(date.toSecsSinceEpoch()) + '"';
+}
+
+void appendAttribute(QByteArray& out, const char* name, const QString& value) {
+  if (value.isEmpty()) return;
+  out += ' ';
+  out += name;
+  out += "=\"";
+  appendEscapedText(out, value);
+  out += '"';
+}
+
+// One parent's folders and bookmarks in their shared order.
+struct Child {
+  int place;
+  const repository::Folder* folder;
+  const repository::Bookmark* bookmark;
+};
+
+class HtmlWriter {
+ public:
+  explicit HtmlWriter(const repository::Snapshot& snapshot) {
+    for (const repository::Folder& folder : snapshot.folders) {
+      children_[folder.parent].push_back({folder.place, &folder, nullptr});
+    }
+    for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
+      // A bookmark of a folder the snapshot does not hold is written where
+      // the Unfiled ones are rather than lost.
+      const repository::FolderId folder =
+          snapshot.folder(bookmark.folder) != nullptr ? bookmark.folder : repository::kNoFolder;
+      children_[folder].push_back({bookmark.place, nullptr, &bookmark});
+    }
+    for (auto& [parent, list] : children_) {
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Child& a, const Child& b) { return a.place < b.place; });
+    }
+  }
+
+  QByteArray write() {
+    out_ +=
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+        "<!-- This is an automatically generated file.\n"
+        "     It will be read and overwritten.\n"
+        "     DO NOT EDIT! -->\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+        "<TITLE>Bookmarks</TITLE>\n"
+        "<H1>Bookmarks</H1>\n"
+        "<DL><p>\n";
+    writeChildren(repository::kNoFolder, 1);
+    out_ += "</DL><p>\n";
+    return std::move(out_);
+  }
+
+ private:
+  void writeChildren(repository::FolderId parent, int depth) {
+    const auto found = children_.find(parent);
+    if (found == children_.end()) return;
+    // Guards against a loop in damaged data: a folder is written once.
+    for (const Child& child : found->second) {
+      if (child.bookmark != nullptr) {
+        writeBookmark(*child.bookmark, depth);
+      } else if (written_.insert(child.folder->id).second) {
+        writeFolder(*child.folder, depth);
+      }
+    }
+  }
+
+  void writeFolder(const repository::Folder& folder, int depth) {
+    indent(out_, depth);
+    out_ += "<DT><H3";
+    appendDate(out_, "ADD_DATE", folder.added);
+    appendDate(out_, "LAST_MODIFIED", folder.changed);
+    if (folder.parent == repository::kNoFolder) {
+      if (folder.root == repository::RootKind::kToolbar)
+        out_ += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+      if (folder.root == repository::RootKind::kOther) out_ += " UNFILED_BOOKMARKS_FOLDER=\"true\"";
+    }
+    out_ += '>';
+    appendEscapedText(out_, folder.name);
+    out_ += "</H3>\n";
+    indent(out_, depth);
+    out_ += "<DL><p>\n";
+    writeChildren(folder.id, depth + 1);
+    indent(out_, depth);
+    out_ += "</DL><p>\n";
+  }
+
+  void writeBookmark(const repository::Bookmark& bookmark, int depth) {
+    indent(out_, depth);
+    out_ += "<DT><A HREF=\"";
+    const QString address = bookmark.address.trimmed();
+    if (!hasScheme(address)) out_ += "http://";
+    appendEscapedText(out_, address);
+    out_ += '"';
+    // The address as kept, so that an import by this program gives it back
+    // as it was; browsers pass over attributes they do not know.
+    if (!hasScheme(address)) appendAttribute(out_, "VELLICO_ADDRESS", address);
+    appendDate(out_, "ADD_DATE", bookmark.added);
+    appendDate(out_, "LAST_MODIFIED", bookmark.changed);
+    appendAttribute(out_, "SHORTCUTURL", bookmark.keyword);
+    appendAttribute(out_, "TAGS", bookmark.tags.join(QLatin1Char(',')));
+    out_ += '>';
+    appendEscapedText(out_, bookmark.title);
+    out_ += "</A>\n";
+    if (!bookmark.notes.isEmpty()) {
+      indent(out_, depth);
+      out_ += "<DD>";
+      appendEscapedText(out_, bookmark.notes);
+      out_ += '\n';
+    }
+  }
+
+  std::map<repository::FolderId, std::vector<Child>> children_;
+  std::set<repository::FolderId> written_;
+  QByteArray out_;
+};
+
+}  // namespace
+
+QByteArray writeNetscapeHtml(const repository::Snapshot& snapshot) {
+  return HtmlWriter(snapshot).write();
 }
 
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress) {
-  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
-  if (!opened.ok()) {
-    ExportOutcome outcome;
-    outcome.error = opened.result.message + QStringLiteral("; nothing was exported.");
-    return outcome;
-  }
-  return exportBookmarks(**opened.value, path, progress);
-}
-
-ExportOutcome exportBookmarks(repository::BookmarkRepository& repository, const QString& path,
-                              const ExportProgress& progress) {
-  CollectionReading reading = readBookmarkCollection(repository);
-  if (!reading.collection) {
+  CollectionReading reading = readBookmarkCollection();
+  if (!reading.snapshot) {
     ExportOutcome outcome;
     outcome.error = reading.error + QStringLiteral("; nothing was exported.");
     return outcome;
   }
-  return exportBookmarks(*reading.collection, path, progress);
+  return exportBookmarks(*reading.snapshot, path, progress);
 }
 
-ExportOutcome exportBookmarks(const BookmarkCollection& collection, const QString& path,
+ExportOutcome exportBookmarks(const repository::Snapshot& snapshot, const QString& path,
                               const ExportProgress& progress) {
   ExportOutcome outcome;
-  std::size_t total = 0;
-  for (const ExportFolder& folder : collection.folders) {
-    total += folder.bookmarks.size();
-    if (!folder.name.isEmpty()) ++outcome.counts.folders;
-  }
+  const std::size_t total = snapshot.bookmarks.size();
+  outcome.counts.folders = static_cast<int>(snapshot.folders.size());
   if (progress) progress(0, total);
-  const QByteArray html = writeNetscapeHtml(collection);
+  const QByteArray html = writeNetscapeHtml(snapshot);
 
   const std::string failure = replaceFileWhole(
       QFile::encodeName(path).toStdString(),

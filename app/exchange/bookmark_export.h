@@ -1,11 +1,11 @@
-// Exporting the bookmarks, read from the repository's snapshot, as a
-// Netscape bookmark HTML file (UTF-8), the format that Firefox, Chromium and
-// the other browsers import. No window.
+// Exporting the repository's snapshot as a Netscape bookmark HTML file
+// (UTF-8), the format that Firefox, Chromium and the other browsers import.
+// No window.
 //
-// Each folder becomes an H3 heading holding its bookmarks, in the snapshot's
-// order; titles and folder names are whole, notes become the bookmarks'
-// descriptions, every text is escaped. Bookmarks without a folder come after
-// the folders, outside any heading.
+// Each folder becomes an H3 heading holding its folders and bookmarks;
+// titles and folder names are decoded (every character as the user sees
+// it), notes become the bookmarks' descriptions, every text is escaped.
+// Bookmarks without a folder are at the top, outside any heading.
 #pragma once
 
 #include <QByteArray>
@@ -23,38 +23,28 @@ class BookmarkRepository;
 
 namespace vellico::app {
 
-struct ExportBookmark {
-  QString title;
-  QString address;
-  QString notes;  // lines separated by "\n"
-};
-
-struct ExportFolder {
-  QString name;  // empty: bookmarks that belong to no folder
-  std::vector<ExportBookmark> bookmarks;
-};
-
-// Folders in the snapshot's order, each with its bookmarks; last, when there
-// are any, the Unfiled bookmarks (a folder with an empty name).
-struct BookmarkCollection {
-  std::vector<ExportFolder> folders;
-};
-
 struct CollectionReading {
-  std::optional<BookmarkCollection> collection;
+  std::optional<repository::Snapshot> snapshot;
   QString error;
 };
 
-// The collection of one snapshot.
-BookmarkCollection collectionOf(const repository::Snapshot& snapshot);
-// Reads a snapshot (under the tables' locks, so that another copy's write
-// does not land halfway through), from `repository` or from a repository on
-// the current directory's data files.
+// The snapshot of `repository`, or of a repository on the current
+// directory's data files, read under the tables' locks so that another
+// copy's write does not land halfway through.
 CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository);
 CollectionReading readBookmarkCollection();
 
-// The file's bytes.
-QByteArray writeNetscapeHtml(const BookmarkCollection& collection);
+// The file's bytes, as Firefox and Chromium write them: each folder an H3
+// heading (with ADD_DATE and LAST_MODIFIED when known) and its list, in the
+// snapshot's nesting and order; the toolbar marked PERSONAL_TOOLBAR_FOLDER
+// and the other bookmarks UNFILED_BOOKMARKS_FOLDER, so that each browser
+// puts them where they were; each bookmark an A with its dates, SHORTCUTURL
+// (the keyword) and TAGS, and a DD with the notes; the Unfiled bookmarks at
+// the top, where a browser's menu is. An address without a scheme
+// ("www.example.com/page", as the capture keeps it) is written with
+// "http://", which browsers need to keep it, and with VELLICO_ADDRESS holding
+// the address as kept, which this program's import gives back.
+QByteArray writeNetscapeHtml(const repository::Snapshot& snapshot);
 
 struct ExportCounts {
   int folders = 0;
@@ -70,13 +60,11 @@ struct ExportOutcome {
   ExportCounts counts;
 };
 
-// Reads the tables and writes the file at `path` in one step (the old file,
-// if any, is replaced only once the new one is complete).
-ExportOutcome exportBookmarks(repository::BookmarkRepository& repository, const QString& path,
-                              const ExportProgress& progress = {});
+// Reads the snapshot and writes the file at `path` in one step (the old
+// file, if any, is replaced only once the new one is complete).
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress = {});
-// Writes `collection` at `path` in one step.
-ExportOutcome exportBookmarks(const BookmarkCollection& collection, const QString& path,
+// Writes `snapshot` at `path` in one step.
+ExportOutcome exportBookmarks(const repository::Snapshot& snapshot, const QString& path,
                               const ExportProgress& progress = {});
 
 // "Exported 12 bookmarks in 3 folders to FILE".

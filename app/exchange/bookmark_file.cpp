@@ -70,29 +70,47 @@ QStringList tagsOf(const QString& list) {
   return tags;
 }
 
-// Collects bookmarks and the folders they belong to, whatever the format.
+using repository::RootKind;
+
+// A folder's or a bookmark's own fields, whatever the format.
+struct EntryFields {
+  QString title;
+  QDateTime added;
+  QDateTime changed;
+};
+
+struct BookmarkFields : EntryFields {
+  QString address;
+  QString description;
+  QStringList tags;
+  QString keyword;
+};
+
+// Builds the file's tree. A root folder is made only once something is put
+// into it, so that a root that holds nothing is left out; an ordinary
+// folder is made when it begins, so that it keeps its place even when
+// empty. The menu root is no folder: its entries go where it stands.
 class Collector {
  public:
   explicit Collector(BookmarkFile& file) : file_(file) {}
 
-  // A folder begins; bookmarks added until endFolder belong to it.
-  void beginFolder(const QString& name) {
-    folders_.push_back({oneLine(name), false, false, open_});
-    open_ = static_cast<int>(folders_.size()) - 1;
+  void beginFolder(const EntryFields& fields, RootKind root = RootKind::kNone) {
+    Frame frame{open_.empty() ? -1 : index(open_.size() - 1), -1, root, fields, false};
+    frame.fields.title = root == RootKind::kNone ? oneLine(fields.title) : rootFolderName(root);
+    open_.push_back(frame);
+    if (root == RootKind::kNone) made(open_.size() - 1);
   }
-  void endFolder() {
-    const FolderEntry& folder = folders_[static_cast<std::size_t>(open_)];
-    open_ = folder.parent;
+  // The menu's entries belong to the level around it.
+  void beginTransparent() {
+    open_.push_back({open_.empty() ? -1 : index(open_.size() - 1), -1, RootKind::kNone, {}, true});
   }
-  void addSeparator() {
-    ++file_.skipped.separators;
-    markHolding(false);
-  }
-  // Returns the index of the bookmark in the file, or -1 when skipped.
-  int addBookmark(const QString& title, const QString& address, const QString& description,
-                  const QStringList& tags) {
-    const QString trimmed = address.trimmed();
-    markHolding(false);
+  void endFolder() { open_.pop_back(); }
+
+  void addSeparator() { ++file_.skipped.separators; }
+
+  // Returns the index of the bookmark in the batch, or -1 when skipped.
+  int addBookmark(const BookmarkFields& fields) {
+    const QString trimmed = fields.address.trimmed();
     switch (kindOf(trimmed)) {
       case AddressKind::kPlace:
         ++file_.skipped.placeQueries;
@@ -109,45 +127,84 @@ class Collector {
       case AddressKind::kKept:
         break;
     }
-    markHolding(true);
-    file_.bookmarks.push_back(
-        {open_ < 0 ? QString() : folders_[static_cast<std::size_t>(open_)].name, oneLine(title),
-         trimmed, description, tags});
-    return static_cast<int>(file_.bookmarks.size()) - 1;
+    repository::ImportBookmark bookmark;
+    bookmark.folder = open_.empty() ? -1 : made(open_.size() - 1);
+    bookmark.title = oneLine(fields.title);
+    bookmark.address = trimmed;
+    bookmark.notes = fields.description;
+    bookmark.tags = fields.tags;
+    bookmark.keyword = fields.keyword.trimmed();
+    bookmark.added = fields.added;
+    bookmark.changed = fields.changed;
+    file_.batch.addBookmark(std::move(bookmark));
+    return static_cast<int>(file_.batch.bookmarks.size()) - 1;
   }
   void describe(int bookmark, const QString& description) {
-    ReadBookmark& entry = file_.bookmarks[static_cast<std::size_t>(bookmark)];
-    if (entry.description.isEmpty()) entry.description = description;
-  }
-
-  // Lists the folders that hold bookmarks directly or hold nothing at all.
-  void finish() {
-    for (const FolderEntry& folder : folders_) {
-      if (folder.holdsBookmarks || !folder.holdsAnything) file_.folders << folder.name;
-    }
+    repository::ImportBookmark& entry = file_.batch.bookmarks[static_cast<std::size_t>(bookmark)];
+    if (entry.notes.isEmpty()) entry.notes = description;
   }
 
  private:
-  struct FolderEntry {
-    QString name;
-    bool holdsBookmarks;
-    bool holdsAnything;
-    int parent;
+  struct Frame {
+    int parent;  // the enclosing frame, -1: the top level
+    int folder;  // index in the batch, -1 until made (or for the menu: never)
+    RootKind root;
+    EntryFields fields;
+    bool transparent;
   };
 
-  // The open folder holds one more entry; its parent then holds a folder.
-  void markHolding(bool bookmark) {
-    if (open_ < 0) return;
-    FolderEntry& folder = folders_[static_cast<std::size_t>(open_)];
-    folder.holdsAnything = true;
-    if (bookmark) folder.holdsBookmarks = true;
-    if (folder.parent >= 0) folders_[static_cast<std::size_t>(folder.parent)].holdsAnything = true;
+  static int index(std::size_t at) { return static_cast<int>(at); }
+
+  // The batch index that entries of frame `at` go into, making the folders
+  // down to it as needed; -1 for the top level.
+  int made(std::size_t at) {
+    Frame& frame = open_[at];
+    if (frame.transparent)
+      return frame.parent < 0 ? -1 : made(static_cast<std::size_t>(frame.parent));
+    if (frame.folder >= 0) return frame.folder;
+    repository::ImportFolder folder;
+    folder.parent = frame.parent < 0 ? -1 : made(static_cast<std::size_t>(frame.parent));
+    folder.name = frame.fields.title;
+    folder.root = frame.root;
+    folder.added = frame.fields.added;
+    folder.changed = frame.fields.changed;
+    frame.folder = file_.batch.addFolder(std::move(folder));
+    return frame.folder;
   }
 
   BookmarkFile& file_;
-  std::vector<FolderEntry> folders_;
-  int open_ = -1;
+  std::vector<Frame> open_;
 };
+
+// Dates as the formats write them: HTML in seconds since 1970 (some
+// programs write milli- or microseconds), Firefox JSON in microseconds since
+// 1970, Chromium in microseconds since 1601. 0 and nonsense: not known.
+QDateTime fromUnixNumber(qint64 value) {
+  if (value <= 0) return {};
+  if (value > 100000000000000LL) return QDateTime::fromMSecsSinceEpoch(value / 1000, Qt::UTC);
+  if (value > 100000000000LL) return QDateTime::fromMSecsSinceEpoch(value, Qt::UTC);
+  return QDateTime::fromSecsSinceEpoch(value, Qt::UTC);
+}
+
+QDateTime fromHtmlDate(const QString& text) {
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  return ok ? fromUnixNumber(value) : QDateTime();
+}
+
+QDateTime fromMozDate(const QJsonValue& value) {
+  const double micro = value.toDouble(0);
+  if (!(micro > 0) || micro > 1e18) return {};
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(micro / 1000), Qt::UTC);
+}
+
+QDateTime fromChromiumDate(const QJsonValue& value) {
+  constexpr qint64 kFrom1601To1970 = 11644473600000000LL;  // microseconds
+  bool ok = false;
+  const qint64 micro = value.toString().toLongLong(&ok);
+  if (!ok || micro <= kFrom1601To1970) return {};
+  return QDateTime::fromMSecsSinceEpoch((micro - kFrom1601To1970) / 1000, Qt::UTC);
+}
 
 // ----- Netscape bookmark HTML ---------------------------------------------
 
@@ -214,9 +271,14 @@ QString ownText(const GumboNode* node) {
   return text;
 }
 
+bool isTrue(const QString& value) {
+  return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 // Walks the document: an H3 names the folder whose list is the next DL, an
 // A is a bookmark of the folder whose list holds it, a DD right after a
-// bookmark is its description, an HR a separator.
+// bookmark is its description, an HR a separator. At the top, the headings
+// the browsers mark are their toolbar and their other bookmarks.
 class HtmlWalker {
  public:
   explicit HtmlWalker(Collector& collector) : collector_(collector) {}
@@ -230,15 +292,18 @@ class HtmlWalker {
  private:
   struct Frame {
     bool pendingFolder = false;  // an H3 was seen and its list not yet
-    QString pendingName;
+    EntryFields pending;
+    RootKind pendingRoot = RootKind::kNone;
     int lastBookmark = -1;  // the bookmark a DD describes
   };
 
-  // A heading without a list of its own is an empty folder.
+  // A heading without a list of its own is an empty folder (an empty root
+  // is not made at all).
   void closePending(Frame& frame) {
     if (!frame.pendingFolder) return;
     frame.pendingFolder = false;
-    collector_.beginFolder(frame.pendingName);
+    if (frame.pendingRoot != RootKind::kNone) return;
+    collector_.beginFolder(frame.pending);
     collector_.endFolder();
   }
 
@@ -250,22 +315,33 @@ class HtmlWalker {
     }
   }
 
+  RootKind rootOf(const GumboNode* heading) const {
+    if (depth_ != 0) return RootKind::kNone;
+    if (isTrue(attribute(heading, "personal_toolbar_folder"))) return RootKind::kToolbar;
+    if (isTrue(attribute(heading, "unfiled_bookmarks_folder"))) return RootKind::kOther;
+    return RootKind::kNone;
+  }
+
   void walkElement(const GumboNode* node, Frame& frame) {
     switch (node->v.element.tag) {
       case GUMBO_TAG_H3:
         closePending(frame);
         frame.pendingFolder = true;
-        frame.pendingName = ownText(node);
+        frame.pending = {ownText(node), fromHtmlDate(attribute(node, "add_date")),
+                         fromHtmlDate(attribute(node, "last_modified"))};
+        frame.pendingRoot = rootOf(node);
         frame.lastBookmark = -1;
         walkChildren(node, frame);  // a list nested by a missing </H3>
         return;
       case GUMBO_TAG_DL:
         if (frame.pendingFolder) {
           frame.pendingFolder = false;
-          collector_.beginFolder(frame.pendingName);
+          collector_.beginFolder(frame.pending, frame.pendingRoot);
           Frame inner;
+          ++depth_;
           walkChildren(node, inner);
           closePending(inner);
+          --depth_;
           collector_.endFolder();
         } else {
           walkChildren(node, frame);  // a list of no heading belongs to the one around it
@@ -278,8 +354,20 @@ class HtmlWalker {
           return;
         }
         closePending(frame);
-        frame.lastBookmark = collector_.addBookmark(ownText(node), attribute(node, "href"),
-                                                    QString(), tagsOf(attribute(node, "tags")));
+        BookmarkFields fields;
+        fields.title = ownText(node);
+        fields.added = fromHtmlDate(attribute(node, "add_date"));
+        fields.changed = fromHtmlDate(attribute(node, "last_modified"));
+        fields.address = attribute(node, "href");
+        // Our own export writes an address without a scheme with "http://"
+        // for the browsers, and the address as kept beside it.
+        if (const QString kept = attribute(node, "vellico_address");
+            !kept.isEmpty() && fields.address == QLatin1String("http://") + kept) {
+          fields.address = kept;
+        }
+        fields.tags = tagsOf(attribute(node, "tags"));
+        fields.keyword = attribute(node, "shortcuturl");
+        frame.lastBookmark = collector_.addBookmark(fields);
         walkChildren(node, frame);  // a description nested by a missing </A>
         return;
       }
@@ -302,6 +390,7 @@ class HtmlWalker {
   }
 
   Collector& collector_;
+  int depth_ = 0;  // folders open around the walk
 };
 
 // Facts about the parsed document that tell a bookmark file from another
@@ -392,7 +481,6 @@ BookmarkFileReading readNetscapeHtml(const QByteArray& utf8, const ReadingLimits
   file.format = BookmarkFileFormat::kNetscapeHtml;
   Collector collector(file);
   HtmlWalker(collector).walk(output->root);
-  collector.finish();
   return {std::move(file), QString()};
 }
 
@@ -401,15 +489,6 @@ BookmarkFileReading readNetscapeHtml(const QByteArray& utf8, const ReadingLimits
 constexpr char kMozContainer[] = "text/x-moz-place-container";
 constexpr char kMozPlace[] = "text/x-moz-place";
 constexpr char kMozSeparator[] = "text/x-moz-place-separator";
-
-// The names Firefox shows for its own root folders.
-QString mozRootName(const QString& root, const QString& title) {
-  if (root == QLatin1String("bookmarksMenuFolder")) return QStringLiteral("Bookmarks Menu");
-  if (root == QLatin1String("toolbarFolder")) return QStringLiteral("Bookmarks Toolbar");
-  if (root == QLatin1String("unfiledBookmarksFolder")) return QStringLiteral("Other Bookmarks");
-  if (root == QLatin1String("mobileFolder")) return QStringLiteral("Mobile Bookmarks");
-  return title;
-}
 
 QString mozDescription(const QJsonObject& node) {
   for (const QJsonValue& anno : node.value(QLatin1String("annos")).toArray()) {
@@ -467,9 +546,15 @@ class MozWalker {
     if (type == QLatin1String(kMozSeparator)) {
       collector_.addSeparator();
     } else if (type == QLatin1String(kMozPlace)) {
-      collector_.addBookmark(node.value(QLatin1String("title")).toString(),
-                             node.value(QLatin1String("uri")).toString(), mozDescription(node),
-                             tagsOf(node.value(QLatin1String("tags")).toString()));
+      BookmarkFields fields;
+      fields.title = node.value(QLatin1String("title")).toString();
+      fields.added = fromMozDate(node.value(QLatin1String("dateAdded")));
+      fields.changed = fromMozDate(node.value(QLatin1String("lastModified")));
+      fields.address = node.value(QLatin1String("uri")).toString();
+      fields.description = mozDescription(node);
+      fields.tags = tagsOf(node.value(QLatin1String("tags")).toString());
+      fields.keyword = node.value(QLatin1String("keyword")).toString();
+      collector_.addBookmark(fields);
     } else if (type == QLatin1String(kMozContainer)) {
       const QString root = node.value(QLatin1String("root")).toString();
       // The tag folders repeat bookmarks that already carry their tags.
@@ -480,8 +565,19 @@ class MozWalker {
       }
       const QJsonArray list = children.toArray();
       if (!bounds_.list(list)) return false;
-      if (asFolder) {
-        collector_.beginFolder(mozRootName(root, node.value(QLatin1String("title")).toString()));
+      const EntryFields fields{node.value(QLatin1String("title")).toString(),
+                               fromMozDate(node.value(QLatin1String("dateAdded"))),
+                               fromMozDate(node.value(QLatin1String("lastModified")))};
+      if (!asFolder || root == QLatin1String("bookmarksMenuFolder")) {
+        collector_.beginTransparent();
+      } else if (root == QLatin1String("toolbarFolder")) {
+        collector_.beginFolder(fields, RootKind::kToolbar);
+      } else if (root == QLatin1String("unfiledBookmarksFolder")) {
+        collector_.beginFolder(fields, RootKind::kOther);
+      } else if (root == QLatin1String("mobileFolder")) {
+        collector_.beginFolder(fields, RootKind::kMobile);
+      } else {
+        collector_.beginFolder(fields);
       }
       for (const QJsonValue& child : list) {
         if (!child.isObject()) {
@@ -490,7 +586,7 @@ class MozWalker {
         }
         if (!walk(child.toObject(), true, depth + 1)) return false;
       }
-      if (asFolder) collector_.endFolder();
+      collector_.endFolder();
     }
     // Other entry types (livemarks of old versions, say) carry no address.
     return true;
@@ -508,12 +604,16 @@ class ChromiumWalker {
   ChromiumWalker(Collector& collector, JsonBounds& bounds)
       : collector_(collector), bounds_(bounds) {}
 
-  bool walk(const QJsonObject& node, std::size_t depth) {
+  bool walk(const QJsonObject& node, std::size_t depth, RootKind root = RootKind::kNone) {
     if (!bounds_.object(node, depth)) return false;
     const QString type = node.value(QLatin1String("type")).toString();
     if (type == QLatin1String("url")) {
-      collector_.addBookmark(node.value(QLatin1String("name")).toString(),
-                             node.value(QLatin1String("url")).toString(), QString(), {});
+      BookmarkFields fields;
+      fields.title = node.value(QLatin1String("name")).toString();
+      fields.added = fromChromiumDate(node.value(QLatin1String("date_added")));
+      fields.changed = fromChromiumDate(node.value(QLatin1String("date_modified")));
+      fields.address = node.value(QLatin1String("url")).toString();
+      collector_.addBookmark(fields);
       return true;
     }
     if (type != QLatin1String("folder")) return true;
@@ -523,7 +623,10 @@ class ChromiumWalker {
     }
     const QJsonArray list = children.toArray();
     if (!bounds_.list(list)) return false;
-    collector_.beginFolder(node.value(QLatin1String("name")).toString());
+    collector_.beginFolder({node.value(QLatin1String("name")).toString(),
+                            fromChromiumDate(node.value(QLatin1String("date_added"))),
+                            fromChromiumDate(node.value(QLatin1String("date_modified")))},
+                           root);
     for (const QJsonValue& child : list) {
       if (!child.isObject()) {
         return bounds_.fail(
@@ -598,9 +701,12 @@ BookmarkFileReading readJson(const QByteArray& utf8, const ReadingLimits& limits
     // The bar first, as the browser shows it; then the others in file order.
     const QLatin1String first[] = {QLatin1String("bookmark_bar"), QLatin1String("other"),
                                    QLatin1String("synced")};
-    for (const QLatin1String key : first) {
-      const QJsonValue node = roots.value(key);
-      if (node.isObject() && !walker.walk(node.toObject(), 2)) return {std::nullopt, bounds.error};
+    const RootKind kinds[] = {RootKind::kToolbar, RootKind::kOther, RootKind::kMobile};
+    for (std::size_t i = 0; i < std::size(first); ++i) {
+      const QJsonValue node = roots.value(first[i]);
+      if (node.isObject() && !walker.walk(node.toObject(), 2, kinds[i])) {
+        return {std::nullopt, bounds.error};
+      }
     }
     for (auto it = roots.begin(); it != roots.end(); ++it) {
       if (std::find(std::begin(first), std::end(first), it.key()) != std::end(first)) continue;
@@ -612,7 +718,6 @@ BookmarkFileReading readJson(const QByteArray& utf8, const ReadingLimits& limits
     return {std::nullopt, QStringLiteral("is a JSON file but neither a Firefox bookmark backup "
                                          "nor a Chromium bookmarks file")};
   }
-  collector.finish();
   return {std::move(file), QString()};
 }
 
@@ -686,6 +791,21 @@ bool readWhole(int fd, const ReadingLimits& limits, QByteArray& content, QString
 }
 
 }  // namespace
+
+QString rootFolderName(repository::RootKind root) {
+  switch (root) {
+    case RootKind::kToolbar:
+      return QStringLiteral("Bookmarks Toolbar");
+    case RootKind::kOther:
+      return QStringLiteral("Other Bookmarks");
+    case RootKind::kMobile:
+      return QStringLiteral("Mobile Bookmarks");
+    case RootKind::kMenu:
+    case RootKind::kNone:
+      break;
+  }
+  return QString();
+}
 
 QString formatName(BookmarkFileFormat format) {
   switch (format) {

@@ -1,5 +1,5 @@
-// Reading the bookmark files that browsers write, into one flat list of
-// bookmarks each with the folder that directly holds it.
+// Reading the bookmark files that browsers write, into the tree of folders
+// and bookmarks they hold, ready for the repository's import.
 //
 // Formats, told apart by their content (never by the file name):
 // - the Netscape bookmark HTML that every browser exports (parsed with an
@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "repository/bookmark_values.h"
+
 namespace vellico::app {
 
 enum class BookmarkFileFormat { kNetscapeHtml, kFirefoxJson, kChromiumJson };
@@ -24,13 +26,13 @@ enum class BookmarkFileFormat { kNetscapeHtml, kFirefoxJson, kChromiumJson };
 // "Netscape bookmark HTML", "Firefox JSON backup", "Chromium bookmarks".
 QString formatName(BookmarkFileFormat format);
 
-struct ReadBookmark {
-  QString folder;  // name of the folder that directly holds it; empty: none
-  QString title;
-  QString address;
-  QString description;
-  QStringList tags;
-};
+// The names of the browsers' own root folders, the same whichever format
+// they come from: the toolbar (Firefox's "Bookmarks Toolbar", Chromium's
+// "Bookmarks bar"), the other bookmarks (Firefox's "Other Bookmarks", once
+// "Unsorted Bookmarks"; Chromium's "Other bookmarks") and the mobile ones.
+// The menu is no folder of its own: what it holds is at the top level, as
+// in every browser's HTML export. Empty: an ordinary folder.
+QString rootFolderName(repository::RootKind root);
 
 // What was left out while reading, by kind.
 struct SkippedWhileReading {
@@ -43,11 +45,10 @@ struct SkippedWhileReading {
 
 struct BookmarkFile {
   BookmarkFileFormat format = BookmarkFileFormat::kNetscapeHtml;
-  // Every folder that directly holds a bookmark or holds nothing at all, in
-  // the order of the file; a folder that only holds other folders is a
-  // container and not listed. Names may repeat.
-  QStringList folders;
-  std::vector<ReadBookmark> bookmarks;  // in the order of the file
+  // The folders and bookmarks as the file nests and orders them, with their
+  // dates, tags, keywords and descriptions (as notes). A root that holds
+  // nothing is left out; every other folder is kept, empty or not.
+  repository::ImportBatch batch;
   SkippedWhileReading skipped;
 };
 

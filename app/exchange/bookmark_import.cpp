@@ -10,47 +10,18 @@ namespace {
 
 constexpr std::size_t kProgressSteps = 200;
 constexpr qsizetype kTooLongListed = 10;
-
-// The file's folders as top-level folders of the batch (a name that repeats,
-// in any letter case, is one folder), each bookmark in the one that directly
-// holds it; bookmarks outside any folder go to Unfiled.
-repository::ImportBatch batchOf(const BookmarkFile& file) {
-  repository::ImportBatch batch;
-  const auto indexOf = [&batch](const QString& name) {
-    for (std::size_t i = 0; i < batch.folders.size(); ++i)
-      if (batch.folders[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-    return -1;
-  };
-  const auto folderFor = [&](const QString& name) {
-    if (name.trimmed().isEmpty()) return -1;
-    if (const int known = indexOf(name); known >= 0) return known;
-    repository::ImportFolder folder;
-    folder.name = name;
-    return batch.addFolder(folder);
-  };
-  for (const QString& name : file.folders) folderFor(name);
-  for (const ReadBookmark& read : file.bookmarks) {
-    repository::ImportBookmark bookmark;
-    bookmark.folder = folderFor(read.folder);
-    bookmark.title = read.title;
-    bookmark.address = read.address;
-    bookmark.notes = read.description;
-    bookmark.tags = read.tags;
-    batch.addBookmark(std::move(bookmark));
-  }
-  return batch;
-}
+constexpr qsizetype kMergedListed = 10;
 
 }  // namespace
 
 ImportOutcome importBookmarks(repository::BookmarkRepository& repository, const BookmarkFile& file,
                               const ImportProgress& progress) {
   ImportOutcome outcome;
-  const std::size_t total = file.bookmarks.size();
+  const std::size_t total = file.batch.bookmarks.size();
   const std::size_t step = std::max<std::size_t>(1, total / kProgressSteps);
   std::size_t shown = 0;
   const repository::Outcome<repository::ImportTally> imported =
-      repository.importBatch(batchOf(file), [&](std::size_t done, std::size_t all) {
+      repository.importBatch(file.batch, [&](std::size_t done, std::size_t all) {
         if (!progress || (done < all && done < shown + step)) return;
         shown = done;
         progress(done, all);
@@ -69,6 +40,7 @@ ImportOutcome importBookmarks(repository::BookmarkRepository& repository, const 
     if (outcome.counts.tooLong.size() >= kTooLongListed) break;
     outcome.counts.tooLong << title.trimmed().left(80);
   }
+  outcome.counts.foldersMerged = imported.value->foldersMerged;
   return outcome;
 }
 
@@ -105,6 +77,11 @@ QString describeImportCounts(const ImportCounts& counts) {
   lines << QStringLiteral("Added: %1, %2")
                .arg(plural(counts.added, "bookmark", "bookmarks"),
                     plural(counts.foldersAdded, "new folder", "new folders"));
+  if (!counts.foldersMerged.isEmpty()) {
+    QStringList shown = counts.foldersMerged.mid(0, kMergedListed);
+    if (counts.foldersMerged.size() > kMergedListed) shown << QStringLiteral("...");
+    lines << QStringLiteral("Folders merged by name: %1").arg(shown.join(QLatin1String(", ")));
+  }
   lines << QStringLiteral("Skipped as already there: %1").arg(counts.alreadyThere);
   QStringList kinds;
   const SkippedWhileReading& s = counts.skipped;

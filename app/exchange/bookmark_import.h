@@ -30,7 +30,10 @@ struct ImportCounts {
   int alreadyThere = 0;         // skipped: the address is already in that folder
   SkippedWhileReading skipped;  // skipped by kind while reading the file
   int addressTooLong = 0;       // skipped: longer than the address field once stored
-  QStringList tooLong;          // the titles (or addresses) of the ones too long
+  // Folders of the file that joined one of the same name (letter case
+  // aside): one already there, or one the file made before; as shown.
+  QStringList foldersMerged;
+  QStringList tooLong;  // the titles (or addresses) of the ones too long
 };
 
 // Called now and then with how many of `total` bookmarks are done, last
@@ -52,9 +55,10 @@ ImportOutcome importBookmarks(const BookmarkFile& file, const ImportProgress& pr
 ImportOutcome importBookmarkFile(const QString& path, const ImportProgress& progress = {});
 
 // The counts as lines of text for the user, for example:
-//   Added: 12 bookmarks, 3 folders
+//   Added: 12 bookmarks, 3 new folders
+//   Folders merged by name: News, Work
 //   Skipped as already there: 2
-//   Skipped: 1 separator, 2 "javascript:" bookmarklets
+//   Skipped by kind: 1 separator, 2 "javascript:" bookmarklets
 QString describeImportCounts(const ImportCounts& counts);
 
 }  // namespace vellico::app

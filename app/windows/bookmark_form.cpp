@@ -12,6 +12,7 @@
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "ui/memory_list.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace vellico::app {
@@ -33,6 +34,7 @@ struct FolderList {
   ui::MemoryList<FolderChoice> entries;
   std::array<char, 20> chosen{};  // the drop list's variable
   std::string shownFirst;         // what it showed when the form opened
+  bool offeredAgain = false;      // filled again after its folder was gone
 };
 
 FolderList& folderList() {
@@ -60,6 +62,7 @@ void fillFolderList(ui::Window& window) {
   addressAtOpening() = std::string(data::velAddress().trimmed());
   FolderList& list = folderList();
   list.entries.clear();
+  list.offeredAgain = false;
   const std::array<char, data::kFolderRecordLength> savedFolder = data::folderRecord;
   store::SetKey(data::folKeyFolder);
   for (store::Next(data::folderTable); runtime::errorState().code() == 0;
@@ -82,14 +85,60 @@ void fillFolderList(ui::Window& window) {
   window.select(kFolder, shown);
 }
 
+std::string chosenFolder() {
+  FolderList& list = folderList();
+  return std::string(
+      runtime::trimTrailingBlanks(std::string_view(list.chosen.data(), list.chosen.size())));
+}
+
 // The chosen folder goes into VEL:FOLDER when the user chose another one,
-// or for a new bookmark; Unfiled is a blank folder.
+// for a new bookmark, or after the list was offered again; Unfiled is a
+// blank folder.
 void takeChosenFolder(bool inserting) {
   FolderList& list = folderList();
-  const std::string chosen(
-      runtime::trimTrailingBlanks(std::string_view(list.chosen.data(), list.chosen.size())));
-  if (!inserting && chosen == list.shownFirst) return;
+  const std::string chosen = chosenFolder();
+  if (!inserting && !list.offeredAgain && chosen == list.shownFirst) return;
   data::velFolder() = chosen == kUnfiledFolderName ? std::string() : chosen;
+}
+
+// Whether a folder of that name (any letter case) is there now.
+bool folderExists(std::string_view name) {
+  const std::array<char, data::kFolderRecordLength> saved = data::folderRecord;
+  data::folFolder() = name;
+  store::GetByKey(data::folderTable, data::folKeyFolder);
+  const bool found = runtime::errorState().code() == 0;
+  runtime::errorState().clear();
+  data::folderRecord = saved;
+  return found;
+}
+
+// The folder the bookmark is to be stored in may have been renamed or
+// deleted by another copy while the form was open. Then the user is told,
+// and the list is offered again with the folders as they are now, showing
+// the one the stored record has moved to.
+bool folderStillThere(ui::Window& window, bool inserting) {
+  FolderList& list = folderList();
+  const std::string chosen = chosenFolder();
+  // A folder that was gone already when the form opened shows as Unfiled
+  // and is kept as it is.
+  if (chosen == kUnfiledFolderName || folderExists(chosen)) return true;
+  if (!inserting) {
+    // Where the record is now, the edits kept.
+    const std::array<char, data::kBookmarkRecordLength> edited = data::bookmarkRecord;
+    store::Reget(data::bookmarkTable, store::Position(data::bookmarkTable));
+    const std::string now(runtime::errorState().code() == 0 ? data::velFolder().trimmed() : "");
+    runtime::errorState().clear();
+    data::bookmarkRecord = edited;
+    data::velFolder() = now;
+  }
+  ui::message("The folder \"" + chosen +
+                  "\" is no longer there: another copy of Vellico may have renamed or deleted "
+                  "it.  Choose the folder again.",
+              "Folder Gone", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  fillFolderList(window);
+  list.offeredAgain = true;
+  window.select(kFolder);
+  return false;
 }
 
 ui::WindowDescription bookmarkFormDescription() {
@@ -146,6 +195,7 @@ void updateBookmarks() {
       .refusal = addressRefusalOf,
       .opening = fillFolderList,
       .beforeStore = takeChosenFolder,
+      .check = folderStillThere,
       .titleField = data::velTitle,
       .description = bookmarkFormDescription(),
       .focusControl = kString1,

@@ -1,23 +1,26 @@
 #include "app/windows/capture_window.h"
 
+#include <QLineEdit>
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "app/fetch/title_fetch.h"
 #include "app/find/address_match.h"
 #include "app/find/web_address.h"
 #include "app/windows/bookmark_form.h"
+#include "app/windows/capture_settings.h"
 #include "app/windows/global_state.h"
 #include "app/windows/procedure_frame.h"
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "data/warning_numbers.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/sound.h"
-#include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
+#include "repository/address_display.h"
 #include "repository/field_text.h"
 #include "resources/resource_names.h"
 #include "runtime/error_codes.h"
@@ -43,6 +46,11 @@ struct FileDropEntry {
 };
 
 using runtime::lastError;
+
+testing::TitleFetched& titleFetchedHook() {
+  static testing::TitleFetched hook;
+  return hook;
+}
 
 ui::TextVariable bookmarkField(data::FieldSpan span) {
   return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
@@ -75,21 +83,23 @@ std::string keptAddressNote(std::string_view address) {
 }
 
 ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop,
+                                               const std::string& shownAddress,
                                                const std::string& keptNote) {
   ui::WindowDescription description;
   description.title = "Vellico";
   description.default_button = kAdd;
   description.icon = resources::kProgramIcon;
   description.width = 253;
-  // A kept address is said on a line of its own below the buttons.
-  description.height = keptNote.empty() ? 109 : 121;
+  // The address is shown on a line of its own below the buttons, and a kept
+  // address is said on the next.
+  description.height = keptNote.empty() ? 121 : 133;
   description.frame = {
       .system_menu = true, .minimize = true, .maximize = false, .resizable = false};
   description.always_on_top = true;
   description.controls = {
       ui::fixedText(kString1, "Title for New Bookmark", 42, 3),
       ui::fixedText(kString3, "Folders", 188, 3),
-      ui::entry(kTitle, bookmarkField(data::kVelTitle), 35, 7, 12),
+      ui::entry(kTitle, bookmarkField(data::kVelTitle), 35, 7, 12).reportingChanges(),
       ui::dropList(kFolderList,
                    ui::bindList(fileDrop,
                                 [](const FileDropEntry& entry) {
@@ -113,9 +123,10 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
       ui::image(kLogo, resources::kMakerLogo, 179, 69),
       ui::button(kAdd, "Add BookMark", 7, 91),
       ui::button(kSkip, "Skip", 120, 91),
+      ui::fixedText(kAddressShown, shownAddress, 7, 107, 239, 10),
   };
   if (!keptNote.empty()) {
-    description.controls.push_back(ui::fixedText(kKeptNote, keptNote, 7, 107, 239, 10));
+    description.controls.push_back(ui::fixedText(kKeptNote, keptNote, 7, 119, 239, 10));
   }
   return description;
 }
@@ -125,8 +136,11 @@ class CaptureWindow {
  public:
   explicit CaptureWindow(std::string_view address)
       : address_(address),
+        stored_(platform::encodeAddress(platform::decodeFieldText(trimmedAddress(address)))),
         keptNote_(keptAddressNote(address)),
-        window_(captureWindowDescription(fileDrop_, keptNote_)) {}
+        window_(captureWindowDescription(
+            fileDrop_, platform::encodeFieldText(platform::displayedAddress(stored_)), keptNote_)) {
+  }
 
   CaptureEnd run();
 
@@ -136,6 +150,8 @@ class CaptureWindow {
   bool addBookmark();
   bool takeNewFolder();
   void showFolderNote();
+  void fetchTitle();
+  void takeFetchedTitle(const FetchedTitle& fetched);
   // The listed folder that `name` names in any letter case; 0 for none.
   std::size_t listedFolder(std::string_view name) const;
 
@@ -143,12 +159,15 @@ class CaptureWindow {
   // another by the time the user decides: another copy of the program may
   // have filed and emptied it, or the user copied something new.
   const std::string address_;
-  const std::string keptNote_;              // "Already in ...", or empty
+  const std::string stored_;    // the address as it is stored: ASCII form, no blanks around
+  const std::string keptNote_;  // "Already in ...", or empty
   ui::MemoryList<FileDropEntry> fileDrop_;  // the folder list's lines
   ui::Window window_;
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
   CaptureEnd end_ = CaptureEnd::Closed;
+  bool titleTyped_ = false;  // the user typed in the title: no fetched title replaces it
+  std::unique_ptr<TitleFetch> fetch_;
 };
 
 CaptureEnd CaptureWindow::run() {
@@ -164,21 +183,46 @@ CaptureEnd CaptureWindow::run() {
 
   frame_.open(window_);
   window_.select(kTitle);
-  platform::SetWindowPos(platform::windowHandle(window_.handle()), platform::HWND_TOPMOST, 0, 0, 0,
-                         0, platform::SWP_NOSIZE | platform::SWP_NOMOVE);
+  platform::keepOnTop(*window_.handle());
   frame_.run(window_, {
                           .opening = [this] { fillList(); },
                           // The focus passes on from the heading to the title entry.
-                          .opened = [this] { window_.select(kString1); },
+                          .opened =
+                              [this] {
+                                window_.select(kString1);
+                                fetchTitle();
+                              },
                           .own = [this] { handleEvent(); },
                       });
+  // A fetch still running is dropped with the window.
+  fetch_.reset();
   frame_.finish(window_);
   return end_;
+}
+
+void CaptureWindow::fetchTitle() {
+  if (fetch_ != nullptr || !readFetchTitles()) return;
+  fetch_ = std::make_unique<TitleFetch>();
+  QObject::connect(fetch_.get(), &TitleFetch::finished,
+                   [this](const FetchedTitle& fetched) { takeFetchedTitle(fetched); });
+  fetch_->start(QString::fromLatin1(stored_));
+}
+
+void CaptureWindow::takeFetchedTitle(const FetchedTitle& fetched) {
+  if (window_.isOpen() && !titleTyped_ && data::velTitle().trimmed().empty() &&
+      !fetched.title.isEmpty()) {
+    data::velTitle() = platform::encodeFieldText(fetched.title, data::kVelTitle.width).bytes;
+    window_.display(kTitle);
+    // Typing replaces the suggestion.
+    if (auto* entry = qobject_cast<QLineEdit*>(window_.widget(kTitle))) entry->selectAll();
+  }
+  if (const testing::TitleFetched& hook = titleFetchedHook()) hook();
 }
 
 void CaptureWindow::handleEvent() {
   GlobalState& g = globals();
   if (window_.field() == kPutInFolder && window_.event() == Event::Changed) showFolderNote();
+  if (window_.field() == kTitle && window_.event() == Event::Changed) titleTyped_ = true;
   if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
     FileDropEntry chosen;
     if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
@@ -199,7 +243,6 @@ void CaptureWindow::handleEvent() {
       }
       break;
     case kSkip:
-      g.clipTemp = address_;
       end_ = CaptureEnd::Skipped;
       window_.postClose();
       break;
@@ -236,19 +279,17 @@ void CaptureWindow::fillList() {
     data::folFolder() = "";
     return;
   }
-  if (data::folFolder().trimmed().empty()) return;
-  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
-    if (runtime::compareText(fileDrop_.at(n).folder.text(), data::folFolder().text()) == 0) {
-      window_.select(kFolderList, n);
-      // What the user sees selected is what is stored.
-      globals().putInFolder = fileDrop_.at(n).folder.text();
-      return;
-    }
-  }
+  // The folder of the last capture is offered again; on a first start, or
+  // when it is gone, none is, and the bookmark is Unfiled. What the user
+  // sees selected is what is stored.
+  const std::size_t last = listedFolder(readLastCaptureFolder());
+  window_.select(kFolderList, last);
+  globals().putInFolder = last != 0 ? fileDrop_.at(last).folder.text() : "";
 }
 
 std::size_t CaptureWindow::listedFolder(std::string_view name) const {
   const QString wanted = platform::decodeFieldText(name).trimmed();
+  if (wanted.isEmpty()) return 0;
   for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
     const QString listed = platform::decodeFieldText(fileDrop_.at(n).folder.text()).trimmed();
     if (listed.compare(wanted, Qt::CaseInsensitive) == 0) return n;
@@ -311,8 +352,7 @@ bool CaptureWindow::addBookmark() {
   // The clipboard's characters that 1252 cannot hold come as references;
   // the address is stored in the ASCII form that opens the same page. A cut
   // address would open another page: it is refused instead.
-  const std::string stored =
-      platform::encodeAddress(platform::decodeFieldText(trimmedAddress(address_)));
+  const std::string& stored = stored_;
   if (stored.size() > kAddressLength) {
     ui::message("This address is " + std::to_string(stored.size()) +
                     " characters long once stored, and a bookmark holds at most 1,500. It "
@@ -331,11 +371,9 @@ bool CaptureWindow::addBookmark() {
     data::standardWarning(data::WarningNumber::kInsertFailed);
     return false;
   }
+  writeLastCaptureFolder(std::string(g.putInFolder.trimmed()));
   g.wave = resources::kDropSound;
   platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
-  // So that the address is not offered again; a text copied since is the
-  // user's and stays.
-  if (platform::readClipboardText() == address_) platform::emptyClipboard();
   return true;
 }
 
@@ -344,5 +382,11 @@ bool CaptureWindow::addBookmark() {
 CaptureEnd openCaptureWindow(std::string_view address) {
   return CaptureWindow(address).run();
 }
+
+namespace testing {
+TitleFetched setTitleFetchedHook(TitleFetched hook) {
+  return std::exchange(titleFetchedHook(), std::move(hook));
+}
+}  // namespace testing
 
 }  // namespace vellico::app

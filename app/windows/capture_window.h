@@ -5,22 +5,21 @@
 // shows, or in a typed new folder: a name that exists in another letter case
 // is that folder, and the window says so under the name ("Goes into
 // "Daily""); a blank name is Unfiled; any other is created first. It then
-// plays "drop.wav" and empties the clipboard when it still holds that
-// address. "Skip" remembers the address as skipped; the close box stores
-// nothing, and the clipboard check leaves that text alone until the
-// clipboard changes. An address already kept (scheme and host in any letter
-// case, a trailing "/" ignored) is said below the buttons, "Already in
-// <folder>: <title>"; adding it again or skipping it stays the user's
-// choice.
+// plays "drop.wav". "Skip" and the close box store nothing. The clipboard is
+// never touched: the clipboard check does not offer the same text again
+// until the clipboard holds another. An address already kept (scheme and
+// host in any letter case, a trailing "/" ignored) is said below the
+// buttons, "Already in <folder>: <title>"; adding it again or skipping it
+// stays the user's choice.
 //
 // Nothing the user typed is lost to a failure: an address longer than its
 // 1,500-character field once stored, a folder that cannot be made (another
 // copy made it meanwhile, a full disk) and a failed insert of the bookmark
 // (warning 14) are each said in a box, and the window stays open with what
-// was typed and the clipboard untouched. Only a stored bookmark plays the
-// sound and empties the clipboard.
+// was typed. Only a stored bookmark plays the sound.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace vellico::app {
@@ -37,17 +36,18 @@ enum : int {
   kNotes,
   kPutInFolder,  // the hidden entry holding the chosen folder's name
   kLogo,
-  kAdd,       // "Add BookMark"
-  kSkip,      // "Skip"
-  kKeptNote,  // "Already in <folder>: <title>" for an address kept before
-  kFolderNote,  // the existing folder that a typed new name goes into
+  kAdd,           // "Add BookMark"
+  kSkip,          // "Skip"
+  kKeptNote,      // "Already in <folder>: <title>" for an address kept before
+  kFolderNote,    // the existing folder that a typed new name goes into
+  kAddressShown,  // the address the window is for, as a person reads it
 };
 }  // namespace CaptureControl
 
 // How the window was left.
 enum class CaptureEnd {
   Added,    // "Add BookMark" stored the bookmark
-  Skipped,  // "Skip": the address is remembered as skipped
+  Skipped,  // "Skip"
   Closed,   // the close box, or a folder list that could not be read
 };
 
@@ -55,5 +55,12 @@ enum class CaptureEnd {
 // clipboard. Opens both tables when their use counters are 0 and gives the
 // uses back on return. A blank `address` opens nothing (Closed).
 CaptureEnd openCaptureWindow(std::string_view address);
+
+namespace testing {
+// Called after the window has looked at a fetched title (taken or not), for
+// tests; an empty function for none. Returns the previous one.
+using TitleFetched = std::function<void()>;
+TitleFetched setTitleFetchedHook(TitleFetched hook);
+}  // namespace testing
 
 }  // namespace vellico::app

@@ -6,8 +6,8 @@
 #include "app/find/web_address.h"
 #include "app/windows/capture_window.h"
 #include "app/windows/global_state.h"
-#include "platform/desktop/clipboard_text.h"
-#include "runtime/fixed_text.h"
+#include "platform/desktop/clipboard.h"
+#include "repository/field_text.h"
 
 namespace vellico::app {
 namespace {
@@ -27,36 +27,29 @@ void copyData(const std::string& text) {
   }
   // A copy: the window may outlive the clipboard's text.
   const std::string address = text;
-  if (openCaptureWindow(address) == CaptureEnd::Closed) globals().closedCapture = address;
+  openCaptureWindow(address);
 }
 
 }  // namespace
 
+void markClipboardSeen() {
+  globals().seenClipboardText = platform::desktopClipboard().text();
+}
+
 void clipboardCheck() {
   GlobalState& g = globals();
   if (g.monitorClip != 1) return;
-  // Read once per tick: every test below looks at the same text. No copy:
-  // the text is only looked at before the capture window can run.
-  const std::string& text = platform::clipboardTextCopy();
-  // A window closed without a decision is not opened again for its text
-  // until the clipboard has held something else.
-  if (!globals().closedCapture.empty()) {
-    if (text == globals().closedCapture) return;
-    globals().closedCapture.clear();
-  }
-  if (text.empty()) return;
-  // The skipped text is kept to its first 2000 characters of a skipped text; a longer
-  // text is known by those, or Skip could never put it to rest and the
-  // capture window would open again at every tick.
-  const std::string_view known = std::string_view(text).substr(0, g.clipTemp.text().size());
-  if (runtime::textEquals(known, g.clipTemp.text())) return;
-  copyData(text);
+  const QString text = platform::desktopClipboard().text();
+  if (text.isEmpty() || text == g.seenClipboardText) return;
+  // Seen before the window opens: whatever its end, the text is handled.
+  g.seenClipboardText = text;
+  // Every character kept: what 1252 cannot hold comes as a reference.
+  copyData(platform::encodeFieldText(text));
 }
 
-void ignoreCopiedText(std::string text) {
-  // As a capture window closed without a decision: left alone while the
-  // clipboard still holds it.
-  globals().closedCapture = std::move(text);
+void ignoreCopiedText(const QString& text) {
+  // As a text offered once: left alone while the clipboard still holds it.
+  globals().seenClipboardText = text;
 }
 
 void toggleMonitoring() {

@@ -3,6 +3,7 @@
 // the tray menu.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,16 +14,21 @@ namespace vellico::app {
 inline constexpr std::string_view kAutoMonitorOn = "Auto Monitor On";
 inline constexpr std::string_view kAutoMonitorOff = "Auto Monitor Off";
 
+// Takes the text now on the clipboard as seen, so that it is never offered:
+// at start, the user's clipboard is left as it is.
+void markClipboardSeen();
+
 // One timer tick. While monitoring is on, a clipboard text that is not
-// empty, differs from the last skipped text (over its 2000 characters), is not
-// the text of a capture window closed without a decision while the
-// clipboard has held nothing else since, and is a web address opens the
-// capture window and returns when it has closed.
+// empty and not the text seen last opens the capture window when it is a
+// web address, and returns when that window has closed. Whatever the window's
+// end (Add, Skip, the close box), its text is then the one seen last, so it
+// is not offered again until the clipboard has held another text; a later
+// copy of it after another is offered again.
 void clipboardCheck();
 
-// The program put `text` (a field text) on the clipboard itself: the check
-// leaves it alone until the clipboard holds something else.
-void ignoreCopiedText(std::string text);
+// The program put `text` on the clipboard itself: the check leaves it alone
+// until the clipboard holds something else.
+void ignoreCopiedText(const QString& text);
 
 // Switches monitoring on or off and sets the label to match.
 void toggleMonitoring();

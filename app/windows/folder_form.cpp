@@ -1,5 +1,6 @@
 #include "app/windows/folder_form.h"
 
+#include <array>
 #include <string>
 
 #include "app/windows/global_state.h"
@@ -9,6 +10,8 @@
 #include "data/table_declarations.h"
 #include "data/warning_numbers.h"
 #include "resources/resource_names.h"
+#include "runtime/error_state.h"
+#include "store/operations.h"
 #include "ui/message_box.h"
 
 namespace vellico::app {
@@ -66,6 +69,27 @@ bool confirmFolderDelete(data::FolderBookmarks& bookmarks) {
   }
 }
 
+// A name that another folder has, in any letter case, is refused before
+// anything is written: the form stays open with the name as typed, so the
+// user can give another one. The table's current record and the edited
+// buffer are as they were afterwards.
+bool nameIsFree(ui::Window& window, bool inserting) {
+  const std::array<char, data::kFolderRecordLength> edited = data::folderRecord;
+  const std::string position = inserting ? std::string() : store::Position(data::folderTable);
+  const std::string name(data::folFolder().trimmed());
+  store::GetByKey(data::folderTable, data::folKeyFolder);
+  const bool taken = runtime::errorState().code() == 0 &&
+                     (inserting || store::Position(data::folderTable) != position);
+  if (!inserting) store::Reget(data::folderTable, position);
+  data::folderRecord = edited;
+  runtime::errorState().clear();
+  if (!taken) return true;
+  ui::message("A folder named \"" + name + "\" is already there.  Give this folder another name.",
+              "Folder Name Taken", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  window.select(kFolder);
+  return false;
+}
+
 }  // namespace
 
 void updateFolder() {
@@ -85,6 +109,7 @@ void updateFolder() {
       .refusal = {},
       .opening = {},
       .beforeStore = {},
+      .check = nameIsFree,
       .titleField = data::folFolder,
       .description = folderFormDescription(),
       .focusControl = kFolderPrompt,

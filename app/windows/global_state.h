@@ -7,11 +7,13 @@
 // tells the caller how it went.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 
-#include "platform/desktop/win_types.h"
 #include "runtime/fixed_text.h"
+
+class QWidget;
 
 namespace vellico::app {
 
@@ -33,8 +35,8 @@ inline constexpr std::int32_t kCancelled = 2;
 
 // The shell-open block: the arguments of the last ShellExecuteA call.
 struct ShellOpenBlock {
-  platform::HWND handle = 0;  // the owner window
-  runtime::CString<20> op;    // the shell verb, "open"
+  QWidget* owner = nullptr;  // the owner window
+  runtime::CString<20> op;   // the shell verb, "open"
   // The file holds a whole bookmark address (VEL:ADDRESS, 1500 characters):
   // a cut address would open another page.
   runtime::CString<1501> file;
@@ -49,10 +51,10 @@ struct GlobalState {
   std::int32_t globalResponse = Response::kNone;
   std::uint8_t monitorClip = 0;     // 1 while the clipboard is watched
   runtime::String<16> autoMonitor;  // the tray menu's switch label
-  runtime::String<2000> clipTemp;   // the last skipped clipboard text
-  // The text whose capture window was closed without a decision, whole:
-  // the clipboard check leaves it alone while the clipboard still holds it.
-  std::string closedCapture;
+  // The clipboard text seen last, whole: the one on the clipboard at start,
+  // or the last one the clipboard check took. It is not offered again while
+  // the clipboard still holds it.
+  QString seenClipboardText;
   runtime::String<20> putInFolder;     // the capture window's folder choice
   runtime::String<500> emailClient;    // the e-mail program's command line
   runtime::CString<80> asciiFileName;  // the help viewer's file name

@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <QString>
 #include <string>
 
 #include "app/windows/global_state.h"
+#include "platform/desktop/ansi_text.h"
 #include "platform/desktop/shell_launch.h"
+#include "repository/field_text.h"
+#include "ui/message_box.h"
 
 namespace vellico::app {
 namespace {
@@ -20,27 +24,41 @@ std::string currentDirectory() {
   return path;
 }
 
+// `document` in UTF-8.
+void showOpenFailure(const std::string& document, const std::string& reason) {
+  ui::message(platform::encodeFieldText(
+                  QString::fromUtf8(document.data(), static_cast<qsizetype>(document.size()))) +
+                  " could not be opened: " + reason + ".",
+              "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+}
+
 }  // namespace
 
-void shellOpen(platform::HWND owner, std::string_view text) {
+void shellOpen(QWidget* owner, std::string_view text) {
   ShellOpenBlock& block = globals().shellOpen;
-  block.handle = owner;
+  block.owner = owner;
   block.op = "open";
   block.file = text;
   block.path = currentDirectory();
   block.param = "";
   block.show = kShowNormal;
-  const std::intptr_t result =
-      platform::ShellExecuteA(block.handle, block.op.c_str(), block.file.c_str(),
-                              block.param.c_str(), block.path.c_str(), block.show);
+  const std::intptr_t result = platform::ShellExecuteA(
+      0, block.op.c_str(), block.file.c_str(), block.param.c_str(), block.path.c_str(), block.show);
   block.returnHandle = static_cast<std::uint16_t>(result & 0xFFFF);
+  if (result <= 32) showOpenFailure(platform::ansiToUtf8(text), platform::shellOpenFailure(result));
 }
 
-void goToQuorvex(platform::HWND owner) {
+void reportFailedOpens() {
+  for (const platform::FailedOpen& failed : platform::takeFailedOpens()) {
+    showOpenFailure(failed.document, failed.reason);
+  }
+}
+
+void goToQuorvex(QWidget* owner) {
   shellOpen(owner, kMakerHomePage);
 }
 
-void sendMail(platform::HWND owner) {
+void sendMail(QWidget* owner) {
   shellOpen(owner, kMailTo);
 }
 

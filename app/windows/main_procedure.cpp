@@ -8,6 +8,7 @@
 
 #include "app/windows/about_window.h"
 #include "app/windows/bookmark_exchange_window.h"
+#include "app/windows/capture_settings.h"
 #include "app/windows/clipboard_monitor.h"
 #include "app/windows/email_setup_window.h"
 #include "app/windows/global_state.h"
@@ -19,11 +20,8 @@
 #include "app/windows/relation_tree.h"
 #include "app/windows/tray_routines.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
-#include "platform/desktop/window_procedure.h"
 #include "runtime/fixed_text.h"
 #include "ui/key_codes.h"
 #include "ui/message_box.h"
@@ -39,7 +37,7 @@ constexpr platform::UINT kSettingBuffer = 1025;
 
 class MainProcedure {
  public:
-  MainProcedure() : tree_([this](std::string_view address) { shellOpen(handle_, address); }) {}
+  MainProcedure() : tree_([this](std::string_view address) { shellOpen(owner_, address); }) {}
 
   void run();
 
@@ -53,9 +51,10 @@ class MainProcedure {
 
   RelationTree tree_;
   ProcedureFrame frame_;
-  platform::HWND handle_ = 0;
+  QWidget* owner_ = nullptr;           // the main window, over which boxes open
   std::uint8_t sortByTitle_ = 0;       // "Sort Bookmarks by Title", kept in the profile
   std::uint8_t startWithDesktop_ = 0;  // whether the autostart entry exists
+  std::uint8_t fetchTitles_ = 1;       // "Fetch Page Titles", kept in the profile
   std::array<char, 200> findText_{};   // the find entry
 };
 
@@ -69,16 +68,18 @@ void MainProcedure::run() {
   // variables; shown only once the tables are open and the tree filled.
   sortByTitle_ = readSortByTitle() ? 1 : 0;
   startWithDesktop_ = autostartEnabled() ? 1 : 0;
+  fetchTitles_ = readFetchTitles() ? 1 : 0;
   findText_.fill(' ');
-  ui::Window window(mainWindowDescription(
-      {&g.monitorClip, &sortByTitle_, &startWithDesktop_, ui::TextVariable::fixed(findText_)},
-      tree_.control(MainControl::kRelTree)));
-  handle_ = platform::windowHandle(window.handle());
+  ui::Window window(mainWindowDescription({&g.monitorClip, &sortByTitle_, &startWithDesktop_,
+                                           &fetchTitles_, ui::TextVariable::fixed(findText_)},
+                                          tree_.control(MainControl::kRelTree)));
+  owner_ = window.handle();
   tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
   g.autoMonitor = kAutoMonitorOn;
-  // An address copied before the start is never offered.
-  platform::emptyClipboard();
+  // What the user copied before the start is theirs: never offered, and
+  // left on the clipboard.
+  markClipboardSeen();
   readSetting();
   showAboutWindow();
   frame_.takeRequest();
@@ -89,10 +90,9 @@ void MainProcedure::run() {
   tree_.loadFolders(window);
   restoreMainWindowPlacement(*window.handle());
   frame_.open(window);
-  // The tray icon's messages reach the window through its window procedure.
-  tray().windowMain = platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, subclassMain);
-  // The icon is described now but added only when the window is minimised.
-  prepareTrayIcon(handle_);
+  // The icon's clicks reach the window from now on; the icon itself is added
+  // only when the window is minimised.
+  connectTrayIcon(window);
   // The tree's icons and alerted keys need the open window.
   tree_.configure(window);
   window.alert(MainControl::kFindEntry, escapeKey());
@@ -112,12 +112,15 @@ void MainProcedure::readSetting() {
 
 void MainProcedure::handleEvent(ui::Window& window) {
   const Event event = window.event();
-  if (event == Event::Timer) clipboardCheck();
+  if (event == Event::Timer) {
+    clipboardCheck();
+    reportFailedOpens();
+  }
   if (event == Event::Iconized && tray().active == 0) addIconToTray(window);
   if (event == Event::Restored) {
     window.restore();
     // Not examined: a window manager may refuse the activation.
-    platform::SetForegroundWindow(handle_);
+    platform::bringForward(*window.handle());
   }
   byMenuItem(window);
   if (window.field() == MainControl::kFindEntry) byFindEntry(window);
@@ -168,7 +171,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
       afterOwnWindow();
       break;
     case MainControl::kQuorvexSoftware:
-      goToQuorvex(handle_);
+      goToQuorvex(owner_);
       break;
     case MainControl::kAbout:
       showAboutWindow();
@@ -195,13 +198,16 @@ void MainProcedure::byMenuItem(ui::Window& window) {
     case MainControl::kStartWithDesktop:
       switchAutostart(window);
       break;
+    case MainControl::kFetchTitles:
+      writeFetchTitles(fetchTitles_ != 0);
+      break;
     case MainControl::kImportBookmarks:
       // The tree shows what came in at once, not only at the next focus.
-      if (importBookmarksWindow(handle_)) tree_.refreshOnFocus(window);
+      if (importBookmarksWindow(owner_)) tree_.refreshOnFocus(window);
       afterOwnWindow();
       break;
     case MainControl::kExportBookmarks:
-      exportBookmarksWindow(handle_);
+      exportBookmarksWindow(owner_);
       afterOwnWindow();
       break;
     default:
@@ -209,12 +215,12 @@ void MainProcedure::byMenuItem(ui::Window& window) {
   }
 }
 
-// The tables are given back and the previous window procedure is put back
-// before the window closes, on every way out of the loop.
+// The tables are given back and the tray icon's clicks let go before the
+// window closes, on every way out of the loop.
 void MainProcedure::procedureReturn(ui::Window& window) {
   saveMainWindowPlacement(*window.handle());
   frame_.releaseTables();
-  platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, tray().windowMain);
+  disconnectTrayIcon();
   frame_.finish(window);
 }
 

@@ -27,6 +27,8 @@ ui::WindowDescription mainWindowDescription(const MainWindowVariables& variables
                         ui::NumberVariable::of(*variables.sortByTitle)),
         MenuItem::check(MainControl::kStartWithDesktop, "Start with the &Desktop",
                         ui::NumberVariable::of(*variables.startWithDesktop)),
+        MenuItem::check(MainControl::kFetchTitles, "Fetch &Page Titles",
+                        ui::NumberVariable::of(*variables.fetchTitles)),
         MenuItem::item(MainControl::kExit, "E&xit")}},
       // Items that bring bookmarks in or send them out follow the separator.
       {"&Bookmarks",

@@ -23,6 +23,7 @@ inline constexpr int kNewFolder = 108;
 inline constexpr int kFind = 109;
 inline constexpr int kSortByTitle = 110;
 inline constexpr int kStartWithDesktop = 111;
+inline constexpr int kFetchTitles = 112;
 inline constexpr int kImportBookmarks = 120;
 inline constexpr int kExportBookmarks = 121;
 // Controls.
@@ -40,6 +41,7 @@ struct MainWindowVariables {
   std::uint8_t* monitorClip;       // "Monitor Clipboard"
   std::uint8_t* sortByTitle;       // "Sort Bookmarks by Title"
   std::uint8_t* startWithDesktop;  // "Start with the Desktop"
+  std::uint8_t* fetchTitles;       // "Fetch Page Titles"
   ui::TextVariable findText;       // the find entry
 };
 

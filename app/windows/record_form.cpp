@@ -81,6 +81,7 @@ void RecordForm::storeChange() {
       return;
     }
   }
+  if (parts_.check && !parts_.check(window_, inserting)) return;
   if (parts_.beforeStore) parts_.beforeStore(inserting);
   for (;;) {
     frame_.respond(Response::kCancelled);

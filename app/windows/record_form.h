@@ -40,6 +40,9 @@ struct RecordFormParts {
   // before a store, to put what the controls hold into the record buffer.
   std::function<void(ui::Window&)> opening;
   std::function<void(bool inserting)> beforeStore;
+  // Before a store, after the required field: false keeps the form open
+  // with what the user typed (the check has told the user why). Empty: none.
+  std::function<bool(ui::Window&, bool inserting)> check;
   runtime::StringField (*titleField)();  // shown in the window's title
   ui::WindowDescription description;
   int focusControl;  // takes the focus on opening; passes it to the next control

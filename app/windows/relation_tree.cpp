@@ -273,7 +273,7 @@ void RelationTree::copyAddress(ui::Window& mainWindow) {
   const QString address = platform::displayedAddress(snapshot_.addressOf(*bookmark));
   if (address.isEmpty()) return;
   // Before the clipboard announces it: the next check already knows it.
-  ignoreCopiedText(platform::encodeFieldText(address));
+  ignoreCopiedText(address);
   QGuiApplication::clipboard()->setText(address);
 }
 

@@ -4,12 +4,15 @@
 //
 //   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
-//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|tree_load> <store|sqlite>
+//   vellico_comparison --measure
+//   <bulk_insert|durable_insert|scan|lookup|snapshot_reads|snapshot_load> <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
 //   vellico_comparison --memory-only <work folder> [sizes]
 //       (the bulk_memory workload alone, with its RESULT line)
 //   vellico_comparison --memory-child <store|sqlite-delete> <folder> [sizes]
 //       (started by the bulk_memory workload)
+//   vellico_comparison --snapshot-child <folder> [sizes]
+//       (started by the snapshot_load workload)
 //   vellico_comparison --durable-only <work folder> [sizes]
 //       (the durable_insert workload alone, with its RESULT line)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
@@ -29,9 +32,11 @@
 
 #include "bench/comparison/bookmark_data.h"
 #include "bench/comparison/disk_flush.h"
+#include "bench/comparison/repository_snapshot.h"
 #include "bench/comparison/sharing.h"
 #include "bench/comparison/sqlite_engine.h"
 #include "bench/comparison/store_engine.h"
+#include "store/file/page_cache.h"
 
 namespace {
 
@@ -43,7 +48,6 @@ struct Sizes {
   int folders = 1000;
   int lookups = 100000;
   int durable = 1000;
-  int expanded = 10;
   double sharingSeconds = 5;
 };
 
@@ -100,6 +104,13 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
                const Sizes& sizes) {
   const std::vector<Bookmark> rows = bookmarkRows(sizes);
   const std::string folder = work + "/measure-" + kind;
+  if (workload == "snapshot_load" && kind == "store") {
+    const SnapshotTiming timing =
+        repositorySnapshot(folder, rows, sizes.folders, 5,
+                           [](const std::function<void()>& load) { measuredRegion(load); });
+    std::printf("read %ld\n", timing.bookmarks);
+    return timing.ok ? 0 : fail(timing.error);
+  }
   std::unique_ptr<WorkloadEngine> engine =
       makeEngine(kind == "store" ? "store" : "sqlite-delete", folder);
   if (!engine->create()) return fail(engine->lastError());
@@ -115,20 +126,62 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
   }
   if (!engine->bulkInsert(rows, sizes.folders)) return fail(engine->lastError());
   engine->close();
+  if (workload == "snapshot_load") {
+    const SnapshotTiming timing =
+        sqliteSnapshot(folder + "/bookmarks.db", 5,
+                       [](const std::function<void()>& load) { measuredRegion(load); });
+    std::printf("read %ld\n", timing.bookmarks);
+    return timing.ok ? 0 : fail(timing.error);
+  }
   if (!engine->open()) return fail(engine->lastError());
   long got = 0;
   if (workload == "scan")
     measuredRegion([&] { got = engine->scan(); });
   else if (workload == "lookup")
     measuredRegion([&] { got = engine->lookups(sizes.lookups, sizes.folders, 7); });
-  else if (workload == "tree_load")
+  else if (workload == "snapshot_reads")
     measuredRegion([&] {
-      for (int i = 0; i < 20; ++i) got = engine->treeLoad(sizes.expanded).folders;
+      Snapshot snapshot;
+      for (int i = 0; i < 5; ++i) engine->snapshotLoad(snapshot);
+      got = static_cast<long>(snapshot.bookmarks.size());
     });
   else
     return fail("unknown workload " + workload);
   std::printf("read %ld\n", got);
   return 0;
+}
+
+// The snapshot_load workload's store side, in this process: the rows
+// imported through the repository, then the best of 5 loads. Prints
+// "snapshot <seconds> <folders> <bookmarks>".
+int snapshotChild(const std::string& folder, const Sizes& sizes) {
+  const SnapshotTiming timing = repositorySnapshot(folder, bookmarkRows(sizes), sizes.folders, 5);
+  if (!timing.ok) return fail(timing.error);
+  std::printf("snapshot %.9f %ld %ld\n", timing.seconds, timing.folders, timing.bookmarks);
+  return 0;
+}
+
+// Runs snapshotChild in a fresh process.
+SnapshotTiming childSnapshot(const std::string& program, const std::string& folder,
+                             const Sizes& sizes) {
+  SnapshotTiming timing;
+  const std::string command = "'" + program + "' --snapshot-child '" + folder + "' --bookmarks " +
+                              std::to_string(sizes.bookmarks) + " --folders " +
+                              std::to_string(sizes.folders);
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) {
+    timing.error = "cannot start " + command;
+    return timing;
+  }
+  char line[256];
+  while (std::fgets(line, sizeof line, child) != nullptr) {
+    if (std::sscanf(line, "snapshot %lf %ld %ld", &timing.seconds, &timing.folders,
+                    &timing.bookmarks) == 3)
+      timing.ok = true;
+  }
+  if (::pclose(child) != 0) timing.ok = false;
+  if (!timing.ok) timing.error = "the repository's snapshot could not be measured";
+  return timing;
 }
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when absent.
@@ -195,8 +248,14 @@ int bulkMemory(const std::string& program, const std::string& work, const Sizes&
   return 0;
 }
 
-// Durable single inserts, with the disk's flush latency measured now.
+// Durable single inserts. The disk's flush latency on a shared machine
+// changes from one second to the next (between about 0.1 and 4 ms), so the
+// three engines take turns in short blocks, each round starting with
+// another of them, and in-place flushes are sampled between the rounds: all
+// of them see the same disk over the same stretch of time.
 int durableInsert(const std::string& work, const Sizes& sizes) {
+  constexpr int kBlock = 50;
+  constexpr int kFlushesPerRound = 10;
   int status = 0;
   const double appendFlush = medianFlushSeconds(work, 200, FlushProbe::kAppend);
   const double zeroedFlush = medianFlushSeconds(work, 200, FlushProbe::kIntoZeroed);
@@ -206,27 +265,34 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   SqliteEngine durableWal(work + "/durable-sqlite-wal", "WAL");
   if (!durableStore.create() || !durableDelete.create() || !durableWal.create())
     return fail("cannot create the durable-insert files");
-  int storeAdded = 0, deleteAdded = 0, walAdded = 0;
-  // Half of the in-place flushes right before the store's inserts and half
-  // right after them, so that the limit sees the disk as the store did.
-  std::vector<double> inPlace = flushSeconds(work, 100);
-  const double st =
-      secondsOf([&] { storeAdded = durableStore.durableInserts(0, sizes.durable, sizes.folders); });
-  for (const double seconds : flushSeconds(work, 100)) inPlace.push_back(seconds);
-  const double flush = inPlace.size() == 200 ? medianOf(inPlace) : -1;
-  const double dt = secondsOf(
-      [&] { deleteAdded = durableDelete.durableInserts(0, sizes.durable, sizes.folders); });
-  const double wt =
-      secondsOf([&] { walAdded = durableWal.durableInserts(0, sizes.durable, sizes.folders); });
-  if (storeAdded != sizes.durable || deleteAdded != sizes.durable || walAdded != sizes.durable) {
-    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", storeAdded, deleteAdded,
-                walAdded, sizes.durable, durableStore.lastError().c_str());
+  WorkloadEngine* const engines[] = {&durableStore, &durableDelete, &durableWal};
+  int added[3] = {0, 0, 0};
+  double seconds[3] = {0, 0, 0};
+  std::vector<double> inPlace;
+  int rounds = 0;
+  for (int first = 0; first < sizes.durable; first += kBlock, ++rounds) {
+    const int count = std::min(kBlock, sizes.durable - first);
+    for (int turn = 0; turn < 3; ++turn) {
+      const int e = (rounds + turn) % 3;
+      seconds[e] +=
+          secondsOf([&] { added[e] += engines[e]->durableInserts(first, count, sizes.folders); });
+    }
+    for (const double flush : flushSeconds(work, kFlushesPerRound)) inPlace.push_back(flush);
+  }
+  if (added[0] != sizes.durable || added[1] != sizes.durable || added[2] != sizes.durable) {
+    std::printf("  durable_insert: only %d / %d / %d of %d went in (%s)\n", added[0], added[1],
+                added[2], sizes.durable, durableStore.lastError().c_str());
     status = 1;
   }
-  const double s = storeAdded / st;
-  const double d = deleteAdded / dt;
-  const double w = walAdded / wt;
+  const double flush = inPlace.size() == static_cast<std::size_t>(rounds * kFlushesPerRound)
+                           ? medianOf(inPlace)
+                           : -1;
+  const double s = added[0] / seconds[0];
+  const double d = added[1] / seconds[1];
+  const double w = added[2] / seconds[2];
   const double limit = flush > 0 ? 1.0 / (4 * flush) : 0;
+  std::printf("  %-20s %d rounds of %d commits per engine, each round led by the next engine\n",
+              "  (turns)", rounds, kBlock);
   printRow("durable_insert", s, d, "commits/s", s / d);
   printRow("  (sqlite WAL)", s, w, "commits/s", s / w);
   std::printf("  %-20s %16.6g ms per fdatasync, four-flush limit %.6g commits/s, store at %.1f%%\n",
@@ -249,6 +315,12 @@ int runAll(const std::string& program, const std::string& work, const std::strin
   std::printf("Vellico store against SQLite %s, %d bookmarks over %d folders, files in %s\n\n",
               "(journal DELETE, synchronous=FULL unless said)", sizes.bookmarks, sizes.folders,
               work.c_str());
+  std::printf(
+      "Page caches: the store keeps up to %zu MiB of unchanged pages' records (at most %zu "
+      "pages) per open file; SQLite cache_size=-%lld (%lld MiB) per connection\n\n",
+      vellico::store::PageCache::kCleanBytesBudget >> 20, vellico::store::PageCache::kMostClean,
+      static_cast<long long>(SqliteEngine::kCacheKib),
+      static_cast<long long>(SqliteEngine::kCacheKib >> 10));
   std::printf("  %-20s %16s %16s  %-12s %8s\n", "workload", "store", "sqlite", "unit", "ratio");
   int status = 0;
 
@@ -320,21 +392,41 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     printRow("lookup", s, q, "lookups/s", s / q);
     printResult("lookup", s, q, "lookups/s", s / q);
   }
-  for (int expanded : {0, sizes.expanded}) {
-    TreeCounts storeCounts, sqliteCounts;
-    const double st = bestSecondsOf(5, [&] { storeCounts = store.treeLoad(expanded); });
-    const double qt = bestSecondsOf(5, [&] { sqliteCounts = sqlite.treeLoad(expanded); });
-    const char* name = expanded == 0 ? "tree_load" : "tree_load_expanded";
-    if (!(storeCounts == sqliteCounts) || storeCounts.folders != sizes.folders) {
+  {
+    Snapshot storeSnapshot, sqliteSnapshot;
+    bool storeOk = false, sqliteOk = false;
+    const double st = bestSecondsOf(5, [&] { storeOk = store.snapshotLoad(storeSnapshot); });
+    const double qt = bestSecondsOf(5, [&] { sqliteOk = sqlite.snapshotLoad(sqliteSnapshot); });
+    const SnapshotCounts storeCounts = countsOf(storeSnapshot);
+    const SnapshotCounts sqliteCounts = countsOf(sqliteSnapshot);
+    if (!storeOk || !sqliteOk || !(storeCounts == sqliteCounts) ||
+        storeCounts.folders != sizes.folders || storeCounts.bookmarks != sizes.bookmarks) {
       std::printf(
-          "  %s: store saw %ld folders, %ld expandable, %ld listed; sqlite %ld, %ld, %ld (%s)\n",
-          name, storeCounts.folders, storeCounts.expandable, storeCounts.bookmarksListed,
-          sqliteCounts.folders, sqliteCounts.expandable, sqliteCounts.bookmarksListed,
-          store.lastError().c_str());
+          "  snapshot_reads: store read %ld folders, %ld bookmarks, %lld text bytes; sqlite %ld, "
+          "%ld, %lld (%s%s)\n",
+          storeCounts.folders, storeCounts.bookmarks, storeCounts.textBytes, sqliteCounts.folders,
+          sqliteCounts.bookmarks, sqliteCounts.textBytes, store.lastError().c_str(),
+          sqlite.lastError().c_str());
       status = 1;
     }
-    printRow(name, st * 1e3, qt * 1e3, "ms", qt / st);
-    printResult(name, st * 1e3, qt * 1e3, "ms", qt / st);
+    printRow("snapshot_reads", st * 1e3, qt * 1e3, "ms", qt / st);
+    printResult("snapshot_reads", st * 1e3, qt * 1e3, "ms", qt / st);
+  }
+  {
+    // The program's own load runs in a process of its own: the repository
+    // makes its data folder current and holds the store's one set of
+    // tables.
+    const SnapshotTiming s = childSnapshot(program, work + "/snapshot-store", sizes);
+    const SnapshotTiming q = sqliteSnapshot(work + "/bulk-sqlite/bookmarks.db", 5);
+    if (!s.ok || !q.ok || s.folders != q.folders || s.bookmarks != q.bookmarks ||
+        s.bookmarks != sizes.bookmarks) {
+      std::printf("  snapshot_load: store %ld folders, %ld bookmarks (%s); sqlite %ld, %ld (%s)\n",
+                  s.folders, s.bookmarks, s.error.c_str(), q.folders, q.bookmarks, q.error.c_str());
+      status = 1;
+    }
+    std::filesystem::remove_all(work + "/snapshot-store");
+    printRow("snapshot_load", s.seconds * 1e3, q.seconds * 1e3, "ms", q.seconds / s.seconds);
+    printResult("snapshot_load", s.seconds * 1e3, q.seconds * 1e3, "ms", q.seconds / s.seconds);
   }
   store.close();
   sqlite.close();
@@ -438,6 +530,12 @@ int main(int argc, char** argv) {
     if (parseSizes(argc, argv, 4, sizes, vstore) != 0) return 2;
     useStateFolder(folder);
     return memoryChild(argv[2], folder, sizes);
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--snapshot-child") {
+    const std::string folder = std::filesystem::absolute(argv[2]).string();
+    if (parseSizes(argc, argv, 3, sizes, vstore) != 0) return 2;
+    useStateFolder(folder + "-state");
+    return snapshotChild(folder, sizes);
   }
   if (argc >= 3 && std::string(argv[1]) == "--durable-only") {
     const std::string work = std::filesystem::absolute(argv[2]).string();

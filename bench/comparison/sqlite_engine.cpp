@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bench/comparison/bookmark_data.h"
+#include "store/file/page_cache.h"
 
 namespace vellico::bench {
 namespace {
@@ -53,6 +54,9 @@ const char* const kInsertBookmarkSql =
 
 }  // namespace
 
+const std::int64_t SqliteEngine::kCacheKib =
+    static_cast<std::int64_t>(store::PageCache::kCleanBytesBudget / 1024);
+
 const char* const SqliteEngine::kScanSql =
     "SELECT title, folder, address, notes FROM vellic ORDER BY folder COLLATE NOCASE";
 const char* const SqliteEngine::kLookupSql =
@@ -60,6 +64,8 @@ const char* const SqliteEngine::kLookupSql =
 const char* const SqliteEngine::kProbeSql =
     "SELECT rowid, title, folder, address, notes FROM vellic WHERE folder >= ?1 COLLATE NOCASE "
     "ORDER BY folder COLLATE NOCASE";
+const char* const SqliteEngine::kSnapshotSql =
+    "SELECT rowid, title, folder, address, notes FROM vellic ORDER BY rowid";
 const char* const SqliteEngine::kFoldersSql =
     "SELECT rowid, folder FROM folder WHERE folder <> '' ORDER BY folder COLLATE NOCASE";
 
@@ -106,7 +112,8 @@ bool SqliteEngine::open() {
   if (sqlite3_open(path().c_str(), &db_) != SQLITE_OK) return failed("open");
   sqlite3_busy_timeout(db_, 10000);
   const std::string mode = "PRAGMA journal_mode=" + journalMode_;
-  return exec(mode.c_str()) && exec("PRAGMA synchronous=FULL");
+  const std::string cache = "PRAGMA cache_size=-" + std::to_string(kCacheKib);
+  return exec(mode.c_str()) && exec("PRAGMA synchronous=FULL") && exec(cache.c_str());
 }
 
 void SqliteEngine::close() {
@@ -197,32 +204,26 @@ long SqliteEngine::lookups(int count, int folders, std::uint64_t seed) {
   return found;
 }
 
-TreeCounts SqliteEngine::treeLoad(int expanded) {
-  TreeCounts counts;
+bool SqliteEngine::snapshotLoad(Snapshot& snapshot) {
+  snapshot.folders.clear();
+  snapshot.bookmarks.clear();
   Statement folders(prepare(kFoldersSql));
-  Statement probe(prepare(kProbeSql));
-  if (!folders || !probe) return counts;
-  static char record[8192];
-  while (sqlite3_step(folders.get()) == SQLITE_ROW) {
-    const std::int64_t position = sqlite3_column_int64(folders.get(), 0);
-    const std::string folder(columnText(folders.get(), 1));
-    ++counts.folders;
-    bindText(probe.get(), 1, folder);
-    if (counts.folders <= expanded) {
-      while (sqlite3_step(probe.get()) == SQLITE_ROW) {
-        if (columnText(probe.get(), 2) != folder) break;
-        loadRow(probe.get(), 1, record);
-        counts.bookmarksListed += sqlite3_column_int64(probe.get(), 0) > 0 ? 1 : 0;
-      }
-    } else if (sqlite3_step(probe.get()) == SQLITE_ROW) {
-      loadRow(probe.get(), 1, record);
-      if (sqlite3_stricmp(std::string(columnText(probe.get(), 2)).c_str(), folder.c_str()) == 0 &&
-          position > 0)
-        ++counts.expandable;
-    }
-    sqlite3_reset(probe.get());
+  Statement bookmarks(prepare(kSnapshotSql));
+  if (!folders || !bookmarks) return false;
+  int step;
+  while ((step = sqlite3_step(folders.get())) == SQLITE_ROW) {
+    snapshot.folders.push_back({std::string(columnText(folders.get(), 1)),
+                                std::to_string(sqlite3_column_int64(folders.get(), 0))});
   }
-  return counts;
+  if (step != SQLITE_DONE) return failed("read folders");
+  while ((step = sqlite3_step(bookmarks.get())) == SQLITE_ROW) {
+    snapshot.bookmarks.push_back(
+        {std::to_string(sqlite3_column_int64(bookmarks.get(), 0)),
+         std::string(columnText(bookmarks.get(), 1)), std::string(columnText(bookmarks.get(), 2)),
+         std::string(columnText(bookmarks.get(), 3)), std::string(columnText(bookmarks.get(), 4))});
+  }
+  if (step != SQLITE_DONE) return failed("read bookmarks");
+  return true;
 }
 
 bool SqliteEngine::addBookmark(const Bookmark& b) {

@@ -3,6 +3,7 @@
 // out, and the bookmark table's two case-insensitive indexes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bench/comparison/workload_engine.h"
@@ -15,6 +16,9 @@ namespace vellico::bench {
 class SqliteEngine final : public WorkloadEngine {
  public:
   // `journalMode` is "DELETE" or "WAL"; every commit is synchronous=FULL.
+  // The page cache is as large as the store's budget for the unchanged
+  // pages of one file (SQLite's default is 2 MB), so that neither side
+  // reads its file again for want of memory the other was given.
   SqliteEngine(std::string folder, std::string journalMode)
       : folder_(std::move(folder)), journalMode_(std::move(journalMode)) {}
   ~SqliteEngine() override { close(); }
@@ -26,7 +30,7 @@ class SqliteEngine final : public WorkloadEngine {
   int durableInserts(int first, int count, int folders) override;
   long scan() override;
   long lookups(int count, int folders, std::uint64_t seed) override;
-  TreeCounts treeLoad(int expanded) override;
+  bool snapshotLoad(Snapshot& snapshot) override;
   bool addBookmark(const Bookmark& bookmark) override;
   long countInFolder(const std::string& folder) override;
   bool probe(const std::string& folder) override;
@@ -37,10 +41,14 @@ class SqliteEngine final : public WorkloadEngine {
   // own; `plan` gets the plan's text.
   bool planUsesIndex(const char* sql, const char* index, std::string& plan);
 
+  // SQLite's page cache in KiB (PRAGMA cache_size=-N).
+  static const std::int64_t kCacheKib;
+
   static const char* const kScanSql;
   static const char* const kLookupSql;
   static const char* const kProbeSql;
   static const char* const kFoldersSql;
+  static const char* const kSnapshotSql;
 
  private:
   bool exec(const char* sql);

@@ -135,37 +135,31 @@ long StoreEngine::lookups(int count, int folders, std::uint64_t seed) {
   return found;
 }
 
-TreeCounts StoreEngine::treeLoad(int expanded) {
-  TreeCounts counts;
+bool StoreEngine::snapshotLoad(Snapshot& snapshot) {
+  snapshot.folders.clear();
+  snapshot.bookmarks.clear();
   SetKey(data::folKeyFolder);
-  if (lastCode() != 0) return failed("start FOL:KeyFolder"), counts;
+  if (lastCode() != 0) return failed("start FOL:KeyFolder");
   for (;;) {
     Next(data::folderTable);
     if (lastCode() == ErrorCode::kRecordNotAvailable) break;
-    if (lastCode() != 0) return failed("next folder"), counts;
-    const std::string position = KeyPosition(data::folKeyFolder);
-    const std::string folder(data::folFolder().trimmed());
-    ++counts.folders;
-    data::velFolder() = folder;
-    SetKeyAtValue(data::velKeyFolder, data::velKeyFolder);
-    if (counts.folders <= expanded) {
-      for (;;) {
-        Next(data::bookmarkTable);
-        if (lastCode() == ErrorCode::kRecordNotAvailable) break;
-        if (lastCode() != 0) return failed("next bookmark"), counts;
-        if (data::velFolder().trimmed() != folder) break;
-        const std::string bookmarkPosition = Position(data::bookmarkTable);
-        counts.bookmarksListed += bookmarkPosition.empty() ? 0 : 1;
-      }
-      continue;
-    }
-    Next(data::bookmarkTable);
-    if (lastCode() == ErrorCode::kRecordNotAvailable) continue;
-    if (lastCode() != 0) return failed("probe bookmark"), counts;
-    if (runtime::textEqualsUpper(data::velFolder().text(), folder) && !position.empty())
-      ++counts.expandable;
+    if (lastCode() != 0) return failed("next folder");
+    snapshot.folders.push_back(
+        {std::string(data::folFolder().trimmed()), KeyPosition(data::folKeyFolder)});
   }
-  return counts;
+  const std::int32_t records = Records(data::bookmarkTable);
+  if (records > 0) snapshot.bookmarks.reserve(static_cast<std::size_t>(records));
+  SetFile(data::bookmarkTable);
+  for (;;) {
+    Next(data::bookmarkTable);
+    if (lastCode() == ErrorCode::kRecordNotAvailable) break;
+    if (lastCode() != 0) return failed("next bookmark");
+    snapshot.bookmarks.push_back(
+        {Position(data::bookmarkTable), std::string(data::velTitle().trimmed()),
+         std::string(data::velFolder().trimmed()), std::string(data::velAddress().trimmed()),
+         std::string(data::velNotes().trimmed())});
+  }
+  return true;
 }
 
 bool StoreEngine::addBookmark(const Bookmark& bookmark) {

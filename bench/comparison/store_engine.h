@@ -23,7 +23,7 @@ class StoreEngine final : public WorkloadEngine {
   int durableInserts(int first, int count, int folders) override;
   long scan() override;
   long lookups(int count, int folders, std::uint64_t seed) override;
-  TreeCounts treeLoad(int expanded) override;
+  bool snapshotLoad(Snapshot& snapshot) override;
   bool addBookmark(const Bookmark& bookmark) override;
   long countInFolder(const std::string& folder) override;
   bool probe(const std::string& folder) override;

@@ -11,13 +11,42 @@
 
 namespace vellico::bench {
 
-// What a tree build saw, to check that both engines read the same.
-struct TreeCounts {
-  long folders = 0;
-  long expandable = 0;
-  long bookmarksListed = 0;
-  bool operator==(const TreeCounts&) const = default;
+// What the main window holds after reading both tables: every folder with
+// its position, every bookmark with its position and its four texts, blanks
+// at the end taken off. Both engines fill the same shape, so that each pays
+// for the same copies.
+struct SnapshotFolder {
+  std::string name;
+  std::string position;
 };
+struct SnapshotBookmark {
+  std::string position;
+  std::string title;
+  std::string folder;
+  std::string address;
+  std::string notes;
+};
+struct Snapshot {
+  std::vector<SnapshotFolder> folders;
+  std::vector<SnapshotBookmark> bookmarks;
+};
+
+// What a snapshot load saw, to check that both engines read the same.
+struct SnapshotCounts {
+  long folders = 0;
+  long bookmarks = 0;
+  long long textBytes = 0;
+  bool operator==(const SnapshotCounts&) const = default;
+};
+inline SnapshotCounts countsOf(const Snapshot& snapshot) {
+  SnapshotCounts counts;
+  counts.folders = static_cast<long>(snapshot.folders.size());
+  counts.bookmarks = static_cast<long>(snapshot.bookmarks.size());
+  for (const SnapshotFolder& f : snapshot.folders) counts.textBytes += f.name.size();
+  for (const SnapshotBookmark& b : snapshot.bookmarks)
+    counts.textBytes += b.title.size() + b.folder.size() + b.address.size() + b.notes.size();
+  return counts;
+}
 
 class WorkloadEngine {
  public:
@@ -37,9 +66,10 @@ class WorkloadEngine {
   virtual long scan() = 0;
   // Random exact folder lookups; returns the number found.
   virtual long lookups(int count, int folders, std::uint64_t seed) = 0;
-  // The reads of a tree build: every folder in key order, a probe of each
-  // folder's first bookmark, all bookmarks of the first `expanded` folders.
-  virtual TreeCounts treeLoad(int expanded) = 0;
+  // The reads of the main window's tree rebuild: every folder in key order,
+  // then every bookmark in record order, into `snapshot` (emptied first).
+  // False on a failed read.
+  virtual bool snapshotLoad(Snapshot& snapshot) = 0;
   // One bookmark, committed on its own.
   virtual bool addBookmark(const Bookmark& bookmark) = 0;
   // Bookmarks whose folder is exactly `folder`, read through the folder key.

@@ -32,6 +32,7 @@
 #include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
+#include "store/file/page_cache.h"
 
 namespace {
 
@@ -120,8 +121,11 @@ int runSqlite(const QString& path, const std::string& folder) {
     sqlite3_free(message);
     return false;
   };
+  // The same page cache as the store's budget per file, as in the comparison.
+  const std::string cache =
+      "PRAGMA cache_size=-" + std::to_string(store::PageCache::kCleanBytesBudget / 1024);
   if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
-      !exec("CREATE TABLE folder(folder TEXT NOT NULL)") ||
+      !exec(cache.c_str()) || !exec("CREATE TABLE folder(folder TEXT NOT NULL)") ||
       !exec("CREATE UNIQUE INDEX fol_keyfolder ON folder(folder COLLATE NOCASE) WHERE folder <> "
             "''") ||
       !exec("CREATE TABLE vellic(title TEXT NOT NULL, folder TEXT NOT NULL, address TEXT NOT NULL, "

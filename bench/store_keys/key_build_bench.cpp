@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "store/declarations/table_state.h"
 #include "store/key/key_image.h"
 #include "store/operations.h"
 #include "store/store_entry.h"
-#include "store/entry/table_state.h"
 #include "tests/store/entry/descriptor_builder.h"
 #include "tests/store/integrity/fault_file_system.h"
 

@@ -25,7 +25,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/clipboard.h"
 #include "ui/window.h"
 
 namespace {
@@ -61,7 +61,7 @@ void measure(benchmark::State& state, Ticking ticking) {
 // `read_clipboard` every tick reads the clipboard text and compares it as
 // the clipboard check does.
 [[gnu::noinline]] long measuredTicksOfAWindow(vellico::ui::Window& window, bool read_clipboard,
-                                              const std::string& last_skipped, long& offers) {
+                                              const QString& last_skipped, long& offers) {
   using vellico::ui::Event;
   long ticks = 0;
   const auto end = Clock::now() + idleTime();
@@ -69,8 +69,8 @@ void measure(benchmark::State& state, Ticking ticking) {
     if (window.event() != Event::Timer) continue;
     ++ticks;
     if (read_clipboard) {
-      const std::string& text = vellico::platform::clipboardTextCopy();
-      if (!text.empty() && text != last_skipped && text.rfind("http", 0) == 0) ++offers;
+      const QString text = vellico::platform::desktopClipboard().text();
+      if (!text.isEmpty() && text != last_skipped && text.startsWith("http")) ++offers;
     }
     if (Clock::now() >= end) window.postClose();
   }
@@ -100,9 +100,10 @@ void idleWindow(benchmark::State& state, bool read_clipboard, const std::string&
     // Measured from the first tick on: opening the window is not idling.
     while (window.accept() && window.event() != Event::Timer) {
     }
-    measure(state, [&] { return measuredTicksOfAWindow(window, read_clipboard, skipped, offers); });
+    const QString seen = QString::fromStdString(skipped);
+    measure(state, [&] { return measuredTicksOfAWindow(window, read_clipboard, seen, offers); });
     window.close();
-    if (!skipped.empty()) vellico::platform::emptyClipboard();
+    if (!skipped.empty()) QGuiApplication::clipboard()->clear();
     benchmark::DoNotOptimize(offers);
   }
 }

@@ -53,6 +53,11 @@ struct SpawnSetup {
 }  // namespace
 
 int startProgram(const std::vector<std::string>& words, const std::string& directory) {
+  return startProgram(words, directory, {});
+}
+
+int startProgram(const std::vector<std::string>& words, const std::string& directory,
+                 std::function<void(int waitStatus)> exited) {
   if (words.empty() || words.front().empty()) return EINVAL;
   SpawnSetup setup;
   sigset_t noSignals;
@@ -77,10 +82,11 @@ int startProgram(const std::vector<std::string>& words, const std::string& direc
   if (error != 0) return error;
   // The started program outlives the call; collect its exit so it leaves no
   // zombie. Waiting on this pid only cannot take another part's child.
-  std::thread([child] {
+  std::thread([child, exited = std::move(exited)] {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (exited) exited(status);
   }).detach();
   return 0;
 }

@@ -7,6 +7,7 @@
 // (display_platform.h), that choice is not passed on to the child.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,10 @@ namespace vellico::platform {
 // has started, else the errno of the failure (ENOENT, EACCES, ENOEXEC, ...).
 // EINVAL when `words` is empty.
 int startProgram(const std::vector<std::string>& words, const std::string& directory = {});
+
+// The same; `exited` is called with the program's wait status once it has
+// ended, on a thread of its own.
+int startProgram(const std::vector<std::string>& words, const std::string& directory,
+                 std::function<void(int waitStatus)> exited);
 
 }  // namespace vellico::platform

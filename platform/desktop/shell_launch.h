@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/desktop/win_types.h"
 
@@ -37,6 +39,22 @@ inline constexpr UINT kExecBadFormat = 11;
 // `directory`, when given, is the opener's current directory.
 std::intptr_t ShellExecuteA(HWND window, const char* operation, const char* file,
                             const char* parameters, const char* directory, int show);
+
+// An open whose opener ended without opening: the document as given and why,
+// in a few words.
+struct FailedOpen {
+  std::string document;
+  std::string reason;
+};
+
+// The opens that failed after the opener had started (no browser, a
+// document it could not open), oldest first; each is given once. Safe to
+// call from any thread.
+std::vector<FailedOpen> takeFailedOpens();
+
+// Why an open that ShellExecuteA refused at once (a result of 32 or below)
+// failed.
+std::string shellOpenFailure(std::intptr_t result);
 
 // Starts the command line `commandLine`; `show` has no effect here.
 UINT WinExec(const char* commandLine, UINT show);

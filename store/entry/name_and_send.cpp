@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/entry/table_operations.h"
 #include "store/file/transaction.h"
 #include "store/store_entry.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "store/declarations/table_state.h"
 #include "store/driver_call.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

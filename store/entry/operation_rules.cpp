@@ -3,7 +3,7 @@
 #include <array>
 
 #include "runtime/error_codes.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 
 namespace vellico::store {
 namespace {

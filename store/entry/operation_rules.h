@@ -15,11 +15,9 @@
 
 #include <cstdint>
 
-namespace vellico::store {
+#include "store/table/table_operations.h"
 
-inline constexpr int kFirstOperationCode = 0x01;
-inline constexpr int kLastOperationCode = 0x50;
-inline constexpr int kNothingCode = 0x4A;  // answers 0 at once, no rule applied
+namespace vellico::store {
 
 struct OperationRule {
   bool listed = false;  // an operation of this store; other rows end with 80

@@ -19,11 +19,11 @@
 #include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
+#include "store/declarations/table_state.h"
 #include "store/entry/open_tables.h"
 #include "store/entry/operation_rules.h"
-#include "store/entry/table_operations.h"
-#include "store/entry/table_state.h"
 #include "store/entry/tree_record_limits.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 namespace {

@@ -24,7 +24,8 @@ std::uint32_t slotOf(std::uint32_t storedLength) {
 // its end in whole images is unreadable.
 using LoggedImage = CommitLog::LoggedImage;
 
-std::vector<LoggedImage> walkLog(OsFile& os, const FileHeader& header) {
+std::vector<LoggedImage> walkLog(OsFile& os, const std::string& name, const FileHeader& header) {
+  const DecodingFile decoding(name);
   std::vector<LoggedImage> images;
   std::uint8_t start[kHeaderSize];
   for (std::uint32_t at = header.logStart; at < header.logEnd;) {
@@ -82,6 +83,12 @@ int CommitLog::commit(StoreFile& file) {
 int CommitLog::commitPrepare(StoreFile& file) {
   if (!file.changed_) return 0;
   OsFile& os = file.osFile_;
+  if (endingAfterReport()) {
+    // The process ends on a failed check: what the operation changed so far
+    // is not the change it was asked for.
+    file.discardChanges();
+    return ErrorCode::kAccessDenied;
+  }
   if (!file.isOpen_) {
     file.discardChanges();
     return os.writeError();
@@ -218,7 +225,7 @@ int CommitLog::commitFinish(StoreFile& file) {
     // from it. A failed flush may have lost writes it no longer reports, so
     // every home is written and flushed again.
     os.clearWriteError();
-    images = walkLog(os, file.header_);
+    images = walkLog(os, file.name_, file.header_);
     redo(file, images);
     if (os.writeError() == 0) error = 0;
   }
@@ -262,11 +269,11 @@ void CommitLog::closeLog(StoreFile& file) {
 
 int CommitLog::checkPendingLog(StoreFile& file) {
   OsFile& os = file.osFile_;
-  const std::vector<LoggedImage> images = walkLog(os, file.header_);
+  const std::vector<LoggedImage> images = walkLog(os, file.name_, file.header_);
   file.logMap_.clear();
   for (const LoggedImage& image : images) file.logMap_[image.home] = image.position;
   const auto loggedHeader = file.logMap_.find(0);
-  if (loggedHeader == file.logMap_.end()) internalError(InternalCheck::kShortRead);
+  if (loggedHeader == file.logMap_.end()) damagedDataFile(file.name_, InternalCheck::kShortRead);
   file.header_ = readHeader(os, loggedHeader->second);
   if (!file.header_.known() || !file.header_.blocksSound() || !homesFit(images, file.header_)) {
     // Unknown, it would send the marker lookup's header check back here

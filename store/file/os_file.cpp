@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/clock.h"
+#include "runtime/message_pump.h"
 #include "runtime/os_error.h"
 #include "store/internal_error.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr bool multipleOf64(std::size_t length) {
   return length % 64 == 0;
 }
+
+// How long a wait for a lock lasts before it gives up.
+std::chrono::milliseconds lockWaitLimit{30000};
 
 // Joined writes are handed on once they would pass this.
 constexpr std::size_t kMostJoined = 256 * 1024;
@@ -44,6 +48,7 @@ OsFile::~OsFile() {
 int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_view owner) {
   close();
   int error = 0;
+  name_ = name;
   file_ = platform::FileSystem::current().open(name, layerMode, &error);
   if (file_ == nullptr) return error != 0 ? error : platform::FileError::kAccessDenied;
   if (!owner.empty()) cipher_.emplace(owner);
@@ -55,7 +60,7 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
   if (file_ == nullptr) return 0;
   writePending();
   const platform::IoResult result = file_->read(offset, buffer, length);
-  if (result.error != 0) internalError(InternalCheck::kReadFailed);
+  if (result.error != 0) unreadableDataFile(name_, result.error);
   if (cipher_ && result.bytes == length) {
     cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
   }
@@ -63,7 +68,8 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
 }
 
 void OsFile::readExact(std::uint64_t offset, void* buffer, std::size_t length) {
-  if (read(offset, buffer, length) != length) internalError(InternalCheck::kShortRead);
+  // The file ends before bytes its header or its pages point to.
+  if (read(offset, buffer, length) != length) damagedDataFile(name_, InternalCheck::kShortRead);
 }
 
 void OsFile::write(std::uint64_t offset, void* buffer, std::size_t length) {
@@ -159,25 +165,43 @@ bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead
   return written;
 }
 
+void OsFile::setLockWait(std::chrono::milliseconds wait) {
+  lockWaitLimit = wait;
+}
+
+std::chrono::milliseconds OsFile::lockWait() {
+  return lockWaitLimit;
+}
+
 int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   if (numberPlusOne != 0 && reader) internalError(InternalCheck::kLockNamesBoth);
   if (file_ == nullptr) return platform::FileError::kAccessDenied;
   writePending();
-  if (!reader || !wait) {
+  if (!wait) {
     const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-    return file_->lock(range.offset, range.length, wait);
+    return file_->lock(range.offset, range.length, false);
   }
   // A reader that finds its byte taken moves on to the next one; when the
-  // next is taken too, a writer most likely holds the whole range, so wait
-  // in the kernel for it instead of spinning.
-  int error = 0;
-  for (std::uint32_t failures = 0; failures < 2 * kReaderSlots; ++failures) {
-    const LockRange range = lockRange(0, true, readerSlot_);
-    error = file_->lock(range.offset, range.length, failures >= 2);
+  // next is taken too, a writer most likely holds the whole range, so it
+  // waits for that. The wait is bounded: a writer that stopped (Ctrl-Z,
+  // SIGSTOP) must not freeze every other copy. It pauses instead of
+  // spinning, and lets the window system look at its queue meanwhile.
+  platform::Clock& clock = platform::Clock::current();
+  const std::int64_t deadline = clock.milliseconds() + lockWaitLimit.count();
+  std::int64_t pause = 1;
+  for (std::uint32_t failures = 0;; ++failures) {
+    const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
+    const int error = file_->lock(range.offset, range.length, false);
     if (error != platform::FileError::kLockViolation) return error;
-    readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
+    if (reader && failures < 2) {
+      readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
+      continue;
+    }
+    if (clock.milliseconds() >= deadline) return platform::FileError::kLockViolation;
+    runtime::peekMessages();
+    clock.sleep(pause);
+    pause = std::min<std::int64_t>(pause * 2, 16);
   }
-  return error;
 }
 
 void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {

@@ -4,8 +4,8 @@
 // Transfers are whole multiples of 64 bytes, passed through the owner-string
 // cipher when one is in force. Write failures never raise at once: the first
 // one is kept in `writeError` and later writes are skipped until the commit
-// that reports it clears it. Failures of reads end the process through the
-// internal-error report.
+// that reports it clears it. A read that fails, or that must be whole and
+// comes back short, ends the process with the report of that file.
 //
 // A write that continues the one before it, byte for byte, joins it: the
 // joined bytes go to the file as one write before anything else reaches the
@@ -29,6 +29,7 @@
 //   lock number n   0x80000400 + n + 1       (1 byte)
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,7 +87,12 @@ class OsFile {
   bool padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead);
 
   // `numberPlusOne` is a lock number + 1, or 0 for the writer or reader lock.
+  // With `wait`, a lock held elsewhere is tried again until `lockWait` has
+  // passed; then 33, as without it.
   int lock(std::uint32_t numberPlusOne, bool reader, bool wait);
+  // How long a waiting lock tries (30 s unless set).
+  static void setLockWait(std::chrono::milliseconds wait);
+  static std::chrono::milliseconds lockWait();
   void unlock(std::uint32_t numberPlusOne, bool reader);
 
   void close();
@@ -105,6 +111,8 @@ class OsFile {
   // Hands the joined writes to the file as one write.
   void writePending();
 
+  // The name it was opened by, for the reports of a damaged or unreadable file.
+  std::string name_;
   std::unique_ptr<platform::File> file_;
   std::optional<OwnerCipher> cipher_;
   // The joined writes, already enciphered, and where they start.

@@ -162,6 +162,10 @@ bool StoreFile::checkHeader() {
   if (operationLocked_ && header_.known()) return true;
   if (!operationLocked_ && othersMayWrite_) {
     headerError_ = osFile_.lock(0, readerMode_, true);
+    // Held past the wait: another process holds the file (and may have stopped).
+    if (headerError_ == platform::FileError::kLockViolation) {
+      headerError_ = ErrorCode::kFileAlreadyLocked;
+    }
     if (headerError_ != 0) return false;
     holdsOperationLock_ = true;
     lockedAsReader_ = readerMode_;
@@ -204,7 +208,14 @@ bool StoreFile::checkHeader() {
       disk.logPending() &&
       (!readerMode_ || !(pendingSeen_ && disk.logStart == seenLogStart_ &&
                          disk.logEnd == seenLogEnd_ && disk.changeCount == seenChangeCount_));
-  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog && !unseenLog) {
+  // A log read through that the disk no longer shows (a writer finished it,
+  // and may have cut it off) must not be read again, whatever the change
+  // count says: the pages are at their homes now.
+  const bool mappedLogGone =
+      !logMap_.empty() &&
+      !(disk.logPending() && disk.logStart == seenLogStart_ && disk.logEnd == seenLogEnd_);
+  if (header_.known() && disk.changeCount <= header_.changeCount && !retryLog && !unseenLog &&
+      !mappedLogGone) {
     return true;
   }
 
@@ -224,9 +235,15 @@ bool StoreFile::checkHeader() {
   return true;
 }
 
+void StoreFile::headerCheckFailed(int line) {
+  if (headerError_ == ErrorCode::kFileAlreadyLocked) heldDataFile(name_, line);
+  if (headerError_ == ErrorCode::kInvalidDataFile) damagedDataFile(name_, line);
+  internalError(line);
+}
+
 std::array<std::uint8_t, 4> StoreFile::nextRecordNumber() {
   if (readerMode_) internalError(InternalCheck::kRecordNumberInReaderMode);
-  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedOnRecordNumber);
+  if (!checkHeader()) headerCheckFailed(InternalCheck::kHeaderFailedOnRecordNumber);
   changed_ = true;
   std::array<std::uint8_t, 4>& number = header_.lastRecordNumber;
   for (std::size_t i = number.size(); i-- > 0;) {
@@ -249,10 +266,10 @@ void StoreFile::unlockNumber(std::uint32_t n) {
 }
 
 void StoreFile::truncate() {
-  if (!checkHeader()) internalError(InternalCheck::kHeaderFailedBeforeTruncate);
+  if (!checkHeader()) headerCheckFailed(InternalCheck::kHeaderFailedBeforeTruncate);
   // A pending log this opening reads through, or could not finish, lies
   // beyond the data end and is all that holds the committed state.
-  if (unfinishedLogError_ != 0 || !logMap_.empty()) return;
+  if (unfinishedLogError_ != 0 || !logMap_.empty() || endingAfterReport()) return;
   osFile_.truncateAt(header_.dataEnd());
 }
 
@@ -280,6 +297,8 @@ CachedPage* StoreFile::fetchPage(std::int32_t pageNumber) {
     page.recordsLoaded = true;
     return &page;
   }
+  // What the page's bytes fail to decode to is this file's damage.
+  const DecodingFile decoding(name_);
   const int cls = slots_.classOf(pageNumber);
   if (cls == 0) internalError(InternalCheck::kSlotSizeMismatch);
   std::uint64_t offset = static_cast<std::uint64_t>(pageOffset(pageNumber));

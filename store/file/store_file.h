@@ -27,10 +27,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/file/file_header.h"
 #include "store/file/os_file.h"
 #include "store/file/page_cache.h"
 #include "store/file/size_class_slots.h"
-#include "store/file/file_header.h"
 #include "store/page/page_image.h"
 #include "store/page/page_source.h"
 #include "store/page/record_node.h"
@@ -89,7 +89,13 @@ class StoreFile final : public PageSource, private SlotHost {
   void discardChanges();
 
   // PageSource
+  // False when it failed: 32 in the open's error when another process held
+  // the file past the lock wait, 36 for a bad header, 5 for a pending log
+  // that cannot be decided.
   bool checkHeader() override;
+  // Held past the wait: "another Vellico process holds the data files";
+  // a bad header: the file's damage; else the internal error `line`.
+  [[noreturn]] void headerCheckFailed(int line) override;
   CachedPage* fetchPage(std::int32_t pageNumber) override;
   CachedPage* newPage(std::uint8_t level) override;
   void markPageChanged(CachedPage& page) override;

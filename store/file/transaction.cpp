@@ -190,6 +190,15 @@ int Transaction::commit() {
   if (controlFile_ == defaultControlFileName()) createParentFolders(controlFile_);
   StoreFile control;
   int error = control.open(controlFile_, kControlCommitMode);
+  // One control file serves every data folder of the user: another copy's
+  // multi-file commit holds it only briefly, so it is waited for.
+  const std::int64_t deadline =
+      platform::elapsedMilliseconds() + CommitLog::controlFileWait().count();
+  while (error == ErrorCode::kAccessDenied && platform::elapsedMilliseconds() < deadline) {
+    runtime::peekMessages();
+    platform::Clock::current().sleep(5);
+    error = control.open(controlFile_, kControlCommitMode);
+  }
   if (error != 0) {
     rollback();
     return error;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "runtime/byte_order.h"
 #include "store/file/file_header.h"
@@ -96,6 +97,11 @@ class Checker {
     }
     if (!checkBlocks()) return std::move(report_);
     if (header_.changeCount == 0) {
+      // The empty header a file's first commit puts down before anything
+      // behind it: the file is still empty, and sound.
+      if (header_.rootPage == 0 && header_.dataEnd() == kHeaderSize && !report_.logPending) {
+        return std::move(report_);
+      }
       fileFinding("change count 0 in a file that has a header");
       return std::move(report_);
     }
@@ -394,10 +400,23 @@ IntegrityReport checkIntegrity(const std::string& path, const IntegrityOptions& 
   for (std::uint32_t attempt = 0; attempt < kReaderSlots && !slot; ++attempt) {
     if (file->lock(kLockBase + attempt, 1, false) == 0) slot = kLockBase + attempt;
   }
-  if (!slot && file->lock(kLockBase, 1, true) == 0) slot = kLockBase;
-  if (!slot) {
-    failed.findings.push_back({-1, "cannot take a reader slot of " + path});
-    return failed;
+  // Every slot taken: a writer holds the range. It is waited for as the
+  // store waits, and no longer: it may have been stopped.
+  platform::Clock& clock = platform::Clock::current();
+  const std::int64_t deadline = clock.milliseconds() + OsFile::lockWait().count();
+  while (!slot) {
+    const int lockError = file->lock(kLockBase, 1, false);
+    if (lockError == 0) {
+      slot = kLockBase;
+    } else if (lockError != platform::FileError::kLockViolation) {
+      failed.findings.push_back({-1, "cannot take a reader slot of " + path});
+      return failed;
+    } else if (clock.milliseconds() >= deadline) {
+      failed.findings.push_back({-1, heldDataFileText(path)});
+      return failed;
+    } else {
+      clock.sleep(10);
+    }
   }
   const std::int64_t size = file->size(&error);
   IntegrityReport report;

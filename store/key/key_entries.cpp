@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "runtime/error_codes.h"
-#include "store/page/btree.h"
-#include "store/key/key_image.h"
-#include "store/page/cursor.h"
 #include "store/file/store_file.h"
-#include "store/table/table_records.h"
+#include "store/key/key_image.h"
+#include "store/key/table_records.h"
+#include "store/page/btree.h"
+#include "store/page/cursor.h"
 
 namespace vellico::store {
 namespace {

@@ -22,8 +22,8 @@
 #include <span>
 #include <vector>
 
+#include "store/declarations/table_state.h"
 #include "store/page/record_node.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <span>
 
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 
 namespace vellico::store {
 

@@ -28,7 +28,7 @@ std::int32_t recomputeSizeBound(const CachedPage& page) {
 }
 
 CachedPage* BTree::fetchRoot() {
-  if (!file_.checkHeader()) internalError(InternalCheck::kHeaderFailedOnRootFetch);
+  if (!file_.checkHeader()) file_.headerCheckFailed(InternalCheck::kHeaderFailedOnRootFetch);
   if (file_.changeCount() != 0) return file_.fetchPage(file_.rootPage());
   // A file that never had a root: reading it shows nothing, writing creates it.
   if (file_.readerMode()) return nullptr;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "store/page/btree.h"
 #include "store/internal_error.h"
+#include "store/page/btree.h"
 #include "store/page/cached_page.h"
 #include "store/page/page_source.h"
 
@@ -83,7 +83,7 @@ void Cursor::setPosition(RecordPtr record, bool insertRecord) {
 }
 
 RecordNode* Cursor::current() {
-  if (!file_->checkHeader()) internalError(InternalCheck::kHeaderFailedOnCursorFetch);
+  if (!file_->checkHeader()) file_->headerCheckFailed(InternalCheck::kHeaderFailedOnCursorFetch);
   if (page_ == nullptr) {
     if (keyCopy_ == nullptr) return nullptr;
     CachedPage* leaf = nullptr;
@@ -104,7 +104,7 @@ RecordNode* Cursor::current() {
 
 void Cursor::insert(RecordPtr record) {
   if (file_->readerMode()) internalError(InternalCheck::kCursorInsertInReaderMode);
-  if (!file_->checkHeader()) internalError(InternalCheck::kHeaderFailedOnCursorInsert);
+  if (!file_->checkHeader()) file_->headerCheckFailed(InternalCheck::kHeaderFailedOnCursorInsert);
   if (page_ == nullptr) {
     RecordPtr key = record->copyKey();
     BTree(*file_).insert(std::move(record));

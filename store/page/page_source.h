@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "store/internal_error.h"
+
 namespace vellico::store {
 
 struct CachedPage;
@@ -19,6 +21,9 @@ class PageSource {
   // The per-operation header check; false when it failed (the callers raise
   // their own internal error numbers for that).
   virtual bool checkHeader() = 0;
+  // Ends the process after a failed header check in the middle of an
+  // operation, reported by why it failed; `line` is the caller's check.
+  [[noreturn]] virtual void headerCheckFailed(int line) { internalError(line); }
   // The resident page with its records in memory. A page marked changed
   // stays resident until the commit; an unchanged one survives at least the
   // next 18 fetches of other pages (the cache drops least recently used pages

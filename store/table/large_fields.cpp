@@ -6,10 +6,10 @@
 
 #include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
-#include "store/entry/table_operations.h"
 #include "store/file/store_file.h"
+#include "store/key/table_records.h"
 #include "store/page/btree.h"
-#include "store/table/table_records.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 namespace {

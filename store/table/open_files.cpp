@@ -4,9 +4,9 @@
 #include <list>
 #include <memory>
 
-#include "store/file/transaction.h"
 #include "store/file/store_file.h"
-#include "store/table/table_records.h"
+#include "store/file/transaction.h"
+#include "store/key/table_records.h"
 
 namespace vellico::store {
 namespace {

@@ -2,7 +2,7 @@
 // character set in the file; the program's buffer holds ANSI text.
 #pragma once
 
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 
 namespace vellico::store {
 

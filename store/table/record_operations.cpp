@@ -6,10 +6,10 @@
 #include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
-#include "store/entry/table_operations.h"
 #include "store/file/store_file.h"
 #include "store/key/key_entries.h"
 #include "store/key/key_image.h"
+#include "store/key/table_records.h"
 #include "store/page/btree.h"
 #include "store/page/cursor.h"
 #include "store/table/large_fields.h"
@@ -17,7 +17,7 @@
 #include "store/table/record_conversion.h"
 #include "store/table/record_requests.h"
 #include "store/table/table_open.h"
-#include "store/table/table_records.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 namespace {

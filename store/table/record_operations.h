@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "store/declarations/table_state.h"
 #include "store/driver_call.h"
 #include "store/page/record_node.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "runtime/error_codes.h"
-#include "store/page/btree.h"
-#include "store/entry/table_operations.h"
+#include "store/file/store_file.h"
 #include "store/key/key_entries.h"
 #include "store/key/key_image.h"
+#include "store/key/table_records.h"
+#include "store/page/btree.h"
 #include "store/page/cached_page.h"
 #include "store/page/cursor.h"
 #include "store/table/record_conversion.h"
-#include "store/file/store_file.h"
 #include "store/table/record_operations.h"
 #include "store/table/record_requests.h"
-#include "store/table/table_records.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 namespace {

@@ -1,7 +1,7 @@
 #include "store/table/table_handlers.h"
 
 #include "runtime/error_codes.h"
-#include "store/key/key_rebuild.h"
+#include "store/table/key_rebuild.h"
 #include "store/table/large_fields.h"
 #include "store/table/record_operations.h"
 #include "store/table/sequences.h"

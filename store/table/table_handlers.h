@@ -2,7 +2,7 @@
 // entry's handler table.
 #pragma once
 
-#include "store/entry/table_operations.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "runtime/error_codes.h"
-#include "store/page/btree.h"
-#include "store/table/definition_stream.h"
-#include "store/page/cursor.h"
 #include "store/file/store_file.h"
+#include "store/key/table_records.h"
+#include "store/page/btree.h"
+#include "store/page/cursor.h"
+#include "store/table/definition_stream.h"
 #include "store/table/open_files.h"
 #include "store/table/record_requests.h"
-#include "store/table/table_records.h"
 
 namespace vellico::store {
 namespace {

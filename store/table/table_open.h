@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "store/declarations/table_state.h"
 #include "store/driver_call.h"
 #include "store/table/table_names.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::store {
 

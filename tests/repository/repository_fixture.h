@@ -17,7 +17,7 @@
 #include "repository/bookmark_repository.h"
 #include "repository/whole_table.h"
 #include "runtime/error_state.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "runtime/message_texts.h"
@@ -62,7 +64,10 @@ TEST(ErrorStateTest, PostSetsCodeTextAndDeclaration) {
       {33, "Record Not Available"},
       {34, "Unknown Error Posted : 34"},
       {90, "Unknown Error Posted : 90"},
-      {112, "Unknown Error Posted : 112"},
+      // The disk's errors in the system's words.
+      {112, "No space left on device"},
+      {1117, "Input/output error"},
+      {0x20000000 | ENOTSUP, std::strerror(ENOTSUP)},
       {-1, "Unknown Error Posted : -1"},
       {2147483647, "Unknown Error Posted : 2147483647"},
   };

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "runtime/error_codes.h"
-#include "store/page/btree.h"
-#include "store/internal_error.h"
-#include "store/page/record_node.h"
 #include "store/file/store_file.h"
+#include "store/internal_error.h"
+#include "store/page/btree.h"
+#include "store/page/record_node.h"
 
 namespace vellico::tools::vstore {
 namespace {
@@ -54,6 +54,8 @@ std::string openErrorText(int error, const std::string& path, bool withOwner) {
     case ErrorCode::kAccessDenied:
       if (permissionDenied(path)) return "permission denied";
       return "access denied (held by another process, or a pending transaction cannot be decided)";
+    case ErrorCode::kFileAlreadyLocked:
+      return "another Vellico process holds the data files (it may have been stopped)";
     case ErrorCode::kInvalidDataFile:
       return withOwner ? "not a data file, or not enciphered with the owner text given"
                        : "not a data file";

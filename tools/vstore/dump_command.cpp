@@ -3,7 +3,7 @@
 #include <map>
 
 #include "runtime/byte_order.h"
-#include "store/table/table_records.h"
+#include "store/key/table_records.h"
 #include "tools/vstore/commands.h"
 #include "tools/vstore/data_file.h"
 #include "tools/vstore/field_text.h"

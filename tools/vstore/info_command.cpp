@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/table/table_records.h"
+#include "store/key/table_records.h"
 #include "tools/vstore/commands.h"
 #include "tools/vstore/data_file.h"
 #include "tools/vstore/field_text.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "store/declarations/table_state.h"
+#include "store/key/table_records.h"
 #include "store/table/definition_stream.h"
-#include "store/table/table_records.h"
-#include "store/entry/table_state.h"
 #include "tools/vstore/data_file.h"
 
 namespace vellico::tools::vstore {

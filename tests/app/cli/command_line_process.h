@@ -66,8 +66,10 @@ class CommandLineTest : public ::testing::Test {
   }
 
   // The same with --data naming the test's data folder.
+  // `add` fetches no title here: the tests' addresses name no server.
   Outcome onData(const QString& command, const QStringList& rest = {}) const {
-    return vellico(QStringList{command, "--data", path(data_)} + rest);
+    const QStringList noFetch = command == "add" ? QStringList{"--no-fetch"} : QStringList{};
+    return vellico(QStringList{command, "--data", path(data_)} + noFetch + rest);
   }
 
   // Makes the data files in the data folder, holding `folders` and no

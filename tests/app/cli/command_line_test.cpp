@@ -149,13 +149,13 @@ TEST_F(CommandLineTest, AnEmptyCollectionOrFolderListsNothing) {
 }
 
 TEST_F(CommandLineTest, WithoutDataTheProgramFolderIsUsed) {
-  ASSERT_EQ(vellico({"add", "http://default.example"}).exitCode, 0);
+  ASSERT_EQ(vellico({"add", "--no-fetch", "http://default.example"}).exitCode, 0);
   EXPECT_TRUE(fs::exists(root_ / "xdg" / "vellico" / "VELLIC.VDB"));
   EXPECT_EQ(vellico({"list"}).out, "Unfiled\thttp://default.example\thttp://default.example\n");
 
   // A relative XDG_DATA_HOME is ignored, as the launcher ignores it.
   env_.insert("XDG_DATA_HOME", "relative");
-  ASSERT_EQ(vellico({"add", "http://home.example"}).exitCode, 0);
+  ASSERT_EQ(vellico({"add", "--no-fetch", "http://home.example"}).exitCode, 0);
   EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "vellico" / "FOLDER.VDB"));
   EXPECT_FALSE(fs::exists(root_ / "relative"));
 }
@@ -424,7 +424,12 @@ TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothin
 
   const Outcome again = onData("import", {fixtures + "/firefox.html"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(again.out.rfind("Added: 0 bookmarks, 0 new folders\nSkipped as already there: 9\n", 0),
+  // Every folder of the file joined the one it made before.
+  EXPECT_EQ(again.out.rfind("Added: 0 bookmarks, 0 new folders\n"
+                            "Folders merged by name: Но, Deeper \"folder\", Bookmarks Toolbar, "
+                            "Empty folder, Other Bookmarks\n"
+                            "Skipped as already there: 9\n",
+                            0),
             0u)
       << again.out;
 

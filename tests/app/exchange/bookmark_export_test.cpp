@@ -68,9 +68,126 @@ TEST_F(BookmarkExportTest, WritesFoldersAsHeadingsWithEveryTextDecodedAndEscaped
   // And it reads back as written.
   const BookmarkFileReading reading = readBookmarkFile(path("out.html"));
   ASSERT_TRUE(reading.file) << reading.error.toStdString();
-  ASSERT_EQ(reading.file->bookmarks.size(), 4u);
-  EXPECT_EQ(reading.file->bookmarks[0].title, u8("Tom & \"Jerry\" 😀"));
-  EXPECT_EQ(reading.file->bookmarks[0].description, "line one\nline <two>");
+  ASSERT_EQ(reading.file->batch.bookmarks.size(), 4u);
+  EXPECT_EQ(reading.file->batch.bookmarks[1].title, u8("Tom & \"Jerry\" 😀"));
+  EXPECT_EQ(reading.file->batch.bookmarks[1].notes, "line one\nline <two>");
+}
+
+// A snapshot as the whole-bookmark tables hold it: nested folders, roots,
+// dates, tags, keywords, notes and an address without a scheme.
+repository::Snapshot wholeSnapshot() {
+  using repository::RootKind;
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+  repository::Snapshot s;
+  const auto folder = [&](repository::FolderId id, repository::FolderId parent, QString name,
+                          RootKind root, int place) {
+    repository::Folder f;
+    f.id = id;
+    f.parent = parent;
+    f.name = std::move(name);
+    f.root = root;
+    f.place = place;
+    f.added = at.addSecs(id);
+    f.changed = at.addSecs(100 + id);
+    s.folders.push_back(f);
+  };
+  const auto bookmark = [&](repository::FolderId in, QString title, QString address, int place) {
+    repository::Bookmark b;
+    b.id = static_cast<repository::BookmarkId>(s.bookmarks.size() + 1);
+    b.folder = in;
+    b.title = std::move(title);
+    b.address = std::move(address);
+    b.place = place;
+    s.bookmarks.push_back(b);
+    return &s.bookmarks.back();
+  };
+  folder(1, 0, "Bookmarks Toolbar", RootKind::kToolbar, 1);
+  folder(2, 1, "Inner", RootKind::kNone, 1);
+  folder(3, 0, "Other Bookmarks", RootKind::kOther, 2);
+  repository::Bookmark* menu = bookmark(0, "In the menu", "https://menu.example/", 0);
+  menu->added = at;
+  repository::Bookmark* bar = bookmark(1, "On the bar", "www.example.com/page", 0);
+  bar->tags = {"a", "b c"};
+  bar->keyword = "kw";
+  bar->notes = "first\nsecond";
+  bar->added = at.addSecs(10);
+  bar->changed = at.addSecs(11);
+  bookmark(2, "Inside", "https://inner.example/", 0);
+  bookmark(1, "After the folder", "mailto:someone@example.com", 2);
+  bookmark(3, "Other", "https://other.example/", 0);
+  return s;
+}
+
+TEST(BookmarkHtmlTest, WritesNestingOrderRootsDatesTagsKeywordsAndNotesAsBrowsersDo) {
+  EXPECT_EQ(writeNetscapeHtml(wholeSnapshot()),
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+            "<!-- This is an automatically generated file.\n"
+            "     It will be read and overwritten.\n"
+            "     DO NOT EDIT! -->\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+            "<TITLE>Bookmarks</TITLE>\n"
+            "<H1>Bookmarks</H1>\n"
+            "<DL><p>\n"
+            "    <DT><A HREF=\"https://menu.example/\" ADD_DATE=\"1700000000\">In the menu</A>\n"
+            "    <DT><H3 ADD_DATE=\"1700000001\" LAST_MODIFIED=\"1700000101\" "
+            "PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks Toolbar</H3>\n"
+            "    <DL><p>\n"
+            "        <DT><A HREF=\"http://www.example.com/page\" "
+            "VELLICO_ADDRESS=\"www.example.com/page\" ADD_DATE=\"1700000010\" "
+            "LAST_MODIFIED=\"1700000011\" SHORTCUTURL=\"kw\" TAGS=\"a,b c\">On the bar</A>\n"
+            "        <DD>first&#10;second\n"
+            "        <DT><H3 ADD_DATE=\"1700000002\" LAST_MODIFIED=\"1700000102\">Inner</H3>\n"
+            "        <DL><p>\n"
+            "            <DT><A HREF=\"https://inner.example/\">Inside</A>\n"
+            "        </DL><p>\n"
+            "        <DT><A HREF=\"mailto:someone@example.com\">After the folder</A>\n"
+            "    </DL><p>\n"
+            "    <DT><H3 ADD_DATE=\"1700000003\" LAST_MODIFIED=\"1700000103\" "
+            "UNFILED_BOOKMARKS_FOLDER=\"true\">Other Bookmarks</H3>\n"
+            "    <DL><p>\n"
+            "        <DT><A HREF=\"https://other.example/\">Other</A>\n"
+            "    </DL><p>\n"
+            "</DL><p>\n");
+}
+
+TEST(BookmarkHtmlTest, WhatIsWrittenReadsBackWhole) {
+  const repository::Snapshot snapshot = wholeSnapshot();
+  const BookmarkFileReading reading = parseBookmarkFile(writeNetscapeHtml(snapshot));
+  ASSERT_TRUE(reading.file) << reading.error.toStdString();
+  const repository::ImportBatch& batch = reading.file->batch;
+  ASSERT_EQ(batch.folders.size(), snapshot.folders.size());
+  for (std::size_t i = 0; i < batch.folders.size(); ++i) {
+    const repository::Folder& f = snapshot.folders[i];
+    EXPECT_EQ(testing::folderPath(*reading.file, static_cast<int>(i)),
+              snapshot.path(f.id).join(" / "));
+    EXPECT_EQ(batch.folders[i].root, f.root);
+    EXPECT_EQ(batch.folders[i].added, f.added);
+    EXPECT_EQ(batch.folders[i].changed, f.changed);
+  }
+  ASSERT_EQ(batch.bookmarks.size(), snapshot.bookmarks.size());
+  // The snapshot lists them in the file's order: menu, bar, inner, after, other.
+  for (std::size_t i = 0; i < batch.bookmarks.size(); ++i) {
+    const repository::ImportBookmark& read = batch.bookmarks[i];
+    const repository::Bookmark& b = snapshot.bookmarks[i];
+    SCOPED_TRACE(b.title.toStdString());
+    EXPECT_EQ(read.title, b.title);
+    EXPECT_EQ(read.address, b.address);  // "www.example.com/page" comes back as kept
+    EXPECT_EQ(read.notes, b.notes);
+    EXPECT_EQ(read.tags, b.tags);
+    EXPECT_EQ(read.keyword, b.keyword);
+    EXPECT_EQ(read.added, b.added);
+    EXPECT_EQ(read.changed, b.changed);
+    EXPECT_EQ(testing::folderPath(*reading.file, read.folder), snapshot.path(b.folder).join(" / "));
+  }
+}
+
+TEST(BookmarkHtmlTest, AnAddressKeptBesideAnotherLinkIsNotTaken) {
+  // Only our own prefixed form is undone; a file cannot swap the address.
+  const BookmarkFileReading reading = parseBookmarkFile(
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+      "<DT><A HREF=\"https://real.example/\" VELLICO_ADDRESS=\"evil.example\">x</A>\n</DL>\n");
+  ASSERT_TRUE(reading.file) << reading.error.toStdString();
+  EXPECT_EQ(reading.file->batch.bookmarks.at(0).address, "https://real.example/");
 }
 
 TEST_F(BookmarkExportTest, AFailedExportLeavesTheOldFileAlone) {

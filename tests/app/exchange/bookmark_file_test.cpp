@@ -11,13 +11,9 @@ namespace {
 using testing::fixture;
 using testing::u8;
 
-struct Seen {
-  QString folder;
-  QString title;
-  QString address;
-  QString description;
-  QStringList tags;
-};
+using testing::folderPaths;
+using testing::ReadRow;
+using testing::readRows;
 
 BookmarkFile read(const char* name) {
   BookmarkFileReading reading = parseBookmarkFile(fixture(name));
@@ -25,93 +21,151 @@ BookmarkFile read(const char* name) {
   return reading.file.value_or(BookmarkFile{});
 }
 
-void expectBookmarks(const BookmarkFile& file, const std::vector<Seen>& expected) {
-  ASSERT_EQ(file.bookmarks.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const ReadBookmark& b = file.bookmarks[i];
-    const Seen& e = expected[i];
-    EXPECT_EQ(b.folder, e.folder) << i;
-    EXPECT_EQ(b.title, e.title) << i;
-    EXPECT_EQ(b.address, e.address) << i;
-    EXPECT_EQ(b.description, e.description) << i;
-    EXPECT_EQ(b.tags, e.tags) << i;
-  }
-}
-
 TEST(BookmarkFileTest, ReadsFirefoxHtmlWithNestedFoldersEntitiesAndScripts) {
   const BookmarkFile file = read("firefox.html");
   EXPECT_EQ(file.format, BookmarkFileFormat::kNetscapeHtml);
-  expectBookmarks(
-      file, {
-                {"", "Start & more", "https://www.example.org/start", "", {}},
-                {u8("Новости"),
-                 u8("Главная страница — мир"),
-                 u8("https://новости.example/главная?тема=мир"),
-                 u8("Ежедневные новости <без рекламы>"),
-                 {u8("мир"), "news"}},
-                {u8("Новости"), u8("日本のニュース 🗞️"), "https://example.jp/", "", {}},
-                {"Deeper \"folder\"", "Deep one", "https://deep.example/", "", {}},
-                {"Bookmarks Toolbar", "Start again", "https://www.example.org/start", "", {}},
-                {"Bookmarks Toolbar", "Start twice", "https://www.example.org/start", "", {}},
-                {"Bookmarks Toolbar", "", "https://empty.example/", "", {}},
-                {"Bookmarks Toolbar",
-                 u8("مرحبا بالعالم and Ελληνικά"),
-                 "https://arabic.example/",
-                 "Two scripts, one line's worth",
-                 {}},
-                {"Other Bookmarks", "Other one", "https://other.example/", "", {}},
-            });
-  // A folder that holds only folders is a container; an empty one is kept.
-  EXPECT_EQ(file.folders, (QStringList{u8("Новости"), "Deeper \"folder\"", "Bookmarks Toolbar",
-                                       "Empty folder", "Other Bookmarks"}));
+  // The menu's entries are at the top level, as Firefox writes them.
+  const std::vector<ReadRow> expected = {
+      {"", "Start & more", "https://www.example.org/start", "", {}},
+      {u8("Новости"),
+       u8("Главная страница — мир"),
+       u8("https://новости.example/главная?тема=мир"),
+       u8("Ежедневные новости <без рекламы>"),
+       {u8("мир"), "news"}},
+      {u8("Новости"), u8("日本のニュース 🗞️"), "https://example.jp/", "", {}},
+      {u8("Новости / Deeper \"folder\""), "Deep one", "https://deep.example/", "", {}},
+      {"Bookmarks Toolbar", "Start again", "https://www.example.org/start", "", {}},
+      {"Bookmarks Toolbar", "Start twice", "https://www.example.org/start", "", {}},
+      {"Bookmarks Toolbar", "", "https://empty.example/", "", {}},
+      {"Bookmarks Toolbar",
+       u8("مرحبا بالعالم and Ελληνικά"),
+       "https://arabic.example/",
+       "Two scripts, one line's worth",
+       {}},
+      {"Other Bookmarks", "Other one", "https://other.example/", "", {}},
+  };
+  EXPECT_EQ(readRows(file), expected);
+  // Every folder, in the file's order, empty ones too; the marked headings
+  // are the browser's roots.
+  EXPECT_EQ(folderPaths(file),
+            (QStringList{u8("Новости"), u8("Новости / Deeper \"folder\""), "Bookmarks Toolbar",
+                         "Empty folder", "Other Bookmarks"}));
+  using repository::RootKind;
+  const std::vector<repository::ImportFolder>& folders = file.batch.folders;
+  EXPECT_EQ(folders[0].root, RootKind::kNone);
+  EXPECT_EQ(folders[2].root, RootKind::kToolbar);
+  EXPECT_EQ(folders[4].root, RootKind::kOther);
+  // Folders and bookmarks share one order under their parent.
+  EXPECT_EQ(file.batch.bookmarks[0].place, 0);  // "Start & more", then the place: query
+  EXPECT_EQ(folders[0].place, 1);
+  EXPECT_EQ(folders[2].place, 2);
+  EXPECT_EQ(file.batch.bookmarks[2].place, 1);  // after the first one in Новости
+  EXPECT_EQ(folders[1].place, 2);
   EXPECT_EQ(file.skipped.separators, 1);
   EXPECT_EQ(file.skipped.placeQueries, 1);
   EXPECT_EQ(file.skipped.scripts, 1);
   EXPECT_EQ(file.skipped.dataAddresses, 1);
 }
 
+TEST(BookmarkFileTest, ReadsTheDatesKeywordsAndTagsOfEachFormat) {
+  const QByteArray html =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+      "<DT><H3 ADD_DATE=\"1700000002\" LAST_MODIFIED=\"1700000003\">F</H3>\n<DL><p>\n"
+      "<DT><A HREF=\"https://k.example/%s\" ADD_DATE=\"1700000004\" "
+      "LAST_MODIFIED=\"1700000005\" SHORTCUTURL=\"kw\" TAGS=\"a, b,,c\">K</A>\n"
+      "<DD>Described\n"
+      "</DL><p>\n</DL>\n";
+  const QByteArray firefox = R"({"type":"text/x-moz-place-container","root":"placesRoot",
+    "children":[{"type":"text/x-moz-place-container","root":"bookmarksMenuFolder","children":[
+      {"type":"text/x-moz-place-container","title":"F","dateAdded":1700000002000000,
+       "lastModified":1700000003000000,"children":[
+        {"type":"text/x-moz-place","title":"K","uri":"https://k.example/%s",
+         "dateAdded":1700000004000000,"lastModified":1700000005000000,"keyword":"kw",
+         "tags":"a,b,c","annos":[{"name":"bookmarkProperties/description","value":"Described"}]}
+      ]}]}]})";
+  // Chromium counts microseconds from 1601.
+  const QByteArray chromium = R"({"roots":{"other":{"type":"folder","name":"Other","children":[
+      {"type":"folder","name":"F","date_added":"13344473602000000",
+       "date_modified":"13344473603000000","children":[
+        {"type":"url","name":"K","url":"https://k.example/%s","date_added":"13344473604000000"}
+      ]}]}}})";
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+  const struct {
+    const char* name;
+    QByteArray content;
+    QString folder;  // the path of F
+    bool keywordsAndTags;
+  } cases[] = {
+      {"HTML", html, "F", true},
+      {"Firefox JSON", firefox, "F", true},
+      {"Chromium", chromium, "Other Bookmarks / F", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BookmarkFileReading reading = parseBookmarkFile(c.content);
+    ASSERT_TRUE(reading.file) << reading.error.toStdString();
+    const repository::ImportBatch& batch = reading.file->batch;
+    ASSERT_EQ(batch.bookmarks.size(), 1u);
+    const repository::ImportBookmark& k = batch.bookmarks[0];
+    EXPECT_EQ(testing::folderPath(*reading.file, k.folder), c.folder);
+    const repository::ImportFolder& f = batch.folders[static_cast<std::size_t>(k.folder)];
+    EXPECT_EQ(f.added, at.addSecs(2));
+    EXPECT_EQ(f.changed, at.addSecs(3));
+    EXPECT_EQ(k.added, at.addSecs(4));
+    EXPECT_EQ(k.address, "https://k.example/%s");
+    if (c.keywordsAndTags) {
+      EXPECT_EQ(k.changed, at.addSecs(5));
+      EXPECT_EQ(k.keyword, "kw");
+      EXPECT_EQ(k.tags, (QStringList{"a", "b", "c"}));
+      EXPECT_EQ(k.notes, "Described");
+    }
+  }
+}
+
 TEST(BookmarkFileTest, ReadsChromiumHtmlWithBookmarksOutsideAnyFolder) {
   const BookmarkFile file = read("chromium.html");
-  expectBookmarks(file,
-                  {
-                      {"Bookmarks bar", "News", "https://news.example/", "", {}},
-                      {"news", "News again, lower-case folder", "https://news.example/", "", {}},
-                      {"news", "World", "https://news.example/world", "", {}},
-                      {"A folder name far longer than twenty characters",
-                       "A title that is much longer than the thirty-five characters a "
-                       "title can hold",
-                       "https://long.example/",
-                       "",
-                       {}},
-                      {"", "Outside every folder", "https://loose.example/", "", {}},
-                  });
+  const std::vector<ReadRow> expected = {
+      {"Bookmarks Toolbar", "News", "https://news.example/", "", {}},
+      {"Bookmarks Toolbar / news",
+       "News again, lower-case folder",
+       "https://news.example/",
+       "",
+       {}},
+      {"Bookmarks Toolbar / news", "World", "https://news.example/world", "", {}},
+      {"Bookmarks Toolbar / A folder name far longer than twenty characters",
+       "A title that is much longer than the thirty-five characters a title can hold",
+       "https://long.example/",
+       "",
+       {}},
+      {"", "Outside every folder", "https://loose.example/", "", {}},
+  };
+  EXPECT_EQ(readRows(file), expected);
 }
 
 TEST(BookmarkFileTest, ReadsAFileWithMissingEndTagsAsBrowsersDo) {
   const BookmarkFile file = read("missing_end_tags.html");
-  expectBookmarks(file, {
-                            {"Work", "One", "https://one.example/", "About one", {}},
-                            {"Work", "Two", "https://two.example/", "", {}},
-                            {"Home", "Three", "https://three.example/", "", {}},
-                        });
+  // The Work list never ends, so Home is inside it, as a browser shows it.
+  const std::vector<ReadRow> expected = {
+      {"Work", "One", "https://one.example/", "About one", {}},
+      {"Work", "Two", "https://two.example/", "", {}},
+      {"Work / Home", "Three", "https://three.example/", "", {}},
+  };
+  EXPECT_EQ(readRows(file), expected);
 }
 
 TEST(BookmarkFileTest, ReadsFirefoxJsonBackup) {
   const BookmarkFile file = read("firefox.json");
   EXPECT_EQ(file.format, BookmarkFileFormat::kFirefoxJson);
-  expectBookmarks(file, {
-                            {"Mozilla",
-                             "Get Help",
-                             "https://support.example/help",
-                             "Where to ask",
-                             {"help", "support"}},
-                            {"Mozilla", u8("Ünïcödé 中文 😀"), u8("https://例え.jp/パス"), "", {}},
-                            {"Bookmarks Menu", "In the menu", "https://menu.example/", "", {}},
-                            {"Bookmarks Toolbar", "", "https://untitled.example/", "", {}},
-                        });
-  // The tag folders are not read as folders; empty roots are empty folders.
-  EXPECT_EQ(file.folders, (QStringList{"Bookmarks Menu", "Mozilla", "Bookmarks Toolbar",
-                                       "Other Bookmarks", "Mobile Bookmarks"}));
+  const std::vector<ReadRow> expected = {
+      {"Mozilla", "Get Help", "https://support.example/help", "Where to ask", {"help", "support"}},
+      {"Mozilla", u8("Ünïcödé 中文 😀"), u8("https://例え.jp/パス"), "", {}},
+      {"", "In the menu", "https://menu.example/", "", {}},
+      {"Bookmarks Toolbar", "", "https://untitled.example/", "", {}},
+  };
+  EXPECT_EQ(readRows(file), expected);
+  // The menu is the top level, as in Firefox's HTML; the tag folders are
+  // not read as folders; the empty roots are not made.
+  EXPECT_EQ(folderPaths(file), (QStringList{"Mozilla", "Bookmarks Toolbar"}));
   EXPECT_EQ(file.skipped.separators, 1);
   EXPECT_EQ(file.skipped.placeQueries, 1);
 }
@@ -119,18 +173,20 @@ TEST(BookmarkFileTest, ReadsFirefoxJsonBackup) {
 TEST(BookmarkFileTest, ReadsChromiumBookmarksFile) {
   const BookmarkFile file = read("Bookmarks");
   EXPECT_EQ(file.format, BookmarkFileFormat::kChromiumJson);
-  expectBookmarks(file, {
-                            {"Bookmarks bar",
-                             u8("Κείμενο & \"quotes\""),
-                             u8("https://greek.example/κείμενο"),
-                             "",
-                             {}},
-                            {"Reading", "Inside", "https://inside.example/", "", {}},
-                            {"Reading", "Inside", "https://inside.example/", "", {}},
-                            {"Other bookmarks", "Other", "https://other.example/", "", {}},
-                        });
-  EXPECT_EQ(file.folders,
-            (QStringList{"Bookmarks bar", "Reading", "Other bookmarks", "Mobile bookmarks"}));
+  const std::vector<ReadRow> expected = {
+      {"Bookmarks Toolbar",
+       u8("Κείμενο & \"quotes\""),
+       u8("https://greek.example/κείμενο"),
+       "",
+       {}},
+      {"Bookmarks Toolbar / Reading", "Inside", "https://inside.example/", "", {}},
+      {"Bookmarks Toolbar / Reading", "Inside", "https://inside.example/", "", {}},
+      {"Other Bookmarks", "Other", "https://other.example/", "", {}},
+  };
+  EXPECT_EQ(readRows(file), expected);
+  // The same root names as from Firefox; the empty mobile root is not made.
+  EXPECT_EQ(folderPaths(file),
+            (QStringList{"Bookmarks Toolbar", "Bookmarks Toolbar / Reading", "Other Bookmarks"}));
 }
 
 TEST(BookmarkFileTest, RefusesDamagedTruncatedAndForeignFilesSayingWhy) {
@@ -196,15 +252,15 @@ TEST(BookmarkFileTest, ReadsOtherEncodingsOfTheSameFile) {
       "<DT><A HREF=\"https://cafe.example/\">\x93Quoted\x94</A></DL><p></DL><p>\n";
   const BookmarkFileReading fromUtf16 = parseBookmarkFile(utf16);
   ASSERT_TRUE(fromUtf16.file) << fromUtf16.error.toStdString();
-  EXPECT_EQ(fromUtf16.file->bookmarks.size(), 5u);
+  EXPECT_EQ(fromUtf16.file->batch.bookmarks.size(), 5u);
   const BookmarkFileReading withBom = parseBookmarkFile("\xEF\xBB\xBF" + utf8);
   ASSERT_TRUE(withBom.file) << withBom.error.toStdString();
-  EXPECT_EQ(withBom.file->bookmarks.size(), 5u);
+  EXPECT_EQ(withBom.file->batch.bookmarks.size(), 5u);
   const BookmarkFileReading fromAnsi = parseBookmarkFile(ansi);
   ASSERT_TRUE(fromAnsi.file) << fromAnsi.error.toStdString();
-  ASSERT_EQ(fromAnsi.file->bookmarks.size(), 1u);
-  EXPECT_EQ(fromAnsi.file->bookmarks[0].folder, u8("Café"));
-  EXPECT_EQ(fromAnsi.file->bookmarks[0].title, u8("“Quoted”"));
+  ASSERT_EQ(fromAnsi.file->batch.bookmarks.size(), 1u);
+  EXPECT_EQ(testing::folderPath(*fromAnsi.file, 0), u8("Café"));
+  EXPECT_EQ(fromAnsi.file->batch.bookmarks[0].title, u8("“Quoted”"));
 }
 
 TEST(BookmarkFileTest, NamesTheFileItCannotRead) {

@@ -91,15 +91,13 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
   addFolder("News");
   addBookmark({"News", "LWN", "https://LWN.net", ""});
   addBookmark({"News", "Books", u8("www.bücher.de"), ""});
-  BookmarkFile file;
-  file.folders = {"NEWS", "Other"};
-  file.bookmarks = {
+  const BookmarkFile file = testing::flatFile({
       {"NEWS", "LWN again", "https://lwn.net/", "", {}},
       {"NEWS", "Books again", "http://www.xn--bcher-kva.de", "", {}},  // another scheme
       {"NEWS", "Books in ACE", "www.XN--BCHER-KVA.de/", "", {}},
       {"Other", "LWN elsewhere", "https://lwn.net/", "", {}},  // another folder
       {"Other", "Twice in the file", "HTTPS://lwn.net", "", {}},
-  };
+  });
   const ImportOutcome outcome = importBookmarks(file);
   ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
   EXPECT_EQ(outcome.counts.alreadyThere, 3);
@@ -120,11 +118,16 @@ TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
   EXPECT_EQ(counts.added, 4);
   EXPECT_EQ(counts.alreadyThere, 1);  // "News again" is in NEWS already
   EXPECT_EQ(counts.foldersAdded, 2);  // the bar, the long name
-  EXPECT_EQ(folders(), (std::vector<QString>{"A folder name far lo", "Bookmarks bar", "NEWS"}));
+  EXPECT_EQ(counts.foldersMerged, QStringList{"NEWS"});  // "news" joined the one there
+  const QString report = describeImportCounts(counts);
+  EXPECT_TRUE(report.contains("Folders merged by name: NEWS\n")) << report.toStdString();
+  // Chromium's bar gets the toolbar's one name, whichever browser wrote it; the
+  // bookmark outside every folder is Unfiled.
+  EXPECT_EQ(folders(), (std::vector<QString>{"A folder name far lo", "Bookmarks Toolbar", "NEWS"}));
   const std::vector<Row> expected = {
       {"NEWS", "Mine", "https://news.example/", "my own notes"},
       {"NEWS", "World", "https://news.example/world", ""},
-      {"Bookmarks bar", "News", "https://news.example/", ""},
+      {"Bookmarks Toolbar", "News", "https://news.example/", ""},
       {"A folder name far longer than twenty characters",
        "A title that is much longer than the thirty-five characters a title can hold",
        "https://long.example/", ""},
@@ -134,15 +137,13 @@ TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
 }
 
 TEST_F(BookmarkImportTest, SkipsAndReportsAddressesTooLongOnceStored) {
-  BookmarkFile file;
-  file.folders << "Long";
   const QString fits = "https://example.com/" + QString(1480, 'a');
   const QString asciiTooLong = "https://example.com/" + QString(1481, 'a');
   // 200 Cyrillic letters take 1200 bytes once percent-encoded.
   const QString grows = "https://example.com/" + QString(200, QChar(0x0436)) + QString(300, 'b');
-  file.bookmarks = {{"Long", "fits", fits, "", {}},
-                    {"Long", "too long", asciiTooLong, "", {}},
-                    {"Long", "", grows, "", {}}};
+  const BookmarkFile file = testing::flatFile({{"Long", "fits", fits, "", {}},
+                                               {"Long", "too long", asciiTooLong, "", {}},
+                                               {"Long", "", grows, "", {}}});
   const ImportOutcome outcome = importBookmarks(file);
   ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
   EXPECT_EQ(outcome.counts.added, 1);
@@ -160,7 +161,8 @@ TEST_F(BookmarkImportTest, SkipsAndReportsAddressesTooLongOnceStored) {
 TEST_F(BookmarkImportTest, KeepsLongNotesWholeAndCutsTheStoredOnesAtAWholeCharacter) {
   BookmarkFile file;
   const QString description = QString(4990, 'n') + u8("жж");
-  file.bookmarks = {{"", "t", "https://notes.example/", description, {"a", "b"}}};
+  const BookmarkFile file =
+      testing::flatFile({{"", "t", "https://notes.example/", description, {"a", "b"}}});
   const ImportOutcome outcome = importBookmarks(file);
   ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
   EXPECT_EQ(rows().at(0).notes, description);
@@ -177,6 +179,12 @@ TEST_F(BookmarkImportTest, DescribesTheCountsForTheUser) {
   counts.skipped.scripts = 2;
   EXPECT_EQ(describeImportCounts(counts),
             "Added: 1 bookmark, 2 new folders\n"
+            "Skipped as already there: 3\n"
+            "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets");
+  counts.foldersMerged = QStringList{"News", "Work", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+  EXPECT_EQ(describeImportCounts(counts),
+            "Added: 1 bookmark, 2 new folders\n"
+            "Folders merged by name: News, Work, 3, 4, 5, 6, 7, 8, 9, 10, ...\n"
             "Skipped as already there: 3\n"
             "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets");
   EXPECT_EQ(describeImportCounts({}),

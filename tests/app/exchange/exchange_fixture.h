@@ -11,17 +11,19 @@
 #include <QFile>
 #include <QString>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/exchange/bookmark_file.h"
 #include "data/table_declarations.h"
 #include "repository/bookmark_repository.h"
 #include "repository/field_text.h"
 #include "repository/whole_table.h"
 #include "runtime/error_state.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
 #include "tests/support/temp_folder.h"
@@ -56,6 +58,77 @@ struct Row {
 inline void PrintTo(const Row& row, std::ostream* out) {
   *out << "{" << row.folder.toStdString() << " | " << row.title.toStdString() << " | "
        << row.address.toStdString() << " | " << row.notes.toStdString() << "}";
+}
+
+// The names of the folders from the top down to `folder` of a read file,
+// joined by " / "; empty for the top level.
+inline QString folderPath(const BookmarkFile& file, int folder) {
+  QStringList names;
+  while (folder >= 0) {
+    const repository::ImportFolder& f = file.batch.folders[static_cast<std::size_t>(folder)];
+    names.prepend(f.name);
+    folder = f.parent;
+  }
+  return names.join(QLatin1String(" / "));
+}
+
+// One bookmark of a read file, with the path of its folder.
+struct ReadRow {
+  QString path;
+  QString title;
+  QString address;
+  QString notes;
+  QStringList tags;
+  bool operator==(const ReadRow&) const = default;
+};
+
+inline void PrintTo(const ReadRow& row, std::ostream* out) {
+  *out << "{" << row.path.toStdString() << " | " << row.title.toStdString() << " | "
+       << row.address.toStdString() << " | " << row.notes.toStdString() << " | "
+       << row.tags.join(',').toStdString() << "}";
+}
+
+inline std::vector<ReadRow> readRows(const BookmarkFile& file) {
+  std::vector<ReadRow> rows;
+  for (const repository::ImportBookmark& b : file.batch.bookmarks) {
+    rows.push_back({folderPath(file, b.folder), b.title, b.address, b.notes, b.tags});
+  }
+  return rows;
+}
+
+// Every folder's path, in the order of the file.
+inline QStringList folderPaths(const BookmarkFile& file) {
+  QStringList paths;
+  for (std::size_t i = 0; i < file.batch.folders.size(); ++i) {
+    paths << folderPath(file, static_cast<int>(i));
+  }
+  return paths;
+}
+
+// A file of top-level folders only, as given: each row's bookmark in the
+// folder of that name ("": none); `emptyFolders` made as well, first.
+inline BookmarkFile flatFile(const std::vector<ReadRow>& rows,
+                             const QStringList& emptyFolders = {}) {
+  BookmarkFile file;
+  std::map<QString, int> made;
+  const auto folderOf = [&](const QString& name) {
+    if (name.isEmpty()) return -1;
+    if (const auto known = made.find(name); known != made.end()) return known->second;
+    repository::ImportFolder folder;
+    folder.name = name;
+    return made[name] = file.batch.addFolder(folder);
+  };
+  for (const QString& name : emptyFolders) folderOf(name);
+  for (const ReadRow& row : rows) {
+    repository::ImportBookmark bookmark;
+    bookmark.folder = folderOf(row.path);
+    bookmark.title = row.title;
+    bookmark.address = row.address;
+    bookmark.notes = row.notes;
+    bookmark.tags = row.tags;
+    file.batch.addBookmark(bookmark);
+  }
+  return file;
 }
 
 inline void forgetTable(store::TableDeclaration& table) {

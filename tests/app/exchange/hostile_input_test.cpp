@@ -132,7 +132,7 @@ TEST(HostileInputTest, FilesWithinTheLimitsRead) {
     SCOPED_TRACE(c.what);
     const BookmarkFileReading reading = parseBookmarkFile(c.content, few);
     ASSERT_TRUE(reading.file.has_value()) << reading.error.toStdString();
-    EXPECT_EQ(reading.file->bookmarks.size(), c.bookmarks);
+    EXPECT_EQ(reading.file->batch.bookmarks.size(), c.bookmarks);
   }
 }
 

@@ -7,8 +7,8 @@
 
 #include "data/check_open.h"
 #include "data/table_declarations.h"
-#include "store/entry/table_operations.h"
 #include "store/operations.h"
+#include "store/table/table_operations.h"
 #include "tests/data/access/box_reader.h"
 #include "tests/data/access/data_access_fixture.h"
 #include "tests/platform/manual_clock.h"

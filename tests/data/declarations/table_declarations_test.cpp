@@ -8,9 +8,9 @@
 
 #include "runtime/error_state.h"
 #include "store/declarations/declaration_parser.h"
+#include "store/declarations/table_state.h"
 #include "store/operations.h"
 #include "store/store_entry.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::data {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "runtime/error_state.h"
-#include "store/page/btree.h"
-#include "store/entry/table_operations.h"
 #include "store/file/page_cache.h"
+#include "store/file/store_file.h"
+#include "store/page/btree.h"
 #include "store/page/record_node.h"
 #include "store/store_entry.h"
-#include "store/file/store_file.h"
+#include "store/table/table_operations.h"
 #include "tests/store/entry/descriptor_builder.h"
 #include "tests/support/temp_folder.h"
 

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "runtime/error_state.h"
+#include "store/declarations/table_state.h"
 #include "store/entry/open_tables.h"
 #include "store/entry/operation_rules.h"
-#include "store/entry/table_operations.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
-#include "store/entry/table_state.h"
+#include "store/table/table_operations.h"
 #include "tests/store/entry/descriptor_builder.h"
 
 namespace vellico::store {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/error_codes.h"
-#include "store/integrity/integrity_check.h"
 #include "store/file/store_file.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/file/failing_file_system.h"
 #include "tests/store/file/store_test_support.h"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <random>
 
-#include "store/integrity/integrity_check.h"
 #include "store/file/store_file.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/store/file/failing_file_system.h"
 #include "tests/store/file/store_test_support.h"
 

@@ -1,8 +1,12 @@
 #include "store/file/store_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -297,6 +301,105 @@ TEST(StoreFile, AnotherOpeningsCommitIsSeenByTheNextOperation) {
   EXPECT_EQ(reader.header().changeCount, writer.header().changeCount);
   EXPECT_EQ(get(reader, "b"), "2");
   ASSERT_EQ(reader.endOperation(), 0);
+}
+
+// A reader that read through the pending log of a crashed writer, after a
+// writer has finished that log and cut the file back: the log it mapped is
+// gone though the change count did not rise, so it reads the homes again.
+TEST(StoreFile, AReaderLetsGoOfALogThatAWriterFinishedAndCut) {
+  TempFolder folder;
+  const std::string path = folder.file("LOG.VDB");
+  Bytes crashed;
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    file.beginWriting();
+    for (int i = 0; i < 40; ++i) put(file, "k" + std::to_string(100 + i), std::string(100, 'o'));
+    ASSERT_EQ(file.endOperation(), 0);
+    file.truncate();
+    file.endOperation();
+    BTree tree(file);
+    tree.remove(tree.find(testing::keyOf("k100")));
+    put(file, "k100", std::string(100, 'n'));
+    // The first phase only: what a writer killed there leaves.
+    ASSERT_EQ(CommitLog::commitPrepare(file), 0);
+    crashed = readBytes(path);
+    file.discardChanges();
+    file.close();
+  }
+  writeBytes(path, crashed);
+
+  StoreFile reader;
+  // Its open reads through the log (and maps it), but not yet the page of "k100".
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+  {
+    StoreFile writer;
+    ASSERT_EQ(writer.open(path, kShared), 0);  // redoes the log
+    writer.beginWriting();
+    writer.truncate();  // as table Close does
+    writer.endOperation();
+    writer.close();
+  }
+  ASSERT_LT(std::filesystem::file_size(path), crashed.size());
+  int error = -1;
+  std::string seen;
+  error = internalErrorOf([&] { seen = get(reader, "k100"); });
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(seen, std::string(100, 'n'));
+  EXPECT_EQ(keys(reader).size(), 40u);
+}
+
+// A writer that holds the file and does not go on (stopped with SIGSTOP in
+// the middle of an operation): the others wait for the store's lock wait,
+// then give up saying why, and never hang.
+TEST(StoreFile, AFileHeldByAStoppedWriterIsGivenUpAfterTheLockWait) {
+  TempFolder folder;
+  const std::string path = folder.file("HELD.VDB");
+  {
+    StoreFile file;
+    ASSERT_EQ(file.open(path, kCreate), 0);
+    file.beginWriting();
+    put(file, "a", "1");
+    ASSERT_EQ(file.close(), 0);
+  }
+  StoreFile reader;  // opened while nobody holds the file
+  ASSERT_EQ(reader.open(path, kSharedRead), 0);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    StoreFile file;
+    if (file.open(path, kShared) != 0) ::_exit(3);
+    file.beginWriting();
+    put(file, "b", "2");  // takes the writer range until the operation ends
+    if (::write(ready[1], "x", 1) != 1) ::_exit(4);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const auto previousWait = OsFile::lockWait();
+  OsFile::setLockWait(std::chrono::milliseconds(300));
+
+  StoreFile late;
+  EXPECT_EQ(late.open(path, kSharedRead), ErrorCode::kFileAlreadyLocked);
+  EXPECT_EQ(late.open(path, kShared), ErrorCode::kFileAlreadyLocked);
+  const IntegrityReport report = checkIntegrity(path);
+  EXPECT_FALSE(report.findings.empty());
+  EXPECT_NE(report.describe().find("another Vellico process holds the data files"),
+            std::string::npos)
+      << report.describe();
+  EXPECT_EXIT(get(reader, "a"), ::testing::ExitedWithCode(2),
+              "Data files held: another Vellico process holds the data files: " + path);
+
+  OsFile::setLockWait(previousWait);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(get(reader, "a"), "1");  // free again
 }
 
 TEST(StoreFile, NextRecordNumberCountsBigEndianAndStopsBelowFE) {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "store/file/commit_log.h"
-#include "store/integrity/integrity_check.h"
 #include "store/file/store_file.h"
+#include "store/integrity/integrity_check.h"
 #include "tests/platform/manual_clock.h"
 #include "tests/store/file/store_test_support.h"
 
@@ -252,21 +252,43 @@ TEST_F(Transactions, AFileDeletedUnderTheTransactionFailsItWith2AndKeepsBothFile
   EXPECT_TRUE(idsIn(control_).empty());
 }
 
-TEST_F(Transactions, ControlFileHeldByAnotherOpenerFailsTheCommitWith5) {
-  StoreFile holder;
-  ASSERT_EQ(holder.open(control_, 0x142), 0);
+// One control file serves every data folder of the user: a commit that
+// finds it held waits for it, and fails with 5 only past the wait.
+TEST_F(Transactions, AHeldControlFileIsWaitedForAndOnlyPastTheWaitFailsTheCommitWith5) {
+  vellico::testing::ManualClock clock;
+  auto holder = std::make_unique<StoreFile>();
+  ASSERT_EQ(holder->open(control_, 0x142), 0);
   {
     StoreFile a(1), b(2);
     openBoth(a, b);
     put(a, "in-a", "A");
     put(b, "in-b", "B");
     EXPECT_EQ(transaction_.commit(), 5);
+    EXPECT_GE(clock.milliseconds(), CommitLog::controlFileWait().count());
     EXPECT_FALSE(a.changed());
     a.endWriting();
     b.endWriting();
   }
   EXPECT_EQ(readBytes(a_), before_[0]);
   EXPECT_EQ(readBytes(b_), before_[1]);
+
+  // Released during the wait: the commit goes through.
+  const int sleptBefore = clock.sleeps();
+  clock.whileAsleep = [&] {
+    if (clock.sleeps() == sleptBefore + 10) holder.reset();
+  };
+  {
+    StoreFile a(1), b(2);
+    openBoth(a, b);
+    put(a, "in-a", "A");
+    put(b, "in-b", "B");
+    EXPECT_EQ(transaction_.commit(), 0);
+    EXPECT_EQ(holder, nullptr);
+    a.endWriting();
+    b.endWriting();
+    EXPECT_EQ(get(a, "in-a"), "A");
+    EXPECT_EQ(get(b, "in-b"), "B");
+  }
 }
 
 // A file left as a multi-file commit's first phase leaves it when the process

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "store/page/btree.h"
+#include "store/file/store_file.h"
 #include "store/integrity/integrity_check.h"
 #include "store/internal_error.h"
+#include "store/key/table_records.h"
+#include "store/page/btree.h"
 #include "store/page/page_image.h"
-#include "store/page/record_tree.h"
 #include "store/page/record_node.h"
-#include "store/file/store_file.h"
-#include "store/table/table_records.h"
+#include "store/page/record_tree.h"
 #include "tests/store/integrity/fault_file_system.h"
 
 namespace vellico::testing {

@@ -157,6 +157,27 @@ TEST(StoreCrash, FirstCommitOfANewFileStoppedAtEveryWriteAndFlush) {
   expectOldOrNewAfterEveryStop(commit);
 }
 
+// What the check of a file (vstore check) says right after such a stop,
+// before any opening has mended it: a whole header it finds sound, the empty
+// one the commit puts down first included.
+TEST(StoreCrash, FirstCommitStoppedAnywhereLeavesAFileTheCheckFindsSound) {
+  SingleFileCommit commit(false, true);
+  const std::uint64_t total = commit.countedOperations(FaultTarget::kWritesAndFlushes);
+  store::IntegrityOptions options;
+  options.allowPendingLog = true;
+  int emptyHeaders = 0;
+  forEveryStopAndFate(
+      total, 7, [&](FaultFileSystem& fs, const FaultPlan& plan) { commit.run(fs, plan); },
+      [&](FaultFileSystem& fs) {
+        const Bytes disk = fs.content(kData);
+        if (disk.size() < store::kHeaderSize) return;  // refused as invalid: nothing to lose
+        const store::IntegrityReport report = store::checkIntegrityOfImage(disk, options);
+        EXPECT_TRUE(report.ok()) << report.describe();
+        emptyHeaders += store::FileHeader::decode(disk.data()).changeCount == 0;
+      });
+  EXPECT_GT(emptyHeaders, 0) << "no stop left the empty header alone";
+}
+
 void expectWriteFailuresKeepTheOldState(SingleFileCommit& commit) {
   const std::uint64_t total = commit.countedOperations(FaultTarget::kWritesAndFlushes);
   const std::uint64_t commitPoint = commit.commitPointFlush();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -445,15 +446,19 @@ TEST(StoreProcesses, ControlFileHeldByAnotherProcessIsWaitedForThenRead) {
 // both, as fast as they come until `until`; runs in a forked copy. A commit
 // refused because another copy holds the control file (5) changes nothing,
 // and so does an open that waited too long for it to decide a pending log.
+// Commits pairs until `wanted` of them went through (then exits 0) or
+// `until` has passed (then exits 4).
 [[noreturn]] void commitPairsUntil(const std::string& first, const std::string& second,
                                    const std::string& control, const std::string& tag,
-                                   std::chrono::steady_clock::time_point until) {
+                                   std::chrono::steady_clock::time_point until, long wanted) {
   store::Transaction transaction;
   transaction.setControlFileName(control);
   std::unique_ptr<StoreFile> a, b;
   while (!a) a = openStore(first, kSharedMode);
   while (!b) b = openStore(second, kSharedMode);
-  for (long i = 0; std::chrono::steady_clock::now() < until; ++i) {
+  long committed = 0;
+  for (long i = 0; committed < wanted; ++i) {
+    if (std::chrono::steady_clock::now() >= until) ::_exit(4);
     for (StoreFile* file : {a.get(), b.get()}) {
       file->beginWriting();
       transaction.addFile(*file);
@@ -465,6 +470,7 @@ TEST(StoreProcesses, ControlFileHeldByAnotherProcessIsWaitedForThenRead) {
     a->endOperation();
     b->endOperation();
     if (error != 0 && error != 5) ::_exit(3);
+    committed += error == 0;
   }
   a->close();
   b->close();
@@ -552,15 +558,23 @@ TEST(StoreProcesses, PairsOfFilesAgreeWhileTwoCopiesCommitAndAThirdDiesAgainAndA
     createWith(fileOf(pair, 2), {});
   }
 
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  // Counts, not time: each steady copy commits 25 pairs, and the third
+  // lives at least 6 times and on until both steady copies are done, within
+  // a bound far beyond any machine's need.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   std::vector<pid_t> steady;
   for (const std::string pair : {"A", "B"}) {
-    steady.push_back(
-        forkCopy([&] { commitPairsUntil(fileOf(pair, 1), fileOf(pair, 2), control, pair, end); }));
+    steady.push_back(forkCopy(
+        [&] { commitPairsUntil(fileOf(pair, 1), fileOf(pair, 2), control, pair, bound, 25); }));
   }
   std::mt19937 random(20261218);
   int lives = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  std::vector<int> steadyStatus;
+  while (steadyStatus.size() < steady.size() || lives < 6) {
+    if (std::chrono::steady_clock::now() >= bound) {
+      ADD_FAILURE() << "the copies did not get through";
+      break;
+    }
     const std::string pair = lives % 2 == 0 ? "C" : "D";
     // A two-file commit makes about 40 writes and flushes.
     const int dieAt = std::uniform_int_distribution<int>(1, 45)(random);
@@ -568,16 +582,23 @@ TEST(StoreProcesses, PairsOfFilesAgreeWhileTwoCopiesCommitAndAThirdDiesAgainAndA
       DyingFileSystem layer(dieAt);
       ScopedFileSystem installed(layer);
       commitPairsUntil(fileOf(pair, 1), fileOf(pair, 2), control,
-                       pair + std::to_string(lives) + "-", end + std::chrono::hours(1));
+                       pair + std::to_string(lives) + "-", bound + std::chrono::hours(1),
+                       std::numeric_limits<long>::max());
     });
     int status = 0;
     ::waitpid(dying, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << "life " << lives << " ended otherwise";
     ++lives;
+    for (const pid_t pid : steady) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) steadyStatus.push_back(status);
+    }
   }
   for (const pid_t pid : steady) {
+    // Past the bound they end themselves with 4.
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (::waitpid(pid, &status, 0) == pid) steadyStatus.push_back(status);
+  }
+  for (const int status : steadyStatus) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a steady copy failed";
   }
   EXPECT_GE(lives, 3);

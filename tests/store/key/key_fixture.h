@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "store/page/btree.h"
-#include "store/key/key_entries.h"
 #include "store/file/store_file.h"
-#include "store/table/table_records.h"
+#include "store/key/key_entries.h"
+#include "store/key/table_records.h"
+#include "store/page/btree.h"
 #include "tests/store/table/table_fixture.h"
 
 namespace vellico::store::testing {

@@ -49,6 +49,11 @@ class SmallDisk : public TableTest {
     if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
   }
 
+  void remount(const char* options, unsigned long flags = 0) {
+    ASSERT_EQ(::mount("tmpfs", disk_.c_str(), "tmpfs", MS_REMOUNT | flags, options), 0)
+        << std::strerror(errno);
+  }
+
   void resize(const char* size) {
     const std::string options = std::string("size=") + size;
     ASSERT_EQ(::mount("tmpfs", disk_.c_str(), "tmpfs", MS_REMOUNT, options.c_str()), 0)
@@ -120,6 +125,34 @@ TEST_F(SmallDisk, AFullDiskFailsTheAddsWithItsErrorAndLosesNothing) {
   EXPECT_EQ(names(*t_), added);
   Close(t_->table);
   expectSound(path("disk/SMALL.VDB"));
+}
+
+// Data on a read-only mount (root ignores file modes, a mount it does not):
+// read-only openings read it; a writer's opening is refused and changes
+// nothing.
+TEST_F(SmallDisk, ReadOnlyDataOpensForReading) {
+  Create(t_->table);
+  Open(t_->table, 0x42);
+  for (const char* name : {"a", "b", "c"}) {
+    fillPlain(*t_, name, 1);
+    Add(t_->table);
+  }
+  Close(t_->table);
+  const Bytes before = readBytes(path("disk/SMALL.VDB"));
+  remount("size=512k", MS_RDONLY);
+
+  for (int round = 0; round < 2; ++round) {
+    Open(t_->table, 0x40);
+    ASSERT_EQ(lastError(), 0);
+    EXPECT_EQ(Records(t_->table), 3);
+    EXPECT_EQ(names(*t_), (std::set<std::string>{"a", "b", "c"}));
+    Close(t_->table);
+    EXPECT_EQ(lastError(), 0);
+  }
+  Open(t_->table, 0x42);
+  EXPECT_EQ(lastError(), platform::FileError::kAccessDenied);
+  EXPECT_EQ(readBytes(path("disk/SMALL.VDB")), before);
+  remount("size=512k");
 }
 
 // A commit that grows the file pads it ahead of its log. With a little less

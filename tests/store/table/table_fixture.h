@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "runtime/error_state.h"
+#include "store/declarations/table_state.h"
 #include "store/operations.h"
 #include "store/store_entry.h"
-#include "store/entry/table_state.h"
 #include "tests/store/entry/descriptor_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/vstore/vstore_check_fixture.h"

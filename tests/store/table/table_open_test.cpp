@@ -4,12 +4,12 @@
 
 #include <random>
 
+#include "store/file/store_file.h"
+#include "store/key/table_records.h"
 #include "store/page/btree.h"
 #include "store/table/definition_stream.h"
-#include "store/file/store_file.h"
 #include "store/table/open_files.h"
 #include "store/table/table_names.h"
-#include "store/table/table_records.h"
 #include "tests/store/table/table_fixture.h"
 
 namespace vellico::store::testing {

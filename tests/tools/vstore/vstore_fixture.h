@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "runtime/error_state.h"
-#include "store/page/btree.h"
+#include "store/declarations/table_state.h"
+#include "store/file/store_file.h"
+#include "store/key/table_records.h"
 #include "store/operations.h"
+#include "store/page/btree.h"
 #include "store/page/cursor.h"
 #include "store/store_entry.h"
-#include "store/file/store_file.h"
-#include "store/table/table_records.h"
-#include "store/entry/table_state.h"
 #include "tests/store/entry/descriptor_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/vstore/commands.h"

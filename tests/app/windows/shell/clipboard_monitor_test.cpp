@@ -9,7 +9,6 @@
 #include "app/windows/capture_window.h"
 #include "app/windows/global_state.h"
 #include "app/windows/main_procedure.h"
-#include "platform/desktop/clipboard_text.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 
 namespace vellico::app::testing {
@@ -30,16 +29,12 @@ class ClipboardMonitorTest : public ShellTest {
       w.post(ui::Event::Timer);
     });
   }
-  // Notes whether the capture window opened; closes it with the clipboard
-  // emptied, so it does not open again.
+  // Notes whether the capture window opened, and closes it.
   void probe(ScriptedUser& user) {
     user.act([this](ui::Window& w) {
       const bool opened = isCaptureWindow(w);
       offered.push_back(opened);
-      if (opened) {
-        platform::emptyClipboard();
-        w.postClose();
-      }
+      if (opened) w.postClose();
     });
   }
   void run(ScriptedUser& user) {
@@ -80,33 +75,39 @@ TEST_F(ClipboardMonitorTest, OnlyATextThatIsOneWebAddressOpensTheCaptureWindow) 
   }
 }
 
-TEST_F(ClipboardMonitorTest, ASkippedTextIsNotOfferedAgainEvenWhenCopiedAgain) {
+// Skipped, the text rests while the clipboard holds it, also when it is
+// copied again; copied again after another text, it is offered again.
+TEST_F(ClipboardMonitorTest, ASkippedTextIsOfferedAgainOnlyAfterTheClipboardHeldAnother) {
   const std::string address = "http://example.org/skipped";
-  std::string remembered, clipboardAfterSkip;
+  std::string clipboardAfterSkip;
   ScriptedUser user;
   user.click(AboutControl::kButton2);
   copy(user, address);
   user.click(CaptureControl::kSkip);
-  user.act([&](ui::Window&) {
-    remembered = globals().clipTemp.trimmed();
-    clipboardAfterSkip = platform::readClipboardText();
+  user.act([&](ui::Window& w) {
+    clipboardAfterSkip = clipboardText();
+    w.post(ui::Event::Timer);
   });
+  probe(user);
+  copy(user, address);
+  probe(user);
+  copy(user, "some plain text");
+  probe(user);
   copy(user, address);
   probe(user);
   copy(user, "http://example.org/another");
   probe(user);
   user.closeWindow();
   run(user);
-  EXPECT_EQ(remembered, address);
   EXPECT_EQ(clipboardAfterSkip, address);
-  EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+  EXPECT_EQ(offered, (std::vector<bool>{false, false, false, true, true}));
   openTables();
   EXPECT_TRUE(storedBookmarks().empty());
   closeTables();
 }
 
-// Only the first 2000 characters of a skipped text are kept; they are
-// enough to put it to rest, or the window would open at every tick.
+// A long skipped text is kept whole: it rests at every tick, and a text
+// that differs from it only at its end is another text.
 TEST_F(ClipboardMonitorTest, ASkippedTextLongerThan2000CharactersStaysSkipped) {
   std::string longText = "http://example.org/?data=";
   longText.resize(2500, 'd');
@@ -118,19 +119,17 @@ TEST_F(ClipboardMonitorTest, ASkippedTextLongerThan2000CharactersStaysSkipped) {
   user.click(CaptureControl::kSkip);
   user.act([](ui::Window& w) { w.post(ui::Event::Timer); });
   probe(user);
-  copy(user, sameStart);
+  user.act([](ui::Window& w) { w.post(ui::Event::Timer); });
   probe(user);
-  copy(user, longText.substr(0, 1999));
+  copy(user, sameStart);
   probe(user);
   user.closeWindow();
   run(user);
-  EXPECT_EQ(globals().clipTemp.text(), longText.substr(0, 2000));
   EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
 }
 
 // The close box leaves the text alone until the clipboard changes, as Skip
-// does but without remembering it for good: copied again after something
-// else, it is offered again.
+// does: copied again after something else, it is offered again.
 TEST_F(ClipboardMonitorTest,
        TheCloseBoxStoresNothingAndLeavesTheTextAloneUntilTheClipboardChanges) {
   const std::string address = "https://example.org/closed";
@@ -140,7 +139,7 @@ TEST_F(ClipboardMonitorTest,
   copy(user, address);
   user.closeWindow();  // the capture window's close box
   user.act([&](ui::Window& w) {
-    clipboardAfterClose = platform::readClipboardText();
+    clipboardAfterClose = clipboardText();
     w.post(ui::Event::Timer);
   });
   probe(user);
@@ -153,7 +152,6 @@ TEST_F(ClipboardMonitorTest,
   run(user);
   EXPECT_EQ(clipboardAfterClose, address);
   EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
   openTables();
   EXPECT_TRUE(storedBookmarks().empty());
   EXPECT_TRUE(storedFolders().empty());
@@ -174,7 +172,7 @@ TEST_F(ClipboardMonitorTest, WithMonitoringOffNothingIsOfferedUntilItIsOnAgain) 
   EXPECT_EQ(offered, (std::vector<bool>{false, true}));
 }
 
-TEST_F(ClipboardMonitorTest, ACopiedAddressIsFiledInANewFolderAndTheClipboardEmptied) {
+TEST_F(ClipboardMonitorTest, ACopiedAddressIsFiledInANewFolderAndStaysOnTheClipboard) {
   const std::string address = "https://example.org/filed?x=1";
   std::string clipboardAfter = "(not read)";
   std::vector<std::string> rowsAfterFocus;
@@ -187,14 +185,14 @@ TEST_F(ClipboardMonitorTest, ACopiedAddressIsFiledInANewFolderAndTheClipboardEmp
   user.type(CaptureControl::kNotes, "read later");
   user.click(CaptureControl::kAdd);
   user.act([&](ui::Window& w) {
-    clipboardAfter = platform::readClipboardText();
+    clipboardAfter = clipboardText();
     w.post(ui::Event::GainFocus);
   });
   user.act([&](ui::Window& w) { rowsAfterFocus = treeRows(w); });
   user.closeWindow();
   run(user);
 
-  EXPECT_EQ(clipboardAfter, "");
+  EXPECT_EQ(clipboardAfter, address);
   ASSERT_EQ(rowsAfterFocus.size(), 2u);
   EXPECT_NE(rowsAfterFocus[1].find("Reading"), std::string::npos) << rowsAfterFocus[1];
   openTables();

@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/windows/about_window.h"
 #include "app/windows/global_state.h"
 #include "app/windows/main_procedure.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_procedure.h"
 #include "tests/app/windows/shell/shell_fixture.h"
+#include "ui/message_box.h"
 
 namespace vellico::app::testing {
 namespace {
@@ -21,12 +22,10 @@ namespace {
 using ui::ScriptedUser;
 
 // Runs the main window and chooses `item` of the tray menu.
-void chooseFromTrayMenu(int item) {
+void chooseFromTrayMenu(platform::test::FakeTrayIcon& icon, int item) {
   ScriptedUser user;
   user.click(AboutControl::kButton2);
-  user.act([](ui::Window& w) {
-    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
-  });
+  user.act([&icon](ui::Window&) { icon.click(Qt::RightButton); });
   user.choosePopup(item);
   user.closeWindow();
   mainProcedure();
@@ -55,7 +54,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
     std::filesystem::remove_all(folder_ / "launched");
     std::filesystem::create_directory(folder_ / "launched");
     ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", c.setting.c_str()));
-    chooseFromTrayMenu(c.item);
+    chooseFromTrayMenu(trayIcon(), c.item);
     const auto records = launches();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].arguments, c.arguments);
@@ -65,7 +64,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
 }
 
 TEST_F(ShellTest, LaunchingWithAnEmptySettingStartsAndShowsNothing) {
-  chooseFromTrayMenu(5);
+  chooseFromTrayMenu(trayIcon(), 5);
   ::usleep(200000);  // a started program would have left its record by now
   EXPECT_TRUE(nothingLaunched());
 }
@@ -86,9 +85,10 @@ TEST_F(ShellTest, TheHelpMenusQuorvexSoftwareOpensTheHomePage) {
 TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
   std::string address = "https://example.org/?q=";
   address.resize(1500, 'a');
-  shellOpen(7, address);
+  QWidget owner;
+  shellOpen(&owner, address);
   const ShellOpenBlock& block = globals().shellOpen;
-  EXPECT_EQ(block.handle, 7);
+  EXPECT_EQ(block.owner, &owner);
   EXPECT_EQ(block.op.text(), "open");
   EXPECT_EQ(block.file.text(), address);
   EXPECT_EQ(block.param.text(), "");
@@ -100,11 +100,41 @@ TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
   EXPECT_EQ(records[0].arguments, std::vector<std::string>{address});
 }
 
-// A failed open is neither examined nor reported.
-TEST_F(ShellTest, AFailedOpenIsNotReported) {
+// A failed open is said in a box that names the address and the reason:
+// an opener that cannot start at once, one that ends without opening (as
+// xdg-open does without a browser) at the main window's next tick.
+TEST_F(ShellTest, AFailedOpenIsShownWithTheAddressAndTheReason) {
   ::setenv("VELLICO_OPENER", "/nonexistent/opener", 1);
-  shellOpen(0, "http://example.org/");
-  EXPECT_LE(globals().shellOpen.returnHandle, 32);
+  {
+    ScriptedUser user(60000);
+    user.answer(ui::kButtonOk);
+    shellOpen(nullptr, "http://example.org/gone");
+    EXPECT_LE(globals().shellOpen.returnHandle, 32);
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_NE(user.messages()[0].text.find("http://example.org/gone could not be opened"),
+              std::string::npos)
+        << user.messages()[0].text;
+    EXPECT_NE(user.messages()[0].text.find("/nonexistent/opener is missing"), std::string::npos)
+        << user.messages()[0].text;
+  }
+  const std::filesystem::path noBrowser = folder_ / "no-browser";
+  std::ofstream(noBrowser) << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(noBrowser, std::filesystem::perms::owner_all);
+  ::setenv("VELLICO_OPENER", noBrowser.c_str(), 1);
+  ScriptedUser user(60000);
+  user.click(AboutControl::kButton2)
+      .act([](ui::Window&) { shellOpen(nullptr, "https://example.org/caf\xe9"); })
+      .answer(ui::kButtonOk)
+      .closeWindow();
+  mainProcedure();
+  EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
+  EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_NE(user.messages()[0].text.find("https://example.org/caf\xe9 could not be opened"),
+            std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_NE(user.messages()[0].text.find("no program to open it was found"), std::string::npos)
+      << user.messages()[0].text;
 }
 
 }  // namespace

@@ -20,10 +20,8 @@
 #include "app/windows/help_viewer.h"
 #include "app/windows/main_window_description.h"
 #include "app/windows/relation_tree.h"
-#include "platform/desktop/clipboard_text.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_procedure.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 #include "ui/message_box.h"
 
@@ -62,7 +60,7 @@ class MainProcedureTest : public ShellTest {
     EXPECT_EQ(globals().bookmarkUsed, 0);
     EXPECT_FALSE(tableOpen(data::folderTable));
     EXPECT_FALSE(tableOpen(data::bookmarkTable));
-    EXPECT_TRUE(platform::windowsWithProcedures().empty());
+    EXPECT_FALSE(trayIcon().clicksReceived()) << "the icon's clicks still reach the closed window";
   }
 
   std::string splashTitle = "(not shown)";
@@ -139,7 +137,9 @@ TEST_F(MainProcedureTest, TheHintShowsWholeWithoutAScrollBarAndAWideTitleScrolls
   expectClosedCleanly(user);
 }
 
-TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
+// The address copied before the start stays the user's: not offered, and
+// still on the clipboard; the next copy is offered.
+TEST_F(MainProcedureTest, AStartKeepsTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
   setClipboard("http://copied.before.start/");
   ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "mailer --compose"));
   globals().monitorClip = 0;
@@ -151,16 +151,29 @@ TEST_F(MainProcedureTest, AStartEmptiesTheClipboardReadsTheSettingAndTurnsMonito
   std::string label, client;
   bool checked = false;
   user.act([&](ui::Window& w) {
-    clipboard = platform::readClipboardText();
+    clipboard = clipboardText();
     monitor = globals().monitorClip;
     label = globals().autoMonitor.text();
     client = globals().emailClient.trimmed();
     checked = w.menuAction(MainControl::kMonitorClip)->isChecked();
+    w.post(ui::Event::Timer);
+  });
+  bool offeredAtStart = true, offeredLater = false;
+  user.act([&](ui::Window& w) {
+    offeredAtStart = w.widget(CaptureControl::kSkip) != nullptr;
+    setClipboard("http://copied.after.start/");
+    w.post(ui::Event::Timer);
+  });
+  user.act([&](ui::Window& w) {
+    offeredLater = w.widget(CaptureControl::kSkip) != nullptr;
+    if (offeredLater) w.postClose();
   });
   user.closeWindow();
   mainProcedure();
 
-  EXPECT_EQ(clipboard, "");
+  EXPECT_EQ(clipboard, "http://copied.before.start/");
+  EXPECT_FALSE(offeredAtStart);
+  EXPECT_TRUE(offeredLater);
   EXPECT_EQ(monitor, 1);
   EXPECT_EQ(label, "Auto Monitor On ");
   EXPECT_TRUE(checked);
@@ -185,7 +198,7 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters)
   EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl+N", "", "Ctrl+F"}));
   const std::vector<std::vector<std::string>> expected = {
       {"&Setup", "&Monitor Clipboard", "Setup &E-Mail Client", "S&ort Bookmarks by Title",
-       "Start with the &Desktop", "E&xit"},
+       "Start with the &Desktop", "Fetch &Page Titles", "E&xit"},
       {"&Bookmarks", "&New Bookmark...", "New F&older...", "&Find", "", "&Import Bookmarks...",
        "&Export Bookmarks..."},
       {"&Help", "&Help with Vellico", "&Quorvex Software", "&About"},
@@ -206,9 +219,7 @@ TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
     seen.push_back({globals().monitorClip, std::string(globals().autoMonitor.trimmed()),
                     w.menuAction(MainControl::kMonitorClip)->isChecked()});
   };
-  auto rightClick = [](ui::Window& w) {
-    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
-  };
+  auto rightClick = [this](ui::Window&) { trayIcon().click(Qt::RightButton); };
   ScriptedUser user;
   continueAfterSplash(user);
   user.chooseMenu(MainControl::kMonitorClip).act(look);
@@ -239,7 +250,7 @@ TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
   expectClosedCleanly(user);
 }
 
-// Every way out closes the tables and puts the window procedure back.
+// Every way out closes the tables and lets go of the tray icon's clicks.
 TEST_F(MainProcedureTest, EveryWayOutEndsTheProgramWithTheTablesClosed) {
   struct Case {
     const char* name;
@@ -248,25 +259,17 @@ TEST_F(MainProcedureTest, EveryWayOutEndsTheProgramWithTheTablesClosed) {
   const std::vector<Case> cases = {
       {"close box", [](ScriptedUser& u) { u.closeWindow(); }},
       {"menu Exit", [](ScriptedUser& u) { u.chooseMenu(MainControl::kExit); }},
-      {"end of session",
-       [](ScriptedUser& u) {
-         u.act([](ui::Window& w) {
-           EXPECT_EQ(platform::sendWindowMessage(handleOf(w), platform::kWmQueryEndSession, 0, 0),
-                     1);
-           EXPECT_EQ(platform::sendWindowMessage(handleOf(w), platform::kWmEndSession, 1, 0), 1);
-         });
-       }},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedUser user;
     continueAfterSplash(user);
-    bool procedureInstalled = false;
-    user.act(
-        [&](ui::Window& w) { procedureInstalled = platform::hasWindowProcedure(handleOf(w)); });
+    bool clicksConnected = false;
+    user.act([&](ui::Window&) { clicksConnected = trayIcon().clicksReceived(); });
     c.leave(user);
     mainProcedure();
-    EXPECT_TRUE(procedureInstalled);
+    EXPECT_TRUE(clicksConnected);
     EXPECT_EQ(tray().active, 0) << "closing never goes to the tray";
     expectClosedCleanly(user);
   }

@@ -20,10 +20,11 @@
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/clipboard_text.h"
+#include "platform/desktop/profile.h"
 #include "platform/desktop/sound.h"
+#include "repository/field_text.h"
 #include "runtime/error_state.h"
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 #include "store/file/transaction.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
@@ -69,6 +70,9 @@ class AppTreeTest : public ::testing::Test {
     // The process takes its control file's name once; each test has its own.
     store::Transaction::process().setControlFileName(store::Transaction::defaultControlFileName());
     ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    // The tests' addresses name no server: the capture window asks none
+    // unless a test switches the fetch on.
+    platform::WriteProfileStringA("vellic", "fetchtitles", "0");
     runtime::errorState().clear();
     globals() = GlobalState{};
     data::folderRecord.fill(' ');
@@ -76,13 +80,13 @@ class AppTreeTest : public ::testing::Test {
     data::setHaltHook([](std::string_view text) { throw ProgramEnded{std::string(text)}; });
     defaultSounds = 0;
     previousSound_ = platform::testing::setDefaultSound([] { ++defaultSounds; });
-    platform::emptyClipboard();
+    clearClipboard();
   }
 
   void TearDown() override {
     platform::testing::setDefaultSound(previousSound_);
     data::setHaltHook({});
-    platform::emptyClipboard();
+    clearClipboard();
     if (store::transactionActive()) store::rollbackTransaction();
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
@@ -157,6 +161,12 @@ class AppTreeTest : public ::testing::Test {
   static void setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
   }
+  // What the user has on the clipboard, as field text; the program never
+  // empties it, only the tests do between their cases.
+  static std::string clipboardText() {
+    return platform::encodeFieldText(QGuiApplication::clipboard()->text());
+  }
+  static void clearClipboard() { QGuiApplication::clipboard()->clear(); }
 
   vellico::testing::TempFolder temp_{"app-tree"};
   std::filesystem::path folder_ = temp_.path();

@@ -61,7 +61,7 @@ TEST_F(BookmarkExchangeWindowTest, ImportShowsTheCountsAndKeepsTheUseCounters) {
             "Skipped by kind: none");
   // The bookmark outside every folder is Unfiled: no folder stands for it.
   EXPECT_EQ(storedFolders(),
-            (std::vector<std::string>{"A folder name far lo", "Bookmarks bar", "news"}));
+            (std::vector<std::string>{"A folder name far lo", "Bookmarks Toolbar", "news"}));
   EXPECT_EQ(storedBookmarks().size(), 5u);
   EXPECT_EQ(globals().folderUsed, 1);
   EXPECT_EQ(globals().bookmarkUsed, 1);

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 #include <string>
 #include <vector>
 
+#include "app/windows/capture_settings.h"
+#include "repository/field_text.h"
+#include "tests/app/fetch/local_http_server.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
@@ -38,7 +43,7 @@ class CaptureWindowTest : public AppTreeTest {
 
   // Opens the window for the clipboard's text, as the clipboard check does.
   CaptureEnd run(ui::ScriptedUser& user) {
-    const CaptureEnd end = openCaptureWindow(platform::readClipboardText());
+    const CaptureEnd end = openCaptureWindow(clipboardText());
     EXPECT_TRUE(user.errors().empty()) << user.errors().front();
     EXPECT_TRUE(user.finished()) << user.remaining() << " steps left";
     EXPECT_EQ(globals().folderUsed, 1);
@@ -47,7 +52,7 @@ class CaptureWindowTest : public AppTreeTest {
   }
 };
 
-TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptied) {
+TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardKept) {
   ui::ScriptedUser user(5000);
   user.expectTitle("Vellico")
       .act([](ui::Window& w) {
@@ -57,8 +62,8 @@ TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptie
         auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->itemText(0), "Home");
-        // The last folder read is highlighted.
-        EXPECT_EQ(w.choice(kFolderList), 2u);
+        // A first capture offers no folder.
+        EXPECT_EQ(w.choice(kFolderList), 0u);
       })
       .type(kTitle, "Morning news")
       .type(kNotes, "read daily")
@@ -73,9 +78,9 @@ TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardEmptie
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
   EXPECT_EQ(storedBookmarks(),
             (std::vector<Bookmark>{{"Morning news", "News", kAddress, "read daily"}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  // The user's copy stays, to be pasted into the browser too.
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 1);  // drop.wav is not in this folder: the default sound
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
 }
 
 TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
@@ -84,7 +89,7 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   run(user);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(clipboardText(), kAddress);
 }
 
 // The opened folder list is headed "Folder" above its entries.
@@ -112,19 +117,54 @@ TEST_F(CaptureWindowTest, TheOpenedFolderListIsHeadedFolder) {
   EXPECT_EQ(entries, (std::vector<std::string>{"Home", "Work"}));
 }
 
-// What the user sees selected is what is stored: the folder the closed list
-// shows when the window opens files the bookmark unless another is chosen.
-TEST_F(CaptureWindowTest, TheHighlightedFolderFilesTheBookmarkWhenNoneIsChosen) {
-  std::string shown;
+// What the user sees selected is what is stored: a first capture offers no
+// folder and files the bookmark as Unfiled; later ones offer the folder the
+// last capture went to, kept in the profile, while it exists.
+TEST_F(CaptureWindowTest, TheListOffersTheFolderOfTheLastCapture) {
+  struct Step {
+    const char* name;
+    std::function<void(ui::ScriptedUser&)> choose;
+    std::string shown;    // what the closed list shows when the window opens
+    std::string filedIn;  // where the bookmark goes
+  };
+  const Step steps[] = {
+      {"a first start", [](ui::ScriptedUser&) {}, "", ""},
+      {"Home chosen", [](ui::ScriptedUser& u) { u.chooseDropEntry(kFolderList, 1); }, "", "Home"},
+      {"Home offered", [](ui::ScriptedUser&) {}, "Home", "Home"},
+      {"Work chosen", [](ui::ScriptedUser& u) { u.chooseDropEntry(kFolderList, 2); }, "Home",
+       "Work"},
+      {"Work offered", [](ui::ScriptedUser&) {}, "Work", "Work"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    setClipboard(kAddress);
+    std::string shown = "(not read)";
+    ui::ScriptedUser user(5000);
+    user.act([&](ui::Window& w) {
+      shown = static_cast<QComboBox*>(w.widget(kFolderList))->currentText().toStdString();
+    });
+    step.choose(user);
+    user.type(kTitle, step.name).click(kAdd);
+    EXPECT_EQ(run(user), CaptureEnd::Added);
+    EXPECT_EQ(shown, step.shown);
+    ASSERT_FALSE(storedBookmarks().empty());
+    EXPECT_EQ(storedBookmarks().back().folder, step.filedIn);
+  }
+  char kept[64] = {};
+  platform::GetProfileStringA("vellic", "lastfolder", "", kept, sizeof kept);
+  EXPECT_STREQ(kept, "Work");
+  // A folder gone since is not offered.
+  readFolder("Work");
+  store::Delete(data::folderTable);
+  setClipboard(kAddress);
+  std::string shown = "(not read)";
   ui::ScriptedUser user(5000);
   user.act([&](ui::Window& w) {
         shown = static_cast<QComboBox*>(w.widget(kFolderList))->currentText().toStdString();
       })
-      .type(kTitle, "Highlighted")
-      .click(kAdd);
+      .click(kSkip);
   run(user);
-  EXPECT_EQ(shown, "Work");
-  EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Highlighted", "Work", kAddress, ""}}));
+  EXPECT_EQ(shown, "");
 }
 
 // A new folder's name starts empty, whatever folder the list shows.
@@ -161,7 +201,7 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
     user.type(kTitle, c.name)
         .act([&](ui::Window&) {
           if (c.clipboardMeanwhile == nullptr) {
-            platform::emptyClipboard();
+            clearClipboard();
           } else {
             setClipboard(c.clipboardMeanwhile);
           }
@@ -169,8 +209,8 @@ TEST_F(CaptureWindowTest, TheAddressTheWindowWasOpenedForIsStoredWhateverTheClip
         .click(kAdd);
     run(user);
     ASSERT_FALSE(storedBookmarks().empty());
-    EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "Work", kAddress, ""}));
-    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(storedBookmarks().back(), (Bookmark{c.name, "", kAddress, ""}));
+    EXPECT_EQ(clipboardText(), c.clipboardAfter);
   }
 }
 
@@ -206,7 +246,7 @@ TEST_F(CaptureWindowTest, AnAddressLongerThan1500IsRefusedAndTheEntryKept) {
   EXPECT_NE(user.messages()[0].text.find("1501 characters"), std::string::npos);
   EXPECT_NE(user.messages()[0].text.find("at most 1,500"), std::string::npos);
   EXPECT_TRUE(storedBookmarks().empty());
-  EXPECT_EQ(platform::readClipboardText(), longAddress);
+  EXPECT_EQ(clipboardText(), longAddress);
   EXPECT_EQ(defaultSounds, 0);
 }
 
@@ -246,34 +286,26 @@ TEST_F(CaptureWindowTest, AnAddressIsStoredInItsAsciiFormWhen1252CannotHoldIt) {
 struct LeaveCase {
   const char* name;
   std::function<void(ui::ScriptedUser&)> leave;
-  std::string clipTemp;
   CaptureEnd end;
   std::string clipboardAfter = kAddress;
 };
 
-TEST_F(CaptureWindowTest, SkipRemembersTheTextAndTheCloseBoxDoesNothing) {
+TEST_F(CaptureWindowTest, SkipAndTheCloseBoxStoreNothingAndLeaveTheClipboardAlone) {
   const LeaveCase cases[] = {
-      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, kAddress, CaptureEnd::Skipped},
-      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, "earlier text",
-       CaptureEnd::Closed},
-      // Skip puts the window's own address to rest, not what the clipboard
-      // holds by then.
-      {"Skip after the clipboard was emptied",
-       [](ui::ScriptedUser& u) {
-         u.act([](ui::Window&) { platform::emptyClipboard(); }).click(kSkip);
-       },
-       kAddress, CaptureEnd::Skipped, ""},
+      {"Skip", [](ui::ScriptedUser& u) { u.click(kSkip); }, CaptureEnd::Skipped},
+      {"close box", [](ui::ScriptedUser& u) { u.closeWindow(); }, CaptureEnd::Closed},
+      {"Skip after another program emptied the clipboard",
+       [](ui::ScriptedUser& u) { u.act([](ui::Window&) { clearClipboard(); }).click(kSkip); },
+       CaptureEnd::Skipped, ""},
   };
   for (const LeaveCase& c : cases) {
     SCOPED_TRACE(c.name);
     setClipboard(kAddress);
-    globals().clipTemp = "earlier text";
     ui::ScriptedUser user(5000);
     user.type(kTitle, "Not kept").click(kNewFolder).type(kPutInFolder, "Unused");
     c.leave(user);
     EXPECT_EQ(run(user), c.end);
-    EXPECT_EQ(globals().clipTemp.trimmed(), c.clipTemp);
-    EXPECT_EQ(platform::readClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(clipboardText(), c.clipboardAfter);
     EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
     EXPECT_TRUE(storedBookmarks().empty());
     EXPECT_EQ(defaultSounds, 0);
@@ -304,7 +336,7 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
         // Still open, with the clipboard and what was typed.
         EXPECT_TRUE(w.isOpen());
         EXPECT_EQ(w.text(kTitle), "Kept title");
-        EXPECT_EQ(platform::readClipboardText(), kAddress);
+        EXPECT_EQ(clipboardText(), kAddress);
         EXPECT_EQ(defaultSounds, 0);
         reopenBookmarksForWriting();
       })
@@ -315,7 +347,7 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
   EXPECT_NE(user.messages()[0].text.find("An error was experienced during the update of record."),
             std::string::npos);
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Kept title", "Work", kAddress, ""}}));
-  EXPECT_EQ(platform::readClipboardText(), "");
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 1);
 }
 
@@ -328,8 +360,7 @@ TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressOnTheClipb
   EXPECT_TRUE(storedBookmarks().empty());
   // The folder insert had succeeded before the bookmark's failed.
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
-  EXPECT_EQ(platform::readClipboardText(), kAddress);
-  EXPECT_TRUE(globals().clipTemp.trimmed().empty());
+  EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 0);
 }
 
@@ -450,6 +481,94 @@ TEST_F(CaptureWindowTest, AnAddressAlreadyKeptIsSaidAndCanStillBeAddedOrSkipped)
       store::Delete(data::bookmarkTable);
     }
   }
+}
+
+// The window shows the address it is for, as a person reads it.
+TEST_F(CaptureWindowTest, TheWindowShowsItsAddressDecoded) {
+  setClipboard("  https://xn--e1afmkfd.xn--p1ai/%D0%BF?q=1 ");
+  QString shown;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) { shown = platform::decodeFieldText(w.text(kAddressShown)); })
+      .click(kSkip);
+  run(user);
+  EXPECT_EQ(shown, QString::fromUtf8("https://\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80."
+                                     "\xd1\x80\xd1\x84/\xd0\xbf?q=1"));
+}
+
+// The page's own title is suggested, fetched in the background from a local
+// server; what the user typed is never replaced, and a page that never
+// answers holds nothing up.
+class CaptureTitleFetchTest : public CaptureWindowTest {
+ protected:
+  void SetUp() override {
+    CaptureWindowTest::SetUp();
+    writeFetchTitles(true);
+    server_.route("/page", [](const QByteArray&) {
+      return LocalHttpServer::page("<title>Fetched &amp; shown</title>");
+    });
+    server_.route("/slow", [](const QByteArray&) { return Answer{{}, {}, true}; });
+    setTitleFetchedHook([this] {
+      fetched_ = true;
+      wait_.quit();
+    });
+  }
+  void TearDown() override {
+    setTitleFetchedHook({});
+    CaptureWindowTest::TearDown();
+  }
+  // Waits, with the window working, until it has looked at the fetched title.
+  std::function<void(ui::Window&)> untilFetched() {
+    return [this](ui::Window&) {
+      QTimer::singleShot(60000, &wait_, &QEventLoop::quit);
+      if (!fetched_) wait_.exec();
+      EXPECT_TRUE(fetched_);
+    };
+  }
+
+  LocalHttpServer server_;
+  QEventLoop wait_;
+  bool fetched_ = false;
+};
+
+TEST_F(CaptureTitleFetchTest, ThePagesTitleIsSuggestedAndStored) {
+  setClipboard(server_.address("/page").toStdString());
+  std::string suggested;
+  ui::ScriptedUser user(60000);
+  user.act(untilFetched()).act([&](ui::Window& w) { suggested = w.text(kTitle); }).click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_EQ(suggested, "Fetched & shown");
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, "Fetched & shown");
+}
+
+TEST_F(CaptureTitleFetchTest, ATypedTitleIsNeverReplaced) {
+  setClipboard(server_.address("/page").toStdString());
+  ui::ScriptedUser user(60000);
+  user.type(kTitle, "Mine").act(untilFetched()).click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, "Mine");
+}
+
+TEST_F(CaptureTitleFetchTest, APageThatNeverAnswersHoldsNothingUp) {
+  setClipboard(server_.address("/slow").toStdString());
+  ui::ScriptedUser user(60000);
+  user.type(kTitle, "Typed at once").click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_FALSE(fetched_);
+  ASSERT_EQ(storedBookmarks().size(), 1u);
+  EXPECT_EQ(storedBookmarks()[0].title, "Typed at once");
+  EXPECT_EQ(server_.requests(), 1);
+}
+
+TEST_F(CaptureTitleFetchTest, SwitchedOffNothingIsAsked) {
+  writeFetchTitles(false);
+  setClipboard(server_.address("/page").toStdString());
+  ui::ScriptedUser user(5000);
+  user.click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_EQ(server_.requests(), 0);
+  EXPECT_EQ(storedBookmarks()[0].title, "");
 }
 
 }  // namespace

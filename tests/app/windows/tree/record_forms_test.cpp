@@ -392,51 +392,115 @@ TEST_F(RecordFormsTest, FolderRenameCarriesItsBookmarks) {
   EXPECT_EQ(storedBookmarks()[0].folder, "Home");
 }
 
-struct RenameCase {
-  const char* name;
-  Script afterFailure;  // what the user does from the first warning 16 on
-  std::size_t boxes;
-};
-
-TEST_F(RecordFormsTest, RenamingToAnExistingNameInAnotherCaseWarnsAndKeepsBothFolders) {
+// A name that another folder has in any letter case is refused before
+// anything is written: one plain message, and the form stays open with the
+// name as typed, so another name can be given or the form cancelled.
+TEST_F(RecordFormsTest, ATakenFolderNameGoesBackToTheFormWithTheTextKept) {
   using namespace FolderFormControl;
-  const RenameCase cases[] = {
-      {"No closes the form", [](ui::ScriptedUser& u) { u.answer(ui::kButtonNo); }, 2},
-      {"Yes tries again, then No",
-       [](ui::ScriptedUser& u) {
-         u.answer(ui::kButtonYes).answer(ui::kButtonOk).answer(ui::kButtonNo);
-       },
-       4},
-      {"Cancel goes on editing with the typed name, then Cancel",
-       [](ui::ScriptedUser& u) {
-         u.answer(ui::kButtonCancel)
-             .act([](ui::Window& w) {
-               EXPECT_EQ(w.text(kFolder), "Home");
-               EXPECT_EQ(w.focused(), kFolder);
-             })
-             .click(kCancel);
-       },
-       2},
+  struct TakenCase {
+    const char* name;
+    std::int32_t request;
+    const char* typed;
+    Script then;
+    int response;
+    std::vector<std::string> folders;
   };
-  for (const RenameCase& c : cases) {
+  const TakenCase cases[] = {
+      {"a rename in another case, then Cancel",
+       Request::kChange,
+       "hOmE",
+       [](ui::ScriptedUser& u) { u.click(kCancel); },
+       Response::kCancelled,
+       {"HOME", "Work"}},
+      {"a new folder, then Cancel",
+       Request::kInsert,
+       "WORK",
+       [](ui::ScriptedUser& u) { u.click(kCancel); },
+       Response::kCancelled,
+       {"HOME", "Work"}},
+      // Last: it renames the folder.
+      {"a rename, then another name",
+       Request::kChange,
+       "Home",
+       [](ui::ScriptedUser& u) {
+         u.key(kFolder, Qt::Key_A, Qt::ControlModifier).type(kFolder, "Jobs").click(kOk);
+       },
+       Response::kCompleted,
+       {"HOME", "Jobs"}},
+  };
+  for (const TakenCase& c : cases) {
     SCOPED_TRACE(c.name);
     ui::ScriptedUser user(5000);
     user.key(kFolder, Qt::Key_A, Qt::ControlModifier)
-        .type(kFolder, "Home")
+        .type(kFolder, c.typed)
         .click(kOk)
-        .answer(ui::kButtonOk);  // warning 15
-    c.afterFailure(user);
-    EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCancelled);
+        .answer(ui::kButtonOk)
+        .act([&](ui::Window& w) {
+          EXPECT_EQ(w.text(kFolder), c.typed);
+          EXPECT_EQ(w.focused(), kFolder);
+        });
+    c.then(user);
+    const int response = c.request == Request::kInsert ? [&] {
+      data::folderRecord.fill(' ');
+      globals().globalRequest = Request::kInsert;
+      updateFolder();
+      return globals().globalResponse;
+    }()
+                                                       : callFolderForm(c.request, "Work");
+    EXPECT_EQ(response, c.response);
     expectClean(user);
-    ASSERT_EQ(user.messages().size(), c.boxes);
-    EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
-    EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos)
+    ASSERT_GE(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].caption, "Folder Name Taken");
+    EXPECT_NE(user.messages()[0].text.find(std::string("\"") + c.typed + "\" is already there"),
+              std::string::npos)
         << user.messages()[0].text;
-    EXPECT_NE(user.messages()[0].text.find("Probable Cause: Folder."), std::string::npos);
-    EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
-    EXPECT_EQ(user.messages()[1].default_button, ui::kButtonCancel);
-    EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
+    EXPECT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(storedFolders(), c.folders);
+    if (c.response == Response::kCompleted) {
+      EXPECT_EQ(storedBookmarks()[1].folder, "Jobs");
+    }
   }
+}
+
+// Another copy renames the bookmark's folder while its form is open: OK
+// says so and offers the list again, now showing the folder the record was
+// carried to, and the edits are stored there.
+TEST_F(RecordFormsTest, AFolderGoneWhileTheFormWasOpenIsChosenAgain) {
+  using namespace BookmarkFormControl;
+  const auto renameHomeElsewhere = [](ui::Window&) {
+    const auto folder = data::folderRecord;
+    const auto bookmark = data::bookmarkRecord;
+    readFolder("HOME");
+    data::folFolder() = "House";
+    store::Put(data::folderTable);
+    ASSERT_EQ(lastError(), 0);
+    readBookmark("Example", "Home");
+    data::velFolder() = "House";
+    store::Put(data::bookmarkTable);
+    ASSERT_EQ(lastError(), 0);
+    data::folderRecord = folder;
+    data::bookmarkRecord = bookmark;
+  };
+  std::string chosenAgain;
+  ui::ScriptedUser user(5000);
+  user.type(kTitle, " page")
+      .act(renameHomeElsewhere)
+      .click(kOk)
+      .answer(ui::kButtonOk)
+      .act([&](ui::Window& w) {
+        chosenAgain = w.text(kFolder);
+        EXPECT_EQ(w.focused(), kFolder);
+      })
+      .click(kOk);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+  expectClean(user);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Folder Gone");
+  EXPECT_NE(user.messages()[0].text.find("\"HOME\" is no longer there"), std::string::npos)
+      << user.messages()[0].text;
+  EXPECT_EQ(chosenAgain, "House");
+  EXPECT_EQ(storedBookmarks().front(),
+            (Bookmark{"Example page", "House", "https://example.org/", "kept notes"}));
 }
 
 // A table open for reading only: every write and delete fails.

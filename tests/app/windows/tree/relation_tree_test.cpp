@@ -453,15 +453,15 @@ TEST_F(RelationTreeTest, NewBookmarksAndFoldersComeFromThePopupMenu) {
         EXPECT_EQ(shown(tree)[5], "2 0 Kappa");
         EXPECT_EQ(w.choice(kTree), 6u);
       })
-      // A folder named as one that exists in another letter case: the
-      // rename's warnings, and nothing stored.
+      // A folder named as one that exists in another letter case: said
+      // plainly, back in the form, and nothing stored.
       .rightClickEntry(kTree, 1)
       .choosePopup(4)
       .expectTitle("Record Will Be Added")
       .type(FolderFormControl::kFolder, "WORK")
       .click(FolderFormControl::kOk)
       .answer(ui::kButtonOk)
-      .answer(ui::kButtonNo)
+      .click(FolderFormControl::kCancel)
       .rightClickEntry(kTree, 1)
       .choosePopup(4)
       .type(FolderFormControl::kFolder, "Travel")
@@ -469,10 +469,8 @@ TEST_F(RelationTreeTest, NewBookmarksAndFoldersComeFromThePopupMenu) {
       .act([&](ui::Window& w) { EXPECT_EQ(w.choice(kTree), 8u); })
       .closeWindow();
   run(user);
-  ASSERT_EQ(user.messages().size(), 2u);
-  EXPECT_EQ(user.messages()[0].caption, "Update Operation Error");
-  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key (40)"), std::string::npos);
-  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Folder Name Taken");
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Empty", "Home", "Misc", "Travel", "Work"}));
   EXPECT_EQ(storedBookmarks().back(), (Bookmark{"Kappa", "Home", "https://kappa.example/", ""}));
 }

@@ -5,7 +5,9 @@
 
 #include "app/windows/desktop_hooks.h"
 
-// One application for all tests, headless unless the caller chose a platform.
+// The main of the test programs that drive the program's windows: one
+// application for all tests, on the offscreen platform unless the caller
+// chose another, with the warnings shown as the program shows them.
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,9 +1,8 @@
-#include "store/entry/table_operations.h"
-
 #include "store/entry/commit_after_operation.h"
 #include "store/entry/name_and_send.h"
-#include "store/key/key_rebuild.h"
+#include "store/table/key_rebuild.h"
 #include "store/table/table_handlers.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 namespace {

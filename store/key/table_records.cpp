@@ -1,4 +1,4 @@
-#include "store/table/table_records.h"
+#include "store/key/table_records.h"
 
 #include <algorithm>
 

@@ -1,21 +1,21 @@
-#include "store/key/key_rebuild.h"
+#include "store/table/key_rebuild.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "runtime/error_codes.h"
-#include "store/page/btree.h"
 #include "store/file/page_cache.h"
-#include "store/key/record_field_value.h"
+#include "store/file/store_file.h"
 #include "store/key/key_entries.h"
 #include "store/key/key_image.h"
+#include "store/key/record_field_value.h"
+#include "store/key/table_records.h"
+#include "store/page/btree.h"
 #include "store/page/cursor.h"
 #include "store/table/record_conversion.h"
-#include "store/file/store_file.h"
 #include "store/table/record_operations.h"
 #include "store/table/table_open.h"
-#include "store/table/table_records.h"
 
 namespace vellico::store {
 namespace {

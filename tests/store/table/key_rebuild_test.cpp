@@ -1,5 +1,5 @@
 // Building keys: Build, BuildKey, Pack, BuildIndex, BuildIndexFiltered.
-#include "store/key/key_rebuild.h"
+#include "store/table/key_rebuild.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "runtime/filter_expression.h"
+#include "store/declarations/table_state.h"
 #include "store/driver_call.h"
-#include "store/entry/table_operations.h"
-#include "store/entry/table_state.h"
+#include "store/table/table_operations.h"
 
 namespace vellico::store {
 

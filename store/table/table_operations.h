@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "store/declarations/table_state.h"
 #include "store/driver_call.h"
-#include "store/entry/operation_rules.h"
-#include "store/entry/table_state.h"
 
 namespace vellico::store {
+
+inline constexpr int kFirstOperationCode = 0x01;
+inline constexpr int kLastOperationCode = 0x50;
+inline constexpr int kNothingCode = 0x4A;  // answers 0 at once, no rule applied
 
 using OperationHandler = std::int32_t (*)(TableState& state, DriverCall& call,
                                           std::int32_t& result);
@@ -31,8 +34,9 @@ struct TableOperations {
                                  std::string& name) = nullptr;
 };
 
-// The table the entry dispatches through. The store's operations fill it in;
-// tests may replace entries and must put them back.
+// The table the entry dispatches through, made by the entry
+// (store/entry/operation_table.cpp) from the handlers each layer registers.
+// Tests may replace entries and must put them back.
 TableOperations& tableOperations();
 
 // The text argument at `index`, "" when the caller gave fewer.

@@ -1,4 +1,4 @@
-#include "store/entry/table_state.h"
+#include "store/declarations/table_state.h"
 
 #include <memory>
 #include <new>

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The real program on a private desktop (Xvfb, openbox, trayer), worked with
+# xdotool and xclip, for what the desktop session does around it:
+# - the text on the clipboard at start stays there and is not offered; a
+#   text copied later is, and closing its capture window leaves it on the
+#   clipboard;
+# - SIGTERM while the capture window is open closes it as Cancel would and
+#   ends the program with 0, the main window's place kept as at any end;
+# and the terminal stays quiet throughout.
+# Skips (exit 77) when a tool is missing.
+# Usage: desktop_session_under_x.sh <vellico> <resources folder>
+set -u
+usage="usage: desktop_session_under_x.sh <vellico> <resources folder>"
+program=$(realpath "${1:?$usage}")
+resources=$(realpath "${2:?$usage}")
+
+# shellcheck source=../../../support/x_desktop.sh
+source "$(cd "$(dirname "$0")/../../../support" && pwd)/x_desktop.sh"
+need_tools Xvfb openbox trayer xdotool xwininfo xprop xclip
+unset QT_QPA_PLATFORM PULSE_SERVER
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
+  XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/folder" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resources"/drop.wav \
+  "$work/folder/"
+# Addresses go to a logging stand-in, not to a browser.
+printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH=$work/bin:$PATH
+start_x_desktop
+
+# Starts a copy in `folder` (default: the work folder's); sets vellico.
+vellico=""
+start_program() {
+  local folder=${1:-$work/folder} log=${2:-program}
+  (cd "$folder" && exec "$program") >"$work/$log-out.log" 2>"$work/$log.log" &
+  vellico=$!
+  pids+=($vellico)
+}
+
+# The managed windows of process $1 as "id|title", and one by its title.
+windows_of() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
+    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$1" ] || continue
+    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
+  done
+}
+window_titled() { windows_of "$vellico" | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+exited_with() {
+  local status
+  wait_until "the program to end" gone "$vellico"
+  wait "$vellico"
+  status=$?
+  [ "$status" -eq "$1" ] || fail "the program ended with $status, not $1"
+}
+
+# Puts a text on the clipboard from another program, which keeps it until
+# the next copy.
+copy() {
+  printf '%s' "$1" | xclip -quiet -selection clipboard -i >>"$work/xclip.log" 2>&1 &
+  pids+=($!)
+  wait_until "the copy to reach the clipboard" clipboard_holds "$1"
+}
+clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+
+# Presses Continue on the about window; sets main.
+main=""
+past_the_about_window() {
+  local about=""
+  find_about() { about=$(window_titled ""); [ -n "$about" ] && is_viewable "$about"; }
+  wait_until "the about window" find_about
+  xdotool windowactivate --sync "$about" >/dev/null 2>&1
+  xdotool key Return
+  find_main() { main=$(window_titled Vellico); [ -n "$main" ] && is_viewable "$main"; }
+  wait_until "the main window" find_main
+}
+
+# The capture window: a second window titled Vellico. Sets capture.
+capture=""
+find_capture() {
+  capture=$(window_titled Vellico | grep -vx "$main")
+  [ -n "$capture" ] && is_viewable "$capture"
+}
+
+# --- The clipboard at start is the user's.
+echo "the clipboard at start stays and is not offered"
+before="https://example.org/copied-before-the-start"
+copy "$before"
+start_program
+past_the_about_window
+# The clipboard is checked every 10 ms: a capture window would be up by now.
+sleep 1
+find_capture && fail "the address copied before the start was offered"
+clipboard_holds "$before" || fail "the start emptied the clipboard"
+later="https://example.org/copied-later"
+copy "$later"
+wait_until "the capture window for a new copy" find_capture
+xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+xdotool key alt+F4
+wait_until "the capture window to close" is_not_viewable "$capture"
+clipboard_holds "$later" || fail "closing the capture window emptied the clipboard"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key alt+F4
+exited_with 0
+
+# --- SIGTERM with the capture window open.
+echo "SIGTERM with the capture window open"
+rm -f "$XDG_CONFIG_HOME/vellico/profile.ini"
+start_program
+past_the_about_window
+copy "https://example.org/open-when-the-session-ends"
+wait_until "the capture window" find_capture
+xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+xdotool type --delay 20 "typed title"
+kill -TERM "$vellico"
+exited_with 0
+grep -q '^mainwindow=' "$XDG_CONFIG_HOME/vellico/profile.ini" 2>/dev/null ||
+  fail "the main window did not close as at any end (no placement kept)"
+
+for log in "$work"/program.log; do
+  [ -s "$log" ] && fail "the program wrote on the terminal: $(head -n3 "$log")"
+done
+echo "PASS: the clipboard kept at start, SIGTERM with the capture window open"
