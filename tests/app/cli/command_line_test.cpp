@@ -425,12 +425,13 @@ TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothin
   const Outcome again = onData("import", {fixtures + "/firefox.html"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   // Every folder of the file joined the one it made before.
-  EXPECT_EQ(again.out.rfind("Added: 0 bookmarks, 0 new folders\n"
-                            "Folders merged by name: Но, Deeper \"folder\", Bookmarks Toolbar, "
-                            "Empty folder, Other Bookmarks\n"
-                            "Skipped as already there: 9\n",
-                            0),
-            0u)
+  EXPECT_EQ(
+      again.out.rfind("Added: 0 bookmarks, 0 new folders\n"
+                      "Folders merged by name: Новости, Deeper \"folder\", Bookmarks Toolbar, "
+                      "Empty folder, Other Bookmarks\n"
+                      "Skipped as already there: 9\n",
+                      0),
+      0u)
       << again.out;
 
   struct Broken {

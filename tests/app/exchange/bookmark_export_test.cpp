@@ -69,8 +69,8 @@ TEST_F(BookmarkExportTest, WritesFoldersAsHeadingsWithEveryTextDecodedAndEscaped
   const BookmarkFileReading reading = readBookmarkFile(path("out.html"));
   ASSERT_TRUE(reading.file) << reading.error.toStdString();
   ASSERT_EQ(reading.file->batch.bookmarks.size(), 4u);
-  EXPECT_EQ(reading.file->batch.bookmarks[1].title, u8("Tom & \"Jerry\" 😀"));
-  EXPECT_EQ(reading.file->batch.bookmarks[1].notes, "line one\nline <two>");
+  EXPECT_EQ(reading.file->batch.bookmarks[0].title, u8("Tom & \"Jerry\" 😀"));
+  EXPECT_EQ(reading.file->batch.bookmarks[0].notes, "line one\nline <two>");
 }
 
 // A snapshot as the whole-bookmark tables hold it: nested folders, roots,

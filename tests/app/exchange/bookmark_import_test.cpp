@@ -51,7 +51,7 @@ TEST_F(BookmarkImportTest, ImportsFirefoxHtmlKeepingEveryCharacter) {
        "%D1%82%D0%B5%D0%BC%D0%B0=%D0%BC%D0%B8%D1%80",
        u8("Ежедневные новости <без рекламы>")},
       {u8("Новости"), u8("日本のニュース 🗞️"), "https://example.jp/", ""},
-      {"Deeper \"folder\"", "Deep one", "https://deep.example/", ""},
+      {u8("Новости / Deeper \"folder\""), "Deep one", "https://deep.example/", ""},
       {"Bookmarks Toolbar", "Start again", "https://www.example.org/start", ""},
       {"Bookmarks Toolbar", "", "https://empty.example/", ""},
       {"Bookmarks Toolbar", u8("مرحبا بالعالم and Ελληνικά"), "https://arabic.example/",
@@ -112,23 +112,24 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
 }
 
 TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
-  addFolder("NEWS");
-  addBookmark({"NEWS", "Mine", "https://news.example/", "my own notes"});
+  addFolder("bookmarks toolbar");
+  addBookmark({"bookmarks toolbar", "Mine", "https://news.example/", "my own notes"});
   const ImportCounts counts = importFixture("chromium.html");
   EXPECT_EQ(counts.added, 4);
-  EXPECT_EQ(counts.alreadyThere, 1);  // "News again" is in NEWS already
-  EXPECT_EQ(counts.foldersAdded, 2);  // the bar, the long name
-  EXPECT_EQ(counts.foldersMerged, QStringList{"NEWS"});  // "news" joined the one there
+  EXPECT_EQ(counts.alreadyThere, 1);  // "News" is on the bar already
+  EXPECT_EQ(counts.foldersAdded, 2);  // "news" inside the bar, the long name
+  // Chromium's bar gets the toolbar's one name, which joins the one there.
+  EXPECT_EQ(counts.foldersMerged, QStringList{"bookmarks toolbar"});
   const QString report = describeImportCounts(counts);
-  EXPECT_TRUE(report.contains("Folders merged by name: NEWS\n")) << report.toStdString();
-  // Chromium's bar gets the toolbar's one name, whichever browser wrote it; the
-  // bookmark outside every folder is Unfiled.
-  EXPECT_EQ(folders(), (std::vector<QString>{"A folder name far lo", "Bookmarks Toolbar", "NEWS"}));
+  EXPECT_TRUE(report.contains("Folders merged by name: bookmarks toolbar\n"))
+      << report.toStdString();
+  // The bookmark outside every folder is Unfiled.
+  EXPECT_EQ(folders(), (std::vector<QString>{"A folder name far lo", "bookmarks toolbar", "news"}));
   const std::vector<Row> expected = {
-      {"NEWS", "Mine", "https://news.example/", "my own notes"},
-      {"NEWS", "World", "https://news.example/world", ""},
-      {"Bookmarks Toolbar", "News", "https://news.example/", ""},
-      {"A folder name far longer than twenty characters",
+      {"bookmarks toolbar", "Mine", "https://news.example/", "my own notes"},
+      {"bookmarks toolbar / news", "News again, lower-case folder", "https://news.example/", ""},
+      {"bookmarks toolbar / news", "World", "https://news.example/world", ""},
+      {"bookmarks toolbar / A folder name far longer than twenty characters",
        "A title that is much longer than the thirty-five characters a title can hold",
        "https://long.example/", ""},
       {"Unfiled", "Outside every folder", "https://loose.example/", ""},
@@ -159,7 +160,6 @@ TEST_F(BookmarkImportTest, SkipsAndReportsAddressesTooLongOnceStored) {
 }
 
 TEST_F(BookmarkImportTest, KeepsLongNotesWholeAndCutsTheStoredOnesAtAWholeCharacter) {
-  BookmarkFile file;
   const QString description = QString(4990, 'n') + u8("жж");
   const BookmarkFile file =
       testing::flatFile({{"", "t", "https://notes.example/", description, {"a", "b"}}});
