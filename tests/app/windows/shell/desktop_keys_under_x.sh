@@ -99,7 +99,9 @@ y=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left Y: *//p') - ${to
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
 wide() { [ "$(size_of "$viewer" Width)" -ge 1000 ]; }
 wait_until "a double click on its title bar to maximise the help viewer" wide
-xdotool key --window "$viewer" alt+c
+xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
+sleep 0.3
+xdotool key alt+c
 wait_until "the help viewer to close" is_not_viewable "$viewer"
 
 capture=""
