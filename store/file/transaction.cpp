@@ -83,7 +83,7 @@ TransactionState transactionState(StoreFile& file) {
     error = control.open(controlFile, kControlReadMode);
   }
   // A control file that does not exist holds no id: the commit point was passed.
-  if (error == platform::FileError::kFileNotFound || error == platform::FileError::kPathNotFound) {
+  if (error == ErrorCode::kFileNotFound || error == ErrorCode::kPathNotFound) {
     return TransactionState::kCommitted;
   }
   if (error != 0) return TransactionState::kUndecided;
