@@ -3,30 +3,14 @@
 #include <QFile>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
-#include "app/exchange/exchange_tables.h"
 #include "app/exchange/file_replacement.h"
-#include "data/referential_integrity.h"
-#include "data/table_declarations.h"
-#include "repository/field_text.h"
-#include "runtime/error_codes.h"
-#include "runtime/error_state.h"
-#include "runtime/fixed_text.h"
-#include "store/operations.h"
-#include "store/transaction_frame.h"
+#include "repository/bookmark_repository.h"
 
 namespace vellico::app {
 namespace {
-
-using runtime::lastError;
-
-// Notes are kept with CR LF line ends; a file has plain line feeds.
-QString notesOf(std::string_view stored) {
-  QString notes = platform::decodeFieldText(stored);
-  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return notes;
-}
 
 // The reference that stands for the character `c` in HTML, or empty when it
 // is written as it is. Line feeds and the other control characters become
@@ -82,129 +66,191 @@ void indent(QByteArray& out, int depth) {
 
 }  // namespace
 
-CollectionReading readBookmarkCollection() {
+CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository) {
   CollectionReading reading;
-  store::TableDeclaration* const tables[] = {&data::folderTable, &data::bookmarkTable};
-  if (store::beginTransaction(data::kTransactionLockSeconds, tables) != 0) {
-    reading.error = QStringLiteral(
-                        "The bookmark files are busy (another copy of Vellico may be "
-                        "writing to them): %1")
-                        .arg(storeErrorText());
-    store::rollbackTransaction();
+  repository::Outcome<repository::Snapshot> loaded = repository.load();
+  if (!loaded.ok()) {
+    reading.error = loaded.result.message;
     return reading;
   }
-  BookmarkCollection collection;
-  std::map<std::string, std::size_t> folderIndex;  // stored name -> place in the collection
-  const auto failed = [&reading](const char* what) {
-    reading.error = QStringLiteral("%1: %2").arg(QLatin1String(what), storeErrorText());
-    store::rollbackTransaction();
-    return reading;
-  };
-
-  store::SetKey(data::folKeyFolder);
-  if (lastError() != 0) return failed("Cannot read the folders");
-  for (;;) {
-    store::Next(data::folderTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) return failed("Cannot read the folders");
-    const std::string name(data::folFolder().trimmed());
-    folderIndex.emplace(name, collection.folders.size());
-    collection.folders.push_back({platform::decodeFieldText(name), {}});
-  }
-
-  // In file order, which is the order they were added; each to the folder
-  // whose name it holds exactly, as the tree shows it.
-  std::vector<ExportFolder> orphans;  // blank folder first, then unknown names
-  std::map<std::string, std::size_t> orphanIndex;
-  store::SetFile(data::bookmarkTable);
-  if (lastError() != 0) return failed("Cannot read the bookmarks");
-  for (;;) {
-    store::Next(data::bookmarkTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) return failed("Cannot read the bookmarks");
-    const std::string folder(data::velFolder().trimmed());
-    ExportBookmark bookmark{platform::decodeFieldText(data::velTitle().text()),
-                            platform::decodeAddress(data::velAddress().text()),
-                            notesOf(data::velNotes().text())};
-    if (const auto known = folderIndex.find(folder); known != folderIndex.end()) {
-      collection.folders[known->second].bookmarks.push_back(std::move(bookmark));
-      continue;
-    }
-    auto [place, added] = orphanIndex.emplace(folder, orphans.size());
-    if (added) orphans.push_back({platform::decodeFieldText(folder), {}});
-    orphans[place->second].bookmarks.push_back(std::move(bookmark));
-  }
-  store::rollbackTransaction();  // nothing was changed; this lets go of the locks
-
-  // Folders that have no record yet hold bookmarks get their heading, and
-  // the bookmarks of no folder come last.
-  std::stable_sort(orphans.begin(), orphans.end(),
-                   [](const ExportFolder& a, const ExportFolder& b) {
-                     return !a.name.isEmpty() && b.name.isEmpty();
-                   });
-  for (ExportFolder& orphan : orphans) collection.folders.push_back(std::move(orphan));
-  reading.collection = std::move(collection);
+  reading.snapshot = std::move(*loaded.value);
   return reading;
 }
 
-QByteArray writeNetscapeHtml(const BookmarkCollection& collection) {
-  QByteArray out;
-  out +=
-      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-      "<!-- This is an automatically generated file.\n"
-      "     It will be read and overwritten.\n"
-      "     DO NOT EDIT! -->\n"
-      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-      "<TITLE>Bookmarks</TITLE>\n"
-      "<H1>Bookmarks</H1>\n"
-      "<DL><p>\n";
-  const auto writeBookmark = [&out](const ExportBookmark& bookmark, int depth) {
-    indent(out, depth);
-    out += "<DT><A HREF=\"";
-    appendEscapedText(out, bookmark.address);
-    out += "\">";
-    appendEscapedText(out, bookmark.title);
-    out += "</A>\n";
-    if (!bookmark.notes.isEmpty()) {
-      indent(out, depth);
-      out += "<DD>";
-      appendEscapedText(out, bookmark.notes);
-      out += '\n';
-    }
-  };
-  for (const ExportFolder& folder : collection.folders) {
-    if (folder.name.isEmpty()) {
-      for (const ExportBookmark& bookmark : folder.bookmarks) writeBookmark(bookmark, 1);
-      continue;
-    }
-    indent(out, 1);
-    out += "<DT><H3>";
-    appendEscapedText(out, folder.name);
-    out += "</H3>\n";
-    indent(out, 1);
-    out += "<DL><p>\n";
-    for (const ExportBookmark& bookmark : folder.bookmarks) writeBookmark(bookmark, 2);
-    indent(out, 1);
-    out += "</DL><p>\n";
+CollectionReading readBookmarkCollection() {
+  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (!opened.ok()) {
+    CollectionReading reading;
+    reading.error = opened.result.message;
+    return reading;
   }
-  out += "</DL><p>\n";
-  return out;
+  return readBookmarkCollection(**opened.value);
+}
+
+namespace {
+
+// "www.example.com/page" has no scheme; "mailto:x" and "https://x" do.
+// "host:8080/path" is a host with a port, not a scheme.
+bool hasScheme(const QString& address) {
+  qsizetype at = 0;
+  while (at < address.size() &&
+         (address[at].isLetterOrNumber() || address[at] == u'+' || address[at] == u'-' ||
+          address[at] == u'.') &&
+         address[at].unicode() < 0x80) {
+    ++at;
+  }
+  if (at == 0 || at >= address.size() || address[at] != u':' || !address[0].isLetter()) {
+    return false;
+  }
+  if (QStringView(address).mid(at + 1, 2) == u"//") return true;
+  const QStringView scheme = QStringView(address).left(at);
+  return !scheme.contains(u'.') && !(at + 1 < address.size() && address[at + 1].isDigit());
+}
+
+void appendDate(QByteArray& out, const char* name, const QDateTime& date) {
+  if (!date.isValid()) return;
+  out += ' ';
+  out += name;
+  out += "=\"" + QByteArray::number(date.toSecsSinceEpoch()) + '"';
+}
+
+void appendAttribute(QByteArray& out, const char* name, const QString& value) {
+  if (value.isEmpty()) return;
+  out += ' ';
+  out += name;
+  out += "=\"";
+  appendEscapedText(out, value);
+  out += '"';
+}
+
+// One parent's folders and bookmarks in their shared order.
+struct Child {
+  int place;
+  const repository::Folder* folder;
+  const repository::Bookmark* bookmark;
+};
+
+class HtmlWriter {
+ public:
+  explicit HtmlWriter(const repository::Snapshot& snapshot) {
+    for (const repository::Folder& folder : snapshot.folders) {
+      children_[folder.parent].push_back({folder.place, &folder, nullptr});
+    }
+    for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
+      // A bookmark of a folder the snapshot does not hold is written where
+      // the Unfiled ones are rather than lost.
+      const repository::FolderId folder =
+          snapshot.folder(bookmark.folder) != nullptr ? bookmark.folder : repository::kNoFolder;
+      children_[folder].push_back({bookmark.place, nullptr, &bookmark});
+    }
+    for (auto& [parent, list] : children_) {
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Child& a, const Child& b) { return a.place < b.place; });
+    }
+  }
+
+  QByteArray write() {
+    out_ +=
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+        "<!-- This is an automatically generated file.\n"
+        "     It will be read and overwritten.\n"
+        "     DO NOT EDIT! -->\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+        "<TITLE>Bookmarks</TITLE>\n"
+        "<H1>Bookmarks</H1>\n"
+        "<DL><p>\n";
+    writeChildren(repository::kNoFolder, 1);
+    out_ += "</DL><p>\n";
+    return std::move(out_);
+  }
+
+ private:
+  void writeChildren(repository::FolderId parent, int depth) {
+    const auto found = children_.find(parent);
+    if (found == children_.end()) return;
+    // Guards against a loop in damaged data: a folder is written once.
+    for (const Child& child : found->second) {
+      if (child.bookmark != nullptr) {
+        writeBookmark(*child.bookmark, depth);
+      } else if (written_.insert(child.folder->id).second) {
+        writeFolder(*child.folder, depth);
+      }
+    }
+  }
+
+  void writeFolder(const repository::Folder& folder, int depth) {
+    indent(out_, depth);
+    out_ += "<DT><H3";
+    appendDate(out_, "ADD_DATE", folder.added);
+    appendDate(out_, "LAST_MODIFIED", folder.changed);
+    if (folder.parent == repository::kNoFolder) {
+      if (folder.root == repository::RootKind::kToolbar)
+        out_ += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+      if (folder.root == repository::RootKind::kOther) out_ += " UNFILED_BOOKMARKS_FOLDER=\"true\"";
+    }
+    out_ += '>';
+    appendEscapedText(out_, folder.name);
+    out_ += "</H3>\n";
+    indent(out_, depth);
+    out_ += "<DL><p>\n";
+    writeChildren(folder.id, depth + 1);
+    indent(out_, depth);
+    out_ += "</DL><p>\n";
+  }
+
+  void writeBookmark(const repository::Bookmark& bookmark, int depth) {
+    indent(out_, depth);
+    out_ += "<DT><A HREF=\"";
+    const QString address = bookmark.address.trimmed();
+    if (!hasScheme(address)) out_ += "http://";
+    appendEscapedText(out_, address);
+    out_ += '"';
+    // The address as kept, so that an import by this program gives it back
+    // as it was; browsers pass over attributes they do not know.
+    if (!hasScheme(address)) appendAttribute(out_, "VELLICO_ADDRESS", address);
+    appendDate(out_, "ADD_DATE", bookmark.added);
+    appendDate(out_, "LAST_MODIFIED", bookmark.changed);
+    appendAttribute(out_, "SHORTCUTURL", bookmark.keyword);
+    appendAttribute(out_, "TAGS", bookmark.tags.join(QLatin1Char(',')));
+    out_ += '>';
+    appendEscapedText(out_, bookmark.title);
+    out_ += "</A>\n";
+    if (!bookmark.notes.isEmpty()) {
+      indent(out_, depth);
+      out_ += "<DD>";
+      appendEscapedText(out_, bookmark.notes);
+      out_ += '\n';
+    }
+  }
+
+  std::map<repository::FolderId, std::vector<Child>> children_;
+  std::set<repository::FolderId> written_;
+  QByteArray out_;
+};
+
+}  // namespace
+
+QByteArray writeNetscapeHtml(const repository::Snapshot& snapshot) {
+  return HtmlWriter(snapshot).write();
 }
 
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress) {
-  ExportOutcome outcome;
   CollectionReading reading = readBookmarkCollection();
-  if (!reading.collection) {
+  if (!reading.snapshot) {
+    ExportOutcome outcome;
     outcome.error = reading.error + QStringLiteral("; nothing was exported.");
     return outcome;
   }
-  std::size_t total = 0;
-  for (const ExportFolder& folder : reading.collection->folders) {
-    total += folder.bookmarks.size();
-    if (!folder.name.isEmpty()) ++outcome.counts.folders;
-  }
+  return exportBookmarks(*reading.snapshot, path, progress);
+}
+
+ExportOutcome exportBookmarks(const repository::Snapshot& snapshot, const QString& path,
+                              const ExportProgress& progress) {
+  ExportOutcome outcome;
+  const std::size_t total = snapshot.bookmarks.size();
+  outcome.counts.folders = static_cast<int>(snapshot.folders.size());
   if (progress) progress(0, total);
-  const QByteArray html = writeNetscapeHtml(*reading.collection);
+  const QByteArray html = writeNetscapeHtml(snapshot);
 
   const std::string failure = replaceFileWhole(
       QFile::encodeName(path).toStdString(),

@@ -1,12 +1,11 @@
-// Exporting the two tables as a Netscape bookmark HTML file (UTF-8), the
-// format that Firefox, Chromium and the other browsers import. No window.
+// Exporting the repository's snapshot as a Netscape bookmark HTML file
+// (UTF-8), the format that Firefox, Chromium and the other browsers import.
+// No window.
 //
-// Each folder becomes an H3 heading holding its bookmarks; titles and folder
-// names are decoded (every character as the user sees it), notes become the
-// bookmarks' descriptions, every text is escaped. Bookmarks without a folder
-// come after the folders, outside any heading.
-//
-// REQUIRES: both tables are open. The record buffers are used as work space.
+// Each folder becomes an H3 heading holding its folders and bookmarks;
+// titles and folder names are decoded (every character as the user sees
+// it), notes become the bookmarks' descriptions, every text is escaped.
+// Bookmarks without a folder are at the top, outside any heading.
 #pragma once
 
 #include <QByteArray>
@@ -16,38 +15,36 @@
 #include <optional>
 #include <vector>
 
+#include "repository/bookmark_values.h"
+
+namespace vellico::repository {
+class BookmarkRepository;
+}  // namespace vellico::repository
+
 namespace vellico::app {
 
-struct ExportBookmark {
-  QString title;
-  QString address;
-  QString notes;  // lines separated by "\n"
-};
-
-struct ExportFolder {
-  QString name;  // empty: bookmarks that belong to no folder
-  std::vector<ExportBookmark> bookmarks;
-};
-
-// Folders in the order of the folder key, each with its bookmarks in the
-// order they were added; last, when there are any, the bookmarks whose
-// folder is blank. A bookmark whose folder names no folder record gets a
-// heading of that name after the folders.
-struct BookmarkCollection {
-  std::vector<ExportFolder> folders;
-};
-
 struct CollectionReading {
-  std::optional<BookmarkCollection> collection;
+  std::optional<repository::Snapshot> snapshot;
   QString error;
 };
 
-// Reads both tables, under one transaction's locks so that another copy's
-// write does not land halfway through.
+// The snapshot of `repository`, or of a repository on the current
+// directory's data files, read under the tables' locks so that another
+// copy's write does not land halfway through.
+CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository);
 CollectionReading readBookmarkCollection();
 
-// The file's bytes.
-QByteArray writeNetscapeHtml(const BookmarkCollection& collection);
+// The file's bytes, as Firefox and Chromium write them: each folder an H3
+// heading (with ADD_DATE and LAST_MODIFIED when known) and its list, in the
+// snapshot's nesting and order; the toolbar marked PERSONAL_TOOLBAR_FOLDER
+// and the other bookmarks UNFILED_BOOKMARKS_FOLDER, so that each browser
+// puts them where they were; each bookmark an A with its dates, SHORTCUTURL
+// (the keyword) and TAGS, and a DD with the notes; the Unfiled bookmarks at
+// the top, where a browser's menu is. An address without a scheme
+// ("www.example.com/page", as the capture keeps it) is written with
+// "http://", which browsers need to keep it, and with VELLICO_ADDRESS holding
+// the address as kept, which this program's import gives back.
+QByteArray writeNetscapeHtml(const repository::Snapshot& snapshot);
 
 struct ExportCounts {
   int folders = 0;
@@ -63,9 +60,12 @@ struct ExportOutcome {
   ExportCounts counts;
 };
 
-// Reads the tables and writes the file at `path` in one step (the old file,
-// if any, is replaced only once the new one is complete).
+// Reads the snapshot and writes the file at `path` in one step (the old
+// file, if any, is replaced only once the new one is complete).
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress = {});
+// Writes `snapshot` at `path` in one step.
+ExportOutcome exportBookmarks(const repository::Snapshot& snapshot, const QString& path,
+                              const ExportProgress& progress = {});
 
 // "Exported 12 bookmarks in 3 folders to FILE".
 QString describeExportCounts(const ExportCounts& counts, const QString& path);

@@ -181,8 +181,7 @@ class Collector {
 // 1970, Chromium in microseconds since 1601. 0 and nonsense: not known.
 QDateTime fromUnixNumber(qint64 value) {
   if (value <= 0) return {};
-  if (value > 100000000000000LL)
-    return QDateTime::fromMSecsSinceEpoch(value / 1000, Qt::UTC);
+  if (value > 100000000000000LL) return QDateTime::fromMSecsSinceEpoch(value / 1000, Qt::UTC);
   if (value > 100000000000LL) return QDateTime::fromMSecsSinceEpoch(value, Qt::UTC);
   return QDateTime::fromSecsSinceEpoch(value, Qt::UTC);
 }
@@ -360,6 +359,12 @@ class HtmlWalker {
         fields.added = fromHtmlDate(attribute(node, "add_date"));
         fields.changed = fromHtmlDate(attribute(node, "last_modified"));
         fields.address = attribute(node, "href");
+        // Our own export writes an address without a scheme with "http://"
+        // for the browsers, and the address as kept beside it.
+        if (const QString kept = attribute(node, "vellico_address");
+            !kept.isEmpty() && fields.address == QLatin1String("http://") + kept) {
+          fields.address = kept;
+        }
         fields.tags = tagsOf(attribute(node, "tags"));
         fields.keyword = attribute(node, "shortcuturl");
         frame.lastBookmark = collector_.addBookmark(fields);

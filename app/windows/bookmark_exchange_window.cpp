@@ -11,7 +11,6 @@
 #include "app/windows/procedure_frame.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/bookmark_file_dialog.h"
-#include "platform/desktop/window_handle.h"
 #include "repository/field_text.h"
 #include "resources/resource_names.h"
 #include "runtime/message_pump.h"
@@ -59,11 +58,11 @@ ui::WindowDescription progressWindowDescription(const QString& title, std::uint8
 // work's callback, closed when it ends.
 class ProgressWindow {
  public:
-  ProgressWindow(platform::HWND owner, const QString& title, const QString& path)
+  ProgressWindow(QWidget* owner, const QString& title, const QString& path)
       : window_(progressWindowDescription(title, thermometer_)) {
     window_.open();
     // Over the window whose menu started the work.
-    if (QWidget* over = platform::windowOfHandle(owner)) {
+    if (QWidget* over = owner) {
       QWidget* self = window_.handle();
       self->move(over->frameGeometry().center() - self->rect().center());
     }
@@ -91,7 +90,7 @@ class ProgressWindow {
   ui::Window window_;
 };
 
-std::optional<QString> chooseFile(platform::HWND owner, bool save) {
+std::optional<QString> chooseFile(QWidget* owner, bool save) {
   if (chooser()) return chooser()(save);
   if (save) {
     return platform::chooseBookmarkFileToSave(owner, QStringLiteral("Export Bookmarks"),
@@ -130,7 +129,7 @@ using Work = std::function<Outcome(const QString& path, const Progress& progress
 
 // Import and export alike: the file dialog, the work under the progress
 // window with the tables in use, then the box with its report or error.
-bool runExchange(platform::HWND owner, bool save, const QString& caption, const Work& work) {
+bool runExchange(QWidget* owner, bool save, const QString& caption, const Work& work) {
   const std::optional<QString> path = chooseFile(owner, save);
   if (!path) return false;
   Outcome outcome;
@@ -152,7 +151,7 @@ bool runExchange(platform::HWND owner, bool save, const QString& caption, const 
 
 }  // namespace
 
-bool importBookmarksWindow(platform::HWND owner) {
+bool importBookmarksWindow(QWidget* owner) {
   return runExchange(owner, false, QStringLiteral("Import Bookmarks"),
                      [](const QString& path, const Progress& progress) {
                        const ImportOutcome outcome = importBookmarkFile(path, progress);
@@ -164,7 +163,7 @@ bool importBookmarksWindow(platform::HWND owner) {
                      });
 }
 
-bool exportBookmarksWindow(platform::HWND owner) {
+bool exportBookmarksWindow(QWidget* owner) {
   return runExchange(owner, true, QStringLiteral("Export Bookmarks"),
                      [](const QString& path, const Progress& progress) {
                        const ExportOutcome outcome = exportBookmarks(path, progress);

@@ -8,14 +8,14 @@
 #include <functional>
 #include <optional>
 
-#include "platform/desktop/win_types.h"
+class QWidget;
 
 namespace vellico::app {
 
 // Both return true when something was imported or exported, so that the
 // caller can rebuild the tree.
-bool importBookmarksWindow(platform::HWND owner);
-bool exportBookmarksWindow(platform::HWND owner);
+bool importBookmarksWindow(QWidget* owner);
+bool exportBookmarksWindow(QWidget* owner);
 
 namespace testing {
 // Stands in for the file dialogs: given whether a file is to be written,

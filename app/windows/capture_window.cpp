@@ -19,7 +19,6 @@
 #include "data/table_declarations.h"
 #include "data/warning_numbers.h"
 #include "platform/desktop/sound.h"
-#include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
 #include "repository/address_display.h"
 #include "repository/field_text.h"
@@ -184,8 +183,7 @@ CaptureEnd CaptureWindow::run() {
 
   frame_.open(window_);
   window_.select(kTitle);
-  platform::SetWindowPos(platform::windowHandle(window_.handle()), platform::HWND_TOPMOST, 0, 0, 0,
-                         0, platform::SWP_NOSIZE | platform::SWP_NOMOVE);
+  platform::keepOnTop(*window_.handle());
   frame_.run(window_, {
                           .opening = [this] { fillList(); },
                           // The focus passes on from the heading to the title entry.

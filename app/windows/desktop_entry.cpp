@@ -8,6 +8,7 @@
 
 #include "app/windows/desktop_hooks.h"
 #include "app/windows/main_procedure.h"
+#include "app/windows/session_ending.h"
 #include "platform/desktop/display_platform.h"
 #include "platform/desktop/session_end.h"
 
@@ -38,7 +39,11 @@ int main(int argc, char** argv) {
   vellico::platform::prepareDisplayPlatform();
   QApplication application(argc, argv);
   vellico::app::installDesktopHooks();
-  vellico::platform::installSessionEndHandling();
+  // SIGTERM and the session manager's quit close every window as Cancel.
+  if (vellico::platform::SessionEnd* end = vellico::platform::installSessionEndHandling()) {
+    QObject::connect(end, &vellico::platform::SessionEnd::endRequested, end,
+                     &vellico::app::endWithTheSession);
+  }
   vellico::app::mainProcedure();
   return 0;
 }

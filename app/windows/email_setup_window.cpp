@@ -6,7 +6,6 @@
 #include "app/windows/procedure_frame.h"
 #include "platform/desktop/open_file_dialog.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_handle.h"
 #include "resources/resource_names.h"
 #include "runtime/fixed_text.h"
 #include "ui/window.h"
@@ -84,7 +83,7 @@ void SetupWindow::lookupFile() {
   dosExtParameter_ = "All Files|*.*";
   std::string filter(dosExtParameter_.text());
   platform::OPENFILENAME request;
-  request.hwndOwner = platform::windowHandle(window_->handle());
+  request.owner = window_->handle();
   request.lpstrFilter = filter.c_str();
   request.lpstrTitle = dosDialogHeader_.c_str();
   request.lpstrFile = dosTargetVariable_.bytes().data();

@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/desktop/win_types.h"
 #include "runtime/fixed_text.h"
+
+class QWidget;
 
 namespace vellico::app {
 
@@ -34,8 +35,8 @@ inline constexpr std::int32_t kCancelled = 2;
 
 // The shell-open block: the arguments of the last ShellExecuteA call.
 struct ShellOpenBlock {
-  platform::HWND handle = 0;  // the owner window
-  runtime::CString<20> op;    // the shell verb, "open"
+  QWidget* owner = nullptr;  // the owner window
+  runtime::CString<20> op;   // the shell verb, "open"
   // The file holds a whole bookmark address (VEL:ADDRESS, 1500 characters):
   // a cut address would open another page.
   runtime::CString<1501> file;

@@ -34,17 +34,16 @@ void showOpenFailure(const std::string& document, const std::string& reason) {
 
 }  // namespace
 
-void shellOpen(platform::HWND owner, std::string_view text) {
+void shellOpen(QWidget* owner, std::string_view text) {
   ShellOpenBlock& block = globals().shellOpen;
-  block.handle = owner;
+  block.owner = owner;
   block.op = "open";
   block.file = text;
   block.path = currentDirectory();
   block.param = "";
   block.show = kShowNormal;
-  const std::intptr_t result =
-      platform::ShellExecuteA(block.handle, block.op.c_str(), block.file.c_str(),
-                              block.param.c_str(), block.path.c_str(), block.show);
+  const std::intptr_t result = platform::ShellExecuteA(
+      0, block.op.c_str(), block.file.c_str(), block.param.c_str(), block.path.c_str(), block.show);
   block.returnHandle = static_cast<std::uint16_t>(result & 0xFFFF);
   if (result <= 32) showOpenFailure(platform::ansiToUtf8(text), platform::shellOpenFailure(result));
 }
@@ -55,11 +54,11 @@ void reportFailedOpens() {
   }
 }
 
-void goToQuorvex(platform::HWND owner) {
+void goToQuorvex(QWidget* owner) {
   shellOpen(owner, kMakerHomePage);
 }
 
-void sendMail(platform::HWND owner) {
+void sendMail(QWidget* owner) {
   shellOpen(owner, kMailTo);
 }
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/desktop/win_types.h"
+class QWidget;
 
 namespace vellico::app {
 
@@ -20,16 +20,16 @@ inline constexpr std::string_view kMailTo = "mailto:";
 // low 16 bits of the result. The whole address
 // is handed on: a bookmark's address may hold up to 1500 characters, and a
 // cut one would open another page.
-void shellOpen(platform::HWND owner, std::string_view text);
+void shellOpen(QWidget* owner, std::string_view text);
 
 // Shows the opens that failed since the last look, after their opener had
 // started; run from the main window's timer.
 void reportFailedOpens();
 
 // Opens the maker's home page.
-void goToQuorvex(platform::HWND owner);
+void goToQuorvex(QWidget* owner);
 // A new message with no recipient in the default mail program.
-void sendMail(platform::HWND owner);
+void sendMail(QWidget* owner);
 // "Launch E-Mail Client": the e-mail program's setting run as a command line, show state 5.
 void launchEmailClient();
 

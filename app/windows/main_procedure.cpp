@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,9 @@
 #include "app/windows/tray_routines.h"
 #include "data/table_declarations.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_handle.h"
 #include "platform/desktop/window_placement.h"
-#include "platform/desktop/window_procedure.h"
+#include "repository/bookmark_repository.h"
+#include "repository/field_text.h"
 #include "runtime/fixed_text.h"
 #include "ui/key_codes.h"
 #include "ui/message_box.h"
@@ -39,7 +40,7 @@ constexpr platform::UINT kSettingBuffer = 1025;
 
 class MainProcedure {
  public:
-  MainProcedure() : tree_([this](std::string_view address) { shellOpen(handle_, address); }) {}
+  MainProcedure() : tree_([this](std::string_view address) { shellOpen(owner_, address); }) {}
 
   void run();
 
@@ -53,7 +54,8 @@ class MainProcedure {
 
   RelationTree tree_;
   ProcedureFrame frame_;
-  platform::HWND handle_ = 0;
+  std::unique_ptr<repository::BookmarkRepository> repository_;
+  QWidget* owner_ = nullptr;           // the main window, over which boxes open
   std::uint8_t sortByTitle_ = 0;       // "Sort Bookmarks by Title", kept in the profile
   std::uint8_t startWithDesktop_ = 0;  // whether the autostart entry exists
   std::uint8_t fetchTitles_ = 1;       // "Fetch Page Titles", kept in the profile
@@ -75,7 +77,7 @@ void MainProcedure::run() {
   ui::Window window(mainWindowDescription({&g.monitorClip, &sortByTitle_, &startWithDesktop_,
                                            &fetchTitles_, ui::TextVariable::fixed(findText_)},
                                           tree_.control(MainControl::kRelTree)));
-  handle_ = platform::windowHandle(window.handle());
+  owner_ = window.handle();
   tree_.setStatusLine(MainControl::kStatusLine);
   tree_.setSortByTitle(window, sortByTitle_ != 0);
   g.autoMonitor = kAutoMonitorOn;
@@ -89,13 +91,24 @@ void MainProcedure::run() {
   g.monitorClip = 1;
   frame_.useTable(data::folderTable, g.folderUsed);
   frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
+  // The tree reads and writes through the repository, over the tables the
+  // frame holds open.
+  repository::Outcome<std::unique_ptr<repository::BookmarkRepository>> opened =
+      repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (opened.ok()) {
+    repository_ = std::move(*opened.value);
+    tree_.attach(*repository_);
+  } else {
+    ui::message(platform::encodeFieldText(opened.result.message + QStringLiteral(": ") +
+                                          opened.result.where),
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  }
   tree_.loadFolders(window);
   restoreMainWindowPlacement(*window.handle());
   frame_.open(window);
-  // The tray icon's messages reach the window through its window procedure.
-  tray().windowMain = platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, subclassMain);
-  // The icon is described now but added only when the window is minimised.
-  prepareTrayIcon(handle_);
+  // The icon's clicks reach the window from now on; the icon itself is added
+  // only when the window is minimised.
+  connectTrayIcon(window);
   // The tree's icons and alerted keys need the open window.
   tree_.configure(window);
   window.alert(MainControl::kFindEntry, escapeKey());
@@ -123,7 +136,7 @@ void MainProcedure::handleEvent(ui::Window& window) {
   if (event == Event::Restored) {
     window.restore();
     // Not examined: a window manager may refuse the activation.
-    platform::SetForegroundWindow(handle_);
+    platform::bringForward(*window.handle());
   }
   byMenuItem(window);
   if (window.field() == MainControl::kFindEntry) byFindEntry(window);
@@ -174,7 +187,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
       afterOwnWindow();
       break;
     case MainControl::kQuorvexSoftware:
-      goToQuorvex(handle_);
+      goToQuorvex(owner_);
       break;
     case MainControl::kAbout:
       showAboutWindow();
@@ -206,11 +219,11 @@ void MainProcedure::byMenuItem(ui::Window& window) {
       break;
     case MainControl::kImportBookmarks:
       // The tree shows what came in at once, not only at the next focus.
-      if (importBookmarksWindow(handle_)) tree_.refreshOnFocus(window);
+      if (importBookmarksWindow(owner_)) tree_.refreshOnFocus(window);
       afterOwnWindow();
       break;
     case MainControl::kExportBookmarks:
-      exportBookmarksWindow(handle_);
+      exportBookmarksWindow(owner_);
       afterOwnWindow();
       break;
     default:
@@ -218,12 +231,13 @@ void MainProcedure::byMenuItem(ui::Window& window) {
   }
 }
 
-// The tables are given back and the previous window procedure is put back
-// before the window closes, on every way out of the loop.
+// The tables are given back and the tray icon's clicks let go before the
+// window closes, on every way out of the loop.
 void MainProcedure::procedureReturn(ui::Window& window) {
   saveMainWindowPlacement(*window.handle());
+  repository_.reset();
   frame_.releaseTables();
-  platform::SetWindowLongA(handle_, platform::GWL_WNDPROC, tray().windowMain);
+  disconnectTrayIcon();
   frame_.finish(window);
 }
 

@@ -11,6 +11,7 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/main_procedure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_description.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_ending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_routines.cpp
 )
 target_link_libraries(vellico_app PUBLIC

@@ -1,19 +1,15 @@
-// The tray icon of the main window: the window procedure that
-// receives the icon's mouse messages and the end of the desktop session, and
-// the routines that prepare, add, remove and use the icon.
+// The tray icon of the main window: what its clicks do, and the routines
+// that add, remove and use the icon.
 //
 // States: Shown (no icon) -> minimised -> In tray (window hidden, icon,
 // active 1) -> left click -> Shown. A failed add leaves the window
 // minimised on the task bar; the next minimising tries again.
 #pragma once
 
+#include <QMetaObject>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/desktop/tray_icon.h"
-#include "platform/desktop/window_procedure.h"
-#include "runtime/fixed_text.h"
 
 namespace vellico::ui {
 class Window;
@@ -21,31 +17,25 @@ class Window;
 
 namespace vellico::app {
 
-inline constexpr std::int32_t kTrayIconId = 100;
-inline constexpr std::int32_t kTrayMessage = 1088;  // the first user message plus 64
 inline constexpr std::string_view kTrayToolTip = "Single Left Click to restore";
 
 // The tray state of the main window.
 struct TrayState {
-  platform::NOTIFYICONDATA nid{};          // the icon's descriptor
-  std::uint8_t active = 0;                 // 1 while the icon is in the tray
-  runtime::CString<64> trayCString;        // the tool tip
-  platform::WNDPROC windowMain = nullptr;  // the procedure it replaced
+  std::uint8_t active = 0;  // 1 while the icon is in the tray
+  QMetaObject::Connection clicks;
 };
 TrayState& tray();
 
-// Fills the icon's descriptor once at start-up, for the main
-// window `window`; the icon itself is added only when the window is minimised.
-void prepareTrayIcon(platform::HWND window);
+// For the main window's run: a left click on the icon brings `mainWindow`
+// back, a right click opens the tray menu. The icon itself is shown only
+// when the window is minimised.
+void connectTrayIcon(ui::Window& mainWindow);
+// At the end of the run: the icon goes, and its clicks reach nothing.
+void disconnectTrayIcon();
 
 // Adds the icon after the window was minimised with no icon in the tray:
 // on success the window is hidden.
 void addIconToTray(ui::Window& mainWindow);
-
-// The main window's procedure while the program runs: the icon's messages
-// and the session's end, everything else passed on.
-platform::LRESULT subclassMain(platform::HWND window, platform::UINT message,
-                               platform::WPARAM wParam, platform::LPARAM lParam);
 
 // The tray menu's text: five items, the third the monitoring label.
 std::string trayMenuText();

@@ -4,13 +4,15 @@
 //
 //   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
-//   vellico_comparison --measure <bulk_insert|durable_insert|scan|lookup|snapshot_load>
-//   <store|sqlite>
+//   vellico_comparison --measure
+//   <bulk_insert|durable_insert|scan|lookup|snapshot_reads|snapshot_load> <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
 //   vellico_comparison --memory-only <work folder> [sizes]
 //       (the bulk_memory workload alone, with its RESULT line)
 //   vellico_comparison --memory-child <store|sqlite-delete> <folder> [sizes]
 //       (started by the bulk_memory workload)
+//   vellico_comparison --snapshot-child <folder> [sizes]
+//       (started by the snapshot_load workload)
 //   vellico_comparison --durable-only <work folder> [sizes]
 //       (the durable_insert workload alone, with its RESULT line)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
@@ -30,6 +32,7 @@
 
 #include "bench/comparison/bookmark_data.h"
 #include "bench/comparison/disk_flush.h"
+#include "bench/comparison/repository_snapshot.h"
 #include "bench/comparison/sharing.h"
 #include "bench/comparison/sqlite_engine.h"
 #include "bench/comparison/store_engine.h"
@@ -101,6 +104,13 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
                const Sizes& sizes) {
   const std::vector<Bookmark> rows = bookmarkRows(sizes);
   const std::string folder = work + "/measure-" + kind;
+  if (workload == "snapshot_load" && kind == "store") {
+    const SnapshotTiming timing =
+        repositorySnapshot(folder, rows, sizes.folders, 5,
+                           [](const std::function<void()>& load) { measuredRegion(load); });
+    std::printf("read %ld\n", timing.bookmarks);
+    return timing.ok ? 0 : fail(timing.error);
+  }
   std::unique_ptr<WorkloadEngine> engine =
       makeEngine(kind == "store" ? "store" : "sqlite-delete", folder);
   if (!engine->create()) return fail(engine->lastError());
@@ -116,13 +126,20 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
   }
   if (!engine->bulkInsert(rows, sizes.folders)) return fail(engine->lastError());
   engine->close();
+  if (workload == "snapshot_load") {
+    const SnapshotTiming timing =
+        sqliteSnapshot(folder + "/bookmarks.db", 5,
+                       [](const std::function<void()>& load) { measuredRegion(load); });
+    std::printf("read %ld\n", timing.bookmarks);
+    return timing.ok ? 0 : fail(timing.error);
+  }
   if (!engine->open()) return fail(engine->lastError());
   long got = 0;
   if (workload == "scan")
     measuredRegion([&] { got = engine->scan(); });
   else if (workload == "lookup")
     measuredRegion([&] { got = engine->lookups(sizes.lookups, sizes.folders, 7); });
-  else if (workload == "snapshot_load")
+  else if (workload == "snapshot_reads")
     measuredRegion([&] {
       Snapshot snapshot;
       for (int i = 0; i < 5; ++i) engine->snapshotLoad(snapshot);
@@ -132,6 +149,39 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
     return fail("unknown workload " + workload);
   std::printf("read %ld\n", got);
   return 0;
+}
+
+// The snapshot_load workload's store side, in this process: the rows
+// imported through the repository, then the best of 5 loads. Prints
+// "snapshot <seconds> <folders> <bookmarks>".
+int snapshotChild(const std::string& folder, const Sizes& sizes) {
+  const SnapshotTiming timing = repositorySnapshot(folder, bookmarkRows(sizes), sizes.folders, 5);
+  if (!timing.ok) return fail(timing.error);
+  std::printf("snapshot %.9f %ld %ld\n", timing.seconds, timing.folders, timing.bookmarks);
+  return 0;
+}
+
+// Runs snapshotChild in a fresh process.
+SnapshotTiming childSnapshot(const std::string& program, const std::string& folder,
+                             const Sizes& sizes) {
+  SnapshotTiming timing;
+  const std::string command = "'" + program + "' --snapshot-child '" + folder + "' --bookmarks " +
+                              std::to_string(sizes.bookmarks) + " --folders " +
+                              std::to_string(sizes.folders);
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) {
+    timing.error = "cannot start " + command;
+    return timing;
+  }
+  char line[256];
+  while (std::fgets(line, sizeof line, child) != nullptr) {
+    if (std::sscanf(line, "snapshot %lf %ld %ld", &timing.seconds, &timing.folders,
+                    &timing.bookmarks) == 3)
+      timing.ok = true;
+  }
+  if (::pclose(child) != 0) timing.ok = false;
+  if (!timing.ok) timing.error = "the repository's snapshot could not be measured";
+  return timing;
 }
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when absent.
@@ -352,15 +402,31 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     if (!storeOk || !sqliteOk || !(storeCounts == sqliteCounts) ||
         storeCounts.folders != sizes.folders || storeCounts.bookmarks != sizes.bookmarks) {
       std::printf(
-          "  snapshot_load: store read %ld folders, %ld bookmarks, %lld text bytes; sqlite %ld, "
+          "  snapshot_reads: store read %ld folders, %ld bookmarks, %lld text bytes; sqlite %ld, "
           "%ld, %lld (%s%s)\n",
           storeCounts.folders, storeCounts.bookmarks, storeCounts.textBytes, sqliteCounts.folders,
           sqliteCounts.bookmarks, sqliteCounts.textBytes, store.lastError().c_str(),
           sqlite.lastError().c_str());
       status = 1;
     }
-    printRow("snapshot_load", st * 1e3, qt * 1e3, "ms", qt / st);
-    printResult("snapshot_load", st * 1e3, qt * 1e3, "ms", qt / st);
+    printRow("snapshot_reads", st * 1e3, qt * 1e3, "ms", qt / st);
+    printResult("snapshot_reads", st * 1e3, qt * 1e3, "ms", qt / st);
+  }
+  {
+    // The program's own load runs in a process of its own: the repository
+    // makes its data folder current and holds the store's one set of
+    // tables.
+    const SnapshotTiming s = childSnapshot(program, work + "/snapshot-store", sizes);
+    const SnapshotTiming q = sqliteSnapshot(work + "/bulk-sqlite/bookmarks.db", 5);
+    if (!s.ok || !q.ok || s.folders != q.folders || s.bookmarks != q.bookmarks ||
+        s.bookmarks != sizes.bookmarks) {
+      std::printf("  snapshot_load: store %ld folders, %ld bookmarks (%s); sqlite %ld, %ld (%s)\n",
+                  s.folders, s.bookmarks, s.error.c_str(), q.folders, q.bookmarks, q.error.c_str());
+      status = 1;
+    }
+    std::filesystem::remove_all(work + "/snapshot-store");
+    printRow("snapshot_load", s.seconds * 1e3, q.seconds * 1e3, "ms", q.seconds / s.seconds);
+    printResult("snapshot_load", s.seconds * 1e3, q.seconds * 1e3, "ms", q.seconds / s.seconds);
   }
   store.close();
   sqlite.close();
@@ -464,6 +530,12 @@ int main(int argc, char** argv) {
     if (parseSizes(argc, argv, 4, sizes, vstore) != 0) return 2;
     useStateFolder(folder);
     return memoryChild(argv[2], folder, sizes);
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--snapshot-child") {
+    const std::string folder = std::filesystem::absolute(argv[2]).string();
+    if (parseSizes(argc, argv, 3, sizes, vstore) != 0) return 2;
+    useStateFolder(folder + "-state");
+    return snapshotChild(folder, sizes);
   }
   if (argc >= 3 && std::string(argv[1]) == "--durable-only") {
     const std::string work = std::filesystem::absolute(argv[2]).string();

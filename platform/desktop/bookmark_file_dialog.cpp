@@ -4,8 +4,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "platform/desktop/window_handle.h"
-
 namespace vellico::platform {
 namespace {
 
@@ -37,19 +35,19 @@ std::optional<QString> chosen(QFileDialog& dialog) {
 
 }  // namespace
 
-std::optional<QString> chooseBookmarkFileToOpen(HWND owner, const QString& title) {
+std::optional<QString> chooseBookmarkFileToOpen(QWidget* owner, const QString& title) {
   const CurrentDirectoryKeeper keeper;
-  QFileDialog dialog(windowOfHandle(owner), title, QDir::homePath());
+  QFileDialog dialog(owner, title, QDir::homePath());
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(openFilters());
   return chosen(dialog);
 }
 
-std::optional<QString> chooseBookmarkFileToSave(HWND owner, const QString& title,
+std::optional<QString> chooseBookmarkFileToSave(QWidget* owner, const QString& title,
                                                 const QString& suggested) {
   const CurrentDirectoryKeeper keeper;
-  QFileDialog dialog(windowOfHandle(owner), title, QDir::homePath());
+  QFileDialog dialog(owner, title, QDir::homePath());
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(

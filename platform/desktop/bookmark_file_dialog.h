@@ -8,16 +8,16 @@
 #include <QString>
 #include <optional>
 
-#include "platform/desktop/win_types.h"
+class QWidget;
 
 namespace vellico::platform {
 
 // REQUIRES: a QApplication exists; GUI thread.
 // An existing file to read; nullopt when cancelled.
-std::optional<QString> chooseBookmarkFileToOpen(HWND owner, const QString& title);
+std::optional<QString> chooseBookmarkFileToOpen(QWidget* owner, const QString& title);
 // A file to write, `suggested` offered as its name; the dialog asks before
 // replacing an existing file. nullopt when cancelled.
-std::optional<QString> chooseBookmarkFileToSave(HWND owner, const QString& title,
+std::optional<QString> chooseBookmarkFileToSave(QWidget* owner, const QString& title,
                                                 const QString& suggested);
 
 }  // namespace vellico::platform

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/desktop/ansi_text.h"
-#include "platform/desktop/window_handle.h"
 
 namespace vellico::platform {
 namespace {
@@ -56,9 +55,9 @@ BOOL GetOpenFileNameA(OPENFILENAME* request) {
   }
   const CurrentDirectoryKeeper keeper;
   const std::string initial(request->lpstrFile, ::strnlen(request->lpstrFile, request->nMaxFile));
-  QFileDialog dialog(windowOfHandle(request->hwndOwner), request->lpstrTitle != nullptr
-                                                             ? ansiToQString(request->lpstrTitle)
-                                                             : QString());
+  QFileDialog dialog(request->owner, request->lpstrTitle != nullptr
+                                         ? ansiToQString(request->lpstrTitle)
+                                         : QString());
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   const QStringList filters = qtFilters(request->lpstrFilter);

@@ -9,10 +9,12 @@
 
 #include "platform/desktop/win_types.h"
 
+class QWidget;
+
 namespace vellico::platform {
 
 struct OPENFILENAME {
-  HWND hwndOwner = 0;  // the dialog is modal over this window
+  QWidget* owner = nullptr;  // the dialog is modal over this window
   const char* lpstrFilter = nullptr;
   const char* lpstrTitle = nullptr;
   char* lpstrFile = nullptr;  // in: initial file name or empty; out: chosen path

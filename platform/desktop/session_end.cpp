@@ -6,21 +6,16 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSessionManager>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <vector>
-
-#include "platform/desktop/window_procedure.h"
 
 namespace vellico::platform {
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
-// Both go with the application object they were made for.
-QPointer<QSocketNotifier> signalNotifier;
-QPointer<QGuiApplication> connectedApplication;
+// Goes with the application object it was made for (tests make several).
+QPointer<SessionEnd> installed;
 
 void onTerminateSignal(int) {
   const int savedErrno = errno;
@@ -36,84 +31,59 @@ void drainSignalPipe() {
   }
 }
 
-bool installSignalPipe() {
-  if (signalNotifier) return true;
-  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-  signalNotifier = notifier;
-  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+bool listened(SessionEnd* end) {
+  return end->isListenedTo();
+}
+
+// Sees the session manager's quit order before Qt acts on it.
+class QuitWatcher : public QObject {
+ public:
+  explicit QuitWatcher(SessionEnd* end) : QObject(end), end_(end) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit ||
+        !listened(end_)) {
+      return false;
+    }
+    emit end_->endRequested();
+    return true;
+  }
+
+ private:
+  SessionEnd* end_;
+};
+
+}  // namespace
+
+SessionEnd* installSessionEndHandling() {
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (application == nullptr) return nullptr;
+  if (installed) return installed;
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  auto* end = new SessionEnd;
+  end->setParent(application);
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, end);
+  QObject::connect(notifier, &QSocketNotifier::activated, end, [end] {
     drainSignalPipe();
-    if (windowsWithProcedures().empty()) {
+    if (!listened(end)) {
       // Nothing in the program listens for the end of the session: the
       // signal does what it would have done without this handler.
       ::signal(SIGTERM, SIG_DFL);
       ::raise(SIGTERM);
       return;
     }
-    deliverSessionEnd();
+    emit end->endRequested();
   });
+  application->installEventFilter(new QuitWatcher(end));
   struct sigaction action = {};
   action.sa_handler = &onTerminateSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  return ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-// Asks every window; true when none refused.
-bool querySessionEnd(const std::vector<HWND>& windows) {
-  bool mayEnd = true;
-  for (HWND window : windows) {
-    if (sendWindowMessage(window, kWmQueryEndSession, 0, 0) == 0) mayEnd = false;
+  if (::sigaction(SIGTERM, &action, nullptr) != 0) {
+    delete end;
+    return nullptr;
   }
-  return mayEnd;
-}
-
-void announceSessionEnd(const std::vector<HWND>& windows, bool ending) {
-  for (HWND window : windows) sendWindowMessage(window, kWmEndSession, ending ? 1 : 0, 0);
-}
-
-// True between a commit request that every window agreed to and the end.
-bool sessionEndAgreed = false;
-
-// Sees the session manager's quit order before Qt acts on it.
-class QuitWatcher : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-      const std::vector<HWND> windows = windowsWithProcedures();
-      if (!sessionEndAgreed) querySessionEnd(windows);
-      sessionEndAgreed = false;
-      announceSessionEnd(windows, true);
-    }
-    return false;
-  }
-};
-
-}  // namespace
-
-bool deliverSessionEnd() {
-  const std::vector<HWND> windows = windowsWithProcedures();
-  const bool mayEnd = querySessionEnd(windows);
-  announceSessionEnd(windows, mayEnd);
-  return mayEnd;
-}
-
-bool installSessionEndHandling() {
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (application == nullptr) return false;
-  if (connectedApplication != application) {
-    connectedApplication = application;
-    QObject::connect(application, &QGuiApplication::commitDataRequest, application,
-                     [](QSessionManager& manager) {
-                       const std::vector<HWND> windows = windowsWithProcedures();
-                       if (windows.empty()) return;
-                       sessionEndAgreed = querySessionEnd(windows);
-                       if (!sessionEndAgreed && manager.allowsInteraction()) manager.cancel();
-                     });
-    application->installEventFilter(new QuitWatcher(application));
-  }
-  return installSignalPipe();
+  installed = end;
+  return end;
 }
 
 }  // namespace vellico::platform

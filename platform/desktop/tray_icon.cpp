@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
@@ -14,79 +13,36 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <utility>
-
-#include "platform/desktop/ansi_text.h"
-#include "platform/desktop/icons.h"
-#include "platform/desktop/window_handle.h"
-#include "platform/desktop/window_procedure.h"
+#include <vector>
 
 namespace vellico::platform {
 namespace {
 
-struct TrayEntry {
-  QPointer<QSystemTrayIcon> icon;    // owned by the application
-  std::int32_t callbackMessage = 0;  // 0: none, no messages are sent
-  // On X11 the icon is a small window of Qt's own in the tray host; known
-  // once it has been pressed.
-  QPointer<QWidget> iconWindow;
-};
+using ButtonAction = QtTrayIcon::ButtonAction;
 
-using TrayKey = std::pair<HWND, std::int32_t>;
-
-// Icons go with the application object; entries whose icon went with it
-// are dropped on the next look.
-std::map<TrayKey, TrayEntry>& trayEntries() {
-  static std::map<TrayKey, TrayEntry> instance;
-  std::erase_if(instance, [](const auto& entry) { return entry.second.icon.isNull(); });
+// The icons shown; they go with the application object.
+std::vector<QPointer<QtTrayIcon>>& liveIcons() {
+  static std::vector<QPointer<QtTrayIcon>> instance;
+  std::erase_if(instance, [](const QPointer<QtTrayIcon>& icon) { return icon.isNull(); });
   return instance;
 }
 
 bool trayAssumedAvailable = false;
 
-// Like the shell's, the icon's messages are posted: the window procedure
-// runs after the icon's own event has been delivered. Run inside it, a
-// procedure that removes the icon (a restore, the tray menu's Exit) would
-// destroy the icon window whose mouse event Qt is still delivering.
-void postTrayMessage(const TrayKey& key, LPARAM mouse) {
-  QMetaObject::invokeMethod(
-      qApp,
-      [key, mouse] {
-        const auto it = trayEntries().find(key);
-        if (it == trayEntries().end() || it->second.callbackMessage == 0) return;
-        sendWindowMessage(key.first, static_cast<UINT>(it->second.callbackMessage),
-                          static_cast<WPARAM>(key.second), mouse);
-      },
-      Qt::QueuedConnection);
-}
-
 // Qt's X11 tray icon (the XEmbed protocol) reports a click when the button
 // goes down. The icon window's own press, double-click and release events
-// give the messages in the shell's order instead: the button's down message
-// on the press, its up message on the release over the icon.
+// give the clicks as a user means them instead: pressed() on the press,
+// clicked() on the release over the icon.
 constexpr char kQtTrayIconWindow[] = "QSystemTrayIconSys";
 
-struct ButtonMessages {
-  LPARAM down, doubleClick, up;
-};
-
-ButtonMessages messagesOf(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::LeftButton:
-      return {kWmLButtonDown, kWmLButtonDblClk, kWmLButtonUp};
-    case Qt::RightButton:
-      return {kWmRButtonDown, kWmRButtonDblClk, kWmRButtonUp};
-    case Qt::MiddleButton:
-      return {kWmMButtonDown, kWmMButtonDblClk, kWmMButtonUp};
-    default:
-      return {0, 0, 0};
-  }
+bool isReportedButton(Qt::MouseButton button) {
+  return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
 }
 
-const TrayKey* keyOfIconWindow(const QObject* window) {
-  for (const auto& [key, entry] : trayEntries()) {
-    if (entry.iconWindow == window) return &key;
+QtTrayIcon* iconOfWindow(const QObject* window) {
+  for (const QPointer<QtTrayIcon>& icon : liveIcons()) {
+    if (icon->iconWindow() == window) return icon;
   }
   return nullptr;
 }
@@ -95,24 +51,10 @@ const TrayKey* keyOfIconWindow(const QObject* window) {
 // activated() signal it emits names the icon that the window belongs to.
 QPointer<QWidget> pressedIconWindow;
 
-enum class ButtonAction { kPress, kDoubleClick, kRelease };
-
-// One button action on an icon window, at `at` in its coordinates.
 void onIconWindowButton(QWidget* window, Qt::MouseButton button, ButtonAction action, QPoint at) {
-  const ButtonMessages messages = messagesOf(button);
-  const TrayKey* key = keyOfIconWindow(window);
-  if (action == ButtonAction::kRelease) {
-    pressedIconWindow = nullptr;
-    // Released away from the icon, a click is taken back.
-    if (key != nullptr && messages.up != 0 && window->rect().contains(at)) {
-      postTrayMessage(*key, messages.up);
-    }
-    return;
-  }
-  pressedIconWindow = window;
-  if (key != nullptr && messages.down != 0) {
-    postTrayMessage(*key, action == ButtonAction::kPress ? messages.down : messages.doubleClick);
-  }
+  if (action != ButtonAction::kRelease) pressedIconWindow = window;
+  if (action == ButtonAction::kRelease) pressedIconWindow = nullptr;
+  if (QtTrayIcon* icon = iconOfWindow(window)) icon->onIconWindowButton(window, button, action, at);
 }
 
 bool isIconWindow(const QObject* object) {
@@ -237,15 +179,15 @@ class IconWindowServerEvents : public QAbstractNativeEventFilter {
   // An icon window pressed before Qt named its icon: the one icon without a
   // window is its icon.
   static void adoptIconWindow(QWidget* window) {
-    if (keyOfIconWindow(window) != nullptr) return;
-    TrayEntry* without = nullptr;
-    for (auto& [key, entry] : trayEntries()) {
-      if (entry.iconWindow.isNull()) {
+    if (iconOfWindow(window) != nullptr) return;
+    QtTrayIcon* without = nullptr;
+    for (const QPointer<QtTrayIcon>& icon : liveIcons()) {
+      if (icon->isShown() && icon->iconWindow() == nullptr) {
         if (without != nullptr) return;
-        without = &entry;
+        without = icon;
       }
     }
-    if (without != nullptr) without->iconWindow = window;
+    if (without != nullptr) without->adoptIconWindow(window);
   }
 
   struct Seen {
@@ -273,132 +215,115 @@ void watchIconWindows() {
   }
 }
 
-// Where no icon window is being pressed (a StatusNotifierItem host on D-Bus,
-// other platforms), the host's activation is the click: the nearest to a
-// release that Qt reports.
-LPARAM mouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
-  switch (reason) {
-    case QSystemTrayIcon::Trigger:
-      return kWmLButtonUp;
-    case QSystemTrayIcon::Context:
-      return kWmRButtonUp;
-    case QSystemTrayIcon::DoubleClick:
-      return kWmLButtonDblClk;
-    case QSystemTrayIcon::MiddleClick:
-      return kWmMButtonUp;
-    case QSystemTrayIcon::Unknown:
-      break;
-  }
-  return 0;
-}
-
-LPARAM downMessageOf(QSystemTrayIcon::ActivationReason reason) {
-  switch (reason) {
-    case QSystemTrayIcon::Trigger:
-      return kWmLButtonDown;
-    case QSystemTrayIcon::Context:
-      return kWmRButtonDown;
-    case QSystemTrayIcon::DoubleClick:
-      return kWmLButtonDblClk;
-    case QSystemTrayIcon::MiddleClick:
-      return kWmMButtonDown;
-    case QSystemTrayIcon::Unknown:
-      break;
-  }
-  return 0;
-}
-
-void onActivated(const TrayKey& key, QSystemTrayIcon::ActivationReason reason) {
-  const auto it = trayEntries().find(key);
-  if (it == trayEntries().end()) return;
-  if (!pressedIconWindow.isNull()) {
-    // Emitted by the icon window's press: its own events give the messages,
-    // from this first press of a window not yet known on.
-    if (it->second.iconWindow != pressedIconWindow) {
-      it->second.iconWindow = pressedIconWindow;
-      if (const LPARAM down = downMessageOf(reason)) postTrayMessage(key, down);
-    }
-    return;
-  }
-  // An icon with a window of its own: that window's events give the messages.
-  if (!it->second.iconWindow.isNull()) return;
-  if (const LPARAM mouse = mouseMessageOf(reason)) postTrayMessage(key, mouse);
-}
-
-// An icon must have a picture to be shown at all; without one the
-// application's own icon stands in.
-QIcon pictureFor(const NOTIFYICONDATA& data) {
-  QIcon icon = (data.uFlags & NIF_ICON) != 0 ? iconOfHandle(data.hIcon) : QIcon();
-  if (icon.isNull()) icon = QApplication::windowIcon();
-  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
-  return icon;
-}
-
-void applyDescriptor(TrayEntry& entry, const NOTIFYICONDATA& data) {
-  if ((data.uFlags & NIF_ICON) != 0 || entry.icon->icon().isNull()) {
-    entry.icon->setIcon(pictureFor(data));
-  }
-  if ((data.uFlags & NIF_TIP) != 0) {
-    const std::size_t length = ::strnlen(data.szTip, sizeof data.szTip);
-    entry.icon->setToolTip(ansiToQString({data.szTip, length}));
-  }
-  if ((data.uFlags & NIF_MESSAGE) != 0) entry.callbackMessage = data.uCallbackMessage;
-}
-
-BOOL addIcon(const NOTIFYICONDATA& data) {
-  const TrayKey key{data.hWnd, data.uID};
-  if (trayEntries().count(key) != 0) return kFalse;
-  if (!trayAssumedAvailable && !QSystemTrayIcon::isSystemTrayAvailable()) return kFalse;
-  TrayEntry entry;
-  entry.icon = new QSystemTrayIcon(qApp);
-  applyDescriptor(entry, data);
-  QObject::connect(entry.icon, &QSystemTrayIcon::activated, entry.icon,
-                   [key](QSystemTrayIcon::ActivationReason reason) { onActivated(key, reason); });
-  watchIconWindows();
-  entry.icon->show();
-  trayEntries().emplace(key, entry);
-  return kTrue;
-}
+TrayIcon* replacementIcon = nullptr;
+// Lives as long as the application it shows in (tests make several).
+QPointer<QtTrayIcon> qtIcon;
 
 }  // namespace
 
-BOOL Shell_NotifyIconA(UINT message, const NOTIFYICONDATA* data) {
-  if (data == nullptr || data->cbSize != sizeof(NOTIFYICONDATA)) return kFalse;
-  // A gone window can still have its icon removed.
-  if (message != NIM_DELETE && windowOfHandle(data->hWnd) == nullptr) return kFalse;
-  const TrayKey key{data->hWnd, data->uID};
-  switch (message) {
-    case NIM_ADD:
-      return addIcon(*data);
-    case NIM_MODIFY: {
-      const auto it = trayEntries().find(key);
-      if (it == trayEntries().end()) return kFalse;
-      applyDescriptor(it->second, *data);
-      return kTrue;
-    }
-    case NIM_DELETE: {
-      const auto it = trayEntries().find(key);
-      if (it == trayEntries().end()) return kFalse;
-      it->second.icon->hide();
-      it->second.icon->deleteLater();
-      trayEntries().erase(it);
-      return kTrue;
-    }
-    default:
-      return kFalse;
-  }
+TrayIcon& desktopTrayIcon() {
+  if (replacementIcon != nullptr) return *replacementIcon;
+  if (!qtIcon) qtIcon = new QtTrayIcon(qApp);
+  return *qtIcon;
 }
 
-namespace testing {
+TrayIcon* replaceDesktopTrayIcon(TrayIcon* icon) {
+  return std::exchange(replacementIcon, icon);
+}
 
-void assumeTrayAvailable(bool available) {
+QtTrayIcon::QtTrayIcon(QObject* parent) : TrayIcon() {
+  setParent(parent);
+}
+
+QtTrayIcon::~QtTrayIcon() {
+  hide();
+}
+
+bool QtTrayIcon::show(const QIcon& picture, const QString& tip) {
+  if (isShown()) return false;
+  if (!trayAssumedAvailable && !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  // An icon must have a picture to be shown at all; without one the
+  // application's own icon stands in.
+  QIcon shown = picture;
+  if (shown.isNull()) shown = QApplication::windowIcon();
+  if (shown.isNull()) shown = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+  icon_ = new QSystemTrayIcon(shown, qApp);
+  icon_->setToolTip(tip);
+  iconWindow_ = nullptr;
+  connect(icon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
+  watchIconWindows();
+  liveIcons().push_back(this);
+  icon_->show();
+  return true;
+}
+
+void QtTrayIcon::hide() {
+  if (icon_.isNull()) return;
+  icon_->hide();
+  icon_->deleteLater();
+  icon_ = nullptr;
+  iconWindow_ = nullptr;
+}
+
+bool QtTrayIcon::isShown() const {
+  return !icon_.isNull();
+}
+
+QSystemTrayIcon* QtTrayIcon::systemIcon() const {
+  return icon_;
+}
+
+void QtTrayIcon::assumeTrayAvailable(bool available) {
   trayAssumedAvailable = available;
 }
 
-QSystemTrayIcon* trayIconOf(HWND window, std::int32_t id) {
-  const auto it = trayEntries().find({window, id});
-  return it == trayEntries().end() ? nullptr : it->second.icon;
+// Queued, so that a receiver that hides the icon does not destroy the icon
+// window whose mouse event Qt is still delivering.
+void QtTrayIcon::post(void (TrayIcon::*signal)(Qt::MouseButton), Qt::MouseButton button) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, signal, button] {
+        if (isShown()) emit(this->*signal)(button);
+      },
+      Qt::QueuedConnection);
 }
 
-}  // namespace testing
+void QtTrayIcon::onIconWindowButton(QWidget* window, Qt::MouseButton button, ButtonAction action,
+                                    QPoint at) {
+  if (!isReportedButton(button)) return;
+  if (action == ButtonAction::kRelease) {
+    // Released away from the icon, a click is taken back.
+    if (window->rect().contains(at)) post(&TrayIcon::clicked, button);
+    return;
+  }
+  post(action == ButtonAction::kPress ? &TrayIcon::pressed : &TrayIcon::doubleClicked, button);
+}
+
+// Where no icon window is being pressed (a StatusNotifierItem host on D-Bus,
+// other platforms), the host's activation is the click: the nearest to a
+// release that Qt reports.
+void QtTrayIcon::onActivated(int reason) {
+  const auto activation = static_cast<QSystemTrayIcon::ActivationReason>(reason);
+  const Qt::MouseButton button = activation == QSystemTrayIcon::Context       ? Qt::RightButton
+                                 : activation == QSystemTrayIcon::MiddleClick ? Qt::MiddleButton
+                                                                              : Qt::LeftButton;
+  if (activation == QSystemTrayIcon::Unknown) return;
+  if (!pressedIconWindow.isNull()) {
+    // Emitted by the icon window's press: its own events give the clicks,
+    // from this first press of a window not yet known on.
+    if (iconWindow_ != pressedIconWindow) {
+      iconWindow_ = pressedIconWindow;
+      post(activation == QSystemTrayIcon::DoubleClick ? &TrayIcon::doubleClicked
+                                                      : &TrayIcon::pressed,
+           button);
+    }
+    return;
+  }
+  // An icon with a window of its own: that window's events give the clicks.
+  if (!iconWindow_.isNull()) return;
+  post(activation == QSystemTrayIcon::DoubleClick ? &TrayIcon::doubleClicked : &TrayIcon::clicked,
+       button);
+}
+
 }  // namespace vellico::platform

@@ -1,68 +1,82 @@
-// Tray icons, over QSystemTrayIcon.
+// The program's icon in the desktop's tray, over QSystemTrayIcon: a picture
+// and a tip, and the mouse on it as signals.
 //
-// NOTIFYICONDATA keeps the program's 88-byte descriptor layout
-// (little-endian, no padding):
-//   offset  size  field
-//        0     4  cbSize            always 88
-//        4     4  hWnd              window that receives the icon's messages
-//        8     4  uID               the program's number for the icon
-//       12     4  uFlags            NIF_MESSAGE | NIF_ICON | NIF_TIP: which of
-//                                   the next three fields are valid
-//       16     4  uCallbackMessage  message sent to hWnd for mouse actions
-//       20     4  hIcon             icon handle (icons.h)
-//       24    64  szTip             tool tip, NUL-terminated unless all 64
-//                                   bytes are used
-//
-// Mouse actions on the icon reach hWnd's procedure as uCallbackMessage with
-// wParam = uID and lParam = the mouse message, posted: the procedure runs
-// once the event that caused it has been delivered, so it may remove the
-// icon. Where the icon is an X11 window in the tray (XEmbed), pressing a
-// button gives its down message (kWmLButtonDown, kWmRButtonDown, ...), a
-// second press in quick succession its double-click message, and releasing
-// it over the icon its up message (kWmLButtonUp, kWmRButtonUp, kWmMButtonUp).
-// Where a tray host activates the icon itself (a StatusNotifierItem host on
-// D-Bus), only the host's activation is known: a click gives the up message
-// when the host reports it, a double click kWmLButtonDblClk.
+// The signals are queued: a receiver runs once the event that caused it has
+// been delivered, so it may hide the icon. Where the icon is an X11 window in
+// the tray (XEmbed), a press gives pressed(), a second press in quick
+// succession doubleClicked(), and the release over the icon clicked(); a
+// release away from it nothing. Where a tray host activates the icon itself
+// (a StatusNotifierItem host on D-Bus), only the host's activation is known:
+// a click gives clicked() when the host reports it, a double click
+// doubleClicked(Qt::LeftButton).
 #pragma once
 
-#include <cstdint>
-
-#include "platform/desktop/win_types.h"
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
 
 class QSystemTrayIcon;
 
 namespace vellico::platform {
 
-struct NOTIFYICONDATA {
-  std::uint32_t cbSize;
-  HWND hWnd;
-  std::int32_t uID;
-  std::int32_t uFlags;
-  std::int32_t uCallbackMessage;
-  HICON hIcon;
-  char szTip[64];
+class TrayIcon : public QObject {
+  Q_OBJECT
+
+ public:
+  // Shows the icon; false, with nothing shown, when the desktop has no tray
+  // or the icon is shown already.
+  virtual bool show(const QIcon& picture, const QString& tip) = 0;
+  // Takes the icon out of the tray; the next show() puts a new one there.
+  virtual void hide() = 0;
+  virtual bool isShown() const = 0;
+
+ signals:
+  void pressed(Qt::MouseButton button);
+  void doubleClicked(Qt::MouseButton button);
+  void clicked(Qt::MouseButton button);
 };
-static_assert(sizeof(NOTIFYICONDATA) == 88, "the descriptor is 88 bytes");
 
-inline constexpr UINT NIM_ADD = 0;
-inline constexpr UINT NIM_MODIFY = 1;
-inline constexpr UINT NIM_DELETE = 2;
+class QtTrayIcon : public TrayIcon {
+  Q_OBJECT
 
-inline constexpr std::int32_t NIF_MESSAGE = 1;
-inline constexpr std::int32_t NIF_ICON = 2;
-inline constexpr std::int32_t NIF_TIP = 4;
+ public:
+  // REQUIRES: a QApplication exists; GUI thread.
+  explicit QtTrayIcon(QObject* parent = nullptr);
+  ~QtTrayIcon() override;
 
-// Adds, changes or removes the icon (hWnd, uID). Fails (kFalse) when the
-// descriptor is not 88 bytes, or for NIM_ADD and NIM_MODIFY when its window
-// is unknown; NIM_ADD also fails when no tray is available or the icon
-// already exists, NIM_MODIFY and NIM_DELETE when it does not.
-BOOL Shell_NotifyIconA(UINT message, const NOTIFYICONDATA* data);
+  bool show(const QIcon& picture, const QString& tip) override;
+  void hide() override;
+  bool isShown() const override;
 
-namespace testing {
-// Lets NIM_ADD proceed on platforms without a tray (offscreen tests).
-void assumeTrayAvailable(bool available);
-// The live icon (window, id), or nullptr.
-QSystemTrayIcon* trayIconOf(HWND window, std::int32_t id);
-}  // namespace testing
+  // The icon Qt shows while shown, else nullptr; for tests.
+  QSystemTrayIcon* systemIcon() const;
+  // Lets show() proceed on platforms without a tray (offscreen tests).
+  static void assumeTrayAvailable(bool available);
+
+  // The icon window's mouse, and the host's activations (tray_icon.cpp).
+  enum class ButtonAction { kPress, kDoubleClick, kRelease };
+  void onIconWindowButton(QWidget* window, Qt::MouseButton button, ButtonAction action, QPoint at);
+  void onActivated(int reason);
+  QWidget* iconWindow() const { return iconWindow_; }
+  void adoptIconWindow(QWidget* window) { iconWindow_ = window; }
+
+ private:
+  void post(void (TrayIcon::*signal)(Qt::MouseButton), Qt::MouseButton button);
+
+  QPointer<QSystemTrayIcon> icon_;
+  // On X11 the icon is a small window of Qt's own in the tray host; known
+  // once it has been pressed.
+  QPointer<QWidget> iconWindow_;
+};
+
+// The icon the program shows: a Qt one unless a test put another in its
+// place. REQUIRES: as QtTrayIcon, for the Qt one.
+TrayIcon& desktopTrayIcon();
+
+// Puts `icon` in the Qt one's place (nullptr: the Qt one again); returns the
+// one it replaces, or nullptr for the Qt one.
+TrayIcon* replaceDesktopTrayIcon(TrayIcon* icon);
 
 }  // namespace vellico::platform

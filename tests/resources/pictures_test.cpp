@@ -93,9 +93,9 @@ TEST(Icons, HoldEverySizeAsItsOwnImage) {
 }
 
 TEST(Icons, TrayFindsTheProgramIconByResourceName) {
-  const platform::HICON handle = platform::LoadIconA(0, kTrayIconResource);
-  ASSERT_NE(handle, 0);
-  const QList<QSize> sizes = platform::iconOfHandle(handle).availableSizes();
+  const QIcon icon = platform::programIcon(QString::fromLatin1(kTrayIconResource));
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(16, 16)));
   EXPECT_TRUE(sizes.contains(QSize(32, 32)));
   // The tree's icons are files of the program folder, not icon resources.

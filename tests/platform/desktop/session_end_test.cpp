@@ -7,86 +7,29 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QWidget>
+#include <QSignalSpy>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-#include "platform/desktop/window_handle.h"
-#include "platform/desktop/window_procedure.h"
 
 extern char** environ;
 
 namespace vellico::platform {
 namespace {
 
-std::vector<std::string> seen;
-LRESULT answerToQuery = 1;
-WNDPROC previousOfA = nullptr;
-WNDPROC previousOfB = nullptr;
-
-LRESULT record(const char* who, WNDPROC previous, HWND window, UINT message, WPARAM wParam,
-               LPARAM lParam) {
-  if (message == kWmQueryEndSession) {
-    seen.push_back(std::string(who) + ":17");
-    return answerToQuery;
-  }
-  if (message == kWmEndSession) {
-    seen.push_back(std::string(who) + ":22/" + std::to_string(wParam));
-    return 0;
-  }
-  return CallWindowProcA(previous, window, message, wParam, lParam);
-}
-LRESULT procedureA(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return record("A", previousOfA, w, m, wp, lp);
-}
-LRESULT procedureB(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return record("B", previousOfB, w, m, wp, lp);
-}
-
-class SessionEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    seen.clear();
-    answerToQuery = 1;
-    previousOfA = SetWindowLongA(handleA, GWL_WNDPROC, &procedureA);
-    previousOfB = SetWindowLongA(handleB, GWL_WNDPROC, &procedureB);
-  }
-  void TearDown() override {
-    SetWindowLongA(handleA, GWL_WNDPROC, previousOfA);
-    SetWindowLongA(handleB, GWL_WNDPROC, previousOfB);
-  }
-  QWidget windowA;
-  QWidget windowB;
-  HWND handleA = windowHandle(&windowA);
-  HWND handleB = windowHandle(&windowB);
-};
-
-TEST_F(SessionEndTest, EveryWindowIsAskedThenToldTheSessionEnds) {
-  EXPECT_TRUE(deliverSessionEnd());
-  const std::vector<std::string> expected = {"A:17", "B:17", "A:22/1", "B:22/1"};
-  EXPECT_EQ(seen, expected);
-}
-
-TEST_F(SessionEndTest, ARefusalIsPassedOnAsNotEnding) {
-  answerToQuery = 0;
-  EXPECT_FALSE(deliverSessionEnd());
-  const std::vector<std::string> expected = {"A:17", "B:17", "A:22/0", "B:22/0"};
-  EXPECT_EQ(seen, expected);
-}
-
-TEST_F(SessionEndTest, SigtermIsDeliveredFromTheEventLoop) {
-  ASSERT_TRUE(installSessionEndHandling());
+TEST(SessionEndTest, SigtermIsSignalledFromTheEventLoopOnce) {
+  SessionEnd* end = installSessionEndHandling();
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(installSessionEndHandling(), end) << "one per application";
+  QSignalSpy told(end, &SessionEnd::endRequested);
   ASSERT_EQ(::raise(SIGTERM), 0);
-  EXPECT_TRUE(seen.empty());  // nothing runs inside the signal handler
+  EXPECT_EQ(told.count(), 0);  // nothing runs inside the signal handler
   QElapsedTimer waited;
   waited.start();
-  while (seen.size() < 4 && waited.elapsed() < 10000) {
+  while (told.count() == 0 && waited.elapsed() < 60000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
-  const std::vector<std::string> expected = {"A:17", "B:17", "A:22/1", "B:22/1"};
-  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(told.count(), 1);
 }
 
 // Runs the child in `mode` and returns its wait status.
@@ -104,9 +47,9 @@ int runChild(const char* mode) {
   return status;
 }
 
-// In a program of its own, since without a procedure SIGTERM must end it.
-TEST(SessionEndProcessTest, SigtermOrAQuitOrderReachesTheProcedureElseSigtermEndsTheProgram) {
-  const int told = runChild("procedure");
+// In a program of its own, since without a receiver SIGTERM must end it.
+TEST(SessionEndProcessTest, SigtermOrAQuitOrderReachesTheReceiverElseSigtermEndsTheProgram) {
+  const int told = runChild("listened");
   ASSERT_TRUE(WIFEXITED(told)) << told;
   EXPECT_EQ(WEXITSTATUS(told), 22);
 

@@ -7,27 +7,12 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
-#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
-
-#include "platform/desktop/window_handle.h"
-#include "platform/desktop/window_procedure.h"
 
 namespace vellico::platform {
 namespace {
-
-struct Message {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Message&) const = default;
-};
-std::vector<Message> received;
-WNDPROC previousProcedure = nullptr;
-BOOL deleteFromProcedureResult = -1;
-NOTIFYICONDATA* deleteFromProcedure = nullptr;
-bool deliveredInsideAnIconEvent = false;
 
 // Stands in for Qt's X11 tray icon window: like it, it reports a click as
 // the button goes down, and it goes when the icon is removed.
@@ -58,106 +43,105 @@ class FakeIconWindow : public QWidget {
   QSystemTrayIcon* icon_;
 };
 
-// Messages are posted; this delivers them.
+// The signals are queued; this delivers them.
 void deliverPosted() {
   QCoreApplication::sendPostedEvents();
 }
 
-LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == 1088) {
-    received.push_back({message, wParam, lParam});
-    deliveredInsideAnIconEvent = deliveredInsideAnIconEvent || FakeIconWindow::inEvent;
-    // What a restore on left click does: remove the icon from inside its click.
-    if (deleteFromProcedure != nullptr && lParam == kWmLButtonUp) {
-      deleteFromProcedureResult = Shell_NotifyIconA(NIM_DELETE, deleteFromProcedure);
-    }
-    return 0;
-  }
-  return CallWindowProcA(previousProcedure, window, message, wParam, lParam);
+std::string buttonName(Qt::MouseButton button) {
+  return button == Qt::LeftButton ? "left" : button == Qt::RightButton ? "right" : "middle";
 }
 
 class TrayIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    received.clear();
-    deleteFromProcedure = nullptr;
-    deleteFromProcedureResult = -1;
-    deliveredInsideAnIconEvent = false;
-    data.cbSize = 88;
-    data.hWnd = handle;
-    data.uID = 100;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = 1088;
-    data.hIcon = 0;
-    std::strcpy(data.szTip, "Single Left Click to restore");
-    previousProcedure = SetWindowLongA(handle, GWL_WNDPROC, &recordingProcedure);
+    connect("pressed", &TrayIcon::pressed);
+    connect("double", &TrayIcon::doubleClicked);
+    connect("clicked", &TrayIcon::clicked);
   }
   void TearDown() override {
-    Shell_NotifyIconA(NIM_DELETE, &data);
-    testing::assumeTrayAvailable(false);
-    SetWindowLongA(handle, GWL_WNDPROC, previousProcedure);
+    tray.hide();
+    QtTrayIcon::assumeTrayAvailable(false);
   }
-  QWidget widget;
-  HWND handle = windowHandle(&widget);
-  NOTIFYICONDATA data = {};
+  void connect(const std::string& what, void (TrayIcon::*signal)(Qt::MouseButton)) {
+    QObject::connect(&tray, signal, &tray, [this, what](Qt::MouseButton button) {
+      received.push_back(what + " " + buttonName(button));
+      deliveredInsideAnIconEvent = deliveredInsideAnIconEvent || FakeIconWindow::inEvent;
+      // What a restore on a left click does: take the icon away inside it.
+      if (hideOnLeftClick && what == "clicked" && button == Qt::LeftButton) tray.hide();
+    });
+  }
+  bool show() { return tray.show(QIcon(), "Single Left Click to restore"); }
+
+  QtTrayIcon tray;
+  std::vector<std::string> received;
+  bool hideOnLeftClick = false;
+  bool deliveredInsideAnIconEvent = false;
 };
 
-TEST_F(TrayIconTest, AddFailsCleanlyWithoutATray) {
+TEST_F(TrayIconTest, ShowFailsCleanlyWithoutATray) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // offscreen has none
-  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kFalse);
-  EXPECT_EQ(testing::trayIconOf(handle, 100), nullptr);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), kFalse);
+  EXPECT_FALSE(show());
+  EXPECT_FALSE(tray.isShown());
+  EXPECT_EQ(tray.systemIcon(), nullptr);
+  tray.hide();  // harmless
 }
 
-TEST_F(TrayIconTest, ClicksReachTheWindowProcedureAsCallbackMessages) {
-  testing::assumeTrayAvailable(true);
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  QSystemTrayIcon* icon = testing::trayIconOf(handle, 100);
+TEST_F(TrayIconTest, TheHostsActivationsArriveAsQueuedClicks) {
+  QtTrayIcon::assumeTrayAvailable(true);
+  ASSERT_TRUE(show());
+  EXPECT_FALSE(show()) << "shown already";
+  QSystemTrayIcon* icon = tray.systemIcon();
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->toolTip(), "Single Left Click to restore");
-  EXPECT_FALSE(icon->icon().isNull());
+  EXPECT_FALSE(icon->icon().isNull()) << "a picture stands in for a missing one";
 
   emit icon->activated(QSystemTrayIcon::Context);
   emit icon->activated(QSystemTrayIcon::DoubleClick);
   emit icon->activated(QSystemTrayIcon::Trigger);
   emit icon->activated(QSystemTrayIcon::MiddleClick);
-  EXPECT_TRUE(received.empty()) << "posted, not sent from inside the signal";
+  emit icon->activated(QSystemTrayIcon::Unknown);
+  EXPECT_TRUE(received.empty()) << "queued, not sent from inside the activation";
   deliverPosted();
-  const std::vector<Message> expected = {
-      {1088, 100, 517}, {1088, 100, 515}, {1088, 100, 514}, {1088, 100, 520}};
-  EXPECT_EQ(received, expected);
+  EXPECT_EQ(received, (std::vector<std::string>{"clicked right", "double left", "clicked left",
+                                                "clicked middle"}));
 }
 
-TEST_F(TrayIconTest, TheProcedureCanRemoveTheIconInsideItsOwnClick) {
-  testing::assumeTrayAvailable(true);
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  deleteFromProcedure = &data;
-  emit testing::trayIconOf(handle, 100)->activated(QSystemTrayIcon::Trigger);
+TEST_F(TrayIconTest, AReceiverCanTakeTheIconAwayInsideItsOwnClick) {
+  QtTrayIcon::assumeTrayAvailable(true);
+  ASSERT_TRUE(show());
+  hideOnLeftClick = true;
+  emit tray.systemIcon()->activated(QSystemTrayIcon::Trigger);
   deliverPosted();
-  EXPECT_EQ(deleteFromProcedureResult, kTrue);
-  EXPECT_EQ(testing::trayIconOf(handle, 100), nullptr);
-  // Added again afterwards, as after a failed restore.
-  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
+  EXPECT_FALSE(tray.isShown());
+  // Shown again afterwards, as after a failed restore.
+  EXPECT_TRUE(show());
 }
 
-// The icon window's press gives the down message only; the release over
-// the icon the up message; a release away from it nothing. No message is
-// handled while the icon window's own event is being delivered, so the
-// procedure can remove the icon (and with it that window).
+// The icon window's press gives pressed() only; the release over the icon
+// clicked(); a release away from it nothing. No signal is handled while the
+// icon window's own event is being delivered, so a receiver can take the
+// icon (and with it that window) away.
 TEST_F(TrayIconTest, AnIconWindowActsOnTheReleaseAndAfterItsEvent) {
-  testing::assumeTrayAvailable(true);
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  QPointer<FakeIconWindow> window = new FakeIconWindow(testing::trayIconOf(handle, 100));
+  QtTrayIcon::assumeTrayAvailable(true);
+  ASSERT_TRUE(show());
+  QPointer<FakeIconWindow> window = new FakeIconWindow(tray.systemIcon());
   const QPoint inside(5, 5);
   struct Step {
     const char* what;
     std::function<void()> act;
-    std::vector<LPARAM> messages;
+    std::vector<std::string> expected;
   };
   const std::vector<Step> steps = {
-      {"right press", [&] { QTest::mousePress(window, Qt::RightButton, {}, inside); }, {516}},
-      {"right release", [&] { QTest::mouseRelease(window, Qt::RightButton, {}, inside); }, {517}},
-      {"left press", [&] { QTest::mousePress(window, Qt::LeftButton, {}, inside); }, {513}},
+      {"right press",
+       [&] { QTest::mousePress(window, Qt::RightButton, {}, inside); },
+       {"pressed right"}},
+      {"right release",
+       [&] { QTest::mouseRelease(window, Qt::RightButton, {}, inside); },
+       {"clicked right"}},
+      {"left press",
+       [&] { QTest::mousePress(window, Qt::LeftButton, {}, inside); },
+       {"pressed left"}},
       {"left release away",
        [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 5)); },
        {}},
@@ -167,80 +151,36 @@ TEST_F(TrayIconTest, AnIconWindowActsOnTheReleaseAndAfterItsEvent) {
                            Qt::LeftButton, Qt::LeftButton, {});
          QCoreApplication::sendEvent(window, &press);
        },
-       {515}},
+       {"double left"}},
       {"middle press and release",
        [&] { QTest::mouseClick(window, Qt::MiddleButton, {}, inside); },
-       {519, 520}},
+       {"pressed middle", "clicked middle"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     received.clear();
     step.act();
     deliverPosted();
-    std::vector<LPARAM> messages;
-    for (const Message& m : received) messages.push_back(m.lParam);
-    EXPECT_EQ(messages, step.messages);
+    EXPECT_EQ(received, step.expected);
   }
-  // A restore from inside the left release removes the icon and its window.
-  deleteFromProcedure = &data;
+  // A restore from inside the left release takes the icon and its window.
+  hideOnLeftClick = true;
   QTest::mousePress(window, Qt::LeftButton, {}, inside);
   QTest::mouseRelease(window, Qt::LeftButton, {}, inside);
   deliverPosted();
-  EXPECT_EQ(deleteFromProcedureResult, kTrue);
+  EXPECT_FALSE(tray.isShown());
   EXPECT_FALSE(deliveredInsideAnIconEvent);
-  // The icon goes, and with it its window.
   for (int round = 0; round < 2; ++round) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(window.isNull());
 }
 
-TEST_F(TrayIconTest, RejectsBadDescriptorsAndDoubleAdds) {
-  testing::assumeTrayAvailable(true);
-  NOTIFYICONDATA wrongSize = data;
-  wrongSize.cbSize = 96;
-  NOTIFYICONDATA unknownWindow = data;
-  unknownWindow.hWnd = 9999999;
-  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &wrongSize), kFalse);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &unknownWindow), kFalse);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, nullptr), kFalse);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_MODIFY, &data), kFalse);
-  EXPECT_EQ(Shell_NotifyIconA(7, &data), kFalse);
-
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kFalse);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), kTrue);
-  EXPECT_EQ(Shell_NotifyIconA(NIM_DELETE, &data), kFalse);
-}
-
-TEST_F(TrayIconTest, ATipFillingAllSixtyFourBytesIsReadWithoutATerminator) {
-  testing::assumeTrayAvailable(true);
-  std::memset(data.szTip, 'x', sizeof data.szTip);
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  EXPECT_EQ(testing::trayIconOf(handle, 100)->toolTip(), QString(64, 'x'));
-}
-
-TEST_F(TrayIconTest, ModifyChangesOnlyTheFlaggedFields) {
-  testing::assumeTrayAvailable(true);
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  NOTIFYICONDATA change = data;
-  std::strcpy(change.szTip, "changed");
-  change.uCallbackMessage = 1099;
-  change.uFlags = NIF_TIP;  // the message stays 1088
-  ASSERT_EQ(Shell_NotifyIconA(NIM_MODIFY, &change), kTrue);
-  QSystemTrayIcon* icon = testing::trayIconOf(handle, 100);
-  EXPECT_EQ(icon->toolTip(), "changed");
-  emit icon->activated(QSystemTrayIcon::Trigger);
-  deliverPosted();
-  const std::vector<Message> expected = {{1088, 100, 514}};
-  EXPECT_EQ(received, expected);
-}
-
-TEST_F(TrayIconTest, WithoutTheMessageFlagNoMessagesAreSent) {
-  testing::assumeTrayAvailable(true);
-  data.uFlags = NIF_TIP;
-  ASSERT_EQ(Shell_NotifyIconA(NIM_ADD, &data), kTrue);
-  emit testing::trayIconOf(handle, 100)->activated(QSystemTrayIcon::Trigger);
+TEST_F(TrayIconTest, NothingIsSignalledOnceTheIconIsTakenAway) {
+  QtTrayIcon::assumeTrayAvailable(true);
+  ASSERT_TRUE(show());
+  emit tray.systemIcon()->activated(QSystemTrayIcon::Trigger);
+  tray.hide();
   deliverPosted();
   EXPECT_TRUE(received.empty());
 }

@@ -49,13 +49,13 @@ height=$(xwininfo -id "$icon" | sed -n 's/.*Height: *//p')
 # trayer sits at the top right of the 1024-pixel-wide screen, 32 pixels high.
 [ "$y" -lt 32 ] && [ "$x" -ge $((1024 - 120)) ] || fail "the icon at $x,$y is not in the tray"
 
-# A right click reaches the window procedure as the right button's message
-# and leaves the window in the tray; a left click restores it.
+# A right click reaches the probe as a click of the right button and leaves
+# the window in the tray; a left click restores it.
 xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 3
-wait_until "the right click" probe_said '^tray-message 517$'
+wait_until "the right click" probe_said '^tray-click right$'
 is_not_viewable "$window" || fail "a right click restored the window"
 xdotool click 1
-wait_until "the left click" probe_said '^tray-message 514$'
+wait_until "the left click" probe_said '^tray-click left$'
 wait_until "the restore" probe_said '^restored'
 wait_until "the window to be shown again" is_viewable "$window"
 

@@ -3,83 +3,72 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
 #include "platform/desktop/icons.h"
-#include "platform/desktop/window_handle.h"
 
 namespace vellico::platform {
 namespace {
 
-TEST(WindowPlacementTest, TopmostKeepsTheWindowWhereItWasAndVisible) {
+TEST(WindowPlacementTest, OnTopKeepsTheWindowWhereItWasAndVisible) {
   QWidget widget;
   widget.setGeometry(100, 120, 200, 150);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-  const HWND handle = windowHandle(&widget);
   const QRect before = widget.geometry();
 
-  EXPECT_EQ(SetWindowPos(handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE), kTrue);
+  keepOnTop(widget);
   EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(widget.isVisible());
   EXPECT_EQ(widget.geometry(), before);
 
-  EXPECT_EQ(SetWindowPos(handle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE), kTrue);
+  keepOnTop(widget, false);
   EXPECT_FALSE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(widget.isVisible());
 
-  EXPECT_EQ(SetWindowPos(handle, HWND_TOP, 30, 40, 220, 160, SWP_NOZORDER), kTrue);
-  EXPECT_EQ(widget.pos(), QPoint(30, 40));
-  EXPECT_EQ(widget.size(), QSize(220, 160));
-  EXPECT_EQ(SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW),
-            kTrue);
-  EXPECT_FALSE(widget.isVisible());
-
-  EXPECT_EQ(SetWindowPos(9999999, HWND_TOPMOST, 0, 0, 0, 0, 3), kFalse);
+  QWidget hidden;
+  keepOnTop(hidden);
+  EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(hidden.isVisible()) << "a hidden window is not shown";
 }
 
-TEST(WindowPlacementTest, ForegroundActivatesVisibleWindowsOnly) {
+TEST(WindowPlacementTest, BringingForwardActivatesVisibleWindowsOnly) {
   QWidget first;
   QWidget second;
   first.show();
   second.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-  EXPECT_EQ(SetForegroundWindow(windowHandle(&first)), kTrue);
+  EXPECT_TRUE(bringForward(first));
   EXPECT_TRUE(QTest::qWaitForWindowActive(&first));
   second.hide();
-  EXPECT_EQ(SetForegroundWindow(windowHandle(&second)), kFalse);
-  EXPECT_EQ(SetForegroundWindow(9999999), kFalse);
+  EXPECT_FALSE(bringForward(second));
 }
 
-TEST(IconsTest, IconsComeFromFilesAndResourcesByHandle) {
-  EXPECT_EQ(LoadIconA(0, "no_such_icon"), 0);
-  EXPECT_EQ(LoadIconA(0, nullptr), 0);
-  EXPECT_EQ(ExtractIconA(0, "/nonexistent/closed.ico", 0), 0);
-  EXPECT_TRUE(iconOfHandle(0).isNull());
-  EXPECT_TRUE(iconOfHandle(12345).isNull());
+TEST(IconsTest, IconsComeFromFilesAndResources) {
+  EXPECT_TRUE(programIcon("no_such_icon").isNull());
+  EXPECT_TRUE(programIcon("").isNull());
+  EXPECT_TRUE(iconFromFile("/nonexistent/closed.ico").isNull());
+  EXPECT_TRUE(iconFromFile("").isNull());
 
   QImage image(16, 16, QImage::Format_ARGB32);
   image.fill(Qt::blue);
   const QString file = QDir::tempPath() + "/vellico-icon-test.png";
   ASSERT_TRUE(image.save(file));
-  const HICON fromFile = ExtractIconA(0, file.toLocal8Bit().constData(), 0);
-  EXPECT_NE(fromFile, 0);
-  EXPECT_FALSE(iconOfHandle(fromFile).isNull());
-  EXPECT_EQ(ExtractIconA(0, file.toLocal8Bit().constData(), 5), 0);  // only one image
+  const QIcon fromFile = iconFromFile(file);
+  EXPECT_FALSE(fromFile.isNull());
+  EXPECT_EQ(fromFile.pixmap(16).toImage().pixel(3, 3), image.pixel(3, 3));
+  EXPECT_TRUE(iconFromFile(file, 5).isNull());  // only one image
   QFile::remove(file);
 
   // The program's resource names ignore case and need no extension.
   for (const char* name : {"vellic_ico", "VELLIC_ICO"}) {
-    const HICON resource = LoadIconA(0, name);
-    EXPECT_NE(resource, 0) << name;
-    EXPECT_EQ(iconOfHandle(resource).pixmap(16).toImage().pixel(8, 8), qRgb(0x33, 0x66, 0xcc))
-        << name;
+    const QIcon resource = programIcon(name);
+    EXPECT_FALSE(resource.isNull()) << name;
+    EXPECT_EQ(resource.pixmap(16).toImage().pixel(8, 8), qRgb(0x33, 0x66, 0xcc)) << name;
   }
-
-  const HICON made = iconHandle(QIcon(QPixmap::fromImage(image)));
-  EXPECT_NE(made, fromFile);
-  EXPECT_EQ(iconOfHandle(made).pixmap(16).toImage().pixel(3, 3), image.pixel(3, 3));
 }
 
 }  // namespace

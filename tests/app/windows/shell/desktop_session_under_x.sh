@@ -4,6 +4,8 @@
 # - the text on the clipboard at start stays there and is not offered; a
 #   text copied later is, and closing its capture window leaves it on the
 #   clipboard;
+# - SIGTERM while the capture window is open closes it as Cancel would and
+#   ends the program with 0, the main window's place kept as at any end;
 # and the terminal stays quiet throughout.
 # Skips (exit 77) when a tool is missing.
 # Usage: desktop_session_under_x.sh <vellico> <resources folder>
@@ -104,7 +106,21 @@ xdotool windowactivate --sync "$main" >/dev/null 2>&1
 xdotool key alt+F4
 exited_with 0
 
+# --- SIGTERM with the capture window open.
+echo "SIGTERM with the capture window open"
+rm -f "$XDG_CONFIG_HOME/vellico/profile.ini"
+start_program
+past_the_about_window
+copy "https://example.org/open-when-the-session-ends"
+wait_until "the capture window" find_capture
+xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+xdotool type --delay 20 "typed title"
+kill -TERM "$vellico"
+exited_with 0
+grep -q '^mainwindow=' "$XDG_CONFIG_HOME/vellico/profile.ini" 2>/dev/null ||
+  fail "the main window did not close as at any end (no placement kept)"
+
 for log in "$work"/program.log; do
   [ -s "$log" ] && fail "the program wrote on the terminal: $(head -n3 "$log")"
 done
-echo "PASS: the clipboard kept at start"
+echo "PASS: the clipboard kept at start, SIGTERM with the capture window open"

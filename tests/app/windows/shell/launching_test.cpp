@@ -13,7 +13,6 @@
 #include "app/windows/global_state.h"
 #include "app/windows/main_procedure.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_procedure.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 #include "ui/message_box.h"
 
@@ -23,12 +22,10 @@ namespace {
 using ui::ScriptedUser;
 
 // Runs the main window and chooses `item` of the tray menu.
-void chooseFromTrayMenu(int item) {
+void chooseFromTrayMenu(platform::test::FakeTrayIcon& icon, int item) {
   ScriptedUser user;
   user.click(AboutControl::kButton2);
-  user.act([](ui::Window& w) {
-    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
-  });
+  user.act([&icon](ui::Window&) { icon.click(Qt::RightButton); });
   user.choosePopup(item);
   user.closeWindow();
   mainProcedure();
@@ -57,7 +54,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
     std::filesystem::remove_all(folder_ / "launched");
     std::filesystem::create_directory(folder_ / "launched");
     ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", c.setting.c_str()));
-    chooseFromTrayMenu(c.item);
+    chooseFromTrayMenu(trayIcon(), c.item);
     const auto records = launches();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].arguments, c.arguments);
@@ -67,7 +64,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
 }
 
 TEST_F(ShellTest, LaunchingWithAnEmptySettingStartsAndShowsNothing) {
-  chooseFromTrayMenu(5);
+  chooseFromTrayMenu(trayIcon(), 5);
   ::usleep(200000);  // a started program would have left its record by now
   EXPECT_TRUE(nothingLaunched());
 }
@@ -88,9 +85,10 @@ TEST_F(ShellTest, TheHelpMenusQuorvexSoftwareOpensTheHomePage) {
 TEST_F(ShellTest, AnAddressIsOpenedWholeFromTheCurrentDirectory) {
   std::string address = "https://example.org/?q=";
   address.resize(1500, 'a');
-  shellOpen(7, address);
+  QWidget owner;
+  shellOpen(&owner, address);
   const ShellOpenBlock& block = globals().shellOpen;
-  EXPECT_EQ(block.handle, 7);
+  EXPECT_EQ(block.owner, &owner);
   EXPECT_EQ(block.op.text(), "open");
   EXPECT_EQ(block.file.text(), address);
   EXPECT_EQ(block.param.text(), "");
@@ -110,7 +108,7 @@ TEST_F(ShellTest, AFailedOpenIsShownWithTheAddressAndTheReason) {
   {
     ScriptedUser user(60000);
     user.answer(ui::kButtonOk);
-    shellOpen(0, "http://example.org/gone");
+    shellOpen(nullptr, "http://example.org/gone");
     EXPECT_LE(globals().shellOpen.returnHandle, 32);
     ASSERT_EQ(user.messages().size(), 1u);
     EXPECT_NE(user.messages()[0].text.find("http://example.org/gone could not be opened"),
@@ -125,7 +123,7 @@ TEST_F(ShellTest, AFailedOpenIsShownWithTheAddressAndTheReason) {
   ::setenv("VELLICO_OPENER", noBrowser.c_str(), 1);
   ScriptedUser user(60000);
   user.click(AboutControl::kButton2)
-      .act([](ui::Window&) { shellOpen(0, "https://example.org/caf\xe9"); })
+      .act([](ui::Window&) { shellOpen(nullptr, "https://example.org/caf\xe9"); })
       .answer(ui::kButtonOk)
       .closeWindow();
   mainProcedure();

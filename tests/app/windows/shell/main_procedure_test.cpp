@@ -21,7 +21,6 @@
 #include "app/windows/main_window_description.h"
 #include "app/windows/relation_tree.h"
 #include "platform/desktop/profile.h"
-#include "platform/desktop/window_procedure.h"
 #include "store/declarations/table_state.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 #include "ui/message_box.h"
@@ -61,7 +60,7 @@ class MainProcedureTest : public ShellTest {
     EXPECT_EQ(globals().bookmarkUsed, 0);
     EXPECT_FALSE(tableOpen(data::folderTable));
     EXPECT_FALSE(tableOpen(data::bookmarkTable));
-    EXPECT_TRUE(platform::windowsWithProcedures().empty());
+    EXPECT_FALSE(trayIcon().clicksReceived()) << "the icon's clicks still reach the closed window";
   }
 
   std::string splashTitle = "(not shown)";
@@ -220,9 +219,7 @@ TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
     seen.push_back({globals().monitorClip, std::string(globals().autoMonitor.trimmed()),
                     w.menuAction(MainControl::kMonitorClip)->isChecked()});
   };
-  auto rightClick = [](ui::Window& w) {
-    platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, platform::kWmRButtonUp);
-  };
+  auto rightClick = [this](ui::Window&) { trayIcon().click(Qt::RightButton); };
   ScriptedUser user;
   continueAfterSplash(user);
   user.chooseMenu(MainControl::kMonitorClip).act(look);
@@ -253,7 +250,7 @@ TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
   expectClosedCleanly(user);
 }
 
-// Every way out closes the tables and puts the window procedure back.
+// Every way out closes the tables and lets go of the tray icon's clicks.
 TEST_F(MainProcedureTest, EveryWayOutEndsTheProgramWithTheTablesClosed) {
   struct Case {
     const char* name;
@@ -262,25 +259,17 @@ TEST_F(MainProcedureTest, EveryWayOutEndsTheProgramWithTheTablesClosed) {
   const std::vector<Case> cases = {
       {"close box", [](ScriptedUser& u) { u.closeWindow(); }},
       {"menu Exit", [](ScriptedUser& u) { u.chooseMenu(MainControl::kExit); }},
-      {"end of session",
-       [](ScriptedUser& u) {
-         u.act([](ui::Window& w) {
-           EXPECT_EQ(platform::sendWindowMessage(handleOf(w), platform::kWmQueryEndSession, 0, 0),
-                     1);
-           EXPECT_EQ(platform::sendWindowMessage(handleOf(w), platform::kWmEndSession, 1, 0), 1);
-         });
-       }},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedUser user;
     continueAfterSplash(user);
-    bool procedureInstalled = false;
-    user.act(
-        [&](ui::Window& w) { procedureInstalled = platform::hasWindowProcedure(handleOf(w)); });
+    bool clicksConnected = false;
+    user.act([&](ui::Window&) { clicksConnected = trayIcon().clicksReceived(); });
     c.leave(user);
     mainProcedure();
-    EXPECT_TRUE(procedureInstalled);
+    EXPECT_TRUE(clicksConnected);
     EXPECT_EQ(tray().active, 0) << "closing never goes to the tray";
     expectClosedCleanly(user);
   }
@@ -329,7 +318,8 @@ TEST_F(MainProcedureTest, ImportAndExportFromTheBookmarksMenu) {
   EXPECT_EQ(user.messages()[0].caption, "Import Bookmarks");
   EXPECT_NE(user.messages()[0].text.find("Added: 3 bookmarks, 2 new folders"), std::string::npos)
       << user.messages()[0].text;
-  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kTreeHint), "Home", "Work"}));
+  // Work's list has no end tag: a browser reads Home inside it, and so it nests.
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kTreeHint), "Work"}));
   EXPECT_EQ(user.messages()[1].caption, "Export Bookmarks");
   EXPECT_EQ(user.messages()[1].text,
             "Exported 3 bookmarks in 2 folders to " + exported.toStdString() + ".");

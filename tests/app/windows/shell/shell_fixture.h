@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@
 #include "app/windows/tray_routines.h"
 #include "platform/desktop/ansi_text.h"
 #include "platform/desktop/tray_icon.h"
-#include "platform/desktop/window_handle.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
+#include "tests/platform/desktop/fake_tray_icon.h"
 #include "tests/platform/desktop/launch_record.h"
 #include "ui/scripted_user.h"
 #include "ui/window.h"
@@ -36,7 +37,8 @@ class ShellTest : public AppTreeTest {
   void SetUp() override {
     AppTreeTest::SetUp();
     tray() = TrayState{};
-    platform::testing::assumeTrayAvailable(true);
+    trayIcon_ = std::make_unique<platform::test::FakeTrayIcon>();
+    platform::replaceDesktopTrayIcon(trayIcon_.get());
     setCapture({});
     std::filesystem::create_directory(folder_ / "launched");
     ::setenv("VELLICO_TEST_RECORD_DIR", (folder_ / "launched").c_str(), 1);
@@ -45,8 +47,13 @@ class ShellTest : public AppTreeTest {
   void TearDown() override {
     ::unsetenv("VELLICO_OPENER");
     setCapture({});
+    platform::replaceDesktopTrayIcon(nullptr);
+    trayIcon_.reset();
     AppTreeTest::TearDown();
   }
+
+  // The icon the program shows while the test runs.
+  platform::test::FakeTrayIcon& trayIcon() const { return *trayIcon_; }
 
   // What the recorder was started with, in no particular order; waits for
   // `count` starts.
@@ -60,11 +67,10 @@ class ShellTest : public AppTreeTest {
     return records;
   }
   bool nothingLaunched() const { return std::filesystem::is_empty(folder_ / "launched"); }
-};
 
-inline platform::HWND handleOf(const ui::Window& window) {
-  return platform::windowHandle(window.handle());
-}
+ private:
+  std::unique_ptr<platform::test::FakeTrayIcon> trayIcon_;
+};
 
 // The tree's lines as shown, depth first.
 inline void collectRows(const QAbstractItemModel& model, const QModelIndex& parent,

@@ -3,21 +3,14 @@
 // and the tray menu's Exit removes the icon before the program ends.
 #include <gtest/gtest.h>
 
-#include <QSystemTrayIcon>
-
 #include "app/windows/about_window.h"
 #include "app/windows/main_procedure.h"
-#include "platform/desktop/window_procedure.h"
 #include "tests/app/windows/shell/shell_fixture.h"
 
 namespace vellico::app::testing {
 namespace {
 
 using ui::ScriptedUser;
-
-void trayMouse(ui::Window& w, platform::UINT mouseMessage) {
-  EXPECT_EQ(platform::sendWindowMessage(handleOf(w), kTrayMessage, kTrayIconId, mouseMessage), 0);
-}
 
 struct TrayLook {
   bool windowVisible = false;
@@ -26,14 +19,12 @@ struct TrayLook {
   std::string toolTip;
 };
 
-TrayLook lookAt(ui::Window& w) {
+TrayLook lookAt(ui::Window& w, const platform::test::FakeTrayIcon& icon) {
   TrayLook look;
   look.windowVisible = w.isVisible();
   look.active = tray().active;
-  if (QSystemTrayIcon* icon = platform::testing::trayIconOf(handleOf(w), kTrayIconId)) {
-    look.iconShown = icon->isVisible();
-    look.toolTip = icon->toolTip().toStdString();
-  }
+  look.iconShown = icon.isShown();
+  if (look.iconShown) look.toolTip = icon.tip.toStdString();
   return look;
 }
 
@@ -42,21 +33,22 @@ TEST_F(ShellTest, MinimisingGoesToTheTrayAndOnlyALeftReleaseComesBack) {
   ScriptedUser user;
   user.click(AboutControl::kButton2);
   user.minimizeWindow();
+  platform::test::FakeTrayIcon& icon = trayIcon();
   user.act([&](ui::Window& w) {
-    looks.push_back(lookAt(w));
-    // Presses, moves and double clicks do nothing by themselves.
-    for (platform::UINT m : {platform::kWmLButtonDown, platform::kWmMouseMove,
-                             platform::kWmLButtonDblClk, platform::kWmRButtonDown}) {
-      trayMouse(w, m);
-    }
-    looks.push_back(lookAt(w));
-    trayMouse(w, platform::kWmLButtonUp);
+    looks.push_back(lookAt(w, icon));
+    // Presses, double clicks and the middle button do nothing by themselves.
+    icon.press(Qt::LeftButton);
+    icon.doubleClick(Qt::LeftButton);
+    icon.press(Qt::RightButton);
+    icon.click(Qt::MiddleButton);
+    looks.push_back(lookAt(w, icon));
+    icon.click(Qt::LeftButton);
   });
-  user.act([&](ui::Window& w) { looks.push_back(lookAt(w)); });
+  user.act([&](ui::Window& w) { looks.push_back(lookAt(w, icon)); });
   // A left click with no icon in the tray does nothing.
   user.act([&](ui::Window& w) {
-    trayMouse(w, platform::kWmLButtonUp);
-    looks.push_back(lookAt(w));
+    icon.click(Qt::LeftButton);
+    looks.push_back(lookAt(w, icon));
   });
   user.closeWindow();
   mainProcedure();
@@ -66,6 +58,7 @@ TEST_F(ShellTest, MinimisingGoesToTheTrayAndOnlyALeftReleaseComesBack) {
   EXPECT_EQ(looks[0].active, 1);
   EXPECT_TRUE(looks[0].iconShown);
   EXPECT_EQ(looks[0].toolTip, "Single Left Click to restore");
+  EXPECT_FALSE(icon.picture.isNull()) << "the program's own icon";
   EXPECT_FALSE(looks[1].windowVisible);
   EXPECT_EQ(looks[1].active, 1);
   EXPECT_TRUE(looks[2].windowVisible);
@@ -78,22 +71,21 @@ TEST_F(ShellTest, MinimisingGoesToTheTrayAndOnlyALeftReleaseComesBack) {
 }
 
 TEST_F(ShellTest, TheTrayMenusExitRemovesTheIconBeforeTheEnd) {
-  platform::HWND handle = 0;
   TrayLook inTray;
+  platform::test::FakeTrayIcon& icon = trayIcon();
   ScriptedUser user;
   user.click(AboutControl::kButton2);
   user.minimizeWindow();
   user.act([&](ui::Window& w) {
-    handle = handleOf(w);
-    inTray = lookAt(w);
-    trayMouse(w, platform::kWmRButtonUp);
+    inTray = lookAt(w, icon);
+    icon.click(Qt::RightButton);
   });
   user.choosePopup(1);
   mainProcedure();
 
   EXPECT_TRUE(inTray.iconShown);
   EXPECT_EQ(tray().active, 0);
-  EXPECT_EQ(platform::testing::trayIconOf(handle, kTrayIconId), nullptr);
+  EXPECT_FALSE(icon.isShown());
   ASSERT_EQ(user.popups().size(), 1u);
   EXPECT_EQ(user.popups()[0],
             (std::vector<std::string>{"Exit", "-", "Quorvex Software", "-", "Auto Monitor On", "-",
@@ -106,19 +98,18 @@ TEST_F(ShellTest, TheTrayMenusExitRemovesTheIconBeforeTheEnd) {
 // Without a tray the window stays minimised, and the next minimising tries
 // again.
 TEST_F(ShellTest, WithoutATrayTheWindowStaysMinimised) {
-  platform::testing::assumeTrayAvailable(false);
+  trayIcon().trayAvailable = false;
   TrayLook look;
   bool minimised = false;
   ScriptedUser user;
   user.click(AboutControl::kButton2);
   user.minimizeWindow();
   user.act([&](ui::Window& w) {
-    look = lookAt(w);
+    look = lookAt(w, trayIcon());
     minimised = w.isMinimized();
   });
   user.closeWindow();
   mainProcedure();
-  platform::testing::assumeTrayAvailable(true);
 
   EXPECT_EQ(look.active, 0);
   EXPECT_FALSE(look.iconShown);
