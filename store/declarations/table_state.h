@@ -56,6 +56,7 @@ struct TableState : ParsedDeclaration {
   Cursor* countCursor = nullptr;   // at the table's record count record
   Cursor* insertCursor = nullptr;  // through which Add inserts data records
   Cursor* stepCursor = nullptr;    // on the sequence's last record, while it is in a leaf
+  std::int32_t readPasses = 0;     // open ReadPass scopes (store/read_pass.h)
 
   bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
 };
