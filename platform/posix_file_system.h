@@ -72,6 +72,7 @@ class PosixFile final : public File {
   std::int64_t size(int* error = nullptr) override;
   int lock(std::uint64_t offset, std::uint64_t length, bool wait) override;
   int unlock(std::uint64_t offset, std::uint64_t length) override;
+  bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) override;
   bool isNamed(const std::string& path) override;
 
  private:
