@@ -60,6 +60,11 @@ inline constexpr int kWriteNotMultipleOf64 = 2285;
 inline constexpr int kLockNamesBoth = 2327;
 inline constexpr int kUnlockNamesBoth = 2351;
 inline constexpr int kUnlockFailed = 2360;
+// What a read finds that no commit can have written: a page whose keys lie
+// outside the range its parent entry gives it (so it is reached from two
+// entries, or from the wrong one); a key entry that does not match its record.
+inline constexpr int kPageOutsideItsEntry = 3001;
+inline constexpr int kEntryDoesNotMatchRecord = 3002;
 }  // namespace InternalCheck
 
 // The caption of the report of a damaged or unreadable data file; its

@@ -22,7 +22,9 @@ ui::WindowDescription viewWindowDescription(const HelpLines& lines) {
   description.x = 3;
   description.width = 245;
   description.height = 136;
-  description.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = false};
+  // It can be made larger and maximised: the list grows with it, so a long
+  // text is read in a window of the user's size.
+  description.frame = {.system_menu = true, .minimize = true, .maximize = true, .resizable = true};
   description.controls = {
       ui::list(HelpControl::kAsciiBox,
                ui::bindList(lines,

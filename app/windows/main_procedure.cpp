@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@
 #include "data/table_declarations.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/window_placement.h"
+#include "repository/bookmark_repository.h"
+#include "repository/field_text.h"
 #include "runtime/fixed_text.h"
 #include "ui/key_codes.h"
 #include "ui/message_box.h"
@@ -51,6 +54,7 @@ class MainProcedure {
 
   RelationTree tree_;
   ProcedureFrame frame_;
+  std::unique_ptr<repository::BookmarkRepository> repository_;
   QWidget* owner_ = nullptr;           // the main window, over which boxes open
   std::uint8_t sortByTitle_ = 0;       // "Sort Bookmarks by Title", kept in the profile
   std::uint8_t startWithDesktop_ = 0;  // whether the autostart entry exists
@@ -87,6 +91,18 @@ void MainProcedure::run() {
   g.monitorClip = 1;
   frame_.useTable(data::folderTable, g.folderUsed);
   frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
+  // The tree reads and writes through the repository, over the tables the
+  // frame holds open.
+  repository::Outcome<std::unique_ptr<repository::BookmarkRepository>> opened =
+      repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (opened.ok()) {
+    repository_ = std::move(*opened.value);
+    tree_.attach(*repository_);
+  } else {
+    ui::message(platform::encodeFieldText(opened.result.message + QStringLiteral(": ") +
+                                          opened.result.where),
+                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  }
   tree_.loadFolders(window);
   restoreMainWindowPlacement(*window.handle());
   frame_.open(window);
@@ -219,6 +235,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
 // window closes, on every way out of the loop.
 void MainProcedure::procedureReturn(ui::Window& window) {
   saveMainWindowPlacement(*window.handle());
+  repository_.reset();
   frame_.releaseTables();
   disconnectTrayIcon();
   frame_.finish(window);

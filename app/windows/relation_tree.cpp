@@ -24,6 +24,7 @@
 #include "runtime/locale_tables.h"
 #include "store/operations.h"
 #include "ui/key_codes.h"
+#include "ui/message_box.h"
 #include "ui/popup_menu.h"
 
 namespace vellico::app {
@@ -53,9 +54,9 @@ ui::ControlDescription RelationTree::control(int id) const {
   controlId_ = id;
   ui::ListBinding binding = lines_.binding();
   binding.tip = [this](std::size_t position) { return tipOf(position); };
+  // Whole titles and names: the view cuts a line only where the column ends.
   return ui::tree(id, std::move(binding), 3, 42, 150, 146)
       .column(800)
-      .showing(200)
       .following(ui::kGrowsWide | ui::kGrowsHigh)
       .draggingEntries();
 }
@@ -85,7 +86,7 @@ void RelationTree::fillLines() {
 }
 
 void RelationTree::loadFolders(ui::Window& mainWindow) {
-  if (!snapshot_.read()) {
+  if (repository_ == nullptr || !snapshot_.read(*repository_).ok()) {
     readFailed(mainWindow);
     lines_.showHintOnly();
     return;
@@ -93,28 +94,19 @@ void RelationTree::loadFolders(ui::Window& mainWindow) {
   fillLines();
 }
 
-// Reloads the record of current_ into its buffer; false when it could not
-// be read (another copy deleted it), leaving the entry's text as it was.
+// Reads the record of current_ into its table's buffer, for the forms;
+// false when it could not be read (another copy deleted it).
 bool RelationTree::reloadRecord() {
-  if (current_.position.empty()) return false;
-  switch (std::abs(current_.level)) {
-    case kFolderLevel:
-      store::KeyReget(data::folKeyFolder, current_.position);
+  if (current_.id == 0) return false;
+  switch (current_.kind) {
+    case LineKind::Folder:
+      store::GetByPointer(data::folderTable, static_cast<std::int32_t>(current_.id));
       return lastError() == 0;
-    case kBookmarkLevel:
-      store::Reget(data::bookmarkTable, current_.position);
+    case LineKind::Bookmark:
+      store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(current_.id));
       return lastError() == 0;
     default:
       return false;
-  }
-}
-
-void RelationTree::reloadAndFormat() {
-  if (!reloadRecord()) return;
-  if (std::abs(current_.level) == kFolderLevel) {
-    lookAsFolder(current_, data::folFolder().text());
-  } else {
-    lookAsBookmark(current_, data::velTitle().text());
   }
 }
 
@@ -122,26 +114,21 @@ void RelationTree::loadLevel(ui::Window&, std::size_t choice) {
   // What a find shows expanded is not the user's to remember.
   if (!lines_.expand(choice, !finding())) return;
   lines_.entries().get(choice, current_);
-  reloadAndFormat();
-  lines_.entries().put(choice, current_);
-  if (current_.level != kFolderLevel) return;
-  const std::size_t folder = snapshot_.folderAt(current_.position);
+  if (!isFolderLine(current_)) return;
+  const std::size_t folder = snapshot_.folderWithId(current_.id);
   if (folder < snapshot_.folders().size()) {
-    lines_.insertBookmarks(choice, snapshot_, folder, snapshot_.matches(findWords_));
+    lines_.insertChildren(choice, snapshot_, folder, snapshot_.matches(findWords_));
   }
 }
 
 void RelationTree::unloadLevel(ui::Window&, std::size_t choice) {
   if (!lines_.collapse(choice, !finding())) return;
-  lines_.entries().get(choice, current_);
-  reloadAndFormat();
-  lines_.entries().put(choice, current_);
   lines_.removeChildren(choice);
 }
 
 void RelationTree::selectNewItem(ui::Window& mainWindow) {
-  if (newItemLevel_ == 0) return;
-  if (const std::size_t line = lines_.find(newItemLevel_, newItemPosition_); line != 0) {
+  if (!newItem_) return;
+  if (const std::size_t line = lines_.find(newItemKind_, newItemId_); line != 0) {
     mainWindow.select(controlId_, line);
   }
 }
@@ -158,12 +145,19 @@ void RelationTree::refreshTree(ui::Window& mainWindow) {
 // The selected line becomes the one to select again after the lines change.
 void RelationTree::keepSelection(ui::Window& mainWindow) {
   if (lines_.entries().get(mainWindow.choice(controlId_), current_)) {
-    newItemLevel_ = current_.level;
-    newItemPosition_ = current_.position;
+    newItem_ = true;
+    newItemKind_ = current_.kind;
+    newItemId_ = current_.id;
   }
 }
 
 void RelationTree::refreshOnFocus(ui::Window& mainWindow) {
+  // Nothing committed by anyone since the last read: a header check per
+  // data file, and the lines stay as they are.
+  if (repository_ != nullptr && !snapshot_.empty() &&
+      !repository_->changedSince(snapshot_.stamp())) {
+    return;
+  }
   keepSelection(mainWindow);
   refreshTree(mainWindow);
 }
@@ -204,46 +198,40 @@ bool RelationTree::reloadForAction(ui::Window& mainWindow) {
 void RelationTree::editFolder(ui::Window& mainWindow) {
   if (isUnfiledLine(current_)) return;
   if (!reloadForAction(mainWindow)) return;
+  const std::uint32_t id = current_.id;
   globals().globalRequest = Request::kChange;
   updateFolder();
   if (globals().globalResponse != Response::kCompleted) return;
-  newItemLevel_ = kFolderLevel;
-  // The folder's position through its key changes with its name.
-  newItemPosition_ = store::KeyPosition(data::folKeyFolder);
+  newItem_ = true;
+  newItemKind_ = LineKind::Folder;
+  newItemId_ = id;
   refreshTree(mainWindow);
 }
 
 void RelationTree::editBookmark(ui::Window& mainWindow) {
   if (!reloadForAction(mainWindow)) return;
-  const std::string position = current_.position;
+  const std::uint32_t id = current_.id;
   globals().globalRequest = Request::kChange;
   updateBookmarks();
   if (globals().globalResponse != Response::kCompleted) return;
-  newItemLevel_ = kBookmarkLevel;
-  newItemPosition_ = position;
+  newItem_ = true;
+  newItemKind_ = LineKind::Bookmark;
+  newItemId_ = id;
   refreshTree(mainWindow);
 }
 
 void RelationTree::editEntry(ui::Window& mainWindow) {
   if (!readChoice(mainWindow)) return;
-  switch (std::abs(current_.level)) {
-    case kFolderLevel:
-      return editFolder(mainWindow);
-    case kBookmarkLevel:
-      return editBookmark(mainWindow);
-    default:
-      return;
-  }
+  if (isFolderLine(current_)) return editFolder(mainWindow);
+  if (isBookmarkLine(current_)) return editBookmark(mainWindow);
 }
 
 void RelationTree::removeEntry(ui::Window& mainWindow) {
   if (!readChoice(mainWindow)) return;
-  const std::int32_t level = std::abs(current_.level);
-  if (level != kFolderLevel && level != kBookmarkLevel) return;
-  if (isUnfiledLine(current_)) return;
+  if (current_.kind != LineKind::Folder && current_.kind != LineKind::Bookmark) return;
   if (!reloadForAction(mainWindow)) return;
   globals().globalRequest = Request::kDelete;
-  if (level == kFolderLevel) {
+  if (current_.kind == LineKind::Folder) {
     updateFolder();
   } else {
     updateBookmarks();
@@ -253,22 +241,15 @@ void RelationTree::removeEntry(ui::Window& mainWindow) {
 
 void RelationTree::getWeb(ui::Window& mainWindow) {
   if (!readChoice(mainWindow)) return;
-  switch (std::abs(current_.level)) {
-    case kFolderLevel:
-      return editFolder(mainWindow);
-    case kBookmarkLevel:
-      if (!reloadForAction(mainWindow)) return;
-      mainWindow.minimize();
-      if (openAddress_) openAddress_(data::velAddress().trimmed());
-      return;
-    default:
-      return;
-  }
+  if (isFolderLine(current_)) return editFolder(mainWindow);
+  if (!isBookmarkLine(current_) || !reloadForAction(mainWindow)) return;
+  mainWindow.minimize();
+  if (openAddress_) openAddress_(data::velAddress().trimmed());
 }
 
 void RelationTree::copyAddress(ui::Window& mainWindow) {
-  if (!readChoice(mainWindow) || std::abs(current_.level) != kBookmarkLevel) return;
-  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(current_.position);
+  if (!readChoice(mainWindow) || !isBookmarkLine(current_)) return;
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(current_.id);
   if (bookmark == nullptr) return;
   const QString address = platform::displayedAddress(snapshot_.addressOf(*bookmark));
   if (address.isEmpty()) return;
@@ -281,8 +262,8 @@ std::string RelationTree::tipOf(std::size_t position) const {
   const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
   if (position == 0 || position > lines.count()) return {};
   const RelTreeEntry& line = lines.at(position);
-  if (std::abs(line.level) != kBookmarkLevel) return {};
-  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(line.position);
+  if (!isBookmarkLine(line)) return {};
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(line.id);
   if (bookmark == nullptr) return {};
   std::string tip =
       platform::encodeFieldText(platform::displayedAddress(snapshot_.addressOf(*bookmark)));
@@ -303,8 +284,8 @@ std::string RelationTree::statusText(ui::Window& mainWindow) const {
   const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
   if (choice == 0 || choice > lines.count()) return {};
   const RelTreeEntry& line = lines.at(choice);
-  if (std::abs(line.level) != kBookmarkLevel) return {};
-  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkAt(line.position);
+  if (!isBookmarkLine(line)) return {};
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(line.id);
   if (bookmark == nullptr) return {};
   return platform::encodeFieldText(platform::displayedAddress(snapshot_.addressOf(*bookmark)));
 }
@@ -315,18 +296,29 @@ void RelationTree::showStatus(ui::Window& mainWindow) {
   if (text != mainWindow.text(statusId_)) mainWindow.setText(statusId_, text);
 }
 
+void RelationTree::expandTo(std::size_t folder) {
+  for (std::size_t f = folder; f < snapshot_.folders().size(); f = snapshot_.folders()[f].parent) {
+    lines_.rememberExpanded(snapshot_.folders()[f].id);
+  }
+}
+
 void RelationTree::newBookmark(ui::Window& mainWindow) {
-  // The folder of the selected entry, or of the bookmark selected.
+  // The folder of the selected entry, or of the bookmark selected, by the
+  // name its record holds.
   std::string folder;
   if (readChoice(mainWindow)) {
-    std::size_t f = snapshot_.folders().size();
-    if (isFolderLine(current_)) {
-      f = snapshot_.folderAt(current_.position);
-    } else if (std::abs(current_.level) == kBookmarkLevel) {
-      f = snapshot_.folderOfBookmark(current_.position);
+    repository::FolderId id = repository::kNoFolder;
+    if (current_.kind == LineKind::Folder) {
+      id = current_.id;
+    } else if (isBookmarkLine(current_)) {
+      if (const TreeSnapshot::Bookmark* b = snapshot_.bookmarkWithId(current_.id)) {
+        id = snapshot_.folders()[b->folder].id;
+      }
     }
-    if (f < snapshot_.folders().size() && f != snapshot_.unfiled()) {
-      folder = snapshot_.folders()[f].name;
+    if (id != repository::kNoFolder) {
+      store::GetByPointer(data::folderTable, static_cast<std::int32_t>(id));
+      if (lastError() == 0) folder = data::folFolder().trimmed();
+      runtime::errorState().clear();
     }
   }
   data::bookmarkRecord.fill(' ');
@@ -334,16 +326,17 @@ void RelationTree::newBookmark(ui::Window& mainWindow) {
   globals().globalRequest = Request::kInsert;
   updateBookmarks();
   if (globals().globalResponse != Response::kCompleted) return;
-  newItemLevel_ = kBookmarkLevel;
-  newItemPosition_ = store::Position(data::bookmarkTable);
-  // The new bookmark shows in its folder, expanded.
-  for (const TreeSnapshot::Folder& node : snapshot_.folders()) {
-    if (!node.position.empty() && runtime::textEqualsUpper(node.name, data::velFolder().text())) {
-      lines_.rememberExpanded(node.position);
-    }
-  }
-  if (data::velFolder().trimmed().empty()) lines_.rememberExpanded({});
+  newItem_ = true;
+  newItemKind_ = LineKind::Bookmark;
+  newItemId_ = static_cast<std::uint32_t>(store::Pointer(data::bookmarkTable));
   refreshTree(mainWindow);
+  // The new bookmark shows in its folder, expanded.
+  if (const TreeSnapshot::Bookmark* added = snapshot_.bookmarkWithId(newItemId_)) {
+    expandTo(added->folder);
+    fillLines();
+    selectNewItem(mainWindow);
+    showStatus(mainWindow);
+  }
 }
 
 void RelationTree::newFolder(ui::Window& mainWindow) {
@@ -351,41 +344,92 @@ void RelationTree::newFolder(ui::Window& mainWindow) {
   globals().globalRequest = Request::kInsert;
   updateFolder();
   if (globals().globalResponse != Response::kCompleted) return;
-  newItemLevel_ = kFolderLevel;
-  newItemPosition_ = store::KeyPosition(data::folKeyFolder);
+  newItem_ = true;
+  newItemKind_ = LineKind::Folder;
+  newItemId_ = static_cast<std::uint32_t>(store::Pointer(data::folderTable));
   refreshTree(mainWindow);
 }
 
-void RelationTree::moveBookmark(ui::Window& mainWindow, std::size_t dragged, std::size_t target) {
+void RelationTree::writeFailed(const repository::Result& result) {
+  ui::message(platform::encodeFieldText(result.message), "Vellico", ui::MessageIcon::Exclamation,
+              ui::kButtonOk, ui::kButtonOk);
+}
+
+std::size_t RelationTree::targetFolderOf(std::size_t line) const {
   const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
-  if (dragged == 0 || dragged > lines.count()) return;
-  const RelTreeEntry bookmark = lines.at(dragged);
-  if (std::abs(bookmark.level) != kBookmarkLevel) return;
-  // A bookmark's line stands for the folder it is listed under.
-  std::size_t folderLine = target;
-  while (folderLine > 0 && folderLine <= lines.count() && !isFolderLine(lines.at(folderLine))) {
-    --folderLine;
+  if (line == 0 || line > lines.count()) return snapshot_.folders().size();
+  const RelTreeEntry& target = lines.at(line);
+  if (isFolderLine(target)) return snapshot_.folderWithId(target.id);
+  if (isBookmarkLine(target)) {
+    if (const TreeSnapshot::Bookmark* b = snapshot_.bookmarkWithId(target.id)) return b->folder;
   }
-  if (folderLine == 0 || folderLine > lines.count()) return;
-  const std::size_t folder = snapshot_.folderAt(lines.at(folderLine).position);
-  if (folder >= snapshot_.folders().size()) return;
-  current_ = bookmark;
-  if (!reloadForAction(mainWindow)) return;
-  const std::string name =
-      folder == snapshot_.unfiled() ? std::string() : snapshot_.folders()[folder].name;
-  if (runtime::textEqualsUpper(data::velFolder().text(), name) &&
-      !(name.empty() && !data::velFolder().trimmed().empty())) {
-    return;
-  }
-  data::velFolder() = name;
-  if (data::riUpdateVellic() != data::kRiDone) {
-    refreshTree(mainWindow);
-    return;
-  }
-  newItemLevel_ = kBookmarkLevel;
-  newItemPosition_ = bookmark.position;
-  lines_.rememberExpanded(snapshot_.folders()[folder].position);
+  return snapshot_.folders().size();
+}
+
+void RelationTree::moveFolder(ui::Window& mainWindow, repository::FolderId id,
+                              repository::FolderId parent) {
+  const repository::Result moved = repository_->moveFolder(id, parent);
+  if (!moved.ok()) writeFailed(moved);
+  newItem_ = true;
+  newItemKind_ = LineKind::Folder;
+  newItemId_ = id;
   refreshTree(mainWindow);
+  // Where it went is shown open.
+  if (const std::size_t folder = snapshot_.folderWithId(id);
+      moved.ok() && folder < snapshot_.folders().size()) {
+    expandTo(snapshot_.folders()[folder].parent);
+    fillLines();
+    selectNewItem(mainWindow);
+  }
+}
+
+void RelationTree::drop(ui::Window& mainWindow, std::size_t dragged, std::size_t target) {
+  const ui::MemoryList<RelTreeEntry>& lines = lines_.entries();
+  if (repository_ == nullptr || dragged == 0 || dragged > lines.count()) return;
+  const RelTreeEntry moved = lines.at(dragged);
+  if (moved.kind == LineKind::Folder) {
+    // On the hint line: out to the top level.
+    if (target >= 1 && target <= lines.count() && lines.at(target).kind == LineKind::Hint) {
+      const std::size_t folder = snapshot_.folderWithId(moved.id);
+      if (folder >= snapshot_.folders().size() ||
+          snapshot_.folders()[folder].parent >= snapshot_.folders().size()) {
+        return;  // at the top level already
+      }
+      return moveFolder(mainWindow, moved.id, repository::kNoFolder);
+    }
+    const std::size_t into = targetFolderOf(target);
+    if (into >= snapshot_.folders().size() || into == snapshot_.unfiled()) return;
+    const std::size_t folder = snapshot_.folderWithId(moved.id);
+    if (folder >= snapshot_.folders().size()) return;
+    // Not into itself or below it, and not where it is.
+    if (snapshot_.isWithin(into, folder) || snapshot_.folders()[folder].parent == into) return;
+    return moveFolder(mainWindow, moved.id, snapshot_.folders()[into].id);
+  }
+  if (!isBookmarkLine(moved)) return;
+  const std::size_t into = targetFolderOf(target);
+  if (into >= snapshot_.folders().size()) return;
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(moved.id);
+  if (bookmark == nullptr || bookmark->folder == into) return;
+  const repository::Result result =
+      repository_->moveBookmark(moved.id, snapshot_.folders()[into].id);
+  if (!result.ok()) writeFailed(result);
+  newItem_ = true;
+  newItemKind_ = LineKind::Bookmark;
+  newItemId_ = moved.id;
+  expandTo(into);
+  refreshTree(mainWindow);
+}
+
+void RelationTree::moveToTopLevel(ui::Window& mainWindow) {
+  if (repository_ == nullptr || !readChoice(mainWindow) || current_.kind != LineKind::Folder) {
+    return;
+  }
+  const std::size_t folder = snapshot_.folderWithId(current_.id);
+  if (folder >= snapshot_.folders().size() ||
+      snapshot_.folders()[folder].parent >= snapshot_.folders().size()) {
+    return;
+  }
+  moveFolder(mainWindow, current_.id, repository::kNoFolder);
 }
 
 void RelationTree::handleKey(ui::Window& mainWindow) {
@@ -400,7 +444,7 @@ void RelationTree::handleKey(ui::Window& mainWindow) {
              key == ui::keyCode(Qt::Key_Enter, Qt::KeypadModifier)) {
     // Return opens a bookmark; on a folder it opens or closes it.
     if (!readChoice(mainWindow)) return;
-    if (std::abs(current_.level) == kBookmarkLevel) return getWeb(mainWindow);
+    if (isBookmarkLine(current_)) return getWeb(mainWindow);
     if (isFolderLine(current_)) {
       mainWindow.post(current_.loaded == 1 ? ui::Event::Contracted : ui::Event::Expanded,
                       controlId_, mainWindow.choice(controlId_));
@@ -435,6 +479,8 @@ void RelationTree::handleTreeEvent(ui::Window& mainWindow) {
           return newFolder(mainWindow);
         case 5:
           return copyAddress(mainWindow);
+        case 6:
+          return moveToTopLevel(mainWindow);
         default:
           return;
       }
@@ -443,7 +489,7 @@ void RelationTree::handleTreeEvent(ui::Window& mainWindow) {
     case ui::Event::Contracted:
       return unloadLevel(mainWindow, mainWindow.entry());
     case ui::Event::Dropped:
-      return moveBookmark(mainWindow, mainWindow.draggedEntry(), mainWindow.entry());
+      return drop(mainWindow, mainWindow.draggedEntry(), mainWindow.entry());
     case ui::Event::AlertKey:
       return handleKey(mainWindow);
     default:

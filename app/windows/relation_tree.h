@@ -4,13 +4,14 @@
 // collapses folders, and acts on the tree's popup menu, its keys, drops and
 // double click through the bookmark and folder forms.
 //
-// Folders show their bookmarks in the store's order or by title; bookmarks
-// whose folder is blank or names no folder show under "Unfiled", after the
-// folders. While a find text is set the tree shows only the bookmarks that
+// Folders show their folders, nested at any depth, and their bookmarks in the
+// stored order or by title; bookmarks without a folder show under "Unfiled",
+// after the folders. While a find text is set the tree shows only the bookmarks that
 // match, expanded under their folders.
 //
 // The main window owns one RelationTree and calls it in this order:
 //   RelationTree tree(openAddress);        // empty lists, before the window
+//   tree.attach(repository);
 //   description.controls.push_back(tree.control(kRelTree));  // bound to the list
 //   ui::Window window(description);
 //   ...tables opened...
@@ -31,6 +32,7 @@
 #include "app/find/bookmark_find.h"
 #include "app/windows/tree_lines.h"
 #include "app/windows/tree_snapshot.h"
+#include "repository/bookmark_repository.h"
 #include "ui/memory_list.h"
 #include "ui/window.h"
 #include "ui/window_description.h"
@@ -40,7 +42,7 @@ namespace vellico::app {
 // The tree's popup menu, its keys shown beside the items.
 inline constexpr std::string_view kTreePopup =
     "&Properties\tF2|-|&Delete\tDel|-|New &Bookmark...\tCtrl+N|New &Folder...|-|"
-    "Copy &Address\tCtrl+C";
+    "Copy &Address\tCtrl+C|Move to &Top Level";
 
 class RelationTree {
  public:
@@ -51,14 +53,17 @@ class RelationTree {
   // Both lists empty.
   explicit RelationTree(OpenAddress openAddress);
 
+  // The repository the tree reads and writes through; before loadFolders.
+  void attach(repository::BookmarkRepository& repository) { repository_ = &repository; }
+
   // The tree control of the main window, bound to the lines: at 3,42 below
   // the find entry, 150 by 146 units and growing with the window, one column
   // 800 units wide, 200 characters, entries dragged; a bookmark's line shows
   // its address and notes when the pointer rests on it.
   ui::ControlDescription control(int id) const;
 
-  // The lines anew from the tables. A failed read shows warning 35 and
-  // posts a close request to `mainWindow`. REQUIRES: both tables open.
+  // The lines anew from the repository. A failed read shows warning 35 and
+  // posts a close request to `mainWindow`. REQUIRES: attached.
   void loadFolders(ui::Window& mainWindow);
 
   // After the window was opened: the two icons from "closed.ico" and
@@ -74,7 +79,8 @@ class RelationTree {
   // collapsing, the popup menu and the double click.
   void handleEvent(ui::Window& mainWindow);
 
-  // The main window gained focus: rebuild around the selected entry.
+  // The main window gained focus: when a data file was committed since the
+  // last read (by this copy or another), rebuild around the selected entry.
   void refreshOnFocus(ui::Window& mainWindow);
 
   // Rebuild, then select the line chosen last (new, edited or selected).
@@ -86,17 +92,21 @@ class RelationTree {
   void setFindText(ui::Window& mainWindow, std::string_view text);
   bool finding() const { return !findWords_.empty(); }
 
-  // Bookmarks of a folder by title (ignoring case) instead of the store's
-  // order; shown at the next fill.
+  // Bookmarks of a folder by title (in the user's locale, ignoring case)
+  // instead of the stored order; shown at the next fill.
   void setSortByTitle(ui::Window& mainWindow, bool byTitle);
 
   // "New Bookmark...": the bookmark form for a new bookmark in the selected
   // entry's folder; "New Folder...": the folder form for a new folder.
   void newBookmark(ui::Window& mainWindow);
   void newFolder(ui::Window& mainWindow);
-  // Files the bookmark of entry `dragged` under the folder of entry `target`
-  // (a folder, Unfiled, or a bookmark in one), through the update routine.
-  void moveBookmark(ui::Window& mainWindow, std::size_t dragged, std::size_t target);
+  // A drop of entry `dragged` on entry `target`. A bookmark goes to the
+  // folder of the target (a folder, Unfiled, or a bookmark in one); a folder
+  // goes inside the target folder (or the folder of a bookmark), or to the
+  // top level when dropped on the hint line; never into itself.
+  void drop(ui::Window& mainWindow, std::size_t dragged, std::size_t target);
+  // "Move to Top Level" on the selected folder.
+  void moveToTopLevel(ui::Window& mainWindow);
 
   // The tree's events on the entry `choice` (from 1): expand, collapse.
   void loadLevel(ui::Window& mainWindow, std::size_t choice);
@@ -125,8 +135,13 @@ class RelationTree {
   void fillLines();
   void readFailed(ui::Window& mainWindow);
   bool reloadRecord();
-  void reloadAndFormat();
   bool reloadForAction(ui::Window& mainWindow);
+  // The folder a line stands for as a drop's target; folders().size() for none.
+  std::size_t targetFolderOf(std::size_t line) const;
+  void moveFolder(ui::Window& mainWindow, repository::FolderId id, repository::FolderId parent);
+  void writeFailed(const repository::Result& result);
+  // Keeps the folders down to `folder` expanded at the next fill.
+  void expandTo(std::size_t folder);
   void editFolder(ui::Window& mainWindow);
   void editBookmark(ui::Window& mainWindow);
   bool readChoice(ui::Window& mainWindow);
@@ -141,9 +156,12 @@ class RelationTree {
   int statusId_ = 0;
   TreeSnapshot snapshot_;
   TreeLines lines_;
-  RelTreeEntry current_;           // the line acted on
-  std::int32_t newItemLevel_ = 0;  // the line to select after a rebuild
-  std::string newItemPosition_;
+  RelTreeEntry current_;  // the line acted on
+  // The line to select after a rebuild.
+  LineKind newItemKind_ = LineKind::Hint;
+  std::uint32_t newItemId_ = 0;
+  bool newItem_ = false;
+  repository::BookmarkRepository* repository_ = nullptr;
   FindWords findWords_;
 };
 

@@ -11,4 +11,4 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bookmark_exchange_window.cpp
 )
 target_link_libraries(vellico_app PUBLIC vellico_data_access vellico_ui vellico_platform_desktop
-                      vellico_resources vellico_exchange)
+                      vellico_resources vellico_exchange vellico_repository)

@@ -10,8 +10,7 @@ namespace {
 constexpr std::int32_t kBookmarkColour = 255;  // bookmark titles are red
 
 bool loadedLess(const LoadedEntry& a, const LoadedEntry& b) {
-  if (a.level != b.level) return a.level < b.level;
-  return a.position < b.position;
+  return a.id < b.id;
 }
 
 // All of a line but its text, which the view reads from the entry: a find
@@ -34,14 +33,6 @@ RelTreeEntry hintLine() {
 }
 
 }  // namespace
-
-bool isFolderLine(const RelTreeEntry& entry) {
-  return std::abs(entry.level) == kFolderLevel;
-}
-
-bool isUnfiledLine(const RelTreeEntry& entry) {
-  return isFolderLine(entry) && entry.position.empty();
-}
 
 void lookAsFolder(RelTreeEntry& entry, std::string_view name) {
   entry.display = treeLineText(name);
@@ -71,60 +62,106 @@ void TreeLines::showHintOnly() {
   lines_.add(hintLine());
 }
 
-bool TreeLines::expanded(std::string_view position) {
-  return loaded_.findSorted(LoadedEntry{kFolderLevel, std::string(position)}, loadedLess) != 0;
+bool TreeLines::expanded(std::uint32_t id) {
+  return loaded_.findSorted(LoadedEntry{id}, loadedLess) != 0;
 }
 
-void TreeLines::rememberExpanded(std::string_view position) {
-  loaded_.addSorted(LoadedEntry{kFolderLevel, std::string(position)}, loadedLess);
+void TreeLines::rememberExpanded(std::uint32_t id) {
+  if (!expanded(id)) loaded_.addSorted(LoadedEntry{id}, loadedLess);
+}
+
+bool TreeLines::leadsToMatch(const TreeSnapshot& snapshot, std::size_t folder,
+                             const std::vector<char>& matches) const {
+  const TreeSnapshot::Folder& node = snapshot.folders()[folder];
+  if (std::any_of(node.bookmarks.begin(), node.bookmarks.end(),
+                  [&](std::uint32_t n) { return matches[snapshot.bookmarks()[n].found] != 0; })) {
+    return true;
+  }
+  return std::any_of(node.folders.begin(), node.folders.end(),
+                     [&](std::uint32_t f) { return leadsToMatch(snapshot, f, matches); });
+}
+
+RelTreeEntry TreeLines::folderLine(const TreeSnapshot& snapshot, std::size_t folder, bool open,
+                                   bool holdsAny) const {
+  const TreeSnapshot::Folder& node = snapshot.folders()[folder];
+  RelTreeEntry line;
+  line.kind = folder == snapshot.unfiled() ? LineKind::Unfiled : LineKind::Folder;
+  line.id = node.id;
+  line.loaded = open ? 1 : 0;
+  const auto depth = static_cast<std::int32_t>(node.depth);
+  line.level = open || !holdsAny ? depth : -depth;
+  lookAsFolder(line, node.name);
+  return line;
+}
+
+RelTreeEntry TreeLines::bookmarkLine(const TreeSnapshot& snapshot, std::uint32_t n,
+                                     std::int32_t level) const {
+  const TreeSnapshot::Bookmark& bookmark = snapshot.bookmarks()[n];
+  RelTreeEntry entry;
+  entry.kind = LineKind::Bookmark;
+  entry.id = bookmark.id;
+  entry.level = level;
+  entry.display = snapshot.titleOf(bookmark);
+  entry.normalFg = kBookmarkColour;
+  entry.icon = 2;
+  return entry;
+}
+
+void TreeLines::addFolder(const TreeSnapshot& snapshot, std::size_t folder,
+                          const std::vector<char>& matches) {
+  const bool finding = !matches.empty();
+  const TreeSnapshot::Folder& node = snapshot.folders()[folder];
+  const bool holdsAny = !node.bookmarks.empty() || !node.folders.empty();
+  bool open = false;
+  if (finding) {
+    if (!leadsToMatch(snapshot, folder, matches)) return;
+    open = true;
+  } else {
+    if (folder == snapshot.unfiled() && node.bookmarks.empty()) return;
+    open = expanded(node.id);
+  }
+  lines_.add(folderLine(snapshot, folder, open, holdsAny));
+  if (!open) return;
+  for (const std::uint32_t inner : node.folders) addFolder(snapshot, inner, matches);
+  const auto level = static_cast<std::int32_t>(node.depth) + 1;
+  for (const std::uint32_t n : node.bookmarks) {
+    if (finding && matches[snapshot.bookmarks()[n].found] == 0) continue;
+    // Built in place and moved in: a find can list every bookmark.
+    lines_.add(bookmarkLine(snapshot, n, level));
+  }
 }
 
 void TreeLines::fill(const TreeSnapshot& snapshot, const std::vector<char>& matches) {
   showHintOnly();
   if (snapshot.empty()) return;
   const bool finding = !matches.empty();
-  const auto& folders = snapshot.folders();
-  const auto& bookmarks = snapshot.bookmarks();
-  lines_.reserve(1 + folders.size() + (finding ? bookmarks.size() : 0));
-  for (std::size_t f = 0; f < folders.size(); ++f) {
-    const TreeSnapshot::Folder& folder = folders[f];
-    bool open = false;
-    if (finding) {
-      const bool any =
-          std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
-                      [&](std::uint32_t n) { return matches[bookmarks[n].found] != 0; });
-      if (!any) continue;
-      open = true;
-    } else {
-      if (f == snapshot.unfiled() && folder.bookmarks.empty()) continue;
-      open = expanded(folder.position);
-    }
-    RelTreeEntry line;
-    line.position = folder.position;
-    line.loaded = open ? 1 : 0;
-    line.level = open || folder.bookmarks.empty() ? kFolderLevel : -kFolderLevel;
-    lookAsFolder(line, folder.name);
-    lines_.add(line);
-    if (open) insertBookmarks(lines_.count(), snapshot, f, matches);
-  }
+  lines_.reserve(1 + snapshot.folders().size() + (finding ? snapshot.bookmarks().size() : 0));
+  for (const std::uint32_t folder : snapshot.topFolders()) addFolder(snapshot, folder, matches);
 }
 
-void TreeLines::insertBookmarks(std::size_t choice, const TreeSnapshot& snapshot,
-                                std::size_t folder, const std::vector<char>& matches) {
+std::size_t TreeLines::insertHeld(std::size_t at, const TreeSnapshot& snapshot, std::size_t folder,
+                                  const std::vector<char>& matches) {
   const bool finding = !matches.empty();
-  std::size_t at = choice;
-  for (const std::uint32_t n : snapshot.folders()[folder].bookmarks) {
-    const TreeSnapshot::Bookmark& bookmark = snapshot.bookmarks()[n];
-    if (finding && matches[bookmark.found] == 0) continue;
-    // Built in place and moved in: a find can list every bookmark.
-    RelTreeEntry entry;
-    entry.position = bookmark.position;
-    entry.level = kBookmarkLevel;
-    entry.display = snapshot.titleOf(bookmark);
-    entry.normalFg = kBookmarkColour;
-    entry.icon = 2;
-    lines_.insert(++at, std::move(entry));
+  const TreeSnapshot::Folder& node = snapshot.folders()[folder];
+  for (const std::uint32_t inner : node.folders) {
+    const TreeSnapshot::Folder& child = snapshot.folders()[inner];
+    if (finding && !leadsToMatch(snapshot, inner, matches)) continue;
+    const bool holdsAny = !child.bookmarks.empty() || !child.folders.empty();
+    const bool open = finding || expanded(child.id);
+    lines_.insert(++at, folderLine(snapshot, inner, open, holdsAny));
+    if (open) at = insertHeld(at, snapshot, inner, matches);
   }
+  const auto level = static_cast<std::int32_t>(node.depth) + 1;
+  for (const std::uint32_t n : node.bookmarks) {
+    if (finding && matches[snapshot.bookmarks()[n].found] == 0) continue;
+    lines_.insert(++at, bookmarkLine(snapshot, n, level));
+  }
+  return at;
+}
+
+void TreeLines::insertChildren(std::size_t choice, const TreeSnapshot& snapshot, std::size_t folder,
+                               const std::vector<char>& matches) {
+  insertHeld(choice, snapshot, folder, matches);
 }
 
 bool TreeLines::expand(std::size_t choice, bool remember) {
@@ -132,7 +169,7 @@ bool TreeLines::expand(std::size_t choice, bool remember) {
   if (!lines_.get(choice, line) || line.loaded == 1) return false;
   line.level = std::abs(line.level);
   line.loaded = 1;
-  if (remember) loaded_.addSorted(LoadedEntry{line.level, line.position}, loadedLess);
+  if (remember && isFolderLine(line)) rememberExpanded(line.id);
   lines_.put(choice, line);
   return true;
 }
@@ -142,9 +179,9 @@ bool TreeLines::collapse(std::size_t choice, bool remember) {
   if (!lines_.get(choice, line) || line.loaded == 0) return false;
   line.level = -std::abs(line.level);
   line.loaded = 0;
-  if (remember) {
-    const LoadedEntry key{std::abs(line.level), line.position};
-    if (const std::size_t found = loaded_.findSorted(key, loadedLess); found != 0) {
+  if (remember && isFolderLine(line)) {
+    if (const std::size_t found = loaded_.findSorted(LoadedEntry{line.id}, loadedLess);
+        found != 0) {
       loaded_.remove(found);
     }
   }
@@ -159,10 +196,10 @@ void TreeLines::removeChildren(std::size_t choice) {
   while (next <= lines_.count() && std::abs(lines_.at(next).level) > level) lines_.remove(next);
 }
 
-std::size_t TreeLines::find(std::int32_t level, std::string_view position) const {
+std::size_t TreeLines::find(LineKind kind, std::uint32_t id) const {
   for (std::size_t p = 1; p <= lines_.count(); ++p) {
     const RelTreeEntry& entry = lines_.at(p);
-    if (std::abs(entry.level) == std::abs(level) && entry.position == position) return p;
+    if (entry.kind == kind && entry.id == id) return p;
   }
   return 0;
 }

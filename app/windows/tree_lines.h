@@ -1,8 +1,8 @@
-// The tree's lines: one entry per visible line (the hint line, folders,
-// their bookmarks, Unfiled), built from a snapshot, and the folders the user
-// expanded, which a rebuild keeps expanded. While a find is set the lines
-// show only the bookmarks that match, expanded under their folders, and an
-// expansion then is not the user's to remember.
+// The tree's lines: one entry per visible line (the hint line, folders at
+// their depth, their bookmarks, Unfiled), built from a snapshot, and the
+// folders the user expanded, which a rebuild keeps expanded. While a find is
+// set the lines show only the bookmarks that match, expanded under their
+// folders, and an expansion then is not the user's to remember.
 #pragma once
 
 #include <cstddef>
@@ -17,26 +17,29 @@
 
 namespace vellico::app {
 
+enum class LineKind : std::uint8_t { Hint, Folder, Unfiled, Bookmark };
+
 // One line of the tree. Texts are held at their length: a find can list a
 // hundred thousand lines.
 struct RelTreeEntry {
-  std::string display;  // up to 200 characters
+  std::string display;
   std::int32_t normalFg = -1;
   std::int32_t normalBg = -1;
   std::int32_t selectedFg = -1;
   std::int32_t selectedBg = -1;
   std::int16_t icon = 0;    // 1 "closed.ico", 2 "opened.ico"
-  std::int32_t level = 0;   // 0 hint, 1 folder, 2 bookmark; -n collapsed
+  std::int32_t level = 0;   // 0 hint; a folder's depth from 1, its bookmarks one more; -n collapsed
   std::int16_t loaded = 0;  // 1 while expanded
-  std::string position;     // empty for the hint line and Unfiled
+  LineKind kind = LineKind::Hint;
+  std::uint32_t id = 0;  // the folder's or bookmark's id; 0 for the hint line and Unfiled
 };
 
-// An expanded line, kept sorted by (level, position).
+// An expanded folder (Unfiled: id 0), kept sorted by id.
 struct LoadedEntry {
-  std::int32_t level = 0;
-  std::string position;
+  std::uint32_t id = 0;
 };
 
+// Levels of the top-level lines.
 inline constexpr std::int32_t kHintLevel = 0;
 inline constexpr std::int32_t kFolderLevel = 1;
 inline constexpr std::int32_t kBookmarkLevel = 2;
@@ -44,12 +47,15 @@ inline constexpr std::int32_t kBookmarkLevel = 2;
 // The hint line at the top: eleven blanks and the text.
 inline constexpr std::string_view kTreeHint = "           Right Click to Edit or Delete";
 
-bool isFolderLine(const RelTreeEntry& entry);
-// Unfiled is a folder line without a folder record.
-bool isUnfiledLine(const RelTreeEntry& entry);
-// How a folder's and a bookmark's line look: icon and colours, the text.
-void lookAsFolder(RelTreeEntry& entry, std::string_view name);
-void lookAsBookmark(RelTreeEntry& entry, std::string_view title);
+inline bool isFolderLine(const RelTreeEntry& entry) {
+  return entry.kind == LineKind::Folder || entry.kind == LineKind::Unfiled;
+}
+inline bool isUnfiledLine(const RelTreeEntry& entry) {
+  return entry.kind == LineKind::Unfiled;
+}
+inline bool isBookmarkLine(const RelTreeEntry& entry) {
+  return entry.kind == LineKind::Bookmark;
+}
 
 class TreeLines {
  public:
@@ -67,27 +73,45 @@ class TreeLines {
   // `remember` is false; false when it already was or there is no such line.
   bool expand(std::size_t choice, bool remember);
   bool collapse(std::size_t choice, bool remember);
-  // After an expanded folder line: its bookmarks (only those marked in
-  // `matches` when it is not empty). After a collapsed one: none.
-  void insertBookmarks(std::size_t choice, const TreeSnapshot& snapshot, std::size_t folder,
-                       const std::vector<char>& matches);
+  // After the expanded folder line `choice`: what it holds (only what leads
+  // to a match when `matches` is not empty).
+  void insertChildren(std::size_t choice, const TreeSnapshot& snapshot, std::size_t folder,
+                      const std::vector<char>& matches);
   void removeChildren(std::size_t choice);
 
-  // Keeps the folder at `position` expanded at the next fill.
-  void rememberExpanded(std::string_view position);
+  // Keeps the folder with that id (0: Unfiled) expanded at the next fill.
+  void rememberExpanded(std::uint32_t id);
 
-  // The line with that level (sign aside) and position; 0 for none.
-  std::size_t find(std::int32_t level, std::string_view position) const;
+  // The line of that kind and id; 0 for none.
+  std::size_t find(LineKind kind, std::uint32_t id) const;
 
   const ui::MemoryList<RelTreeEntry>& entries() const { return lines_; }
   ui::MemoryList<RelTreeEntry>& entries() { return lines_; }
   const ui::MemoryList<LoadedEntry>& loadedEntries() const { return loaded_; }
 
  private:
-  bool expanded(std::string_view position);
+  bool expanded(std::uint32_t id);
+  // Whether folder `folder` holds a match anywhere below it.
+  bool leadsToMatch(const TreeSnapshot& snapshot, std::size_t folder,
+                    const std::vector<char>& matches) const;
+  // Appends folder `folder`'s line and, when open, what it holds.
+  void addFolder(const TreeSnapshot& snapshot, std::size_t folder,
+                 const std::vector<char>& matches);
+  // Inserts, after position `at`, what the folder holds; returns the
+  // position of the last line inserted.
+  std::size_t insertHeld(std::size_t at, const TreeSnapshot& snapshot, std::size_t folder,
+                         const std::vector<char>& matches);
+  RelTreeEntry folderLine(const TreeSnapshot& snapshot, std::size_t folder, bool open,
+                          bool holdsAny) const;
+  RelTreeEntry bookmarkLine(const TreeSnapshot& snapshot, std::uint32_t n,
+                            std::int32_t level) const;
 
   ui::MemoryList<RelTreeEntry> lines_;
   ui::MemoryList<LoadedEntry> loaded_;
 };
+
+// How a folder's and a bookmark's line look: icon and colours, the text.
+void lookAsFolder(RelTreeEntry& entry, std::string_view name);
+void lookAsBookmark(RelTreeEntry& entry, std::string_view title);
 
 }  // namespace vellico::app

@@ -1,158 +1,226 @@
 #include "app/windows/tree_snapshot.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
-#include "app/windows/bookmark_form.h"
-#include "data/table_declarations.h"
 #include "repository/address_display.h"
-#include "runtime/error_codes.h"
-#include "runtime/error_state.h"
+#include "repository/field_text.h"
 #include "runtime/fixed_text.h"
-#include "runtime/locale_tables.h"
-#include "store/operations.h"
 
 namespace vellico::app {
 namespace {
 
-constexpr std::size_t kLineLength = 200;
+// Names and titles compare as the user's language sorts them, letter case
+// aside: "Ärzte" sorts with A, not after Z.
+QCollator userCollator() {
+  // Without a language set (the C locale) the common order of the
+  // languages is used, not the characters' numbers.
+  QLocale locale;
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+  QCollator collator{locale};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(true);
+  return collator;
+}
 
-using runtime::lastError;
+// Between the folder names of a bookmark's path in its find text: no word
+// holds it, so no word is found across two names.
+constexpr char kNameSeparator = '\x01';
 
-// Folder names compare as the folder key does: ignoring letter case.
-std::string folderKey(std::string_view name) {
-  std::string key(runtime::trimTrailingBlanks(name));
-  for (char& c : key) c = static_cast<char>(runtime::toUpper(static_cast<std::uint8_t>(c)));
-  return key;
+// A whole text as a field text. Most texts are plain ASCII without an '&',
+// which the rule keeps byte for byte: a rebuild turns every bookmark's
+// texts, so those skip the rule's work.
+std::string fieldTextOf(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80 || u == '&') return platform::encodeFieldText(text);
+    bytes.push_back(static_cast<char>(u));
+  }
+  return bytes;
+}
+
+std::string addressTextOf(const QString& address) {
+  for (const QChar c : address) {
+    if (c.unicode() >= 0x80 || c.unicode() <= ' ') return platform::encodeAddress(address);
+  }
+  return address.toStdString();
 }
 
 }  // namespace
 
 std::string_view treeLineText(std::string_view stored) {
-  return runtime::trimTrailingBlanks(stored).substr(0, kLineLength);
+  return runtime::trimTrailingBlanks(stored);
 }
 
-// Every folder in key order, every bookmark in record order, which within
-// one folder is the order of VEL:KeyFolder.
-bool TreeSnapshot::read() {
+repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository) {
   folders_.clear();
   bookmarks_.clear();
+  top_.clear();
   titles_.clear();
   details_.clear();
   findIndex_.clear();
-  std::unordered_map<std::string, std::uint32_t> folderByKey;
-  store::SetKey(data::folKeyFolder);
-  for (;;) {
-    store::Next(data::folderTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) {
-      folders_.clear();
-      return false;
+  stamp_ = {};
+  repository::Outcome<repository::Snapshot> loaded = repository.load();
+  if (!loaded.ok()) return loaded.result;
+  repository::Snapshot& snapshot = *loaded.value;
+  stamp_ = snapshot.stamp;
+
+  // Folders come parents first: each one's parent is numbered already.
+  std::unordered_map<repository::FolderId, std::uint32_t> numberOf;
+  numberOf.reserve(snapshot.folders.size());
+  const auto none = static_cast<std::uint32_t>(snapshot.folders.size() + 1);
+  std::vector<std::string> findPaths;  // each folder's names, for finding
+  folders_.reserve(snapshot.folders.size() + 1);
+  findPaths.reserve(snapshot.folders.size() + 1);
+  for (const repository::Folder& read : snapshot.folders) {
+    Folder folder;
+    folder.id = read.id;
+    folder.name = fieldTextOf(read.shownName());
+    const auto parent = numberOf.find(read.parent);
+    std::string findPath;
+    if (read.parent != repository::kNoFolder && parent != numberOf.end()) {
+      const Folder& above = folders_[parent->second];
+      folder.parent = parent->second;
+      folder.depth = above.depth + 1;
+      folder.path =
+          above.path + platform::encodeFieldText(QStringLiteral(" \u203A ")) + folder.name;
+      findPath = findPaths[parent->second] + kNameSeparator + folder.name;
+    } else {
+      folder.parent = none;
+      folder.path = folder.name;
+      findPath = folder.name;
     }
-    folderByKey.emplace(folderKey(data::folFolder().text()),
-                        static_cast<std::uint32_t>(folders_.size()));
-    folders_.push_back(Folder{
-        std::string(data::folFolder().trimmed()), store::KeyPosition(data::folKeyFolder), {}});
+    numberOf.emplace(read.id, static_cast<std::uint32_t>(folders_.size()));
+    folders_.push_back(std::move(folder));
+    findPaths.push_back(std::move(findPath));
   }
   const auto unfiled = static_cast<std::uint32_t>(folders_.size());
-  folders_.push_back(Folder{std::string(kUnfiledFolderName), {}, {}});
-
-  // Read in record order, then set side by side per folder.
-  std::vector<Bookmark> read;
-  std::string readTitles;
-  std::vector<std::uint32_t> perFolder(folders_.size(), 0);
-  const std::int32_t records = store::Records(data::bookmarkTable);
-  if (records > 0) {
-    read.reserve(static_cast<std::size_t>(records));
-    findIndex_.reserve(static_cast<std::size_t>(records));
+  Folder unfiledFolder;
+  unfiledFolder.name = repository::kUnfiledCaption;
+  unfiledFolder.path = unfiledFolder.name;
+  unfiledFolder.parent = none;
+  folders_.push_back(std::move(unfiledFolder));
+  findPaths.emplace_back(repository::kUnfiledCaption);
+  for (Folder& folder : folders_) {
+    if (folder.parent == none) folder.parent = static_cast<std::uint32_t>(folders_.size());
   }
-  store::SetFile(data::bookmarkTable);
-  for (;;) {
-    store::Next(data::bookmarkTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) {
-      folders_.clear();
-      findIndex_.clear();
-      return false;
+  for (std::uint32_t f = 0; f < folders_.size(); ++f) {
+    if (folders_[f].parent < folders_.size()) {
+      folders_[folders_[f].parent].folders.push_back(f);
+    } else {
+      top_.push_back(f);
     }
-    const auto found = folderByKey.find(folderKey(data::velFolder().text()));
-    const std::uint32_t folder = found != folderByKey.end() ? found->second : unfiled;
-    const std::string_view address = runtime::trimTrailingBlanks(data::velAddress().text());
-    const std::string_view notes = runtime::trimTrailingBlanks(data::velNotes().text());
+  }
+
+  // The snapshot lists bookmarks by folder and place already: each folder's
+  // lie side by side.
+  bookmarks_.reserve(snapshot.bookmarks.size());
+  findIndex_.reserve(snapshot.bookmarks.size());
+  for (repository::Bookmark& read : snapshot.bookmarks) {
+    const auto found = numberOf.find(read.folder);
+    const std::uint32_t folder =
+        read.folder != repository::kNoFolder && found != numberOf.end() ? found->second : unfiled;
+    const std::string title = fieldTextOf(read.title);
+    const std::string address = addressTextOf(read.address);
+    const std::string notes = fieldTextOf(read.notes);
     // An address is found as it is stored and as it is shown.
     const std::string shownAddress = platform::displayedAddressForFinding(address);
-    const auto number = static_cast<std::uint32_t>(findIndex_.add(
-        {data::velTitle().text(), address, notes, data::velFolder().text(), shownAddress}));
-    const std::string_view title = treeLineText(data::velTitle().text());
-    read.push_back(Bookmark{store::Position(data::bookmarkTable), folder, number,
-                            static_cast<std::uint32_t>(readTitles.size()),
-                            static_cast<std::uint32_t>(title.size()), details_.size(),
-                            static_cast<std::uint32_t>(address.size()),
-                            static_cast<std::uint32_t>(notes.size())});
-    readTitles.append(title);
+    const auto number = static_cast<std::uint32_t>(
+        findIndex_.add({title, address, notes, findPaths[folder], shownAddress}));
+    Bookmark bookmark;
+    bookmark.id = read.id;
+    bookmark.folder = folder;
+    bookmark.found = number;
+    bookmark.titleAt = static_cast<std::uint32_t>(titles_.size());
+    bookmark.titleLength = static_cast<std::uint32_t>(treeLineText(title).size());
+    bookmark.addressAt = details_.size();
+    bookmark.addressLength = static_cast<std::uint32_t>(address.size());
+    bookmark.notesLength = static_cast<std::uint32_t>(notes.size());
+    titles_.append(treeLineText(title));
     details_.append(address);
     details_.append(notes);
-    ++perFolder[folder];
+    folders_[folder].bookmarks.push_back(static_cast<std::uint32_t>(bookmarks_.size()));
+    bookmarks_.push_back(bookmark);
+    // What is kept here is not kept twice: each bookmark's values go back as
+    // the next one is turned.
+    read = repository::Bookmark{};
   }
-  std::vector<std::uint32_t> next(folders_.size(), 0);
-  for (std::size_t f = 0, at = 0; f < folders_.size(); ++f) {
-    next[f] = static_cast<std::uint32_t>(at);
-    at += perFolder[f];
-    folders_[f].bookmarks.reserve(perFolder[f]);
-  }
-  bookmarks_.resize(read.size());
-  for (Bookmark& bookmark : read) {
-    const std::uint32_t slot = next[bookmark.folder]++;
-    folders_[bookmark.folder].bookmarks.push_back(slot);
-    bookmarks_[slot] = std::move(bookmark);
-  }
-  read = {};
-  titles_.reserve(readTitles.size());
-  for (Bookmark& bookmark : bookmarks_) {
-    const std::string_view title =
-        std::string_view(readTitles).substr(bookmark.titleAt, bookmark.titleLength);
-    bookmark.titleAt = static_cast<std::uint32_t>(titles_.size());
-    titles_.append(title);
-  }
+  orderFolders();
   order(byTitle_);
-  return true;
+  return {};
+}
+
+void TreeSnapshot::orderFolders() {
+  const QCollator collator = userCollator();
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(folders_.size());
+  for (const Folder& folder : folders_) {
+    keys.push_back(collator.sortKey(platform::decodeFieldText(folder.name)));
+  }
+  const auto byName = [&](std::uint32_t a, std::uint32_t b) {
+    // Unfiled stays after the folders.
+    if ((a == unfiled()) != (b == unfiled())) return b == unfiled();
+    return keys[a].compare(keys[b]) < 0;
+  };
+  std::stable_sort(top_.begin(), top_.end(), byName);
+  for (Folder& folder : folders_)
+    std::stable_sort(folder.folders.begin(), folder.folders.end(), byName);
 }
 
 void TreeSnapshot::order(bool byTitle) {
   byTitle_ = byTitle;
+  if (!byTitle_) {
+    for (Folder& folder : folders_) std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
+    return;
+  }
+  const QCollator collator = userCollator();
+  std::vector<QCollatorSortKey> keys;
   for (Folder& folder : folders_) {
-    if (byTitle_) {
-      std::stable_sort(folder.bookmarks.begin(), folder.bookmarks.end(),
-                       [this](std::uint32_t a, std::uint32_t b) {
-                         return runtime::compareTextUpper(titleOf(bookmarks_[a]),
-                                                          titleOf(bookmarks_[b])) < 0;
-                       });
-    } else {
-      std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
+    if (folder.bookmarks.size() < 2) continue;
+    std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
+    keys.clear();
+    for (const std::uint32_t n : folder.bookmarks) {
+      keys.push_back(collator.sortKey(platform::decodeFieldText(titleOf(bookmarks_[n]))));
     }
+    std::vector<std::uint32_t> at(folder.bookmarks.size());
+    for (std::uint32_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return keys[a].compare(keys[b]) < 0;
+    });
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(at.size());
+    for (const std::uint32_t i : at) sorted.push_back(folder.bookmarks[i]);
+    folder.bookmarks = std::move(sorted);
   }
 }
 
-std::size_t TreeSnapshot::folderAt(std::string_view position) const {
+std::size_t TreeSnapshot::folderWithId(repository::FolderId id) const {
   if (folders_.empty()) return 0;
-  if (position.empty()) return unfiled();
+  if (id == repository::kNoFolder) return unfiled();
   for (std::size_t f = 0; f < unfiled(); ++f) {
-    if (folders_[f].position == position) return f;
+    if (folders_[f].id == id) return f;
   }
   return folders_.size();
 }
 
-const TreeSnapshot::Bookmark* TreeSnapshot::bookmarkAt(std::string_view position) const {
+const TreeSnapshot::Bookmark* TreeSnapshot::bookmarkWithId(repository::BookmarkId id) const {
   for (const Bookmark& bookmark : bookmarks_) {
-    if (bookmark.position == position) return &bookmark;
+    if (bookmark.id == id) return &bookmark;
   }
   return nullptr;
 }
 
-std::size_t TreeSnapshot::folderOfBookmark(std::string_view position) const {
-  const Bookmark* bookmark = bookmarkAt(position);
-  return bookmark != nullptr ? bookmark->folder : folders_.size();
+bool TreeSnapshot::isWithin(std::size_t inner, std::size_t outer) const {
+  for (std::size_t f = inner; f < folders_.size(); f = folders_[f].parent) {
+    if (f == outer) return true;
+  }
+  return false;
 }
 
 std::vector<char> TreeSnapshot::matches(const FindWords& words) {

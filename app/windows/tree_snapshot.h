@@ -1,11 +1,12 @@
-// What the tree shows, read from both tables into memory at each rebuild:
-// the folders in key order with Unfiled last, and every bookmark with its
-// folder, its position, its title as a line shows it, its address and notes,
-// and a folded text for finding. Bookmarks whose folder is blank or names no folder belong to
-// Unfiled. A folder's bookmarks are kept in the store's order or by title.
+// What the tree shows, from the repository's snapshot of the data folder:
+// the folders nested as they are, each with its child folders (by name in
+// the user's locale) and its bookmarks (in the stored order or by title),
+// the bookmarks without a folder under Unfiled after the folders. Each
+// bookmark keeps its title as a line shows it, its address and notes, and a
+// folded text for finding, which holds every folder name on its path.
 //
 //   TreeSnapshot snapshot;
-//   if (!snapshot.read()) ...warn...;      // both tables open
+//   if (const auto result = snapshot.read(repository); !result.ok()) ...warn...;
 //   snapshot.order(byTitle);
 //   const std::vector<char> shown = snapshot.matches(words);
 #pragma once
@@ -17,23 +18,30 @@
 #include <vector>
 
 #include "app/find/bookmark_find.h"
+#include "repository/bookmark_repository.h"
+#include "repository/bookmark_values.h"
 
 namespace vellico::app {
 
 class TreeSnapshot {
  public:
-  // A folder with its bookmarks (numbers into bookmarks()) in the order
-  // shown; the last folder is Unfiled.
+  // A folder with its child folders and its bookmarks (numbers into
+  // folders() and bookmarks()) in the order shown. The last folder is
+  // Unfiled, at the top level with id 0.
   struct Folder {
-    std::string name;
-    std::string position;  // through FOL:KeyFolder; empty for Unfiled
+    repository::FolderId id = repository::kNoFolder;
+    std::uint32_t parent = 0;  // its parent's number; none() at the top level
+    std::uint32_t depth = 1;   // 1 at the top level
+    std::string name;          // as shown, a field text
+    std::string path;          // the names from the top down, joined by " › "
+    std::vector<std::uint32_t> folders;
     std::vector<std::uint32_t> bookmarks;
   };
   // A bookmark. Each folder's bookmarks lie side by side, and their titles
   // in the same order: a find that lists every bookmark then reads memory
   // front to back instead of jumping about it.
   struct Bookmark {
-    std::string position;       // in the bookmark table
+    repository::BookmarkId id = repository::kNoBookmark;
     std::uint32_t folder = 0;   // its Folder
     std::uint32_t found = 0;    // its number in the find index
     std::uint32_t titleAt = 0;  // its title in the kept titles, as its line shows it
@@ -43,21 +51,27 @@ class TreeSnapshot {
     std::uint32_t notesLength = 0;  // the notes follow the address
   };
 
-  // Both tables anew. False when a read failed; the snapshot is then empty.
-  // REQUIRES: both tables open.
-  bool read();
-  // A folder's bookmarks by title (ignoring case), or in the store's order.
+  // Everything anew from the repository. When it fails the snapshot is
+  // empty and the result says why.
+  repository::Result read(repository::BookmarkRepository& repository);
+  // A folder's bookmarks by title in the user's locale, or in the stored
+  // order.
   void order(bool byTitle);
   bool byTitle() const { return byTitle_; }
 
   bool empty() const { return folders_.empty(); }
+  // The data files' change counts when it was read.
+  const repository::ChangeStamp& stamp() const { return stamp_; }
   const std::vector<Folder>& folders() const { return folders_; }
   const std::vector<Bookmark>& bookmarks() const { return bookmarks_; }
+  // The top-level folders in the order shown, Unfiled last.
+  const std::vector<std::uint32_t>& topFolders() const { return top_; }
   std::size_t unfiled() const { return folders_.size() - 1; }
+  std::uint32_t none() const { return static_cast<std::uint32_t>(folders_.size()); }
   std::string_view titleOf(const Bookmark& bookmark) const {
     return std::string_view(titles_).substr(bookmark.titleAt, bookmark.titleLength);
   }
-  // As stored, without the field's trailing blanks.
+  // As stored (the ASCII form of an address), a field text.
   std::string_view addressOf(const Bookmark& bookmark) const {
     return std::string_view(details_).substr(bookmark.addressAt, bookmark.addressLength);
   }
@@ -65,29 +79,32 @@ class TreeSnapshot {
     return std::string_view(details_).substr(bookmark.addressAt + bookmark.addressLength,
                                              bookmark.notesLength);
   }
-  // The bookmark at `position`; null for none.
-  const Bookmark* bookmarkAt(std::string_view position) const;
 
-  // The folder at `position` (empty: Unfiled); folders().size() for none.
-  std::size_t folderAt(std::string_view position) const;
-  // The folder of the bookmark at `position`; folders().size() for none.
-  std::size_t folderOfBookmark(std::string_view position) const;
+  // The folder with that id (0: Unfiled); folders().size() for none.
+  std::size_t folderWithId(repository::FolderId id) const;
+  // The bookmark with that id; null for none.
+  const Bookmark* bookmarkWithId(repository::BookmarkId id) const;
+  // Whether folder `inner` is `outer` or lies below it.
+  bool isWithin(std::size_t inner, std::size_t outer) const;
 
   // Which bookmarks, by their find number, the words match; empty for no
   // words.
   std::vector<char> matches(const FindWords& words);
 
  private:
+  void orderFolders();
+
   std::vector<Folder> folders_;
   std::vector<Bookmark> bookmarks_;
+  std::vector<std::uint32_t> top_;
   std::string titles_;
   std::string details_;  // addresses and notes, in the order read
   BookmarkFindIndex findIndex_;
+  repository::ChangeStamp stamp_;
   bool byTitle_ = false;
 };
 
-// A stored text as a tree line shows it: without trailing blanks, at most
-// 200 characters.
+// A stored text as a tree line shows it: without trailing blanks.
 std::string_view treeLineText(std::string_view stored);
 
 }  // namespace vellico::app

@@ -80,6 +80,8 @@ trap cleanup EXIT
 
 fail() {
   echo "  desktop benchmark: $*"
+  # With --keep, a picture of the screen at the failure.
+  [ -n "$keep" ] && command -v import > /dev/null && import -window root "$work/failure.png"
   for log in "$work"/*.log; do
     [ -s "$log" ] || continue
     echo "  --- $(basename "$log")"
@@ -199,7 +201,7 @@ run_launch() {
     fail "another copy could not add a bookmark"
   figures[focus_changed_$size]+=" $(focus_back_ms)"
 
-  t=$(elapsed -- sh -c "printf '%s' 'https://copied.example/$size/$launch' | xclip -selection clipboard -i")
+  t=$(elapsed -- sh -c "printf '%s' 'http://127.0.0.1:9/copied/$size/$launch' | xclip -selection clipboard -i")
   capture=""
   find_capture() {
     capture=$(window_titled Vellico | grep -vx "$(printf '0x%x' "$main")" | head -n1)
@@ -210,9 +212,9 @@ run_launch() {
 
   xdotool type --delay 0 "Copied $launch"
   settle
-  # "Add BookMark" sits at the capture window's lower left.
-  xdotool mousemove "$(($(corner "$capture" X) + 58))" \
-    "$(($(corner "$capture" Y) + $(size_of "$capture" Height) - 22))"
+  # "Add BookMark" sits at the left, below the notes (a note about the
+  # address may follow under it).
+  xdotool mousemove "$(($(corner "$capture" X) + 58))" "$(($(corner "$capture" Y) + 169))"
   sleep 0.2
   # A button acts on its release.
   xdotool mousedown 1

@@ -27,6 +27,7 @@
 #include "bench/comparison/bookmark_data.h"
 #include "data/check_open.h"
 #include "data/table_declarations.h"
+#include "repository/bookmark_repository.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
 #include "store/transaction_frame.h"
@@ -93,6 +94,9 @@ int measure(const std::string& word) {
   data::checkOpen(data::folderTable, 1);
   data::checkOpen(data::bookmarkTable, 1);
   app::RelationTree tree([](std::string_view) {});
+  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (!opened.ok()) return 1;
+  tree.attach(**opened.value);
   ui::WindowDescription description;
   description.title = "Vellico";
   description.width = 157;

@@ -173,11 +173,17 @@ int runSqlite(const QString& path, const std::string& folder) {
     sqlite3_reset(findFolder);
     return folders.emplace(wanted, stored).first->second;
   };
-  for (const QString& name : reading.file->folders) resolve(name);
-  for (const app::ReadBookmark& bookmark : reading.file->bookmarks) {
+  const repository::ImportBatch& batch = reading.file->batch;
+  const auto folderOf = [&](int index) {
+    return index >= 0 && index < static_cast<int>(batch.folders.size())
+               ? batch.folders[static_cast<std::size_t>(index)].name
+               : QString();
+  };
+  for (const repository::ImportFolder& folder : batch.folders) resolve(folder.name);
+  for (const repository::ImportBookmark& bookmark : batch.bookmarks) {
     const std::string address = platform::encodeAddress(bookmark.address);
     if (address.size() > data::kVelAddress.width) continue;
-    const std::string& stored = resolve(bookmark.folder);
+    const std::string& stored = resolve(folderOf(bookmark.folder));
     auto there = addresses.find(stored);
     if (there == addresses.end()) {
       there = addresses.emplace(stored, std::set<std::string>{}).first;
@@ -194,7 +200,7 @@ int runSqlite(const QString& path, const std::string& folder) {
         platform::encodeFieldText(bookmark.title, data::kVelTitle.width);
     QStringList lines;
     if (title.cut) lines << bookmark.title;
-    if (!bookmark.description.isEmpty()) lines << bookmark.description;
+    if (!bookmark.notes.isEmpty()) lines << bookmark.notes;
     if (!bookmark.tags.isEmpty()) lines << "Tags: " + bookmark.tags.join(", ");
     bind(addBookmark, 1, title.bytes);
     bind(addBookmark, 2, stored);

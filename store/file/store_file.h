@@ -31,6 +31,7 @@
 #include "store/file/os_file.h"
 #include "store/file/page_cache.h"
 #include "store/file/size_class_slots.h"
+#include "store/internal_error.h"
 #include "store/page/page_image.h"
 #include "store/page/page_source.h"
 #include "store/page/record_node.h"
@@ -96,6 +97,8 @@ class StoreFile final : public PageSource, private SlotHost {
   // Held past the wait: "another Vellico process holds the data files";
   // a bad header: the file's damage; else the internal error `line`.
   [[noreturn]] void headerCheckFailed(int line) override;
+  // "damaged data file: PATH".
+  [[noreturn]] void damaged(int line) override { damagedDataFile(name_, line); }
   CachedPage* fetchPage(std::int32_t pageNumber) override;
   CachedPage* newPage(std::uint8_t level) override;
   void markPageChanged(CachedPage& page) override;

@@ -43,10 +43,20 @@ CachedPage* BTree::fetchRoot() {
 }
 
 CachedPage* BTree::fetchChild(const RecordNode& entry, std::uint8_t parentLevel) {
+  // The parent stays resident across the fetch (see PageSource::fetchPage).
+  const RecordNode* next = RecordTree::successor(&entry, file_.nilNode());
   CachedPage* child = file_.fetchPage(entry.child);
   // Levels fall by exactly one; anything else is a damaged page, and
   // following it could walk in circles.
-  if (child->level + 1 != parentLevel) internalError(InternalCheck::kDamagedPageRecords);
+  if (child->level + 1 != parentLevel) file_.damaged(InternalCheck::kDamagedPageRecords);
+  // Its keys lie from its entry's key up to the next entry's: a page reached
+  // from two entries, or from the wrong one, would give wrong answers.
+  if (const RecordNode* first = child->records.first()) {
+    if (compareKeys(first->key(), entry.key()) < 0 ||
+        (next != nullptr && compareKeys(child->records.last()->key(), next->key()) >= 0)) {
+      file_.damaged(InternalCheck::kPageOutsideItsEntry);
+    }
+  }
   return child;
 }
 

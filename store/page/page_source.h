@@ -24,6 +24,9 @@ class PageSource {
   // Ends the process after a failed header check in the middle of an
   // operation, reported by why it failed; `line` is the caller's check.
   [[noreturn]] virtual void headerCheckFailed(int line) { internalError(line); }
+  // Ends the process: what was read from the file cannot be what the store
+  // wrote (found by the check `line`).
+  [[noreturn]] virtual void damaged(int line) { internalError(line); }
   // The resident page with its records in memory. A page marked changed
   // stays resident until the commit; an unchanged one survives at least the
   // next 18 fetches of other pages (the cache drops least recently used pages

@@ -114,6 +114,35 @@ RecordNode* findDataRecord(TableState& state, std::uint32_t recordNumber) {
   return BTree(*state.file).find(dataRecordKey(state.tableNumber, recordNumber));
 }
 
+namespace {
+
+// A key entry and its record in one file are read in one operation, so an
+// entry that does not match its record is the file's damage. A deferred
+// key's entries from its first unindexed record on may be stale, and a
+// temporary index or a key in a file of its own may lag behind: those are
+// left alone.
+bool entryMustMatch(const TableState& state, const KeyInfo& key, std::uint32_t recordNumber) {
+  if (key.file != state.file || (key.flags & KeyFlag::kTemporaryIndex) != 0) return false;
+  CountRecord count;
+  if (key.cursor == nullptr || !readCount(*key.cursor, count)) return false;
+  return count.firstUnindexed == 0 || recordNumber < count.firstUnindexed;
+}
+
+void checkEntryMatches(const TableState& state, const KeyInfo& key, const RecordNode& entry,
+                       const RecordNode& record, std::uint32_t recordNumber) {
+  const std::size_t dataLength = record.recordLength() - record.keyLength();
+  if (dataLength != state.recordLength || !entryMustMatch(state, key, recordNumber)) {
+    return;
+  }
+  const bool matches = !leftOutOfKey(state, key, state.recordBuffer) && [&] {
+    const RecordPtr expected = keyEntry(state, key, state.recordBuffer, recordNumber);
+    return compareKeys(expected->key(), entry.key()) == 0;
+  }();
+  if (!matches) state.file->damaged(InternalCheck::kEntryDoesNotMatchRecord);
+}
+
+}  // namespace
+
 std::int32_t loadRecord(TableState& state, const RecordNode* found, const KeyInfo* viaKey) {
   clearCurrent(state);
   if (found == nullptr) return ErrorCode::kRecordNotFound;
@@ -135,6 +164,7 @@ std::int32_t loadRecord(TableState& state, const RecordNode* found, const KeyInf
     state.requestFlags |= Request::kHeld;
   }
   readStored(state, *record, state.recordBuffer);
+  if (viaKey != nullptr) checkEntryMatches(state, *viaKey, *found, *record, recordNumber);
   copyBuffer(state, state.savedCopy);
   state.currentRecord = recordNumber;
   if (state.requestFlags & Request::kWatch) state.requestFlags |= Request::kWatched;

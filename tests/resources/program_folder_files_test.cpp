@@ -85,8 +85,25 @@ TEST(HelpText, NamesWhatTheProgramOffers) {
                             "Export Bookmarks...",
                             "Unfiled",
                             "&#x041F;",
-                            "xn--"}) {
+                            "xn--",
+                            "vellico import",
+                            "vellico export",
+                            "vellico add",
+                            "vellico list",
+                            "vellico search",
+                            "--no-fetch",
+                            "Fetch Page Titles",
+                            "F10",
+                            "Copy Address",
+                            "folder your last bookmark went",
+                            "However the window ends",
+                            "maximised; the text grows with it"}) {
     EXPECT_NE(text.find(topic), std::string::npos) << topic;
+  }
+  // What the program no longer does is not told.
+  for (const char* gone : {"again at once", "Vellico empties the clipboard", "Abort ends Vellico",
+                           "The address itself is not shown"}) {
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
   }
 }
 

@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vellico::app::testing {
 
@@ -36,6 +39,12 @@ class LocalHttpServer : public QObject {
     return "http://127.0.0.1:" + QByteArray::number(server_.serverPort()) + path;
   }
   int requests() const { return requests_; }
+  // Answers the requests held so far (their routes said `never`).
+  void answerHeld(const Answer& answer) {
+    for (const QPointer<QTcpSocket>& socket : std::exchange(held_, {})) {
+      if (!socket.isNull()) send(socket, answer);
+    }
+  }
 
   static Answer page(const QByteArray& body, const QByteArray& type = "text/html") {
     return {"HTTP/1.1 200 OK\r\nContent-Type: " + type, body};
@@ -57,7 +66,14 @@ class LocalHttpServer : public QObject {
     const auto found = routes_.find(path);
     const Answer answer =
         found != routes_.end() ? found.value()(head) : Answer{"HTTP/1.1 404 Not Found", "none"};
-    if (answer.never) return;
+    if (answer.never) {
+      held_.push_back(socket);
+      return;
+    }
+    send(socket, answer);
+  }
+
+  static void send(QTcpSocket* socket, const Answer& answer) {
     socket->write(answer.head + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
                   "\r\nConnection: close\r\n\r\n" + answer.body);
     socket->disconnectFromHost();
@@ -66,6 +82,7 @@ class LocalHttpServer : public QObject {
   QTcpServer server_;
   QHash<QByteArray, Route> routes_;
   QHash<QTcpSocket*, QByteArray> pending_;
+  std::vector<QPointer<QTcpSocket>> held_;
   int requests_ = 0;
 };
 

@@ -1,15 +1,17 @@
 #include "store/integrity/integrity_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 
-#include "store/page/btree.h"
 #include "store/file/file_header.h"
 #include "store/file/store_file.h"
+#include "store/page/btree.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/integrity/file_image_builder.h"
+#include "tests/store/integrity/store_session.h"
 
 namespace vellico::testing {
 namespace {
@@ -147,6 +149,42 @@ TEST(IntegrityCheck, FindsEachKindOfDamage) {
     EXPECT_NE(report.describe().find(c.expected), std::string::npos) << c.name << ":\n"
                                                                      << report.describe();
   }
+}
+
+// What the check finds the store's own reads find too, and end with the
+// file's damage instead of answering from the wrong page.
+TEST(IntegrityCheck, ReadsThroughAPageOutsideItsEntryEndWithTheDamagedFile) {
+  const std::pair<const char*, std::function<void(FileImageBuilder&)>> cases[] = {
+      {"page reached twice", [](auto& b) { b.page(0).records[2].child = 2; }},
+      {"key not below the next separator",
+       [](auto& b) {
+         b.page(2).records.push_back({bytesOf("pp"), {}});
+       }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    FileImageBuilder b = twoLevelTree();
+    edit(b);
+    const Bytes image = b.build();
+    EXPECT_EXIT(
+        {
+          FaultFileSystem fs;
+          ScopedFileSystem installed(fs);
+          fs.setFile("T.VDB", image);
+          store::StoreFile file;
+          if (file.open("T.VDB", 0x40) != 0) ::_exit(3);
+          contentOf(file);
+          ::_exit(0);
+        },
+        ::testing::ExitedWithCode(2), "damaged data file: T.VDB");
+  }
+  // The sound tree reads through.
+  FaultFileSystem fs;
+  ScopedFileSystem installed(fs);
+  fs.setFile("T.VDB", twoLevelTree().build());
+  store::StoreFile file;
+  ASSERT_EQ(file.open("T.VDB", 0x40), 0);
+  EXPECT_EQ(contentOf(file).size(), 8u);
 }
 
 TEST(IntegrityCheck, ReportsUndecodablePagesWithoutEndingTheProcess) {

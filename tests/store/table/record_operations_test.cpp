@@ -1,7 +1,12 @@
 #include "store/table/record_operations.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include "store/file/store_file.h"
+#include "store/page/btree.h"
 #include "tests/store/file/store_test_support.h"
 #include "tests/store/table/table_fixture.h"
 
@@ -258,6 +263,70 @@ TEST_F(RecordOperations, ATemporaryIndexKeepsItsEntriesOutOfTheFile) {
   Open(t.table, 0x42);
   EXPECT_EQ(lastError(), 0);
   EXPECT_EQ(Records(t.table), 2);
+}
+
+}  // namespace
+}  // namespace vellico::store::testing
+
+namespace vellico::store::testing {
+namespace {
+
+// A record changed under its key entry (damage no commit makes): a read
+// through the key ends with the file's damage instead of handing out a
+// record under a value it does not have.
+TEST_F(RecordOperations, AKeyEntryThatDoesNotMatchItsRecordEndsWithTheDamagedFile) {
+  TestTable& t = plainTable("MISMATCH", {{1}}, {0});
+  Create(t.table);
+  Open(t.table, 0x42);
+  for (const char* name : {"alpha", "beta", "gamma"}) {
+    fillPlain(t, name, 1);
+    Add(t.table);
+  }
+  Close(t.table);
+  const std::string file = path("MISMATCH.VDB");
+  const Bytes sound = readBytes(file);
+  {
+    StoreFile damaged;
+    ASSERT_EQ(damaged.open(file, 0x42), 0);
+    damaged.beginWriting();
+    BTree tree(damaged);
+    RecordPtr position = RecordNode::make({}, {});
+    bool changed = false;
+    while (const RecordNode* next = tree.findAfter(*position)) {
+      Bytes data(next->recordLength() - next->keyLength());
+      next->copyData(data.data(), data.size());
+      const Bytes key(next->key().begin(), next->key().end());
+      position = next->copyKey();
+      if (data.size() == PlainTable::kLength &&
+          std::string(data.begin(), data.begin() + 4) == "beta") {
+        tree.remove(tree.find(key));
+        std::copy_n("zeta", 4, data.begin());
+        tree.insert(RecordNode::make(key, data));
+        changed = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(damaged.close(), 0);
+  }
+
+  EXPECT_EXIT(
+      {
+        Open(t.table, 0x40);
+        SetKey(t.keyBlocks[0]);
+        for (Next(t.table); lastError() == 0; Next(t.table)) {
+        }
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(2), "damaged data file: .*MISMATCH.VDB");
+  // In the file's own order the records still read.
+  Open(t.table, 0x40);
+  SetFile(t.table);
+  int records = 0;
+  for (Next(t.table); lastError() == 0; Next(t.table)) ++records;
+  EXPECT_EQ(records, 3);
+  Close(t.table);
+  writeBytes(file, sound);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/windows/help_viewer.h"
@@ -58,6 +60,11 @@ class HelpUser {
   // Leaves the viewer by its close box instead of "&Close".
   HelpUser& closeByCloseBox() {
     closeBox_ = true;
+    return *this;
+  }
+  // Looks at the viewer (once it shows its lines) before leaving it.
+  HelpUser& lookAtViewer(std::function<void(ui::Window&)> look) {
+    look_ = std::move(look);
     return *this;
   }
   HelpUser& answer(int code) {
@@ -127,6 +134,7 @@ class HelpUser {
     shownLines.push_back(std::move(lines));
     listEnabled.push_back(window.isEnabled(HelpControl::kAsciiBox));
     viewerHasIcon = !window.handle()->windowIcon().isNull();
+    if (look_) std::exchange(look_, {})(window);
     if (refocus_) {
       refocus_ = false;
       refocused_ = true;
@@ -178,6 +186,7 @@ class HelpUser {
     });
   }
 
+  std::function<void(ui::Window&)> look_;
   bool cancel_ = false;
   bool refocus_ = false;
   bool refocused_ = false;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QWidget>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,36 @@ TEST_F(HelpViewerTest, ReopeningTheViewerReadsTheFileAgain) {
   ASSERT_EQ(user.shownLines.size(), 2u);
   EXPECT_EQ(user.shownLines[0], std::vector<std::string>{"first"});
   EXPECT_EQ(user.shownLines[1], (std::vector<std::string>{"first", "second"}));
+}
+
+// The viewer can be made larger, and maximised: the list fills the window
+// and "Close" stays below it, in the middle.
+TEST_F(HelpViewerTest, TheListGrowsWithTheWindow) {
+  writeHelp("first\r\n");
+  QSize smallest, largest, before, window;
+  QRect list, close, listBefore;
+  HelpUser user;
+  user.lookAtViewer([&](ui::Window& w) {
+    QWidget* frame = w.handle();
+    smallest = frame->minimumSize();
+    largest = frame->maximumSize();
+    before = frame->size();
+    listBefore = w.widget(HelpControl::kAsciiBox)->geometry();
+    frame->resize(before + QSize(400, 300));
+    QCoreApplication::processEvents();
+    window = frame->size();
+    list = w.widget(HelpControl::kAsciiBox)->geometry();
+    close = w.widget(HelpControl::kClose)->geometry();
+  });
+  showHelpViewer();
+  EXPECT_FALSE(user.timedOut());
+  EXPECT_NE(smallest, largest) << "the viewer cannot be resized";
+  EXPECT_TRUE(largest.width() > before.width() && largest.height() > before.height());
+  EXPECT_EQ(window, before + QSize(400, 300));
+  EXPECT_EQ(list.width(), listBefore.width() + 400);
+  EXPECT_EQ(list.height(), listBefore.height() + 300);
+  EXPECT_GT(close.top(), list.bottom());
+  EXPECT_LT(std::abs(close.center().x() - list.center().x()), 3);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #   files the bookmark in "Daily" (Return in the name entry presses "Add
 #   BookMark"), no second folder is made and nothing ends;
 # - Return in the capture window's title entry files the bookmark;
-# - F10 opens the main window's first menu, Alt+H its Help menu;
+# - F10 opens the main window's first menu, Alt+H its Help menu, and Return
+#   there opens the help viewer, which a double click on its title bar
+#   maximises;
 # - every data file left behind passes the store's whole-file check, and the
 #   terminal stays quiet.
 # Skips (exit 77) when a tool is missing.
@@ -85,8 +87,22 @@ xdotool key Escape Escape
 wait_until "the menu to close" menu_gone
 xdotool key alt+h
 wait_until "Alt+H to open the Help menu" menu_shown
-xdotool key Escape Escape
-wait_until "the Help menu to close" menu_gone
+sleep 0.3
+xdotool key Return
+viewer=""
+find_viewer() { viewer=$(window_titled Vellico | grep -vx "$main"); [ -n "$viewer" ] && is_viewable "$viewer"; }
+wait_until "Return on Help with Vellico to open the help viewer" find_viewer
+sleep 0.5
+top=$(xprop -id "$viewer" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3 | tr -d ' ')
+x=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left X: *//p') + 60))
+y=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left Y: *//p') - ${top:-10} / 2))
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+wide() { [ "$(size_of "$viewer" Width)" -ge 1000 ]; }
+wait_until "a double click on its title bar to maximise the help viewer" wide
+xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
+sleep 0.3
+xdotool key alt+c
+wait_until "the help viewer to close" is_not_viewable "$viewer"
 
 capture=""
 find_capture() {

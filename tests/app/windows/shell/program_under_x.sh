@@ -3,7 +3,7 @@
 # manager and the trayer tray host, driven like a user with xdotool:
 # - the about window has no decorations at all, and Return presses its
 #   focused "Continue";
-# - the main window can be maximised, the help viewer cannot be
+# - the main window and the help viewer can be maximised, the help viewer
 #   resized, and a minimised help viewer comes back when the user clicks the
 #   main window and when the main window is restored;
 # - on the tray icon, holding a button down does nothing: the menu opens and
@@ -140,8 +140,11 @@ wait_until "the help viewer" find_viewer
 hints=$(xprop -id "$viewer" WM_NORMAL_HINTS)
 smallest=$(echo "$hints" | sed -n 's/.*minimum size: //p')
 largest=$(echo "$hints" | sed -n 's/.*maximum size: //p')
-[ -n "$smallest" ] && [ "$smallest" = "$largest" ] ||
-  fail "the help viewer's border can be dragged (minimum $smallest, maximum $largest)"
+if [ -n "$smallest" ] && [ "$smallest" = "$largest" ]; then
+  fail "the help viewer cannot be resized (minimum $smallest, maximum $largest)"
+fi
+xprop -id "$viewer" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE ||
+  fail "the help viewer does not offer to maximise"
 # Minimised, the viewer comes back when the user clicks its owner, and when
 # its owner is restored.
 xdotool windowminimize "$viewer"

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "data/table_declarations.h"
 #include "platform/desktop/profile.h"
 #include "platform/desktop/sound.h"
+#include "repository/bookmark_repository.h"
 #include "repository/field_text.h"
+#include "repository/whole_table.h"
 #include "runtime/error_state.h"
 #include "store/declarations/table_state.h"
 #include "store/file/transaction.h"
@@ -91,8 +94,10 @@ class AppTreeTest : public ::testing::Test {
     data::setHaltHook({});
     clearClipboard();
     if (store::transactionActive()) store::rollbackTransaction();
+    repository_.reset();
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
+    forgetTable(repository::wholeTable);
     tools::vstore::testing::expectSoundDataFiles(folder_);
   }
 
@@ -103,6 +108,18 @@ class AppTreeTest : public ::testing::Test {
     data::checkOpen(data::bookmarkTable, 1);
     ++globals().bookmarkUsed;
   }
+
+  // The repository over the tables open here, as the main window opens it.
+  repository::BookmarkRepository& repository() {
+    if (!repository_) {
+      auto opened =
+          repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+      EXPECT_TRUE(opened.ok()) << opened.result.message.toStdString();
+      repository_ = std::move(*opened.value);
+    }
+    return *repository_;
+  }
+  void closeRepository() { repository_.reset(); }
 
   void closeTables() {
     if (--globals().folderUsed == 0) store::Close(data::folderTable);
@@ -176,6 +193,7 @@ class AppTreeTest : public ::testing::Test {
 
  private:
   vellico::testing::CurrentFolder inFolder_{folder_};
+  std::unique_ptr<repository::BookmarkRepository> repository_;
   platform::testing::DefaultSound previousSound_ = nullptr;
 };
 

@@ -542,23 +542,52 @@ TEST_F(CaptureTitleFetchTest, ThePagesTitleIsSuggestedAndStored) {
 }
 
 TEST_F(CaptureTitleFetchTest, ATypedTitleIsNeverReplaced) {
-  setClipboard(server_.address("/page").toStdString());
+  // The page answers only once the user has typed.
+  setClipboard(server_.address("/slow").toStdString());
   ui::ScriptedUser user(60000);
-  user.type(kTitle, "Mine").act(untilFetched()).click(kAdd);
+  user.type(kTitle, "Mine")
+      .act([this](ui::Window&) {
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+          if (server_.requests() > 0) wait.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+        wait.exec();
+        server_.answerHeld(LocalHttpServer::page("<title>Fetched late</title>"));
+      })
+      .act(untilFetched())
+      .click(kAdd);
   EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_TRUE(fetched_);
   ASSERT_EQ(storedBookmarks().size(), 1u);
   EXPECT_EQ(storedBookmarks()[0].title, "Mine");
 }
 
 TEST_F(CaptureTitleFetchTest, APageThatNeverAnswersHoldsNothingUp) {
   setClipboard(server_.address("/slow").toStdString());
+  bool asked = false;
   ui::ScriptedUser user(60000);
-  user.type(kTitle, "Typed at once").click(kAdd);
+  // The page has been asked and will never answer; the user goes on.
+  user.act([&](ui::Window&) {
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+          if (server_.requests() > 0) wait.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+        wait.exec();
+        asked = server_.requests() == 1;
+      })
+      .type(kTitle, "Typed at once")
+      .click(kAdd);
   EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_TRUE(asked);
   EXPECT_FALSE(fetched_);
   ASSERT_EQ(storedBookmarks().size(), 1u);
   EXPECT_EQ(storedBookmarks()[0].title, "Typed at once");
-  EXPECT_EQ(server_.requests(), 1);
 }
 
 TEST_F(CaptureTitleFetchTest, SwitchedOffNothingIsAsked) {

@@ -78,6 +78,7 @@ class RelationTreeTest : public AppTreeTest {
     description.height = 201;
     description.controls = {tree.control(kTree), ui::fixedText(kStatus, "", 3, 190, 150, 9)};
     tree.setStatusLine(kStatus);
+    tree.attach(repository());
     ui::Window window(description);
     tree.loadFolders(window);
     window.open();
@@ -121,7 +122,7 @@ TEST_F(RelationTreeTest, FoldersAreLeavesOrCollapsedWithTheirColoursAndIcons) {
   EXPECT_EQ(folder.icon, 1);
   EXPECT_EQ(folder.normalFg, -1);
   EXPECT_EQ(tree.entries().at(1).icon, 0);
-  EXPECT_TRUE(tree.entries().at(1).position.empty());
+  EXPECT_EQ(tree.entries().at(1).id, 0u);
 }
 
 TEST_F(RelationTreeTest, ExpandAndCollapseByBoxAndByCtrlArrows) {
@@ -191,6 +192,31 @@ TEST_F(RelationTreeTest, GainingFocusRebuildsFromTheTablesKeepingExpansionsAndSe
   run(user);
 }
 
+// A focus gain with nothing committed since the last read reads no table:
+// the lines stay as they were, untouched.
+TEST_F(RelationTreeTest, GainingFocusWithNothingChangedKeepsTheLinesWithoutReading) {
+  seed();
+  std::uint64_t revision = 0;
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 3)
+      .act([&](ui::Window& w) {
+        revision = tree.entries().revision();
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(tree.entries().revision(), revision);
+        // A commit by another copy is seen at the next focus.
+        addBookmark({"Delta", "Home", "https://delta.example/", ""});
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_NE(tree.entries().revision(), revision);
+        EXPECT_EQ(shown(tree)[5], "2 0 Delta");
+      })
+      .closeWindow();
+  run(user);
+}
+
 TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
   seed();
   ui::ScriptedUser user(5000);
@@ -227,7 +253,7 @@ TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
   EXPECT_EQ(user.popups().front(),
             (std::vector<std::string>{"&Properties\tF2", "-", "&Delete\tDel", "-",
                                       "New &Bookmark...\tCtrl+N", "New &Folder...", "-",
-                                      "Copy &Address\tCtrl+C"}));
+                                      "Copy &Address\tCtrl+C", "Move to &Top Level"}));
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Misc", "Work", "Zoo"}));
   EXPECT_EQ(storedBookmarks()[2].title, "Beta two");
 }
@@ -304,7 +330,8 @@ TEST_F(RelationTreeTest, AnEntryDeletedByAnotherCopyIsNotEditedButTheTreeRebuilt
 
 TEST_F(RelationTreeTest, AFailingReadWarnsAndClosesTheWindow) {
   seed();
-  store::Close(data::bookmarkTable);  // the probe for Empty's bookmarks fails
+  repository();
+  store::Close(data::bookmarkTable);  // reading the bookmarks fails
   ui::ScriptedUser user(5000);
   user.answer(ui::kButtonOk);  // no close step: the tree closes the window
   run(user);
@@ -551,6 +578,77 @@ TEST_F(RelationTreeTest, BookmarksSortByTitleOrKeepTheStoresOrder) {
 // A real drag with the mouse, on an X server: xdotool presses the button on
 // Beta, moves it onto Work and lets go. Run by app_tree_drag_under_x
 // (tests/ui/run_under_x.sh); elsewhere it is skipped.
+// Folders nested at any depth, with whole names and titles; a folder dropped
+// on a folder goes inside it, on the hint line or by "Move to Top Level" out
+// to the top, and never into itself or below itself.
+TEST_F(RelationTreeTest, FoldersNestAndMoveByDropAndBackToTheTopLevel) {
+  seed();
+  repository::BookmarkRepository& repo = repository();
+  const auto paris = repo.folderAtPath({"Travel", "Europe", "Paris"});
+  ASSERT_TRUE(paris.ok());
+  repository::Bookmark louvre;
+  louvre.title = QStringLiteral("The Louvre, its whole title well past thirty-five bytes");
+  louvre.address = QStringLiteral("https://louvre.example/");
+  louvre.folder = *paris.value;
+  ASSERT_TRUE(repo.addBookmark(louvre).ok());
+  const std::string louvreLine = "4 0 " + louvre.title.toStdString();
+  const auto pathOf = [&](const char* name) {
+    const auto snapshot = repo.load();
+    for (const repository::Folder& f : snapshot.value->folders) {
+      if (f.name == QLatin1String(name)) return snapshot.value->path(f.id).join('/').toStdString();
+    }
+    return std::string("none");
+  };
+  ui::ScriptedUser user(8000);
+  user.act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home",
+                                                         "-1 0 Misc", "-1 0 Travel", "-1 0 Work"}));
+      })
+      .clickExpandBox(kTree, 5)
+      .clickExpandBox(kTree, 6)
+      .clickExpandBox(kTree, 7)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home",
+                                                         "-1 0 Misc", "1 1 Travel", "2 1 Europe",
+                                                         "3 1 Paris", louvreLine, "-1 0 Work"}));
+      })
+      // Misc into Paris, three deep: shown open where it went.
+      .act([&](ui::Window& w) { dropOn(w, 4, 7); })
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home",
+                                                         "1 1 Travel", "2 1 Europe", "3 1 Paris",
+                                                         "-4 0 Misc", louvreLine, "-1 0 Work"}));
+        EXPECT_EQ(w.choice(kTree), 7u);
+        EXPECT_EQ(pathOf("Misc"), "Travel/Europe/Paris/Misc");
+      })
+      // Travel into Misc, below itself: nothing moves.
+      .act([&](ui::Window& w) { dropOn(w, 4, 7); })
+      .act([&](ui::Window&) { EXPECT_EQ(pathOf("Travel"), "Travel"); })
+      // Back out: by the popup, then Paris by a drop on the hint line.
+      .rightClickEntry(kTree, 7)
+      .choosePopup(6)
+      .act([&](ui::Window&) {
+        EXPECT_EQ(pathOf("Misc"), "Misc");
+        EXPECT_EQ(shown(tree)[3], "-1 0 Misc");
+      })
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[6], "3 1 Paris");
+        dropOn(w, 7, 1);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_EQ(pathOf("Paris"), "Paris");
+        EXPECT_EQ(shown(tree),
+                  (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home", "-1 0 Misc",
+                                            "1 1 Paris", "2 0 " + louvre.title.toStdString(),
+                                            "1 1 Travel", "2 1 Europe", "-1 0 Work"}));
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_TRUE(user.messages().empty());
+  // The bookmarks stay where they were.
+  EXPECT_EQ(storedBookmarks().size(), 5u);
+}
+
 // An address stored in its ASCII form, as a person reads it.
 constexpr const char* kMoscowStored =
     "https://ru.wikipedia.org/wiki/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0";
@@ -573,7 +671,7 @@ TEST_F(RelationTreeTest, AddressesShowDecodedInTheTipAndTheStatusLineAndAreFound
         // Tip of a bookmark: its address decoded, then its notes, shown as
         // written (markup escaped).
         EXPECT_EQ(tipAt(6), QStringLiteral("<p style='white-space:pre-wrap'>") + kMoscowShown +
-                                QStringLiteral("\n\nline one\r\n&lt;b&gt;not bold&lt;/b&gt;</p>"));
+                                QStringLiteral("\n\nline one\n&lt;b&gt;not bold&lt;/b&gt;</p>"));
         EXPECT_EQ(QTextDocumentFragment::fromHtml(tipAt(4)).toPlainText(),
                   QStringLiteral("https://alpha.example/\n\nfirst"));
         EXPECT_TRUE(tipAt(3).isEmpty());  // a folder
