@@ -13,6 +13,7 @@ packages=(
   xdg-utils valgrind
   desktop-file-utils appstream groff-base
   libglib2.0-dev libgumbo-dev
+  firefox-esr
   pulseaudio
 )
 

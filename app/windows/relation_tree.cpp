@@ -211,9 +211,11 @@ void RelationTree::editFolder(ui::Window& mainWindow) {
 void RelationTree::editBookmark(ui::Window& mainWindow) {
   if (!reloadForAction(mainWindow)) return;
   const std::uint32_t id = current_.id;
-  globals().globalRequest = Request::kChange;
-  updateBookmarks();
-  if (globals().globalResponse != Response::kCompleted) return;
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(id);
+  if (bookmark == nullptr || repository_ == nullptr) return;
+  if (!runBookmarkForm(*repository_, snapshot_.valuesOf(*bookmark), snapshot_.folderChoices())) {
+    return;
+  }
   newItem_ = true;
   newItemKind_ = LineKind::Bookmark;
   newItemId_ = id;
@@ -230,12 +232,14 @@ void RelationTree::removeEntry(ui::Window& mainWindow) {
   if (!readChoice(mainWindow)) return;
   if (current_.kind != LineKind::Folder && current_.kind != LineKind::Bookmark) return;
   if (!reloadForAction(mainWindow)) return;
-  globals().globalRequest = Request::kDelete;
-  if (current_.kind == LineKind::Folder) {
-    updateFolder();
-  } else {
-    updateBookmarks();
+  if (current_.kind == LineKind::Bookmark) {
+    if (repository_ != nullptr && deleteBookmarkAsked(*repository_, current_.id)) {
+      refreshTree(mainWindow);
+    }
+    return;
   }
+  globals().globalRequest = Request::kDelete;
+  updateFolder();
   if (globals().globalResponse == Response::kCompleted) refreshTree(mainWindow);
 }
 
@@ -303,32 +307,24 @@ void RelationTree::expandTo(std::size_t folder) {
 }
 
 void RelationTree::newBookmark(ui::Window& mainWindow) {
-  // The folder of the selected entry, or of the bookmark selected, by the
-  // name its record holds.
-  std::string folder;
+  if (repository_ == nullptr) return;
+  // In the folder of the selected entry, or of the bookmark selected.
+  repository::Bookmark bookmark;
   if (readChoice(mainWindow)) {
-    repository::FolderId id = repository::kNoFolder;
     if (current_.kind == LineKind::Folder) {
-      id = current_.id;
+      bookmark.folder = current_.id;
     } else if (isBookmarkLine(current_)) {
       if (const TreeSnapshot::Bookmark* b = snapshot_.bookmarkWithId(current_.id)) {
-        id = snapshot_.folders()[b->folder].id;
+        bookmark.folder = snapshot_.folders()[b->folder].id;
       }
     }
-    if (id != repository::kNoFolder) {
-      store::GetByPointer(data::folderTable, static_cast<std::int32_t>(id));
-      if (lastError() == 0) folder = data::folFolder().trimmed();
-      runtime::errorState().clear();
-    }
   }
-  data::bookmarkRecord.fill(' ');
-  data::velFolder() = folder;
-  globals().globalRequest = Request::kInsert;
-  updateBookmarks();
-  if (globals().globalResponse != Response::kCompleted) return;
+  const std::optional<repository::BookmarkId> added =
+      runBookmarkForm(*repository_, bookmark, snapshot_.folderChoices());
+  if (!added) return;
   newItem_ = true;
   newItemKind_ = LineKind::Bookmark;
-  newItemId_ = static_cast<std::uint32_t>(store::Pointer(data::bookmarkTable));
+  newItemId_ = *added;
   refreshTree(mainWindow);
   // The new bookmark shows in its folder, expanded.
   if (const TreeSnapshot::Bookmark* added = snapshot_.bookmarkWithId(newItemId_)) {

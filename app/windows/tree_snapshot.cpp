@@ -66,6 +66,7 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
   details_.clear();
   findIndex_.clear();
   stamp_ = {};
+  extras_.clear();
   repository::Outcome<repository::Snapshot> loaded = repository.load();
   if (!loaded.ok()) return loaded.result;
   repository::Snapshot& snapshot = *loaded.value;
@@ -126,6 +127,9 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
     const auto found = numberOf.find(read.folder);
     const std::uint32_t folder =
         read.folder != repository::kNoFolder && found != numberOf.end() ? found->second : unfiled;
+    if (!read.tags.isEmpty() || !read.keyword.isEmpty()) {
+      extras_.emplace(read.id, std::make_pair(read.tags, read.keyword));
+    }
     const std::string title = fieldTextOf(read.title);
     const std::string address = addressTextOf(read.address);
     const std::string notes = fieldTextOf(read.notes);
@@ -214,6 +218,34 @@ const TreeSnapshot::Bookmark* TreeSnapshot::bookmarkWithId(repository::BookmarkI
     if (bookmark.id == id) return &bookmark;
   }
   return nullptr;
+}
+
+repository::Bookmark TreeSnapshot::valuesOf(const Bookmark& bookmark) const {
+  repository::Bookmark values;
+  values.id = bookmark.id;
+  values.title = platform::decodeFieldText(titleOf(bookmark));
+  values.address = platform::decodeAddress(addressOf(bookmark));
+  values.notes = platform::decodeFieldText(notesOf(bookmark));
+  values.folder = folders_[bookmark.folder].id;
+  if (const auto extra = extras_.find(bookmark.id); extra != extras_.end()) {
+    values.tags = extra->second.first;
+    values.keyword = extra->second.second;
+  }
+  return values;
+}
+
+std::vector<FolderChoice> TreeSnapshot::folderChoices() const {
+  std::vector<FolderChoice> choices;
+  choices.reserve(folders_.size());
+  std::vector<std::uint32_t> stack(top_.rbegin(), top_.rend());
+  while (!stack.empty()) {
+    const std::uint32_t f = stack.back();
+    stack.pop_back();
+    if (f == unfiled()) continue;
+    choices.push_back(FolderChoice{folders_[f].id, platform::decodeFieldText(folders_[f].path)});
+    stack.insert(stack.end(), folders_[f].folders.rbegin(), folders_[f].folders.rend());
+  }
+  return choices;
 }
 
 bool TreeSnapshot::isWithin(std::size_t inner, std::size_t outer) const {

@@ -15,9 +15,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/find/bookmark_find.h"
+#include "app/windows/bookmark_form.h"
 #include "repository/bookmark_repository.h"
 #include "repository/bookmark_values.h"
 
@@ -84,6 +87,13 @@ class TreeSnapshot {
   std::size_t folderWithId(repository::FolderId id) const;
   // The bookmark with that id; null for none.
   const Bookmark* bookmarkWithId(repository::BookmarkId id) const;
+  // The bookmark's values as the forms edit them (whole texts, its folder,
+  // tags and keyword).
+  repository::Bookmark valuesOf(const Bookmark& bookmark) const;
+  // Every folder by its path, parents before their folders, as the folder
+  // lists show them (without Unfiled).
+  std::vector<FolderChoice> folderChoices() const;
+
   // Whether folder `inner` is `outer` or lies below it.
   bool isWithin(std::size_t inner, std::size_t outer) const;
 
@@ -101,6 +111,8 @@ class TreeSnapshot {
   std::string details_;  // addresses and notes, in the order read
   BookmarkFindIndex findIndex_;
   repository::ChangeStamp stamp_;
+  // Tags and keyword of the few bookmarks that have them.
+  std::unordered_map<repository::BookmarkId, std::pair<QStringList, QString>> extras_;
   bool byTitle_ = false;
 };
 

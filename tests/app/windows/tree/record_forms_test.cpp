@@ -13,6 +13,7 @@
 
 #include "app/windows/bookmark_form.h"
 #include "app/windows/folder_form.h"
+#include "repository/bookmark_repository.h"
 #include "repository/field_text.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
 #include "ui/message_box.h"
@@ -38,12 +39,41 @@ class RecordFormsTest : public AppTreeTest {
     AppTreeTest::TearDown();
   }
 
-  int callBookmarkForm(std::int32_t request) {
-    readBookmark("Example", "Home");
-    globals().globalRequest = request;
-    updateBookmarks();
-    EXPECT_EQ(globals().globalRequest, Request::kNone);
-    return globals().globalResponse;
+  // The bookmark form over the first record (Example), through the
+  // repository, as the tree calls it: its values and the folder list from a
+  // snapshot; a delete is asked without the window.
+  int callBookmarkForm(std::int32_t request) { return callBookmarkFormOn(firstRecord(), request); }
+
+  int callBookmarkFormOn(repository::BookmarkId id, std::int32_t request) {
+    const auto snapshot = repository().load();
+    EXPECT_TRUE(snapshot.ok());
+    if (!snapshot.ok()) return Response::kNone;
+    if (request == Request::kDelete) {
+      return deleteBookmarkAsked(repository(), id) ? Response::kCompleted : Response::kCancelled;
+    }
+    for (const repository::Bookmark& b : snapshot.value->bookmarks) {
+      if (b.id != id) continue;
+      return runBookmarkForm(repository(), b, folderChoicesOf(*snapshot.value))
+                 ? Response::kCompleted
+                 : Response::kCancelled;
+    }
+    ADD_FAILURE() << "no bookmark " << id;
+    return Response::kNone;
+  }
+
+  static repository::BookmarkId firstRecord() {
+    store::SetFile(data::bookmarkTable);
+    store::Next(data::bookmarkTable);
+    return static_cast<repository::BookmarkId>(store::Pointer(data::bookmarkTable));
+  }
+
+  repository::BookmarkId idOf(const QString& title) {
+    const repository::Outcome<repository::Snapshot> snapshot = repository().load();
+    if (!snapshot.ok()) return repository::kNoBookmark;
+    for (const repository::Bookmark& b : snapshot.value->bookmarks) {
+      if (b.title == title) return b.id;
+    }
+    return repository::kNoBookmark;
   }
 
   int callFolderForm(std::int32_t request, std::string_view folder) {
@@ -72,9 +102,11 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
   using namespace BookmarkFormControl;
   const std::string title = "Record Will Be Changed  (Example)";
   const ChangeCase cases[] = {
+      // A store writes the folder's own name: the same folder, its letter case.
       {"OK without edits writes the same record",
-       [&](ui::ScriptedUser& u) { u.expectTitle(title).click(kOk); }, Response::kCompleted,
-       kExample},
+       [&](ui::ScriptedUser& u) { u.expectTitle(title).click(kOk); },
+       Response::kCompleted,
+       {"Example", "HOME", "https://example.org/", "kept notes"}},
       {"OK with edits",
        [&](ui::ScriptedUser& u) {
          u.expectTitle(title)
@@ -84,7 +116,7 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
              .click(kOk);
        },
        Response::kCompleted,
-       {"Example page", "Home", "https://example.org/", "kept notes more"}},
+       {"Example page", "HOME", "https://example.org/", "kept notes more"}},
       {"Cancel", [&](ui::ScriptedUser& u) { u.type(kTitle, " page").click(kCancel); },
        Response::kCancelled, kExample},
       {"the close box", [&](ui::ScriptedUser& u) { u.type(kTitle, " page").closeWindow(); },
@@ -97,6 +129,7 @@ TEST_F(RecordFormsTest, BookmarkChangeStoresOnlyOnOk) {
     store::Next(data::bookmarkTable);
     data::velTitle() = kExample.title;
     data::velNotes() = kExample.notes;
+    data::velFolder() = kExample.folder;
     store::Put(data::bookmarkTable);
     ASSERT_EQ(lastError(), 0);
     ui::ScriptedUser user(5000);
@@ -136,7 +169,7 @@ TEST_F(RecordFormsTest, TheBookmarkFormRefusesATextThatIsNotAnAddress) {
   ASSERT_EQ(user.messages().size(), 1u);
   EXPECT_NE(user.messages()[0].text.find("not a web address"), std::string::npos);
   EXPECT_EQ(storedBookmarks().front(),
-            (Bookmark{"Example", "Home", "HTTPS://Fixed.example/", "kept notes more"}));
+            (Bookmark{"Example", "HOME", "HTTPS://Fixed.example/", "kept notes more"}));
 
   // An unchanged address of another kind is kept on OK.
   store::SetFile(data::bookmarkTable);
@@ -153,8 +186,9 @@ TEST_F(RecordFormsTest, TheBookmarkFormRefusesATextThatIsNotAnAddress) {
 }
 
 // What 1252 cannot hold is stored as references and shown decoded: in the
-// window's title and its controls; what the user types is stored so too,
-// as far as the field holds it, and a typed address takes its ASCII form.
+// window's title and its controls; what the user types is kept whole (the
+// record holds what fits its field, the whole title is kept beside it), and
+// a typed address takes its ASCII form.
 TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
   using namespace BookmarkFormControl;
   const auto stored = [](const char* utf8) {
@@ -168,24 +202,23 @@ TEST_F(RecordFormsTest, TheBookmarkFormShowsAndKeepsEveryCharacter) {
         titleShown = static_cast<QLineEdit*>(w.widget(kTitle))->text();
         notesShown = static_cast<QPlainTextEdit*>(w.widget(kNotes))->toPlainText();
       })
-      // 34 of the title's 35 bytes are taken: one Latin letter fits, then nothing.
+      // 34 of the record's 35 bytes are taken; the entry takes more.
       .key(kTitle, Qt::Key_End)
       .type(kTitle, "ab" + stored("ж"))
       .act([&](ui::Window& w) { titleTyped = static_cast<QLineEdit*>(w.widget(kTitle))->text(); })
       .key(kAddress, Qt::Key_A, Qt::ControlModifier)
       .type(kAddress, stored("https://пример.рф/путь"))
       .click(kOk);
-  readBookmark(stored("Мир 😀"), "Home");
-  globals().globalRequest = Request::kChange;
-  updateBookmarks();
+  EXPECT_EQ(callBookmarkFormOn(idOf(QString::fromUtf8("Мир 😀")), Request::kChange),
+            Response::kCompleted);
   expectClean(user);
-  EXPECT_EQ(globals().globalResponse, Response::kCompleted);
   EXPECT_EQ(titleShown, QString::fromUtf8("Мир 😀"));
   EXPECT_EQ(notesShown, QString::fromUtf8("Заметки 中文\nline"));
-  EXPECT_EQ(titleTyped, QString::fromUtf8("Мир 😀a"));
+  EXPECT_EQ(titleTyped, QString::fromUtf8("Мир 😀abж"));
+  EXPECT_NE(idOf(QString::fromUtf8("Мир 😀abж")), repository::kNoBookmark);
   EXPECT_EQ(
       storedBookmarks().back(),
-      (Bookmark{stored("Мир 😀a"), "Home", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
+      (Bookmark{stored("Мир 😀a"), "HOME", "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C",
                 stored("Заметки 中文\r\nline")}));
 }
 
@@ -465,32 +498,60 @@ TEST_F(RecordFormsTest, ATakenFolderNameGoesBackToTheFormWithTheTextKept) {
 // Another copy renames the bookmark's folder while its form is open: OK
 // says so and offers the list again, now showing the folder the record was
 // carried to, and the edits are stored there.
+// Another copy renames the bookmark's folder while its form is open: the
+// folder is the same folder, known by its id, and the bookmark is stored in
+// it under its new name. Deleted instead: OK says so and offers the list
+// again as the folders are now, and the edits are stored where chosen.
 TEST_F(RecordFormsTest, AFolderGoneWhileTheFormWasOpenIsChosenAgain) {
   using namespace BookmarkFormControl;
-  const auto renameHomeElsewhere = [](ui::Window&) {
-    const auto folder = data::folderRecord;
-    const auto bookmark = data::bookmarkRecord;
-    readFolder("HOME");
-    data::folFolder() = "House";
-    store::Put(data::folderTable);
-    ASSERT_EQ(lastError(), 0);
-    readBookmark("Example", "Home");
-    data::velFolder() = "House";
-    store::Put(data::bookmarkTable);
-    ASSERT_EQ(lastError(), 0);
-    data::folderRecord = folder;
-    data::bookmarkRecord = bookmark;
+  const auto elsewhere = [](bool deleted) {
+    return [deleted](ui::Window&) {
+      const auto folder = data::folderRecord;
+      const auto bookmark = data::bookmarkRecord;
+      readFolder("HOME");
+      if (deleted) {
+        store::Delete(data::folderTable);
+      } else {
+        data::folFolder() = "House";
+        store::Put(data::folderTable);
+      }
+      ASSERT_EQ(lastError(), 0);
+      readBookmark("Example", "Home");
+      data::velFolder() = deleted ? "" : "House";
+      store::Put(data::bookmarkTable);
+      ASSERT_EQ(lastError(), 0);
+      data::folderRecord = folder;
+      data::bookmarkRecord = bookmark;
+    };
   };
+  {
+    ui::ScriptedUser user(5000);
+    user.type(kTitle, " page").act(elsewhere(false)).click(kOk);
+    EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+    expectClean(user);
+    EXPECT_TRUE(user.messages().empty());
+    EXPECT_EQ(storedBookmarks().front(),
+              (Bookmark{"Example page", "House", "https://example.org/", "kept notes"}));
+  }
+  readFolder("House");
+  data::folFolder() = "HOME";
+  store::Put(data::folderTable);
+  readBookmark("Example page", "House");
+  data::velTitle() = "Example";
+  data::velFolder() = "Home";
+  store::Put(data::bookmarkTable);
+  ASSERT_EQ(lastError(), 0);
   std::string chosenAgain;
   ui::ScriptedUser user(5000);
   user.type(kTitle, " page")
-      .act(renameHomeElsewhere)
+      .act(elsewhere(true))
       .click(kOk)
       .answer(ui::kButtonOk)
       .act([&](ui::Window& w) {
         chosenAgain = w.text(kFolder);
         EXPECT_EQ(w.focused(), kFolder);
       })
+      .chooseDropEntry(kFolder, 1)  // Work
       .click(kOk);
   EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
   expectClean(user);
@@ -498,9 +559,9 @@ TEST_F(RecordFormsTest, AFolderGoneWhileTheFormWasOpenIsChosenAgain) {
   EXPECT_EQ(user.messages()[0].caption, "Folder Gone");
   EXPECT_NE(user.messages()[0].text.find("\"HOME\" is no longer there"), std::string::npos)
       << user.messages()[0].text;
-  EXPECT_EQ(chosenAgain, "House");
+  EXPECT_EQ(chosenAgain, "Unfiled");
   EXPECT_EQ(storedBookmarks().front(),
-            (Bookmark{"Example page", "House", "https://example.org/", "kept notes"}));
+            (Bookmark{"Example page", "Work", "https://example.org/", "kept notes"}));
 }
 
 // A table open for reading only: every write and delete fails.
@@ -538,16 +599,20 @@ TEST_F(RecordFormsTest, AFailedDeleteOffersToTryAgainAndKeepsTheRecord) {
   EXPECT_EQ(storedBookmarks()[1].folder, "Work");
 }
 
-TEST_F(RecordFormsTest, AFailedChangeAnsweredNoClosesTheFormAndKeepsTheRecord) {
+TEST_F(RecordFormsTest, AFailedChangeIsSaidAndTheFormStaysWithWhatWasTyped) {
   using namespace BookmarkFormControl;
+  repository();
   reopenReadOnly(data::bookmarkTable);
   ui::ScriptedUser user(5000);
-  user.type(kTitle, " page").click(kOk).answer(ui::kButtonOk).answer(ui::kButtonNo);
+  user.type(kTitle, " page")
+      .click(kOk)
+      .answer(ui::kButtonOk)
+      .act([](ui::Window& w) { EXPECT_EQ(w.text(kTitle), "Example page"); })
+      .click(kCancel);
   EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCancelled);
   expectClean(user);
-  ASSERT_EQ(user.messages().size(), 2u);
-  EXPECT_EQ(user.messages()[1].caption, "Record Update Error");
-  EXPECT_NE(user.messages()[1].text.find("changing this record"), std::string::npos);
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].caption, "Vellico");
   reopenForWriting(data::bookmarkTable);
   EXPECT_EQ(storedBookmarks().front(), kExample);
 }
@@ -555,12 +620,12 @@ TEST_F(RecordFormsTest, AFailedChangeAnsweredNoClosesTheFormAndKeepsTheRecord) {
 TEST_F(RecordFormsTest, TheFormsGiveBackTheirUsesAndCloseATableTheyOpened) {
   closeTables();
   ui::ScriptedUser user(5000);
-  user.click(BookmarkFormControl::kCancel);
+  user.click(FolderFormControl::kCancel);
   openTables();  // to read the record; then given back so the form opens it itself
-  readBookmark("Example", "Home");
+  readFolder("Work");
   closeTables();
   globals().globalRequest = Request::kChange;
-  updateBookmarks();
+  updateFolder();
   expectClean(user);
   EXPECT_EQ(globals().bookmarkUsed, 0);
   EXPECT_EQ(globals().folderUsed, 0);

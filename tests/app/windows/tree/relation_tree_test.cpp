@@ -387,7 +387,8 @@ TEST_F(RelationTreeTest, UnfiledHoldsBookmarksWithoutAFolderAndTheyWorkLikeAnyOt
   EXPECT_EQ(user.messages().size(), 1u);  // only the delete's confirmation
   const std::vector<Bookmark> stored = storedBookmarks();
   ASSERT_EQ(stored.size(), 5u);
-  EXPECT_EQ(stored.back(), (Bookmark{"Stray", "Gone", "https://stray.example/", "found"}));
+  // Shown and kept as Unfiled: stored without the folder that is gone.
+  EXPECT_EQ(stored.back(), (Bookmark{"Stray", "", "https://stray.example/", "found"}));
 }
 
 TEST_F(RelationTreeTest, AFindShowsOnlyTheMatchesExpandedUnderTheirFoldersAndSurvivesARebuild) {

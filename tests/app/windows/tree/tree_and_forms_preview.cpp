@@ -26,6 +26,7 @@
 #include "app/windows/relation_tree.h"
 #include "data/check_open.h"
 #include "data/table_declarations.h"
+#include "repository/bookmark_repository.h"
 #include "store/operations.h"
 #include "ui/window.h"
 
@@ -38,8 +39,9 @@ void addFolder(std::string_view name) {
   store::Add(data::folderTable);
 }
 
-void showTree() {
+void showTree(repository::BookmarkRepository& repository) {
   app::RelationTree tree([](std::string_view) {});
+  tree.attach(repository);
   ui::WindowDescription description;
   description.title = "Vellico";
   description.width = 157;
@@ -102,10 +104,13 @@ int main(int argc, char** argv) {
   data::velFolder() = "Travel";
   store::Add(data::bookmarkTable);
 
+  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (!opened.ok()) return 3;
+  repository::BookmarkRepository& repository = **opened.value;
   if (which == "seed") {
     // Nothing to show: the tables stay for the program.
   } else if (which == "tree") {
-    showTree();
+    showTree(repository);
   } else if (which == "folder") {
     data::folFolder() = "Work";
     store::GetByKey(data::folderTable, data::folKeyFolder);
@@ -115,9 +120,12 @@ int main(int argc, char** argv) {
     QGuiApplication::clipboard()->setText("https://www.example.org/copied");
     app::openCaptureWindow("https://www.example.org/copied");
   } else {
-    g.globalRequest = app::Request::kChange;
-    app::updateBookmarks();
+    const auto snapshot = repository.load();
+    if (!snapshot.ok() || snapshot.value->bookmarks.empty()) return 3;
+    app::runBookmarkForm(repository, snapshot.value->bookmarks.front(),
+                         app::folderChoicesOf(*snapshot.value));
   }
+  opened.value->reset();
   store::Close(data::folderTable);
   store::Close(data::bookmarkTable);
   if (!folder.empty()) {
