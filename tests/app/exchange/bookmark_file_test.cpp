@@ -122,6 +122,45 @@ TEST(BookmarkFileTest, ReadsTheDatesKeywordsAndTagsOfEachFormat) {
   }
 }
 
+TEST(BookmarkFileTest, OneProfilesHtmlAndJsonReadAlike) {
+  // What Firefox writes of one profile, as HTML and as a JSON backup.
+  const QByteArray html =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<H1>Bookmarks Menu</H1>\n<DL><p>\n"
+      "<DT><A HREF=\"https://menu.example/\" TAGS=\"t\">Menu one</A>\n"
+      "<DT><H3>Folder</H3>\n<DL><p>\n<DT><A HREF=\"https://in.example/\">In</A>\n</DL><p>\n"
+      "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks Toolbar</H3>\n<DL><p>\n"
+      "<DT><A HREF=\"https://bar.example/\" SHORTCUTURL=\"b\">Bar one</A>\n</DL><p>\n"
+      "<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">Other Bookmarks</H3>\n<DL><p>\n"
+      "<DT><A HREF=\"https://other.example/\">Other one</A>\n</DL><p>\n</DL>\n";
+  const QByteArray json = R"({"type":"text/x-moz-place-container","root":"placesRoot","children":[
+    {"type":"text/x-moz-place-container","root":"bookmarksMenuFolder","title":"menu","children":[
+      {"type":"text/x-moz-place","title":"Menu one","uri":"https://menu.example/","tags":"t"},
+      {"type":"text/x-moz-place-container","title":"Folder","children":[
+        {"type":"text/x-moz-place","title":"In","uri":"https://in.example/"}]}]},
+    {"type":"text/x-moz-place-container","root":"toolbarFolder","title":"toolbar","children":[
+      {"type":"text/x-moz-place","title":"Bar one","uri":"https://bar.example/","keyword":"b"}]},
+    {"type":"text/x-moz-place-container","root":"tagsFolder","title":"tags","children":[]},
+    {"type":"text/x-moz-place-container","root":"unfiledBookmarksFolder","title":"unfiled",
+     "children":[{"type":"text/x-moz-place","title":"Other one","uri":"https://other.example/"}]},
+    {"type":"text/x-moz-place-container","root":"mobileFolder","title":"mobile","children":[]}]})";
+  const BookmarkFileReading fromHtml = parseBookmarkFile(html);
+  const BookmarkFileReading fromJson = parseBookmarkFile(json);
+  ASSERT_TRUE(fromHtml.file) << fromHtml.error.toStdString();
+  ASSERT_TRUE(fromJson.file) << fromJson.error.toStdString();
+  EXPECT_EQ(readRows(*fromJson.file), readRows(*fromHtml.file));
+  EXPECT_EQ(folderPaths(*fromJson.file), folderPaths(*fromHtml.file));
+  EXPECT_EQ(folderPaths(*fromHtml.file),
+            (QStringList{"Folder", "Bookmarks Toolbar", "Other Bookmarks"}));
+  const auto shape = [](const BookmarkFile& file) {
+    std::vector<std::tuple<int, int, repository::RootKind>> folders;
+    for (const auto& f : file.batch.folders) folders.emplace_back(f.parent, f.place, f.root);
+    std::vector<std::tuple<int, int, QString>> bookmarks;
+    for (const auto& b : file.batch.bookmarks) bookmarks.emplace_back(b.folder, b.place, b.keyword);
+    return std::make_pair(folders, bookmarks);
+  };
+  EXPECT_EQ(shape(*fromJson.file), shape(*fromHtml.file));
+}
+
 TEST(BookmarkFileTest, ReadsChromiumHtmlWithBookmarksOutsideAnyFolder) {
   const BookmarkFile file = read("chromium.html");
   const std::vector<ReadRow> expected = {
