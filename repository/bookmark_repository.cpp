@@ -1,9 +1,12 @@
 #include "repository/bookmark_repository.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -350,8 +353,7 @@ EncodedBookmark encodeBookmark(const Bookmark& bookmark, const std::string& stor
     encoded.addressTooLong = true;
     return encoded;
   }
-  const QString title =
-      bookmark.title.trimmed().isEmpty() ? bookmark.address.trimmed() : bookmark.title;
+  const QString& title = bookmark.title;
   const platform::EncodedField storedTitle =
       platform::encodeFieldText(title, data::kVelTitle.width);
   const platform::EncodedField notes =
@@ -379,8 +381,7 @@ WholeItem bookmarkItem(const Bookmark& bookmark, const EncodedBookmark& encoded,
   item.flags = encoded.flags;
   item.added = storedDate(bookmark.added);
   item.changed = storedDate(bookmark.changed);
-  const QString title =
-      bookmark.title.trimmed().isEmpty() ? bookmark.address.trimmed() : bookmark.title;
+  const QString& title = bookmark.title;
   item.parts = {
       (encoded.flags & kWholeNameInRecord) ? std::string() : storablePart(utf8(title)),
       (encoded.flags & kWholeNotesInRecord) ? std::string() : storablePart(utf8(bookmark.notes)),
@@ -436,7 +437,7 @@ Outcome<std::unique_ptr<BookmarkRepository>> BookmarkRepository::open(const QStr
     if (!info.exists()) {
       if (!create) {
         outcome.result =
-            Result::failure(FailureKind::kMissing, QStringLiteral("No such data folder"), folder);
+            Result::failure(FailureKind::kMissing, QStringLiteral("no such data folder"), folder);
         return outcome;
       }
       if (!QDir().mkpath(folder) ||
@@ -784,18 +785,13 @@ Outcome<FolderId> BookmarkRepository::addFolder(const Folder& folder) {
   return outcome;
 }
 
-Outcome<FolderId> BookmarkRepository::folderAtPath(const QStringList& path) {
+namespace {
+
+// The folder at `path`, the missing ones made. REQUIRES: a write transaction.
+Outcome<FolderId> folderMadeAt(const BookmarkRepository::Tables& tables, const QStringList& path) {
   Outcome<FolderId> outcome;
-  for (const QString& name : path)
-    if (outcome.result = checkFolderName(name); !outcome.ok()) return outcome;
-  if (path.isEmpty()) {
-    outcome.value = kNoFolder;
-    return outcome;
-  }
-  WriteTransaction transaction;
-  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
   std::vector<FolderEntry> entries;
-  if (outcome.result = readFolderEntries(*tables_, entries); !outcome.ok()) return outcome;
+  if (outcome.result = readFolderEntries(tables, entries); !outcome.ok()) return outcome;
   FolderId parent = kNoFolder;
   for (const QString& name : path) {
     if (const FolderEntry* child = childNamed(entries, parent, name)) {
@@ -803,23 +799,73 @@ Outcome<FolderId> BookmarkRepository::folderAtPath(const QStringList& path) {
       continue;
     }
     Outcome<FolderId> made =
-        createFolder(entries, parent, name, RootKind::kNone, std::nullopt, 0, 0, tables_->folder);
+        createFolder(entries, parent, name, RootKind::kNone, std::nullopt, 0, 0, tables.folder);
     if (!made.ok()) return made;
     parent = *made.value;
   }
-  if (outcome.result = transaction.commit(tables_->folder); outcome.ok()) outcome.value = parent;
+  outcome.value = parent;
+  return outcome;
+}
+
+Result checkFolderPath(const QStringList& path) {
+  for (const QString& name : path)
+    if (Result checked = checkFolderName(name); !checked.ok()) return checked;
+  return {};
+}
+
+}  // namespace
+
+Outcome<FolderId> BookmarkRepository::folderAtPath(const QStringList& path) {
+  Outcome<FolderId> outcome;
+  if (outcome.result = checkFolderPath(path); !outcome.ok()) return outcome;
+  if (path.isEmpty()) {
+    outcome.value = kNoFolder;
+    return outcome;
+  }
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  outcome = folderMadeAt(*tables_, path);
+  if (!outcome.ok()) return outcome;
+  if (outcome.result = transaction.commit(tables_->folder); !outcome.ok()) outcome.value.reset();
+  return outcome;
+}
+
+Outcome<BookmarkId> BookmarkRepository::addBookmark(const Bookmark& bookmark,
+                                                    const QStringList& folderPath) {
+  Outcome<BookmarkId> outcome;
+  if (outcome.result = checkFolderPath(folderPath); !outcome.ok()) return outcome;
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  const Outcome<FolderId> folder = folderMadeAt(*tables_, folderPath);
+  if (!folder.ok()) {
+    outcome.result = folder.result;
+    return outcome;
+  }
+  Bookmark filed = bookmark;
+  filed.folder = *folder.value;
+  outcome = addInTransaction(filed);
+  if (!outcome.ok()) return outcome;
+  if (outcome.result = transaction.commit(tables_->folder); !outcome.ok()) outcome.value.reset();
   return outcome;
 }
 
 Outcome<BookmarkId> BookmarkRepository::addBookmark(const Bookmark& bookmark) {
+  Outcome<BookmarkId> outcome;
+  WriteTransaction transaction;
+  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
+  outcome = addInTransaction(bookmark);
+  if (!outcome.ok()) return outcome;
+  if (outcome.result = transaction.commit(tables_->folder); !outcome.ok()) outcome.value.reset();
+  return outcome;
+}
+
+Outcome<BookmarkId> BookmarkRepository::addInTransaction(const Bookmark& bookmark) {
   Outcome<BookmarkId> outcome;
   if (bookmark.address.trimmed().isEmpty()) {
     outcome.result =
         Result::failure(FailureKind::kBadInput, QStringLiteral("A bookmark needs an address"));
     return outcome;
   }
-  WriteTransaction transaction;
-  if (outcome.result = beginWrite(*tables_, transaction); !outcome.ok()) return outcome;
   const std::optional<std::string> storedFolder = storedFolderName(bookmark.folder);
   if (!storedFolder) {
     outcome.result = gone("folder", tables_->folder);
@@ -853,7 +899,7 @@ Outcome<BookmarkId> BookmarkRepository::addBookmark(const Bookmark& bookmark) {
         storeFailure(QStringLiteral("Cannot keep the bookmark's whole texts"), tables_->files[2]);
     return outcome;
   }
-  if (outcome.result = transaction.commit(tables_->folder); outcome.ok()) outcome.value = added.id;
+  outcome.value = added.id;
   return outcome;
 }
 
@@ -1161,6 +1207,7 @@ Outcome<ImportTally> BookmarkRepository::importBatch(const ImportBatch& batch,
     if (isUnfiledName(name)) name = QLatin1String(kUnfiledFolderCaption);
     if (const FolderEntry* there = childNamed(entries, parent, name)) {
       ids[i] = there->id;
+      if (!tally.foldersMerged.contains(there->name)) tally.foldersMerged << there->name;
       continue;
     }
     Outcome<FolderId> made = createFolder(

@@ -63,6 +63,9 @@ class BookmarkRepository {
   Outcome<FolderId> folderAtPath(const QStringList& path);
   // A new bookmark, placed last in its folder.
   Outcome<BookmarkId> addBookmark(const Bookmark& bookmark);
+  // The same in the folder at `folderPath` (as folderAtPath), the missing
+  // folders made in the same transaction; an empty path is Unfiled.
+  Outcome<BookmarkId> addBookmark(const Bookmark& bookmark, const QStringList& folderPath);
   // Writes title, address, notes, folder, tags and keyword of `bookmark.id`.
   Result updateBookmark(const Bookmark& bookmark);
   // Moves to `folder` (kNoFolder: Unfiled), placed last.
@@ -83,6 +86,8 @@ class BookmarkRepository {
 
  private:
   explicit BookmarkRepository(std::unique_ptr<Tables> tables);
+  // REQUIRES: a write transaction.
+  Outcome<BookmarkId> addInTransaction(const Bookmark& bookmark);
   std::unique_ptr<Tables> tables_;
 };
 

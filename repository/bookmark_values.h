@@ -179,6 +179,10 @@ struct ImportBatch {
 struct ImportTally {
   int bookmarksAdded = 0;
   int foldersAdded = 0;    // the others merged with a folder already there
+  // The folders of the batch that joined one of the same name under the
+  // same parent (letter case aside), one already there or one the batch
+  // made before; each named once.
+  QStringList foldersMerged;
   int alreadyThere = 0;    // skipped: the same address already in that folder
   int addressTooLong = 0;  // skipped: longer than the address field once stored
   QStringList tooLong;     // their titles, or addresses when untitled

@@ -1,5 +1,6 @@
 // The folder whose data files a command works on: --data, or the program
-// folder that the launcher starts the program in.
+// folder that the launcher starts the program in. The repository makes it
+// the current directory when it opens (repository/bookmark_repository.h).
 #pragma once
 
 #include <filesystem>
@@ -14,9 +15,5 @@ std::filesystem::path defaultDataFolder();
 
 // The folder named by `option`, or the default one.
 std::filesystem::path dataFolderOf(const std::optional<std::string>& option);
-
-// Makes `folder` the current directory, where the tables live. A missing
-// folder is created when `createMissing`, else refused. Throws CommandError.
-void enterDataFolder(const std::filesystem::path& folder, bool createMissing);
 
 }  // namespace vellico::app

@@ -16,7 +16,7 @@
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
-#include "app/cli/command_line_tables.h"
+#include "app/cli/command_line_repository.h"
 #include "app/exchange/bookmark_export.h"
 #include "app/exchange/bookmark_file.h"
 #include "app/exchange/bookmark_import.h"
@@ -86,13 +86,11 @@ BookmarkFileReading readStandardInput() {
 
 // The export written to standard output; the counts go to standard error so
 // that the output is the file alone.
-void exportToStandardOutput() {
-  CollectionReading reading = readBookmarkCollection();
-  if (!reading.snapshot) throw CommandError(oneLine(reading.error + "; nothing was exported."));
+void exportToStandardOutput(const repository::Snapshot& snapshot) {
   ExportCounts counts;
-  counts.bookmarks = static_cast<int>(reading.snapshot->bookmarks.size());
-  counts.folders = static_cast<int>(reading.snapshot->folders.size());
-  const QByteArray html = writeNetscapeHtml(*reading.snapshot);
+  counts.bookmarks = static_cast<int>(snapshot.bookmarks.size());
+  counts.folders = static_cast<int>(snapshot.folders.size());
+  const QByteArray html = writeNetscapeHtml(snapshot);
   std::fwrite(html.constData(), 1, static_cast<std::size_t>(html.size()), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     throw CommandError(std::string("standard output: ") + std::strerror(errno));
@@ -110,14 +108,13 @@ int runImport(const CommandOptions& options) {
   BookmarkFileReading reading =
       isStandardStream(file) ? readStandardInput() : readBookmarkFile(absoluteFile(file));
   if (!reading.file) throw CommandError(oneLine(reading.error + "; nothing was imported."));
-  enterDataFolder(folder, true);
-  CommandTables tables("import", folder.string(), true);
+  CommandData data("import", folder, repository::OpenMode::kReadWriteCreate);
   ProgressLine progress("Importing");
   const ImportOutcome outcome = importBookmarks(
-      *reading.file,
+      data.repository(), *reading.file,
       [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
   progress.end();
-  if (!outcome.ok) throw CommandError(tables.where() + ": " + oneLine(outcome.error));
+  if (!outcome.ok) throw CommandError(data.where() + ": " + oneLine(outcome.error));
   printLines(stdout, describeImportCounts(outcome.counts));
   return kCommandDone;
 }
@@ -126,15 +123,16 @@ int runExport(const CommandOptions& options) {
   const std::string& file = options.operands.front();
   const QString path = isStandardStream(file) ? QString() : absoluteFile(file);
   const fs::path folder = dataFolderOf(options.data);
-  enterDataFolder(folder, false);
-  CommandTables tables("export", folder.string(), false);
+  CommandData data("export", folder, repository::OpenMode::kReadOnly);
+  const repository::Snapshot snapshot = data.load();
   if (isStandardStream(file)) {
-    exportToStandardOutput();
+    exportToStandardOutput(snapshot);
     return kCommandDone;
   }
   ProgressLine progress("Exporting");
   const ExportOutcome outcome = exportBookmarks(
-      path, [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
+      snapshot, path,
+      [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
   progress.end();
   if (!outcome.ok) throw CommandError(oneLine(outcome.error));
   printLines(stdout, describeExportCounts(outcome.counts, path));

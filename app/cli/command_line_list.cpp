@@ -1,4 +1,6 @@
 // vellico list [--data DIR] [--folder F] [--json]
+//
+// One snapshot of the repository, read once, printed in the tree's order.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,38 +8,54 @@
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
+#include "app/cli/command_line_folder_path.h"
 #include "app/cli/command_line_output.h"
-#include "app/cli/command_line_records.h"
-#include "app/cli/command_line_tables.h"
+#include "app/cli/command_line_repository.h"
 #include "app/cli/command_line_text.h"
-#include "data/table_declarations.h"
-#include "repository/field_text.h"
-#include "runtime/fixed_text.h"
 
 namespace vellico::app {
+namespace {
+
+using repository::FolderId;
+using repository::Snapshot;
+
+// The folders `path` names: the one at that path from the top; failing that,
+// for a single name, every folder of that name at any depth.
+std::vector<FolderId> foldersAt(const Snapshot& snapshot, const QStringList& path) {
+  if (isUnfiledPath(path)) return {repository::kNoFolder};
+  std::vector<FolderId> found;
+  for (const repository::Folder& folder : snapshot.folders) {
+    const QStringList names = snapshot.path(folder.id);
+    if (names.size() == path.size() && std::equal(names.begin(), names.end(), path.begin(),
+                                                  [](const QString& a, const QString& b) {
+                                                    return a.compare(b, Qt::CaseInsensitive) == 0;
+                                                  })) {
+      found.push_back(folder.id);
+    }
+  }
+  if (!found.empty() || path.size() != 1) return found;
+  for (const repository::Folder& folder : snapshot.folders)
+    if (folder.name.compare(path.front(), Qt::CaseInsensitive) == 0) found.push_back(folder.id);
+  return found;
+}
+
+}  // namespace
 
 int runList(const CommandOptions& options) {
-  if (options.folder && runtime::trimTrailingBlanks(*options.folder).empty()) {
-    throw CommandError("--folder names no folder");
-  }
-  const std::filesystem::path folder = dataFolderOf(options.data);
-  enterDataFolder(folder, false);
-  CommandTables tables("list", folder.string(), false);
+  std::optional<QStringList> path;
+  if (options.folder) path = folderPathOf("--folder", argumentText("--folder", *options.folder));
+  CommandData data("list", dataFolderOf(options.data), repository::OpenMode::kReadOnly);
+  const Snapshot snapshot = data.load();
   BookmarkPrinter printer(stdout, options.json);
-  const auto print = [&printer](const StoredBookmark& bookmark) { printer.print(bookmark); };
-  if (options.folder) {
-    const std::string wanted =
-        platform::encodeFieldText(argumentText("--folder", *options.folder), data::kVelFolder.width)
-            .bytes;
-    // Bookmarks of a folder that was renamed or deleted keep its old name;
-    // they are listed under it all the same.
-    const bool known = storedFolderName(tables, wanted).has_value();
-    forEachBookmarkIn(tables, wanted, print);
-    if (!known && printer.count() == 0) {
-      throw CommandError(tables.where() + ": no folder '" + *options.folder + "'");
-    }
+  if (path) {
+    const std::vector<FolderId> folders = foldersAt(snapshot, *path);
+    if (folders.empty()) throw CommandError(data.where() + ": no folder '" + *options.folder + "'");
+    for (const repository::Bookmark& bookmark : snapshot.bookmarks)
+      if (std::find(folders.begin(), folders.end(), bookmark.folder) != folders.end())
+        printer.print(snapshot, bookmark);
   } else {
-    forEachBookmark(tables, print);
+    for (const repository::Bookmark& bookmark : snapshot.bookmarks)
+      printer.print(snapshot, bookmark);
   }
   if (!printer.finish())
     throw CommandError(std::string("standard output: ") + std::strerror(errno));

@@ -6,7 +6,7 @@ namespace vellico::app {
 namespace {
 
 // Where an option's value goes.
-enum class Target { kData, kTitle, kFolder, kNotes, kJson, kNoFetch };
+enum class Target { kData, kTitle, kFolder, kTags, kNotes, kJson, kNoFetch };
 
 struct OptionRule {
   std::string_view name;
@@ -33,6 +33,7 @@ const std::array<CommandRule, 5>& commandRules() {
        {{"--data", Target::kData},
         {"--title", Target::kTitle},
         {"--folder", Target::kFolder},
+        {"--tags", Target::kTags},
         {"--notes", Target::kNotes},
         {"--no-fetch", Target::kNoFetch}},
        "ADDRESS",
@@ -78,6 +79,9 @@ void store(CommandOptions& options, Target target, std::string value) {
       break;
     case Target::kFolder:
       options.folder = std::move(value);
+      break;
+    case Target::kTags:
+      options.tags = std::move(value);
       break;
     case Target::kNotes:
       options.notes = std::move(value);

@@ -21,6 +21,7 @@ struct CommandOptions {
   std::optional<std::string> data;
   std::optional<std::string> title;
   std::optional<std::string> folder;
+  std::optional<std::string> tags;  // separated by commas
   std::optional<std::string> notes;
   std::vector<std::string> operands;
 };

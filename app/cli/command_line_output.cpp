@@ -1,7 +1,5 @@
 #include "app/cli/command_line_output.h"
 
-#include "app/cli/command_line_text.h"
-
 namespace vellico::app {
 namespace {
 
@@ -55,19 +53,52 @@ std::string oneLineField(std::string_view text) {
   return line;
 }
 
-void BookmarkPrinter::print(const StoredBookmark& bookmark) {
-  const std::string folder = shownField(bookmark.folder);
-  const std::string title = shownField(bookmark.title);
-  const std::string address = shownAddress(bookmark.address);
+namespace {
+
+std::string utf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+std::string jsonArray(const QStringList& texts) {
+  std::string json = "[";
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    if (i > 0) json += ", ";
+    json += jsonString(utf8(texts[i]));
+  }
+  return json + "]";
+}
+
+}  // namespace
+
+void BookmarkPrinter::print(const repository::Snapshot& snapshot,
+                            const repository::Bookmark& bookmark) {
+  QStringList path;
+  for (const repository::Folder* folder = snapshot.folder(bookmark.folder);
+       folder != nullptr && path.size() <= repository::Snapshot::kDeepest;
+       folder = snapshot.folder(folder->parent))
+    path.prepend(folder->shownName());
+  const std::string title = utf8(bookmark.title);
+  const std::string address = utf8(bookmark.address);
   if (json_) {
+    const repository::Folder* folder = snapshot.folder(bookmark.folder);
     write(out_, count_ == 0 ? "[\n  {" : ",\n  {");
-    write(out_, "\"folder\": " + jsonString(folder));
+    write(out_, "\"folder\": " + jsonString(folder ? utf8(folder->shownName())
+                                                   : std::string(repository::kUnfiledCaption)));
     write(out_, ", \"title\": " + jsonString(title));
     write(out_, ", \"address\": " + jsonString(address));
-    write(out_, ", \"notes\": " + jsonString(shownNotes(bookmark.notes)) + "}");
+    write(out_, ", \"notes\": " + jsonString(utf8(bookmark.notes)));
+    write(out_, ", \"path\": " + jsonArray(path));
+    write(out_, ", \"tags\": " + jsonArray(bookmark.tags));
+    write(out_, ", \"added\": " +
+                    (bookmark.added.isValid()
+                         ? jsonString(utf8(bookmark.added.toUTC().toString(Qt::ISODate)))
+                         : std::string("null")) +
+                    "}");
   } else {
-    write(out_,
-          oneLineField(folder) + '\t' + oneLineField(title) + '\t' + oneLineField(address) + '\n');
+    const QString shownPath = path.isEmpty() ? QLatin1String(repository::kUnfiledCaption)
+                                             : path.join(QStringLiteral(" / "));
+    write(out_, oneLineField(utf8(shownPath)) + '\t' + oneLineField(title) + '\t' +
+                    oneLineField(address) + '\n');
   }
   ++count_;
 }

@@ -1,14 +1,18 @@
-// How `list` and `search` print bookmarks: one a line, folder, title and
-// address separated by tabs; or, with --json, one JSON array of objects with
-// the keys "folder", "title", "address" and "notes". Texts are decoded from
-// their stored form to UTF-8 either way.
+// How `list` and `search` print bookmarks: one a line, the folder's path
+// (whole names joined by " / "; "Unfiled" for the bookmarks without a
+// folder), the whole title and the address separated by tabs; or, with
+// --json, one JSON array of objects with the keys "folder" (its own folder's
+// whole name, or "Unfiled"), "title", "address", "notes", "path" (the whole
+// names, outermost first; empty for Unfiled), "tags" and "added" (ISO 8601,
+// null when not known). Texts in UTF-8 either way. A folder that is itself
+// named "Unfiled" shows as "Unfiled (folder)".
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-#include "app/cli/command_line_records.h"
+#include "repository/bookmark_values.h"
 
 namespace vellico::app {
 
@@ -16,7 +20,7 @@ class BookmarkPrinter {
  public:
   BookmarkPrinter(std::FILE* out, bool json) : out_(out), json_(json) {}
 
-  void print(const StoredBookmark& bookmark);
+  void print(const repository::Snapshot& snapshot, const repository::Bookmark& bookmark);
   // Ends the output (closes the JSON array); true when all of it was written.
   bool finish();
   std::size_t count() const { return count_; }

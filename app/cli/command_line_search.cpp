@@ -1,8 +1,9 @@
 // vellico search [--data DIR] [--json] WORD...
 //
-// Matches as the program's find does (app/bookmark_find.h), on the texts as
-// stored: the words are encoded by the same field rule as the texts, so a
-// word in any script finds the title that holds it.
+// Matches as the program's find does (app/find/bookmark_find.h) on the whole
+// texts, each in the field rule's form, so that a word in any script finds
+// the title that holds it; the folder is its whole path, so a word names any
+// folder above the bookmark too.
 #include <cerrno>
 #include <cstring>
 
@@ -10,8 +11,7 @@
 #include "app/cli/command_line_data_folder.h"
 #include "app/cli/command_line_error.h"
 #include "app/cli/command_line_output.h"
-#include "app/cli/command_line_records.h"
-#include "app/cli/command_line_tables.h"
+#include "app/cli/command_line_repository.h"
 #include "app/cli/command_line_text.h"
 #include "app/find/bookmark_find.h"
 #include "repository/address_display.h"
@@ -26,18 +26,21 @@ int runSearch(const CommandOptions& options) {
   }
   const FindWords words(platform::encodeFieldText(text));
 
-  const std::filesystem::path folder = dataFolderOf(options.data);
-  enterDataFolder(folder, false);
-  CommandTables tables("search", folder.string(), false);
+  CommandData data("search", dataFolderOf(options.data), repository::OpenMode::kReadOnly);
+  const repository::Snapshot snapshot = data.load();
   BookmarkPrinter printer(stdout, options.json);
-  forEachBookmark(tables, [&](const StoredBookmark& bookmark) {
+  for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
+    const std::string title = platform::encodeFieldText(bookmark.title);
+    const std::string address = platform::encodeAddress(bookmark.address);
+    const std::string notes = platform::encodeFieldText(bookmark.notes);
+    const std::string folders =
+        platform::encodeFieldText(snapshot.path(bookmark.folder).join(QLatin1String(" / ")));
     // An address is found as stored and as shown decoded.
-    const std::string shownAddress = platform::displayedAddressForFinding(bookmark.address);
-    if (words.matches(
-            {bookmark.title, bookmark.address, bookmark.notes, bookmark.folder, shownAddress})) {
-      printer.print(bookmark);
+    const std::string shownAddress = platform::displayedAddressForFinding(address);
+    if (words.matches({title, address, notes, folders, shownAddress})) {
+      printer.print(snapshot, bookmark);
     }
-  });
+  }
   if (!printer.finish())
     throw CommandError(std::string("standard output: ") + std::strerror(errno));
   return printer.count() == 0 ? kCommandFoundNothing : kCommandDone;

@@ -6,28 +6,11 @@
 #include <set>
 #include <string>
 
-#include "app/exchange/exchange_tables.h"
 #include "app/exchange/file_replacement.h"
-#include "data/referential_integrity.h"
-#include "data/table_declarations.h"
-#include "repository/field_text.h"
-#include "runtime/error_codes.h"
-#include "runtime/error_state.h"
-#include "runtime/fixed_text.h"
-#include "store/operations.h"
-#include "store/transaction_frame.h"
+#include "repository/bookmark_repository.h"
 
 namespace vellico::app {
 namespace {
-
-using runtime::lastError;
-
-// Notes are kept with CR LF line ends; a file has plain line feeds.
-QString notesOf(std::string_view stored) {
-  QString notes = platform::decodeFieldText(stored);
-  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return notes;
-}
 
 // The reference that stands for the character `c` in HTML, or empty when it
 // is written as it is. Line feeds and the other control characters become
@@ -83,90 +66,25 @@ void indent(QByteArray& out, int depth) {
 
 }  // namespace
 
-CollectionReading readBookmarkCollection() {
+CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository) {
   CollectionReading reading;
-  store::TableDeclaration* const tables[] = {&data::folderTable, &data::bookmarkTable};
-  if (store::beginTransaction(data::kTransactionLockSeconds, tables) != 0) {
-    reading.error = QStringLiteral(
-                        "The bookmark files are busy (another copy of Vellico may be "
-                        "writing to them): %1")
-                        .arg(storeErrorText());
-    store::rollbackTransaction();
+  repository::Outcome<repository::Snapshot> loaded = repository.load();
+  if (!loaded.ok()) {
+    reading.error = loaded.result.message;
     return reading;
   }
-  repository::Snapshot snapshot;
-  std::map<std::string, repository::FolderId> folderIds;  // stored name -> id
-  std::map<repository::FolderId, int> filled;             // places handed out per folder
-  const auto failed = [&reading](const char* what) {
-    reading.error = QStringLiteral("%1: %2").arg(QLatin1String(what), storeErrorText());
-    store::rollbackTransaction();
-    return reading;
-  };
-  const auto addFolder = [&](const std::string& stored) {
-    repository::Folder folder;
-    folder.id = static_cast<repository::FolderId>(snapshot.folders.size() + 1);
-    folder.name = platform::decodeFieldText(stored);
-    folder.place = static_cast<int>(snapshot.folders.size());
-    folderIds.emplace(stored, folder.id);
-    snapshot.folders.push_back(std::move(folder));
-    return snapshot.folders.back().id;
-  };
-
-  store::SetKey(data::folKeyFolder);
-  if (lastError() != 0) return failed("Cannot read the folders");
-  for (;;) {
-    store::Next(data::folderTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) return failed("Cannot read the folders");
-    addFolder(std::string(data::folFolder().trimmed()));
-  }
-
-  // In file order, which is the order they were added; each to the folder
-  // whose name it holds exactly, as the tree shows it.
-  std::vector<repository::Bookmark> orphans;  // a folder name without a record
-  std::vector<std::string> orphanFolders;
-  std::vector<repository::Bookmark> unfiled;
-  store::SetFile(data::bookmarkTable);
-  if (lastError() != 0) return failed("Cannot read the bookmarks");
-  for (;;) {
-    store::Next(data::bookmarkTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) return failed("Cannot read the bookmarks");
-    const std::string folder(data::velFolder().trimmed());
-    repository::Bookmark bookmark;
-    bookmark.title = platform::decodeFieldText(data::velTitle().text());
-    bookmark.address = platform::decodeAddress(data::velAddress().text());
-    bookmark.notes = notesOf(data::velNotes().text());
-    if (folder.empty()) {
-      unfiled.push_back(std::move(bookmark));
-      continue;
-    }
-    if (const auto known = folderIds.find(folder); known != folderIds.end()) {
-      bookmark.folder = known->second;
-      bookmark.place = filled[known->second]++;
-      snapshot.bookmarks.push_back(std::move(bookmark));
-      continue;
-    }
-    orphans.push_back(std::move(bookmark));
-    orphanFolders.push_back(folder);
-  }
-  store::rollbackTransaction();  // nothing was changed; this lets go of the locks
-
-  // Bookmarks whose folder has no record get a folder of that name, after
-  // the others; those of no folder come last, at the top level.
-  for (std::size_t i = 0; i < orphans.size(); ++i) {
-    const auto known = folderIds.find(orphanFolders[i]);
-    orphans[i].folder = known != folderIds.end() ? known->second : addFolder(orphanFolders[i]);
-    orphans[i].place = filled[orphans[i].folder]++;
-    snapshot.bookmarks.push_back(std::move(orphans[i]));
-  }
-  int place = static_cast<int>(snapshot.folders.size());
-  for (repository::Bookmark& bookmark : unfiled) {
-    bookmark.place = place++;
-    snapshot.bookmarks.push_back(std::move(bookmark));
-  }
-  reading.snapshot = std::move(snapshot);
+  reading.snapshot = std::move(*loaded.value);
   return reading;
+}
+
+CollectionReading readBookmarkCollection() {
+  auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+  if (!opened.ok()) {
+    CollectionReading reading;
+    reading.error = opened.result.message;
+    return reading;
+  }
+  return readBookmarkCollection(**opened.value);
 }
 
 namespace {
@@ -317,16 +235,22 @@ QByteArray writeNetscapeHtml(const repository::Snapshot& snapshot) {
 }
 
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress) {
-  ExportOutcome outcome;
   CollectionReading reading = readBookmarkCollection();
   if (!reading.snapshot) {
+    ExportOutcome outcome;
     outcome.error = reading.error + QStringLiteral("; nothing was exported.");
     return outcome;
   }
-  const std::size_t total = reading.snapshot->bookmarks.size();
-  outcome.counts.folders = static_cast<int>(reading.snapshot->folders.size());
+  return exportBookmarks(*reading.snapshot, path, progress);
+}
+
+ExportOutcome exportBookmarks(const repository::Snapshot& snapshot, const QString& path,
+                              const ExportProgress& progress) {
+  ExportOutcome outcome;
+  const std::size_t total = snapshot.bookmarks.size();
+  outcome.counts.folders = static_cast<int>(snapshot.folders.size());
   if (progress) progress(0, total);
-  const QByteArray html = writeNetscapeHtml(*reading.snapshot);
+  const QByteArray html = writeNetscapeHtml(snapshot);
 
   const std::string failure = replaceFileWhole(
       QFile::encodeName(path).toStdString(),

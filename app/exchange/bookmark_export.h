@@ -1,12 +1,11 @@
-// Exporting the two tables as a Netscape bookmark HTML file (UTF-8), the
-// format that Firefox, Chromium and the other browsers import. No window.
+// Exporting the repository's snapshot as a Netscape bookmark HTML file
+// (UTF-8), the format that Firefox, Chromium and the other browsers import.
+// No window.
 //
 // Each folder becomes an H3 heading holding its folders and bookmarks;
 // titles and folder names are decoded (every character as the user sees
 // it), notes become the bookmarks' descriptions, every text is escaped.
 // Bookmarks without a folder are at the top, outside any heading.
-//
-// REQUIRES: both tables are open. The record buffers are used as work space.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +17,10 @@
 
 #include "repository/bookmark_values.h"
 
+namespace vellico::repository {
+class BookmarkRepository;
+}  // namespace vellico::repository
+
 namespace vellico::app {
 
 struct CollectionReading {
@@ -25,12 +28,10 @@ struct CollectionReading {
   QString error;
 };
 
-// Reads both tables into a snapshot, under one transaction's locks so that
-// another copy's write does not land halfway through. Folders come in the
-// order of the folder key, each with its bookmarks in the order they were
-// added; a bookmark whose folder names no folder record gets a folder of
-// that name after them; the bookmarks whose folder is blank are Unfiled and
-// come last.
+// The snapshot of `repository`, or of a repository on the current
+// directory's data files, read under the tables' locks so that another
+// copy's write does not land halfway through.
+CollectionReading readBookmarkCollection(repository::BookmarkRepository& repository);
 CollectionReading readBookmarkCollection();
 
 // The file's bytes, as Firefox and Chromium write them: each folder an H3
@@ -59,9 +60,12 @@ struct ExportOutcome {
   ExportCounts counts;
 };
 
-// Reads the tables and writes the file at `path` in one step (the old file,
-// if any, is replaced only once the new one is complete).
+// Reads the snapshot and writes the file at `path` in one step (the old
+// file, if any, is replaced only once the new one is complete).
 ExportOutcome exportBookmarks(const QString& path, const ExportProgress& progress = {});
+// Writes `snapshot` at `path` in one step.
+ExportOutcome exportBookmarks(const repository::Snapshot& snapshot, const QString& path,
+                              const ExportProgress& progress = {});
 
 // "Exported 12 bookmarks in 3 folders to FILE".
 QString describeExportCounts(const ExportCounts& counts, const QString& path);

@@ -2,14 +2,13 @@
 // program shows the progress in its progress window, the command line on
 // standard error, both through the callback.
 //
-// One import is one transaction over both tables: everything is written or
-// nothing is. Folders merge by name as the folder key compares (letter case
-// ignored), with each other and with folders already there; bookmarks outside
-// any folder go to the folder "Unfiled". A bookmark whose address is already
-// in its folder is skipped, so importing the same file again adds nothing.
-//
-// REQUIRES: both tables are open (through `data::checkOpen` in the program, through
-// ExchangeTables elsewhere). The record buffers are used as work space.
+// One import is one batch of the repository (repository/bookmark_repository.h),
+// one transaction over every table: everything is written or nothing is.
+// Titles, folder names, notes and tags are kept whole. Folders merge by name,
+// letter case aside, with each other and with folders already there;
+// bookmarks outside any folder are Unfiled (no folder). A bookmark whose
+// address is already in its folder is skipped, so importing the same file
+// again adds nothing.
 #pragma once
 
 #include <QString>
@@ -19,10 +18,11 @@
 
 #include "app/exchange/bookmark_file.h"
 
-namespace vellico::app {
+namespace vellico::repository {
+class BookmarkRepository;
+}  // namespace vellico::repository
 
-// The folder of bookmarks that no folder of the file holds.
-inline constexpr char kUnfiledFolder[] = "Unfiled";
+namespace vellico::app {
 
 struct ImportCounts {
   int added = 0;                // bookmarks written
@@ -30,10 +30,6 @@ struct ImportCounts {
   int alreadyThere = 0;         // skipped: the address is already in that folder
   SkippedWhileReading skipped;  // skipped by kind while reading the file
   int addressTooLong = 0;       // skipped: longer than the address field once stored
-  int cut = 0;                  // bookmarks and folders whose texts were cut to their fields
-  int cutTitles = 0;            // of them: titles (kept whole in the notes)
-  int cutFolderNames = 0;       // folder names
-  int cutNotes = 0;             // notes
   // Folders of the file that joined one of the same name (letter case
   // aside): one already there, or one the file made before; as shown.
   QStringList foldersMerged;
@@ -50,6 +46,9 @@ struct ImportOutcome {
   ImportCounts counts;
 };
 
+ImportOutcome importBookmarks(repository::BookmarkRepository& repository, const BookmarkFile& file,
+                              const ImportProgress& progress = {});
+// The same through a repository on the current directory's data files.
 ImportOutcome importBookmarks(const BookmarkFile& file, const ImportProgress& progress = {});
 
 // Reads and imports the file at `path`.
@@ -60,7 +59,6 @@ ImportOutcome importBookmarkFile(const QString& path, const ImportProgress& prog
 //   Folders merged by name: News, Work
 //   Skipped as already there: 2
 //   Skipped by kind: 1 separator, 2 "javascript:" bookmarklets
-//   Cut to fit: 2 (1 title, 1 folder name)
 QString describeImportCounts(const ImportCounts& counts);
 
 }  // namespace vellico::app

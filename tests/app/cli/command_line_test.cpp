@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Listed& b) {
 }
 
 // The JSON output as records; fails the test when it is not one array of
-// objects with exactly the four keys.
+// objects with exactly the keys below.
 std::vector<Listed> fromJson(const std::string& json) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
@@ -46,7 +46,8 @@ std::vector<Listed> fromJson(const std::string& json) {
   std::vector<Listed> rows;
   for (const QJsonValue& value : document.array()) {
     const QJsonObject object = value.toObject();
-    EXPECT_EQ(object.keys(), (QStringList{"address", "folder", "notes", "title"}));
+    EXPECT_EQ(object.keys(),
+              (QStringList{"added", "address", "folder", "notes", "path", "tags", "title"}));
     rows.push_back(
         {object["folder"].toString().toStdString(), object["title"].toString().toStdString(),
          object["address"].toString().toStdString(), object["notes"].toString().toStdString()});
@@ -82,9 +83,9 @@ TEST_F(CommandLineTest, AddedBookmarksAreListedAsTabbedLinesAndAsJson) {
   const Outcome listed = onData("list");
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out,
-            "Archive\tEquals form\thttps://example.org/--dashes\n"
             "News\tCafé news\thttps://example.org/news\n"
             "News\thttps://example.org/b\thttps://example.org/b\n"
+            "Archive\tEquals form\thttps://example.org/--dashes\n"
             "Unfiled\thttps://example.org/plain\thttps://example.org/plain\n");
   EXPECT_EQ(listed.err, "");
 
@@ -93,9 +94,9 @@ TEST_F(CommandLineTest, AddedBookmarksAreListedAsTabbedLinesAndAsJson) {
   EXPECT_EQ(
       fromJson(json.out),
       (std::vector<Listed>{
-          {"Archive", "Equals form", "https://example.org/--dashes", ""},
           {"News", "Café news", "https://example.org/news", ""},
           {"News", "https://example.org/b", "https://example.org/b", "first line\nsecond\tline"},
+          {"Archive", "Equals form", "https://example.org/--dashes", ""},
           {"Unfiled", "https://example.org/plain", "https://example.org/plain", ""},
       }));
 
@@ -183,7 +184,7 @@ TEST_F(CommandLineTest, AMissingDataFolderIsCreatedByAddAndRefusedByTheOthers) {
 
 TEST_F(CommandLineTest, AFolderWithoutDataFilesOrWithADamagedOneIsAnError) {
   fs::create_directories(data_);
-  expectFailure(onData("list"), "list", data_.string() + ": File (FOLDER) could not be opened");
+  expectFailure(onData("list"), "list", (data_ / "FOLDER.VDB").string() + ": No data file");
   EXPECT_FALSE(fs::exists(data_ / "FOLDER.VDB")) << "a reading command made a data file";
 
   std::ofstream(data_ / "FOLDER.VDB", std::ios::binary) << std::string(4096, '\x5a');
@@ -283,16 +284,21 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
                 "/bin/sh"),
         "add", r.what);
   }
-  // Long texts are cut to their fields, each with a line that says so.
-  const Outcome cut = onData("add", {"--title", QString(100000, 't'), "--folder", QString(300, 'f'),
-                                     "--notes", QString(120000, 'n'), "http://cut.example"});
-  EXPECT_EQ(cut.exitCode, 0) << cut.err;
-  EXPECT_EQ(cut.errorLines(),
-            (std::vector<std::string>{
-                "vellico add: --title was cut to fit its field of 35 characters",
-                "vellico add: --folder was cut to fit its field of 20 characters",
-                "vellico add: --notes was cut to fit its field of 5000 characters",
-            }));
+  // Long texts are kept whole; the specified fields hold them cut.
+  const Outcome whole =
+      onData("add", {"--title", QString(100000, 't'), "--folder", QString(300, 'f'), "--notes",
+                     QString(120000, 'n'), "http://cut.example"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  bool cutSeen = false;
+  for (const StoredFields& b : storedBookmarks()) {
+    if (b.address != "http://cut.example") continue;
+    EXPECT_EQ(b.title, std::string(35, 't'));
+    EXPECT_EQ(b.folder, std::string(20, 'f'));
+    EXPECT_EQ(b.notes, std::string(5000, 'n'));
+    cutSeen = true;
+  }
+  EXPECT_TRUE(cutSeen);
   // An address with blanks around it, in any letter case, or of a kind that
   // import keeps, is taken; the blanks are not stored.
   for (const QString& taken :
@@ -303,8 +309,8 @@ TEST_F(CommandLineTest, HostileTextIsRefusedOrCutAndNothingElseIsLost) {
   }
   const Outcome listed = onData("list", {"--json"});
   EXPECT_EQ(fromJson(listed.out), (std::vector<Listed>{
-                                      {std::string(20, 'f'), std::string(35, 't'),
-                                       "http://cut.example", std::string(5000, 'n')},
+                                      {std::string(300, 'f'), std::string(100000, 't'),
+                                       "http://cut.example", std::string(120000, 'n')},
                                       {"Taken", "Taken", "HTTPS://Taken.example/", ""},
                                       {"Taken", "Taken", "ftp://files.example/a", ""},
                                       {"Taken", "Taken", "mailto:me@mail.example", ""},
@@ -321,7 +327,7 @@ TEST_F(CommandLineTest, EveryCharacterIsKeptAndShownAsTyped) {
       "add", {"--title", QString::fromStdString(title), "--folder", QString::fromStdString(folder),
               "--notes", QString::fromStdString(notes), QString::fromStdString(address)});
   ASSERT_EQ(added.exitCode, 0) << added.err;
-  EXPECT_EQ(added.err, "vellico add: --title was cut to fit its field of 35 characters\n");
+  EXPECT_EQ(added.err, "");
 
   // Stored by the field rule: references in the texts, the ASCII form of the address.
   const std::vector<StoredFields> stored = storedBookmarks();
@@ -339,9 +345,7 @@ TEST_F(CommandLineTest, EveryCharacterIsKeptAndShownAsTyped) {
   EXPECT_EQ(listed.notes, notes);
   EXPECT_EQ(listed.address, stored[0].address) << "the address that the browser is given";
   EXPECT_EQ(shownAddress.toStdString(), address) << "which opens the same page";
-  // The title did not fit: cut after a whole character, never inside a reference.
-  EXPECT_EQ(title.rfind(listed.title, 0), 0u) << listed.title;
-  EXPECT_FALSE(listed.title.empty());
+  EXPECT_EQ(listed.title, title) << "whole, though its field holds it cut";
 
   const Outcome byFolder = onData("list", {"--folder", "ΩMEGA"});
   EXPECT_EQ(byFolder.exitCode, 0) << byFolder.err;
@@ -413,7 +417,7 @@ TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothin
   // The data folder is made by the import.
   const Outcome imported = onData("import", {fixtures + "/firefox.html"});
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
-  EXPECT_EQ(imported.out.rfind("Added: 8 bookmarks, 6 new folders\n", 0), 0u) << imported.out;
+  EXPECT_EQ(imported.out.rfind("Added: 8 bookmarks, 5 new folders\n", 0), 0u) << imported.out;
   EXPECT_EQ(imported.err, "") << "no progress line unless standard error is a terminal";
   const std::string listed = onData("list", {"--json"}).out;
   EXPECT_EQ(fromJson(listed).size(), 8u);
@@ -421,12 +425,13 @@ TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothin
   const Outcome again = onData("import", {fixtures + "/firefox.html"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   // Every folder of the file joined the one it made before.
-  EXPECT_EQ(again.out.rfind("Added: 0 bookmarks, 0 new folders\n"
-                            "Folders merged by name: Но, Deeper \"folder\", Bookmarks Toolbar, "
-                            "Empty folder, Other Bookmarks\n"
-                            "Skipped as already there: 9\n",
-                            0),
-            0u)
+  EXPECT_EQ(
+      again.out.rfind("Added: 0 bookmarks, 0 new folders\n"
+                      "Folders merged by name: Новости, Deeper \"folder\", Bookmarks Toolbar, "
+                      "Empty folder, Other Bookmarks\n"
+                      "Skipped as already there: 9\n",
+                      0),
+      0u)
       << again.out;
 
   struct Broken {
@@ -461,7 +466,8 @@ TEST_F(CommandLineTest, AnExportImportedIntoEmptyDataGivesTheSameBookmarks) {
   fs::create_directories(root_ / "sub dir");
   const Outcome exported = onData("export", {file});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
-  EXPECT_EQ(exported.out, "Exported 3 bookmarks in 3 folders to " + file.toStdString() + "\n");
+  // "No notes" is Unfiled, outside every folder.
+  EXPECT_EQ(exported.out, "Exported 3 bookmarks in 2 folders to " + file.toStdString() + "\n");
 
   // A relative FILE is from the folder the command runs in, not the data folder.
   const Outcome relative =
@@ -479,7 +485,7 @@ TEST_F(CommandLineTest, AnExportImportedIntoEmptyDataGivesTheSameBookmarks) {
   const QString piped = path(root_ / "piped.html");
   const Outcome toOutput = vellico({"export", "--data", path(data_), "-"}, piped);
   ASSERT_EQ(toOutput.exitCode, 0) << toOutput.err;
-  EXPECT_EQ(toOutput.err, "Exported 3 bookmarks in 3 folders to standard output\n");
+  EXPECT_EQ(toOutput.err, "Exported 3 bookmarks in 2 folders to standard output\n");
   EXPECT_EQ(readWholeFile(root_ / "piped.html"), readWholeFile(root_ / "sub dir" / "export.html"));
   const Outcome fromInput =
       vellico({"import", "--data", path(root_ / "piped"), "-"}, {}, VELLICO_PATH, piped);
@@ -530,7 +536,7 @@ TEST_F(CommandLineTest, AWriterThatKeepsTheTablesLockedMakesAddAndImportGiveUp) 
   store::Close(data::folderTable);
   fs::current_path(previous);
 
-  expectFailure(added, "add", "attempting to frame the insert transaction on vellic");
+  expectFailure(added, "add", "busy");
   expectFailure(imported, "import", "nothing was imported");
   EXPECT_EQ(onData("list").out, "") << "a writer that gave up left something behind";
   const Outcome later = onData("add", {"--folder", "New", "http://late.example"});

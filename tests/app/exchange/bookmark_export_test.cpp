@@ -32,14 +32,15 @@ TEST_F(BookmarkExportTest, WritesFoldersAsHeadingsWithEveryTextDecodedAndEscaped
   const ExportOutcome outcome = exportBookmarks(path("out.html"));
   ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
   EXPECT_EQ(outcome.counts.bookmarks, 4);
-  EXPECT_EQ(outcome.counts.folders, 4);  // "Gone" has no record but gets its heading
+  // "Gone" has no record: its bookmark is Unfiled, as the tree shows it.
+  EXPECT_EQ(outcome.counts.folders, 3);
   EXPECT_EQ(describeExportCounts(outcome.counts, "out.html"),
-            "Exported 4 bookmarks in 4 folders to out.html");
+            "Exported 4 bookmarks in 3 folders to out.html");
 
   QFile file(path("out.html"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString html = QString::fromUtf8(file.readAll());
-  // A reference's '&' sorts before the letters in the folder key.
+  // Folders that no copy placed come by name, as the tree shows them.
   EXPECT_EQ(html, u8("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                      "<!-- This is an automatically generated file.\n"
                      "     It will be read and overwritten.\n"
@@ -48,10 +49,6 @@ TEST_F(BookmarkExportTest, WritesFoldersAsHeadingsWithEveryTextDecodedAndEscaped
                      "<TITLE>Bookmarks</TITLE>\n"
                      "<H1>Bookmarks</H1>\n"
                      "<DL><p>\n"
-                     "    <DT><H3>Ωμ</H3>\n"
-                     "    <DL><p>\n"
-                     "        <DT><A HREF=\"https://xn--e1afmkfd.xn--p1ai/\">Мир</A>\n"
-                     "    </DL><p>\n"
                      "    <DT><H3>A &amp; &lt;B&gt;</H3>\n"
                      "    <DL><p>\n"
                      "        <DT><A HREF=\"https://example.com/?a=1&amp;b=&quot;2&quot;\">"
@@ -61,18 +58,19 @@ TEST_F(BookmarkExportTest, WritesFoldersAsHeadingsWithEveryTextDecodedAndEscaped
                      "    <DT><H3>Empty</H3>\n"
                      "    <DL><p>\n"
                      "    </DL><p>\n"
-                     "    <DT><H3>Gone</H3>\n"
+                     "    <DT><H3>Ωμ</H3>\n"
                      "    <DL><p>\n"
-                     "        <DT><A HREF=\"https://orphan.example/\">kept anyway</A>\n"
+                     "        <DT><A HREF=\"https://xn--e1afmkfd.xn--p1ai/\">Мир</A>\n"
                      "    </DL><p>\n"
+                     "    <DT><A HREF=\"https://orphan.example/\">kept anyway</A>\n"
                      "    <DT><A HREF=\"https://loose.example/\">no folder</A>\n"
                      "</DL><p>\n"));
   // And it reads back as written.
   const BookmarkFileReading reading = readBookmarkFile(path("out.html"));
   ASSERT_TRUE(reading.file) << reading.error.toStdString();
   ASSERT_EQ(reading.file->batch.bookmarks.size(), 4u);
-  EXPECT_EQ(reading.file->batch.bookmarks[1].title, u8("Tom & \"Jerry\" 😀"));
-  EXPECT_EQ(reading.file->batch.bookmarks[1].notes, "line one\nline <two>");
+  EXPECT_EQ(reading.file->batch.bookmarks[0].title, u8("Tom & \"Jerry\" 😀"));
+  EXPECT_EQ(reading.file->batch.bookmarks[0].notes, "line one\nline <two>");
 }
 
 // A snapshot as the whole-bookmark tables hold it: nested folders, roots,

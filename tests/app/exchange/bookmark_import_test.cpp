@@ -1,5 +1,6 @@
 // Importing read files into the tables: folders merge, duplicates are
-// skipped, texts are cut as their fields demand, and a file that cannot be
+// skipped, texts are kept whole (and cut as their fields demand in the
+// specified tables), and a file that cannot be
 // read or a store that refuses leaves the data files exactly as they were.
 #include "app/exchange/bookmark_import.h"
 
@@ -29,35 +30,42 @@ class BookmarkImportTest : public testing::ExchangeTest {
 TEST_F(BookmarkImportTest, ImportsFirefoxHtmlKeepingEveryCharacter) {
   const ImportCounts counts = importFixture("firefox.html");
   EXPECT_EQ(counts.added, 8);
-  EXPECT_EQ(counts.foldersAdded, 6);
+  EXPECT_EQ(counts.foldersAdded, 5);
   EXPECT_EQ(counts.alreadyThere, 1);  // "Start twice": the same address in the same folder
   EXPECT_EQ(counts.skipped.separators, 1);
   EXPECT_EQ(counts.skipped.placeQueries, 1);
   EXPECT_EQ(counts.skipped.scripts, 1);
   EXPECT_EQ(counts.skipped.dataAddresses, 1);
   // Cut: the Cyrillic folder name, three titles.
-  EXPECT_EQ(counts.cut, 4);
 
-  // Each Cyrillic letter takes 8 of the folder name's 20 bytes.
+  // Each Cyrillic letter takes 8 of the folder name's 20 bytes; no folder
+  // stands for the bookmarks outside every folder.
   const QString news = u8("Но");
   // A reference's '&' sorts before the letters.
   EXPECT_EQ(folders(), (std::vector<QString>{news, "Bookmarks Toolbar", "Deeper \"folder\"",
-                                             "Empty folder", "Other Bookmarks", "Unfiled"}));
+                                             "Empty folder", "Other Bookmarks"}));
+  // Whole, in the tree's order; tags are kept apart from the notes.
   const std::vector<Row> expected = {
-      {"Unfiled", "Start & more", "https://www.example.org/start", ""},
-      {news, u8("Глав"),
+      {u8("Новости"), u8("Главная страница — мир"),
        "https://xn--b1amnebsh.example/%D0%B3%D0%BB%D0%B0%D0%B2%D0%BD%D0%B0%D1%8F?"
        "%D1%82%D0%B5%D0%BC%D0%B0=%D0%BC%D0%B8%D1%80",
-       u8("Главная страница — мир\nЕжедневные новости <без рекламы>\nTags: мир, news")},
-      {news, u8("日本のニ"), "https://example.jp/", u8("日本のニュース 🗞️")},
-      {"Deeper \"folder\"", "Deep one", "https://deep.example/", ""},
+       u8("Ежедневные новости <без рекламы>")},
+      {u8("Новости"), u8("日本のニュース 🗞️"), "https://example.jp/", ""},
+      {u8("Новости / Deeper \"folder\""), "Deep one", "https://deep.example/", ""},
       {"Bookmarks Toolbar", "Start again", "https://www.example.org/start", ""},
       {"Bookmarks Toolbar", "", "https://empty.example/", ""},
-      {"Bookmarks Toolbar", u8("مرحب"), "https://arabic.example/",
-       u8("مرحبا بالعالم and Ελληνικά\nTwo scripts, one line's worth")},
+      {"Bookmarks Toolbar", u8("مرحبا بالعالم and Ελληνικά"), "https://arabic.example/",
+       u8("Two scripts, one line's worth")},
       {"Other Bookmarks", "Other one", "https://other.example/", ""},
+      {"Unfiled", "Start & more", "https://www.example.org/start", ""},
   };
   EXPECT_EQ(rows(), expected);
+  // The specified table holds them cut, as a copy that knows no more reads them.
+  const std::vector<Row> stored = storedRows();
+  ASSERT_EQ(stored.size(), 8u);
+  EXPECT_EQ(stored[1].folder, news);
+  EXPECT_EQ(stored[1].title, u8("Глав"));
+  EXPECT_EQ(stored[0].folder, "");
 }
 
 TEST_F(BookmarkImportTest, ImportingTheSameFileAgainAddsNothing) {
@@ -74,7 +82,6 @@ TEST_F(BookmarkImportTest, ImportingTheSameFileAgainAddsNothing) {
     EXPECT_EQ(again.added, 0) << c.file;
     EXPECT_EQ(again.foldersAdded, 0) << c.file;
     EXPECT_EQ(again.alreadyThere, c.bookmarks) << c.file;
-    EXPECT_EQ(again.cut, 0) << c.file;
     EXPECT_EQ(rows(), before) << c.file;
     EXPECT_EQ(folders(), foldersBefore) << c.file;
   }
@@ -105,28 +112,26 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
 }
 
 TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
-  addFolder("NEWS");
-  addBookmark({"NEWS", "Mine", "https://news.example/", "my own notes"});
+  addFolder("bookmarks toolbar");
+  addBookmark({"bookmarks toolbar", "Mine", "https://news.example/", "my own notes"});
   const ImportCounts counts = importFixture("chromium.html");
   EXPECT_EQ(counts.added, 4);
-  EXPECT_EQ(counts.alreadyThere, 1);  // "News again" is in NEWS already
-  EXPECT_EQ(counts.foldersAdded, 3);  // the bar, the long name, Unfiled
-  EXPECT_EQ(counts.cut, 2);           // the long folder name and the long title
-  EXPECT_EQ(counts.cutTitles, 1);
-  EXPECT_EQ(counts.cutFolderNames, 1);
-  EXPECT_EQ(counts.foldersMerged, QStringList{"NEWS"});  // "news" joined the one there
+  EXPECT_EQ(counts.alreadyThere, 1);  // "News" is on the bar already
+  EXPECT_EQ(counts.foldersAdded, 2);  // "news" inside the bar, the long name
+  // Chromium's bar gets the toolbar's one name, which joins the one there.
+  EXPECT_EQ(counts.foldersMerged, QStringList{"bookmarks toolbar"});
   const QString report = describeImportCounts(counts);
-  EXPECT_TRUE(report.contains("Folders merged by name: NEWS\n")) << report.toStdString();
-  EXPECT_TRUE(report.contains("Cut to fit: 2 (1 title, 1 folder name)")) << report.toStdString();
-  // Chromium's bar gets the toolbar's one name, whichever browser wrote it.
-  EXPECT_EQ(folders(),
-            (std::vector<QString>{"A folder name far lo", "Bookmarks Toolbar", "NEWS", "Unfiled"}));
+  EXPECT_TRUE(report.contains("Folders merged by name: bookmarks toolbar\n"))
+      << report.toStdString();
+  // The bookmark outside every folder is Unfiled.
+  EXPECT_EQ(folders(), (std::vector<QString>{"A folder name far lo", "bookmarks toolbar", "news"}));
   const std::vector<Row> expected = {
-      {"NEWS", "Mine", "https://news.example/", "my own notes"},
-      {"Bookmarks Toolbar", "News", "https://news.example/", ""},
-      {"NEWS", "World", "https://news.example/world", ""},
-      {"A folder name far lo", "A title that is much longer than th", "https://long.example/",
-       "A title that is much longer than the thirty-five characters a title can hold"},
+      {"bookmarks toolbar", "Mine", "https://news.example/", "my own notes"},
+      {"bookmarks toolbar / news", "News again, lower-case folder", "https://news.example/", ""},
+      {"bookmarks toolbar / news", "World", "https://news.example/world", ""},
+      {"bookmarks toolbar / A folder name far longer than twenty characters",
+       "A title that is much longer than the thirty-five characters a title can hold",
+       "https://long.example/", ""},
       {"Unfiled", "Outside every folder", "https://loose.example/", ""},
   };
   EXPECT_EQ(rows(), expected);
@@ -154,15 +159,15 @@ TEST_F(BookmarkImportTest, SkipsAndReportsAddressesTooLongOnceStored) {
       << report.toStdString();
 }
 
-TEST_F(BookmarkImportTest, CutsLongNotesAtAWholeCharacter) {
+TEST_F(BookmarkImportTest, KeepsLongNotesWholeAndCutsTheStoredOnesAtAWholeCharacter) {
   const QString description = QString(4990, 'n') + u8("жж");
   const BookmarkFile file =
       testing::flatFile({{"", "t", "https://notes.example/", description, {"a", "b"}}});
   const ImportOutcome outcome = importBookmarks(file);
   ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
-  EXPECT_EQ(outcome.counts.cut, 1);
-  // 4990 letters and one reference of eight bytes fit; the rest does not.
-  EXPECT_EQ(rows().at(0).notes, QString(4990, 'n') + u8("ж"));
+  EXPECT_EQ(rows().at(0).notes, description);
+  // 4990 letters and one reference of eight bytes fit the field; the rest does not.
+  EXPECT_EQ(storedRows().at(0).notes, QString(4990, 'n') + u8("ж"));
 }
 
 TEST_F(BookmarkImportTest, DescribesTheCountsForTheUser) {
@@ -172,26 +177,20 @@ TEST_F(BookmarkImportTest, DescribesTheCountsForTheUser) {
   counts.alreadyThere = 3;
   counts.skipped.separators = 1;
   counts.skipped.scripts = 2;
-  counts.cut = 4;
   EXPECT_EQ(describeImportCounts(counts),
             "Added: 1 bookmark, 2 new folders\n"
             "Skipped as already there: 3\n"
-            "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets\n"
-            "Cut to fit: 4");
-  counts.cutTitles = 3;
-  counts.cutNotes = 1;
+            "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets");
   counts.foldersMerged = QStringList{"News", "Work", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
   EXPECT_EQ(describeImportCounts(counts),
             "Added: 1 bookmark, 2 new folders\n"
             "Folders merged by name: News, Work, 3, 4, 5, 6, 7, 8, 9, 10, ...\n"
             "Skipped as already there: 3\n"
-            "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets\n"
-            "Cut to fit: 4 (3 titles, 1 notes)");
+            "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets");
   EXPECT_EQ(describeImportCounts({}),
             "Added: 0 bookmarks, 0 new folders\n"
             "Skipped as already there: 0\n"
-            "Skipped by kind: none\n"
-            "Cut to fit: 0");
+            "Skipped by kind: none");
 }
 
 TEST_F(BookmarkImportTest, ARefusedFileLeavesTheDataFilesAsTheyWere) {

@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "app/exchange/bookmark_file.h"
-#include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
+#include "repository/bookmark_repository.h"
 #include "repository/field_text.h"
+#include "repository/whole_table.h"
 #include "runtime/error_state.h"
 #include "store/declarations/table_state.h"
 #include "store/operations.h"
@@ -164,24 +165,29 @@ class ExchangeTest : public ::testing::Test {
 
   void TearDown() override {
     if (store::transactionActive()) store::rollbackTransaction();
-    tables_.reset();
-    forgetTable(data::folderTable);
-    forgetTable(data::bookmarkTable);
+    closeTables();
     tools::vstore::testing::expectSoundDataFiles(folder_);
   }
 
+  // Both specified tables, created when missing, as the windows open them.
   void openTables() {
-    tables_ = std::make_unique<ExchangeTables>(true);
-    ASSERT_TRUE(tables_->ok()) << tables_->error().toStdString();
+    for (store::TableDeclaration* table : {&data::folderTable, &data::bookmarkTable}) {
+      store::Open(*table, data::kTableOpenMode);
+      if (runtime::errorState().code() == 2) {
+        store::Create(*table);
+        store::Open(*table, data::kTableOpenMode);
+      }
+      ASSERT_EQ(runtime::errorState().code(), 0);
+    }
   }
 
   void closeTables() {
-    tables_.reset();
     forgetTable(data::folderTable);
     forgetTable(data::bookmarkTable);
+    forgetTable(repository::wholeTable);
   }
 
-  // The folder names in key order, decoded.
+  // The folder names as FOLDER holds them, in key order, decoded.
   std::vector<QString> folders() {
     std::vector<QString> names;
     store::SetKey(data::folKeyFolder);
@@ -194,8 +200,27 @@ class ExchangeTest : public ::testing::Test {
     return names;
   }
 
-  // Every bookmark in the order it was added, decoded.
+  // Every bookmark as the repository gives it, whole, in the tree's order:
+  // folder as its path joined by " / " ("Unfiled" for none).
   std::vector<Row> rows() {
+    auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+    EXPECT_TRUE(opened.ok()) << opened.result.message.toStdString();
+    if (!opened.ok()) return {};
+    const repository::Outcome<repository::Snapshot> loaded = (*opened.value)->load();
+    EXPECT_TRUE(loaded.ok()) << loaded.result.message.toStdString();
+    if (!loaded.ok()) return {};
+    std::vector<Row> all;
+    for (const repository::Bookmark& bookmark : loaded.value->bookmarks) {
+      const QStringList path = loaded.value->path(bookmark.folder);
+      all.push_back({path.isEmpty() ? QStringLiteral("Unfiled") : path.join(QStringLiteral(" / ")),
+                     bookmark.title, bookmark.address, bookmark.notes});
+    }
+    return all;
+  }
+
+  // Every bookmark as the specified table holds it (cut to its fields), in
+  // the order it was added, decoded.
+  std::vector<Row> storedRows() {
     std::vector<Row> all;
     store::SetFile(data::bookmarkTable);
     for (;;) {
@@ -239,7 +264,6 @@ class ExchangeTest : public ::testing::Test {
 
  private:
   vellico::testing::CurrentFolder inFolder_{folder_};
-  std::unique_ptr<ExchangeTables> tables_;
 };
 
 inline QString u8(const char* text) {

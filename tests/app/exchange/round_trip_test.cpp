@@ -107,7 +107,7 @@ TEST_F(RoundTripTest, AnExportImportedIntoEmptyDataGivesTheSameRecords) {
   for (const QString& name : folderNames) addFolder(name);
   for (const Row& row : original) addBookmark(row);
   ASSERT_EQ(store::commitTransaction(), 0);
-  const std::vector<Row> stored = rows();
+  const std::vector<Row> stored = storedRows();
   const std::vector<QString> storedFolders = folders();
   ASSERT_EQ(stored.size(), original.size());
   for (std::size_t i = 0; i < original.size(); ++i) ASSERT_EQ(stored[i], original[i]) << i;
@@ -126,7 +126,6 @@ TEST_F(RoundTripTest, AnExportImportedIntoEmptyDataGivesTheSameRecords) {
   ASSERT_TRUE(imported.ok) << imported.error.toStdString();
   EXPECT_EQ(imported.counts.added, static_cast<int>(original.size()));
   EXPECT_EQ(imported.counts.foldersAdded, kFolders);
-  EXPECT_EQ(imported.counts.cut, 0);
   EXPECT_EQ(imported.counts.alreadyThere, 0);
 
   EXPECT_EQ(folders(), storedFolders);
@@ -140,7 +139,7 @@ TEST_F(RoundTripTest, AnExportImportedIntoEmptyDataGivesTheSameRecords) {
     };
     return place(a) < place(b);
   });
-  const std::vector<Row> again = rows();
+  const std::vector<Row> again = storedRows();
   ASSERT_EQ(again.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(again[i], expected[i]) << "bookmark " << i;

@@ -318,7 +318,8 @@ TEST_F(MainProcedureTest, ImportAndExportFromTheBookmarksMenu) {
   EXPECT_EQ(user.messages()[0].caption, "Import Bookmarks");
   EXPECT_NE(user.messages()[0].text.find("Added: 3 bookmarks, 2 new folders"), std::string::npos)
       << user.messages()[0].text;
-  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kTreeHint), "Home", "Work"}));
+  // Work's list has no end tag: a browser reads Home inside it, and so it nests.
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kTreeHint), "Work"}));
   EXPECT_EQ(user.messages()[1].caption, "Export Bookmarks");
   EXPECT_EQ(user.messages()[1].text,
             "Exported 3 bookmarks in 2 folders to " + exported.toStdString() + ".");

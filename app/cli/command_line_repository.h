@@ -1,0 +1,47 @@
+// The repository opened for one command, and its failures as the command's
+// one line: a CommandError naming the data folder or file. Readers (`list`,
+// `search`, `export`) open read-only and never create anything; `add` and
+// `import` open read and write and create what is missing.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "repository/bookmark_repository.h"
+#include "store/internal_error.h"
+
+namespace vellico::app {
+
+class CommandData {
+ public:
+  // Throws CommandError.
+  CommandData(std::string_view command, const std::filesystem::path& folder,
+              repository::OpenMode mode);
+  ~CommandData();
+  CommandData(const CommandData&) = delete;
+  CommandData& operator=(const CommandData&) = delete;
+
+  repository::BookmarkRepository& repository() { return *repository_; }
+  const std::string& where() const { return where_; }
+
+  // The snapshot. While another process holds the files for writing, waits
+  // up to 30 seconds, saying so once on standard error; then gives up.
+  // Throws CommandError.
+  repository::Snapshot load();
+
+  // Throws the failure as the command's error, unless it is ok.
+  void check(const repository::Result& result) const;
+
+ private:
+  std::string command_;
+  std::string where_;
+  store::InternalErrorHook previousInternalError_;
+  std::unique_ptr<repository::BookmarkRepository> repository_;
+};
+
+// How long a reader waits for a writer before it gives up.
+inline constexpr int kReaderWaitSeconds = 30;
+
+}  // namespace vellico::app
