@@ -23,6 +23,7 @@
 #include "store/entry/open_tables.h"
 #include "store/entry/operation_rules.h"
 #include "store/entry/tree_record_limits.h"
+#include "store/file/transaction.h"
 #include "store/table/table_operations.h"
 
 namespace vellico::store {
@@ -142,8 +143,16 @@ bool applyRow(const OperationRule& rule, TableState& state, std::int32_t error) 
 }
 
 std::int32_t finish(int code, TableDeclaration* table, std::int32_t error, std::int32_t result) {
-  if (error != ErrorCode::kNone && error != kRefusedQuietly)
-    runtime::errorState().post(error, table);
+  if (error != ErrorCode::kNone && error != kRefusedQuietly) {
+    const Transaction& transaction = Transaction::process();
+    if (code == static_cast<int>(Op::Commit) && !transaction.failureText().empty()) {
+      // The number alone would name the table's file, not the one at fault.
+      runtime::errorState().postDriverError(transaction.failureText(),
+                                            std::to_string(transaction.failureError()), table);
+    } else {
+      runtime::errorState().post(error, table);
+    }
+  }
   if (error == ErrorCode::kNone) return result;
   // A failed call has no numeric result; Bof and Eof say "no record".
   return code == static_cast<int>(Op::Bof) || code == static_cast<int>(Op::Eof) ? 1 : 0;

@@ -10,10 +10,12 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "runtime/message_pump.h"
 #include "store/file/commit_log.h"
+#include "store/file/file_header.h"
 #include "store/file/store_file.h"
 #include "store/page/btree.h"
 
@@ -173,6 +175,12 @@ std::uint32_t Transaction::newId(const StoreFile& control, const std::vector<Sto
 }
 
 int Transaction::commit() {
+  // Another table's Commit of the same transaction finds the list empty and
+  // leaves the reason of the first one's failure standing.
+  if (!files_.empty()) {
+    failureText_.clear();
+    failureError_ = 0;
+  }
   std::vector<StoreFile*> changed;
   for (StoreFile* file : files_) {
     if (file->changed()) changed.push_back(file);
@@ -189,7 +197,7 @@ int Transaction::commit() {
 
   if (controlFile_ == defaultControlFileName()) createParentFolders(controlFile_);
   StoreFile control;
-  int error = control.open(controlFile_, kControlCommitMode);
+  int error = openControlFile(control);
   // One control file serves every data folder of the user: another copy's
   // multi-file commit holds it only briefly, so it is waited for.
   const std::int64_t deadline =
@@ -197,9 +205,13 @@ int Transaction::commit() {
   while (error == ErrorCode::kAccessDenied && platform::elapsedMilliseconds() < deadline) {
     runtime::peekMessages();
     platform::Clock::current().sleep(5);
-    error = control.open(controlFile_, kControlCommitMode);
+    error = openControlFile(control);
   }
   if (error != 0) {
+    if (error == ErrorCode::kInvalidDataFile) {
+      failureText_ = "damaged control file: " + controlFile_;
+      failureError_ = error;
+    }
     rollback();
     return error;
   }
@@ -256,6 +268,22 @@ int Transaction::commit() {
   control.close();
   rollback();
   return error;
+}
+
+int Transaction::openControlFile(StoreFile& control) {
+  int error = control.open(controlFile_, kControlCommitMode);
+  if (error != ErrorCode::kInvalidDataFile) return error;
+  // A file shorter than a header never held an id: its first commit puts a
+  // whole header down before anything else. Made anew, nothing is lost.
+  int sizeError = 0;
+  std::int64_t size = -1;
+  if (auto file = platform::FileSystem::current().open(
+          controlFile_, platform::OpenMode::kRead | platform::OpenMode::kDenyNone, &sizeError)) {
+    size = file->size();
+  }
+  if (size < 0 || size >= static_cast<std::int64_t>(kHeaderSize)) return error;
+  if (platform::FileSystem::current().remove(controlFile_) != 0) return error;
+  return control.open(controlFile_, kControlCommitMode);
 }
 
 void Transaction::rollback() {

@@ -72,6 +72,11 @@ class Transaction {
   int commit();
   // Forgets the changes of every listed file and empties the list.
   void rollback();
+  // Why the last commit failed, when its number alone does not say which
+  // file: "damaged control file: PATH". Empty otherwise.
+  const std::string& failureText() const { return failureText_; }
+  // The error number that goes with it.
+  int failureError() const { return failureError_; }
   // Unlists a file that is going away.
   void forgetFile(StoreFile& file);
   const std::vector<StoreFile*>& files() const { return files_; }
@@ -88,7 +93,13 @@ class Transaction {
   // at or beyond it has been issued already; then the one after that.
   std::uint32_t newId(const StoreFile& control, const std::vector<StoreFile*>& files);
 
+  // Opens the control file for a commit; one cut short before its first
+  // header was whole is made anew.
+  int openControlFile(StoreFile& control);
+
   std::string controlFile_;
+  std::string failureText_;
+  int failureError_ = 0;
   std::vector<StoreFile*> files_;
   std::uint32_t lastId_ = 0;
   bool issuedAny_ = false;

@@ -1,9 +1,11 @@
 #include "store/transaction_frame.h"
 
+#include <string>
 #include <vector>
 
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
+#include "store/file/transaction.h"
 #include "store/operations.h"
 
 namespace vellico::store {
@@ -84,7 +86,14 @@ std::int32_t commitTransaction() {
   std::int32_t error = 0;
   endJoined(true, error);
   runtime::errorState().clear();
-  if (error != 0) runtime::errorState().post(error);
+  const Transaction& transaction = Transaction::process();
+  if (error != 0 && !transaction.failureText().empty()) {
+    // The number alone would leave the user looking at the tables' files.
+    error = transaction.failureError();
+    runtime::errorState().postDriverError(transaction.failureText(), std::to_string(error));
+  } else if (error != 0) {
+    runtime::errorState().post(error);
+  }
   return error;
 }
 

@@ -291,6 +291,37 @@ TEST_F(Transactions, AHeldControlFileIsWaitedForAndOnlyPastTheWaitFailsTheCommit
   }
 }
 
+// A damaged control file is named; one cut short before its first header
+// was whole held no id and is made anew.
+TEST_F(Transactions, ADamagedControlFileIsNamedAndOneCutBeforeItsFirstHeaderIsMadeAnew) {
+  const auto commitBoth = [&] {
+    StoreFile a(1), b(2);
+    openBoth(a, b);
+    put(a, "in-a", "A");
+    put(b, "in-b", "B");
+    const int error = transaction_.commit();
+    a.endWriting();
+    b.endWriting();
+    return error;
+  };
+  const Bytes foreign(1024, 0x5A);
+  writeBytes(control_, foreign);
+  EXPECT_EQ(commitBoth(), 36);
+  EXPECT_EQ(transaction_.failureText(), "damaged control file: " + control_);
+  EXPECT_EQ(readBytes(a_), before_[0]);
+  EXPECT_EQ(readBytes(b_), before_[1]);
+  EXPECT_EQ(readBytes(control_), foreign);  // left for its owner to look at
+
+  writeBytes(control_, Bytes(300, 0x5A));
+  EXPECT_EQ(commitBoth(), 0);
+  EXPECT_TRUE(transaction_.failureText().empty());
+  const IntegrityReport report = checkIntegrity(control_);
+  EXPECT_TRUE(report.ok()) << report.describe();
+  StoreFile a;
+  ASSERT_EQ(a.open(a_, kSharedRead), 0);
+  EXPECT_EQ(get(a, "in-a"), "A");
+}
+
 // A file left as a multi-file commit's first phase leaves it when the process
 // dies: log pending, marker naming `control` with transaction `id`.
 class InterruptedTransaction : public ::testing::Test {

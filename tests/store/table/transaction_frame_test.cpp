@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "store/file/transaction.h"
+#include <filesystem>
+
+#include "runtime/error_state.h"
 #include "store/file/store_file.h"
+#include "store/file/transaction.h"
 #include "tests/store/file/store_test_support.h"
 #include "tests/store/table/table_fixture.h"
 
@@ -106,6 +109,19 @@ TEST_F(TransactionFrame, TablesNeverUsedAreLeftOut) {
   EXPECT_EQ(tableStateOf(unused.table), nullptr);
   addTo(*a_, "a");
   EXPECT_EQ(commitTransaction(), 0);
+}
+
+// The error of a damaged control file names it, not the tables' files.
+TEST_F(TransactionFrame, ADamagedControlFileIsNamedInTheError) {
+  writeBytes(path("CONTROL.TCF"), Bytes(1024, 0x5A));
+  ASSERT_EQ(beginTransaction(1, both()), 0);
+  addTo(*a_, "a");
+  addTo(*b_, "b");
+  EXPECT_NE(commitTransaction(), 0);
+  EXPECT_EQ(runtime::errorState().driverMessage(), "damaged control file: " + path("CONTROL.TCF"));
+  EXPECT_EQ(runtime::errorState().driverCode(), "36");
+  for (TestTable* t : {a_, b_}) EXPECT_EQ(Records(t->table), 0);
+  std::filesystem::remove(path("CONTROL.TCF"));
 }
 
 TEST_F(TransactionFrame, AFailedCommitKeepsNothingAndFreesTheTables) {
