@@ -60,7 +60,13 @@ ui::TextVariable bookmarkField(data::FieldSpan span) {
 // kept (the first one, in record order), else empty. Reads the bookmark
 // table, opening it for the look when no one has it open; VEL:RECORD is
 // left as it was.
+KeptAddressLookup& keptAddressLookup() {
+  static KeptAddressLookup lookup;
+  return lookup;
+}
+
 std::string keptAddressNote(std::string_view address) {
+  if (const KeptAddressLookup& lookup = keptAddressLookup()) return lookup(address);
   GlobalState& g = globals();
   const bool opened = g.bookmarkUsed == 0;
   if (opened) data::checkOpen(data::bookmarkTable, 1);
@@ -381,6 +387,10 @@ bool CaptureWindow::addBookmark() {
 
 CaptureEnd openCaptureWindow(std::string_view address) {
   return CaptureWindow(address).run();
+}
+
+void setKeptAddressLookup(KeptAddressLookup lookup) {
+  keptAddressLookup() = std::move(lookup);
 }
 
 namespace testing {

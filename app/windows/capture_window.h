@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellico::app {
@@ -55,6 +56,13 @@ enum class CaptureEnd {
 // clipboard. Opens both tables when their use counters are 0 and gives the
 // uses back on return. A blank `address` opens nothing (Closed).
 CaptureEnd openCaptureWindow(std::string_view address);
+
+// Where the window looks up whether its address is kept: the main window's
+// snapshot in memory, with the same-address rule. Given the address as
+// stored (a field text), it returns "Already in <folder>: <title>" or
+// nothing. Without one the bookmark table is read.
+using KeptAddressLookup = std::function<std::string(std::string_view stored)>;
+void setKeptAddressLookup(KeptAddressLookup lookup);
 
 namespace testing {
 // Called after the window has looked at a fetched title (taken or not), for

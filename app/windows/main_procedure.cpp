@@ -10,6 +10,7 @@
 #include "app/windows/about_window.h"
 #include "app/windows/bookmark_exchange_window.h"
 #include "app/windows/capture_settings.h"
+#include "app/windows/capture_window.h"
 #include "app/windows/clipboard_monitor.h"
 #include "app/windows/email_setup_window.h"
 #include "app/windows/global_state.h"
@@ -103,6 +104,8 @@ void MainProcedure::run() {
                                           opened.result.where),
                 "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
   }
+  // The capture window asks the tree's memory whether an address is kept.
+  setKeptAddressLookup([this](std::string_view stored) { return tree_.keptNote(stored); });
   tree_.loadFolders(window);
   restoreMainWindowPlacement(*window.handle());
   frame_.open(window);
@@ -235,6 +238,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
 // window closes, on every way out of the loop.
 void MainProcedure::procedureReturn(ui::Window& window) {
   saveMainWindowPlacement(*window.handle());
+  setKeptAddressLookup({});
   repository_.reset();
   frame_.releaseTables();
   disconnectTrayIcon();

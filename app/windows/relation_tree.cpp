@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/find/address_match.h"
 #include "app/windows/bookmark_form.h"
 #include "app/windows/clipboard_monitor.h"
 #include "app/windows/folder_form.h"
@@ -85,7 +86,24 @@ void RelationTree::fillLines() {
   lines_.fill(snapshot_, snapshot_.matches(findWords_));
 }
 
+std::string RelationTree::keptNote(std::string_view stored) const {
+  if (!byAddressMade_) {
+    byAddress_.clear();
+    byAddress_.reserve(snapshot_.bookmarks().size());
+    for (std::uint32_t n = 0; n < snapshot_.bookmarks().size(); ++n) {
+      byAddress_.emplace(comparableStoredAddress(snapshot_.addressOf(snapshot_.bookmarks()[n])), n);
+    }
+    byAddressMade_ = true;
+  }
+  const auto found = byAddress_.find(comparableStoredAddress(stored));
+  if (found == byAddress_.end()) return {};
+  const TreeSnapshot::Bookmark& bookmark = snapshot_.bookmarks()[found->second];
+  return "Already in " + snapshot_.folders()[bookmark.folder].path + ": " +
+         std::string(snapshot_.titleOf(bookmark));
+}
+
 void RelationTree::loadFolders(ui::Window& mainWindow) {
+  byAddressMade_ = false;
   if (repository_ == nullptr || !snapshot_.read(*repository_).ok()) {
     readFailed(mainWindow);
     lines_.showHintOnly();

@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/find/bookmark_find.h"
 #include "app/windows/tree_lines.h"
@@ -119,6 +120,11 @@ class RelationTree {
   // clipboard, where the program's own capture leaves it alone.
   void copyAddress(ui::Window& mainWindow);
 
+  // "Already in <folder path>: <title>" for the first bookmark kept with the
+  // same address (app/find/address_match.h) as `stored`, from memory; empty
+  // when none is.
+  std::string keptNote(std::string_view stored) const;
+
   // What a pointer resting on line `position` shows: a bookmark's address
   // and notes; empty for other lines.
   std::string tipOf(std::size_t position) const;
@@ -163,6 +169,10 @@ class RelationTree {
   bool newItem_ = false;
   repository::BookmarkRepository* repository_ = nullptr;
   FindWords findWords_;
+  // The bookmarks by the address form that compares, made at the first
+  // look after a read.
+  mutable std::unordered_map<std::string, std::uint32_t> byAddress_;
+  mutable bool byAddressMade_ = false;
 };
 
 }  // namespace vellico::app

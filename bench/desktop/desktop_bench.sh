@@ -29,14 +29,19 @@
 # two is not. Each figure is the median of the launches.
 #
 #   desktop_bench.sh <vellico> <vellico_peer_bench> <desktop_idle_wait> <resources folder>
-#       [--sizes "1000 20000 100000"] [--launches N] [--keep DIR]
+#       [--sizes "1000 20000 100000"] [--launches N] [--keep DIR] [--perf DIR]
+#
+# --perf runs the program under `perf record` and leaves one profile per
+# size and launch in DIR (perf-<size>-<launch>.data, for `perf report -i`):
+# where the time of a slow action goes. perf's sampling slows the program,
+# so the figures of such a run are not results.
 #
 # Prints a table and the lines
 #   RESULT desktop_<action>_<1k|20k|100k> store=<ms> unit=ms
 # Exits 77 when a tool it needs is missing, 1 when the program did not do
 # what was asked.
 set -u
-usage="usage: desktop_bench.sh <vellico> <vellico_peer_bench> <desktop_idle_wait> <resources> [--sizes LIST] [--launches N] [--keep DIR]"
+usage="usage: desktop_bench.sh <vellico> <vellico_peer_bench> <desktop_idle_wait> <resources> [--sizes LIST] [--launches N] [--keep DIR] [--perf DIR]"
 program=$(realpath "${1:?$usage}")
 peer_bench=$(realpath "${2:?$usage}")
 idle_wait=$(realpath "${3:?$usage}")
@@ -45,17 +50,19 @@ shift 4
 sizes="1000 20000 100000"
 launches=3
 keep=""
+profiles=""
 while [ $# -gt 0 ]; do
   case $1 in
     --sizes) sizes=$2 ;;
     --launches) launches=$2 ;;
     --keep) keep=$2 ;;
+    --perf) profiles=$(mkdir -p "$2" && cd "$2" && pwd) ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
   shift 2
 done
 
-for tool in Xvfb openbox xdotool xprop xwininfo xclip xmessage; do
+for tool in Xvfb openbox xdotool xprop xwininfo xclip xmessage ${profiles:+perf}; do
   if ! command -v "$tool" > /dev/null 2>&1; then
     echo "  $tool is not installed (tools/install-deps.sh installs it): no desktop figures"
     exit 77
@@ -175,8 +182,17 @@ focus_back_ms() {
 declare -A figures
 run_launch() {
   local size=$1 launch=$2 data=$3 about capture t k
-  (cd "$data" && exec "$program") > "$work/program-out.log" 2> "$work/program.log" &
-  vellico=$!
+  if [ -n "$profiles" ]; then
+    (cd "$data" && exec perf record -F 999 -g -o "$profiles/perf-$size-$launch.data" -- "$program") \
+      > "$work/program-out.log" 2> "$work/program.log" &
+    local recorder=$!
+    pids+=($recorder)
+    find_program() { vellico=$(pgrep -P "$recorder" | head -n1); [ -n "$vellico" ]; }
+    wait_until "the program under perf" find_program
+  else
+    (cd "$data" && exec "$program") > "$work/program-out.log" 2> "$work/program.log" &
+    vellico=$!
+  fi
   pids+=($vellico)
   about=""
   find_about() { about=$(window_titled ""); [ -n "$about" ] && is_viewable "$about"; }
@@ -226,7 +242,11 @@ run_launch() {
   figures[after_add_$size]+=" $(add "$t" "$k")"
 
   kill "$vellico" 2> /dev/null
-  wait "$vellico" 2> /dev/null
+  if [ -n "$profiles" ]; then
+    wait "$recorder" 2> /dev/null
+  else
+    wait "$vellico" 2> /dev/null
+  fi
   vellico=""
 }
 

@@ -29,7 +29,6 @@
 
 #include "app/exchange/bookmark_file.h"
 #include "app/exchange/bookmark_import.h"
-#include "app/exchange/exchange_tables.h"
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
 #include "store/file/page_cache.h"
@@ -92,11 +91,8 @@ QByteArray browserFile(int bookmarks, int folders) {
 int runStore(const QString& file, const std::string& folder) {
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
-  app::ExchangeTables tables(true);
-  if (!tables.ok()) {
-    std::fprintf(stderr, "%s\n", tables.error().toLocal8Bit().constData());
-    return 1;
-  }
+  // Through a repository on the current directory's data files, made as
+  // they are missing.
   const app::ImportOutcome outcome = app::importBookmarkFile(file);
   if (!outcome.ok) {
     std::fprintf(stderr, "%s\n", outcome.error.toLocal8Bit().constData());

@@ -650,6 +650,33 @@ TEST_F(RelationTreeTest, FoldersNestAndMoveByDropAndBackToTheTopLevel) {
   EXPECT_EQ(storedBookmarks().size(), 5u);
 }
 
+// The capture window's "Already in" note comes from the tree's memory, with
+// the same-address rule and the folder's whole path.
+TEST_F(RelationTreeTest, KnowsFromMemoryWhetherAnAddressIsKept) {
+  seed();
+  repository::BookmarkRepository& repo = repository();
+  const auto paris = repo.folderAtPath({"Travel", "Europe", "Paris"});
+  ASSERT_TRUE(paris.ok());
+  repository::Bookmark louvre;
+  louvre.title = QStringLiteral("The Louvre");
+  louvre.address = QStringLiteral("https://louvre.example/");
+  louvre.folder = *paris.value;
+  ASSERT_TRUE(repo.addBookmark(louvre).ok());
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window&) {
+        // Read no table from here on: what is kept is known from memory.
+        store::Close(data::bookmarkTable);
+        EXPECT_EQ(tree.keptNote("HTTPS://ALPHA.example"), "Already in Home: Alpha");
+        EXPECT_EQ(ui::shownText(tree.keptNote("https://louvre.example")).toStdString(),
+                  "Already in Travel › Europe › Paris: The Louvre");
+        EXPECT_EQ(tree.keptNote("https://nowhere.example/"), "");
+        store::Open(data::bookmarkTable, data::kTableOpenMode);
+        ASSERT_EQ(lastError(), 0);
+      })
+      .closeWindow();
+  run(user);
+}
+
 // An address stored in its ASCII form, as a person reads it.
 constexpr const char* kMoscowStored =
     "https://ru.wikipedia.org/wiki/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0";
