@@ -99,10 +99,16 @@ y=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left Y: *//p') - ${to
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
 wide() { [ "$(size_of "$viewer" Width)" -ge 1000 ]; }
 wait_until "a double click on its title bar to maximise the help viewer" wide
-xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
-sleep 0.3
-xdotool key alt+c
-wait_until "the help viewer to close" is_not_viewable "$viewer"
+# Alt+C presses "&Close"; on a busy machine the key may come before the
+# viewer has the focus back from the window manager, so it is sent again.
+close_viewer() {
+  is_not_viewable "$viewer" && return 0
+  xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
+  xdotool key alt+c
+  sleep 0.5
+  is_not_viewable "$viewer"
+}
+wait_until "Alt+C to close the help viewer" close_viewer
 
 capture=""
 find_capture() {

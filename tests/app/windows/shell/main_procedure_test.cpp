@@ -208,6 +208,30 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters)
 }
 
 // Either menu flips monitoring, and both show the flag afterwards.
+// "Fetch Page Titles" is on at a first start and kept in the profile.
+TEST_F(MainProcedureTest, FetchPageTitlesIsSwitchedInSetupAndKept) {
+  auto kept = [] {
+    char value[8] = {};
+    platform::GetProfileStringA("vellic", "fetchtitles", "", value, sizeof value);
+    return std::string(value);
+  };
+  platform::WriteProfileStringA("vellic", "fetchtitles", nullptr);
+  std::vector<bool> checked;
+  std::vector<std::string> stored;
+  ScriptedUser user;
+  continueAfterSplash(user);
+  auto look = [&](ui::Window& w) {
+    checked.push_back(w.menuAction(MainControl::kFetchTitles)->isChecked());
+    stored.push_back(kept());
+  };
+  user.act(look).chooseMenu(MainControl::kFetchTitles).act(look);
+  user.chooseMenu(MainControl::kFetchTitles).act(look).closeWindow();
+  mainProcedure();
+  EXPECT_EQ(checked, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(stored, (std::vector<std::string>{"", "0", "1"}));
+  expectClosedCleanly(user);
+}
+
 TEST_F(MainProcedureTest, MonitoringTogglesFromTheMainMenuAndTheTrayMenu) {
   struct Seen {
     std::uint8_t flag;

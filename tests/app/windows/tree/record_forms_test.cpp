@@ -425,6 +425,33 @@ TEST_F(RecordFormsTest, FolderRenameCarriesItsBookmarks) {
   EXPECT_EQ(storedBookmarks()[0].folder, "Home");
 }
 
+// Return in a form's field presses OK: in the folder form's name, and in the
+// bookmark form's title and address.
+TEST_F(RecordFormsTest, ReturnInAFieldPressesOk) {
+  {
+    using namespace FolderFormControl;
+    ui::ScriptedUser user(5000);
+    user.key(kFolder, Qt::Key_A, Qt::ControlModifier)
+        .type(kFolder, "Jobs")
+        .key(kFolder, Qt::Key_Return);
+    EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCompleted);
+    expectClean(user);
+    EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Jobs"}));
+  }
+  using namespace BookmarkFormControl;
+  for (const int field : {kTitle, kAddress}) {
+    SCOPED_TRACE(field);
+    ui::ScriptedUser user(5000);
+    user.key(kNotes, Qt::Key_End, Qt::ControlModifier)
+        .type(kNotes, "!")
+        .key(kNotes, Qt::Key_Return)  // a line end in the notes, not OK
+        .key(field, Qt::Key_Return);
+    EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCompleted);
+    expectClean(user);
+  }
+  EXPECT_EQ(storedBookmarks().front().notes, "kept notes!\r\n!\r\n");
+}
+
 // A name that another folder has in any letter case is refused before
 // anything is written: one plain message, and the form stays open with the
 // name as typed, so another name can be given or the form cancelled.
