@@ -33,9 +33,7 @@ constexpr std::int32_t kReadWriteDenyNone = 0x42;
 constexpr std::int32_t kReadOnlyDenyNone = 0x40;
 constexpr int kMostSuffixes = 9999;
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 QString storeErrorText() {
   const runtime::ErrorState& state = runtime::errorState();

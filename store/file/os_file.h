@@ -59,7 +59,7 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
 
   // Opens `name` with the file layer's `layerMode`; the cipher is built from
-  // a non-empty `owner`. Returns the layer's error (0 on success).
+  // a non-empty `owner`. Returns the code of the layer's answer (0 on success).
   int open(const std::string& name, std::uint32_t layerMode, std::string_view owner);
   bool isOpen() const { return file_ != nullptr; }
 
@@ -96,7 +96,7 @@ class OsFile {
   void unlock(std::uint32_t numberPlusOne, bool reader);
 
   void close();
-  // Closes the handle if open and deletes `name`; 0 or the layer's error.
+  // Closes the handle if open and deletes `name`; 0 or the code of the layer's answer.
   int remove(const std::string& name);
 
   // The error of the first failed write, after the joined writes are handed on.
