@@ -23,6 +23,15 @@ qsizetype schemeLength(const QString& text) {
   return at + 1;
 }
 
+// "mailto:x", "about:blank": a scheme without "//". "host:8080/a" is a
+// host with its port, and "www.example.com:8080" no scheme either.
+bool hasOpaqueScheme(const QString& text) {
+  qsizetype at = 0;
+  while (at < text.size() && isSchemeCharacter(text[at], at == 0)) ++at;
+  if (at == 0 || at + 1 >= text.size() || text[at] != u':') return false;
+  return !QStringView(text).left(at).contains(u'.') && !text[at + 1].isDigit();
+}
+
 // The host in the form that compares: its IDNA (ASCII) form, which folds the
 // letter case of every script as IDNA maps it; a host IDNA refuses (an odd
 // name, a "%" escape) is compared lower-cased as written.
@@ -55,8 +64,11 @@ std::string comparableAddress(const QString& address) {
   const QStringView host = colon < 0 ? hostAndPort : hostAndPort.left(colon);
   const QStringView port = colon < 0 ? QStringView() : hostAndPort.mid(colon);
 
-  QString comparable = text.left(scheme).toLower();
-  if (scheme != 0) comparable += u"//";
+  // A browser opens an address without a scheme ("www.example.com/page",
+  // as the capture keeps it) over http, and writes it so.
+  QString comparable = scheme != 0
+                           ? text.left(scheme).toLower() + QStringLiteral("//")
+                           : (hasOpaqueScheme(text) ? QString() : QStringLiteral("http://"));
   comparable += userInfo;
   comparable += comparableHost(host.toString());
   comparable += port;

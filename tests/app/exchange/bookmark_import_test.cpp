@@ -93,7 +93,7 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
   addBookmark({"News", "Books", u8("www.bücher.de"), ""});
   const BookmarkFile file = testing::flatFile({
       {"NEWS", "LWN again", "https://lwn.net/", "", {}},
-      {"NEWS", "Books again", "http://www.xn--bcher-kva.de", "", {}},  // another scheme
+      {"NEWS", "Books again", "https://www.xn--bcher-kva.de", "", {}},  // another scheme
       {"NEWS", "Books in ACE", "www.XN--BCHER-KVA.de/", "", {}},
       {"Other", "LWN elsewhere", "https://lwn.net/", "", {}},  // another folder
       {"Other", "Twice in the file", "HTTPS://lwn.net", "", {}},
@@ -105,7 +105,7 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
   const std::vector<Row> expected = {
       {"News", "LWN", "https://LWN.net", ""},
       {"News", "Books", u8("www.bücher.de"), ""},
-      {"News", "Books again", "http://www.xn--bcher-kva.de", ""},
+      {"News", "Books again", "https://www.xn--bcher-kva.de", ""},
       {"Other", "LWN elsewhere", "https://lwn.net/", ""},
   };
   EXPECT_EQ(rows(), expected);

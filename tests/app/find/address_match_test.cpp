@@ -39,8 +39,12 @@ TEST(AddressMatchTest, SameAddressFollowsOneRule) {
       {"ftp://User@Example.com/", "ftp://User@example.com", true},
       {"ftp://User@example.com/", "ftp://user@example.com", false},
       {"https://[2001:DB8::1]:443/", "https://[2001:db8::1]:443", true},
-      // The scheme is part of the address.
+      // The scheme is part of the address; none is "http://", as browsers take it.
       {"http://example.com", "https://example.com", false},
+      {"www.example.com/page", "HTTP://www.example.com/page", true},
+      {"www.example.com/page", "https://www.example.com/page", false},
+      {"www.example.com:8080/a", "http://www.example.com:8080/a", true},
+      {"mailto:someone@example.com", "http://mailto:someone@example.com", false},
       {"example.com:8080/a", "example.com:8080/a/", true},
       {"", "", true},
   };
