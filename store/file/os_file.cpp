@@ -195,24 +195,44 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   // waits for that. The wait is bounded: a writer that stopped (Ctrl-Z,
   // SIGSTOP) must not freeze every other copy. It pauses instead of
   // spinning, and lets the window system look at its queue meanwhile.
+  //
+  // Readers come one after another and a writer that only tried now and
+  // then would seldom find the range free: a waiting writer holds the intent
+  // byte, and readers let it go first.
   platform::Clock& clock = platform::Clock::current();
   const std::int64_t deadline = clock.milliseconds() + lockWaitLimit.count();
+  const bool writerRange = numberPlusOne == 0 && !reader;
+  bool intentHeld = false;
   std::int64_t pause = 1;
+  const auto waitABit = [&] {
+    if (clock.milliseconds() >= deadline) return false;
+    runtime::peekMessages();
+    clock.sleep(pause);
+    pause = std::min<std::int64_t>(pause * 2, 16);
+    return true;
+  };
+  if (reader && numberPlusOne == 0) {
+    while (file_->lockedElsewhere(kWriterIntent, 1)) {
+      if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
+    }
+  }
+  int error = 0;
   for (std::uint32_t failures = 0;; ++failures) {
     const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-    const platform::FileError error = file_->lock(range.offset, range.length, false);
-    if (error != platform::FileError::kLockViolation) return platform::errorCodeOf(error);
+    const platform::FileError result = file_->lock(range.offset, range.length, false);
+    error = platform::errorCodeOf(result);
+    if (result != platform::FileError::kLockViolation) break;
     if (reader && failures < 2) {
       readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
       continue;
     }
-    if (clock.milliseconds() >= deadline) {
-      return platform::errorCodeOf(platform::FileError::kLockViolation);
+    if (writerRange && !intentHeld) {
+      intentHeld = file_->lock(kWriterIntent, 1, false) == platform::FileError::kNone;
     }
-    runtime::peekMessages();
-    clock.sleep(pause);
-    pause = std::min<std::int64_t>(pause * 2, 16);
+    if (!waitABit()) break;
   }
+  if (intentHeld) file_->unlock(kWriterIntent, 1);
+  return error;
 }
 
 void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {

@@ -52,6 +52,34 @@ class CaptureWindowTest : public AppTreeTest {
   }
 };
 
+// Filed through the main window's repository: the list shows every folder
+// by its path, and the title is kept whole.
+TEST_F(CaptureWindowTest, TheListShowsPathsAndTheWholeTitleIsKept) {
+  repository::BookmarkRepository& repo = repository();
+  const auto paris = repo.folderAtPath({"Travel", "Europe", "Paris"});
+  ASSERT_TRUE(paris.ok());
+  setCaptureRepository(&repo, [&] { return folderChoicesOf(*repo.load().value); });
+  const std::string title = "A title well past the thirty-five bytes of the record";
+  std::vector<std::string> listed;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        for (int n = 0; n < list->count(); ++n) listed.push_back(list->itemText(n).toStdString());
+      })
+      .type(kTitle, title)
+      .chooseDropEntry(kFolderList, 4)
+      .click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  setCaptureRepository(nullptr, {});
+  EXPECT_EQ(listed, (std::vector<std::string>{"Home", "Travel", "Travel › Europe",
+                                              "Travel › Europe › Paris", "Work"}));
+  const auto snapshot = repo.load();
+  ASSERT_TRUE(snapshot.ok());
+  ASSERT_EQ(snapshot.value->bookmarks.size(), 1u);
+  EXPECT_EQ(snapshot.value->bookmarks[0].title.toStdString(), title);
+  EXPECT_EQ(snapshot.value->bookmarks[0].folder, *paris.value);
+}
+
 TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardKept) {
   ui::ScriptedUser user(5000);
   user.expectTitle("Vellico")
@@ -237,7 +265,8 @@ TEST_F(CaptureWindowTest, AnAddressLongerThan1500IsRefusedAndTheEntryKept) {
       .answer(ui::kButtonOk)
       .act([&](ui::Window& w) {
         EXPECT_TRUE(w.isOpen());
-        EXPECT_EQ(w.text(kTitle), longTitle.substr(0, 35));
+        // Whole: the entry takes a title past the record's 35 bytes.
+        EXPECT_EQ(w.text(kTitle), longTitle);
         EXPECT_EQ(w.text(kNotes), "kept notes");
       })
       .click(kSkip);
@@ -420,7 +449,7 @@ TEST_F(CaptureWindowTest, AFolderThatCannotBeMadeTakesTheUserBackToTheName) {
   ASSERT_EQ(user.messages().size(), 1u);
   EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonOk}));
   EXPECT_NE(user.messages()[0].text.find("\"daily\" could not be made"), std::string::npos);
-  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("is already there"), std::string::npos);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Daily", "Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Typed title", "Daily", kAddress, ""}}));
 }
@@ -446,7 +475,6 @@ TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder)
       .click(kAdd);
   run(user);
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "", kAddress, ""}}));
-  EXPECT_TRUE(data::folFolder().trimmed().empty());
 }
 
 TEST_F(CaptureWindowTest, AnAddressAlreadyKeptIsSaidAndCanStillBeAddedOrSkipped) {
