@@ -547,5 +547,26 @@ TEST_F(FirefoxRoundTripTest, ThroughVellicosTablesNothingIsLost) {
   tools::vstore::testing::expectSoundDataFiles(data.toStdString());
 }
 
+TEST_F(FirefoxRoundTripTest, ChromiumsFileThroughVellicoReachesFirefoxWhole) {
+  // Chromium's own Bookmarks file, imported and exported by the program.
+  const QString source = QStringLiteral(EXCHANGE_FIXTURES "/Bookmarks");
+  const BookmarkFileReading chromium = readBookmarkFile(source);
+  ASSERT_TRUE(chromium.file) << chromium.error.toStdString();
+  const QString data = QString::fromStdString((temp_.path() / "data").string());
+  runVellico({"import", "--data", data, source});
+  const std::string exported = (temp_.path() / "exported.html").string();
+  runVellico({"export", "--data", data, QString::fromStdString(exported)});
+  startFirefox(QString::fromStdString(exported));
+  // The file holds "Inside" twice in one folder; the import keeps one.
+  const std::vector<Seen> kept = [&] {
+    std::vector<Seen> all = expected(snapshotOf(chromium.file->batch), true);
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  awaitImportAndQuit(kept.size());
+  EXPECT_EQ(seenInPlaces(placesFile()), kept);
+  tools::vstore::testing::expectSoundDataFiles(data.toStdString());
+}
+
 }  // namespace
 }  // namespace vellico::app
