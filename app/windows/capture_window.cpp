@@ -20,6 +20,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "data/warning_numbers.h"
+#include "platform/desktop/ansi_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_placement.h"
 #include "repository/address_display.h"
@@ -460,7 +461,7 @@ bool CaptureWindow::addBookmark() {
   }
   writeLastCaptureFolder(filedIn);
   g.wave = resources::kDropSound;
-  platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
+  platform::desktopSound().play(platform::ansiToQString(g.wave.text()));
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "repository/field_text.h"
 #include "tests/app/fetch/local_http_server.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
+#include "tests/platform/desktop/fake_sound.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
 #include "ui/window.h"
@@ -118,6 +119,26 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
   EXPECT_EQ(clipboardText(), kAddress);
+}
+
+// Only a stored bookmark plays the program folder's drop sound.
+TEST_F(CaptureWindowTest, AStoredBookmarkPlaysTheDropSoundAndSkipPlaysNothing) {
+  platform::test::FakeSound sound;
+  platform::replaceDesktopSound(&sound);
+  {
+    ui::ScriptedUser user(5000);
+    user.click(kSkip);
+    run(user);
+  }
+  EXPECT_TRUE(sound.played.isEmpty());
+  {
+    ui::ScriptedUser user(5000);
+    user.click(kAdd);
+    run(user);
+  }
+  platform::replaceDesktopSound(nullptr);
+  EXPECT_EQ(sound.played, QStringList{"drop.wav"});
+  EXPECT_EQ(defaultSounds, 0);
 }
 
 // The opened folder list is headed "Folder" above its entries.
