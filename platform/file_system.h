@@ -88,6 +88,13 @@ class File {
   // Exclusive lock of a byte range; with `wait`, blocks until granted.
   virtual FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) = 0;
   virtual FileError unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // Whether another opener holds a lock on part of the range; nothing is
+  // locked. A layer that cannot tell answers no.
+  virtual bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) {
+    (void)offset;
+    (void)length;
+    return false;
+  }
   // Whether `path` still names this open file: no once the file has been
   // deleted or another file has taken the name. A layer that cannot tell
   // answers yes.

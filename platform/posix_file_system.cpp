@@ -326,6 +326,16 @@ FileError PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait)
   return FileError::kNone;
 }
 
+bool PosixFile::lockedElsewhere(std::uint64_t offset, std::uint64_t length) {
+  struct flock probe {};
+  probe.l_type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = static_cast<off_t>(offset);
+  probe.l_len = static_cast<off_t>(length);
+  if (::fcntl(fd_, F_OFD_GETLK, &probe) != 0) return false;
+  return probe.l_type != F_UNLCK;
+}
+
 FileError PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
   for (auto it = held_.begin(); it != held_.end(); ++it) {
     if (it->first == offset && it->second == length) {

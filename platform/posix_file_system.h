@@ -65,6 +65,7 @@ class PosixFile final : public File {
   std::int64_t size(FileError* error = nullptr) override;
   FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) override;
   FileError unlock(std::uint64_t offset, std::uint64_t length) override;
+  bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) override;
   bool isNamed(const std::string& path) override;
 
  private:

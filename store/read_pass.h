@@ -1,5 +1,4 @@
-// A pass of reads on one table: the reads inside it share the file's lock
-// and header check a batch at a time, instead of taking them once each.
+// A pass of reads over one table, in batches.
 //
 //   {
 //     store::ReadPass pass(table);
@@ -7,17 +6,22 @@
 //     for (;;) { store::Next(table); ... }
 //   }
 //
-// A batch ends after 256 reads or 10 ms, whichever comes first, and before
-// any call that is not a plain read (a write, a lock, a hold, a read of
-// another file): the lock is released there, so a writer of another
-// process waits at most about one batch, and the next batch checks the
-// header again and sees what others committed in between. Within a batch
-// the records are one committed state. Outside a pass every operation
-// locks and checks the header once, as always.
+// Each reading operation (Next, Previous, a Get) takes a lock and reads the
+// file's header, and ends by releasing it. While a ReadPass lives, the
+// table's reads share that lock and header check in batches: a batch ends
+// after 256 reads or 10 ms, whichever comes first, so a writer waits no
+// longer than that, and what other processes committed is seen at the start
+// of each batch; within a batch the records are one committed state. The
+// reads take a reader slot, so that copies reading at once do not exclude
+// each other.
 //
-// The reads of a batch hold the lock while the caller works between them:
-// keep that work short and never wait (for input, a dialog, a network)
-// inside a pass. Passes nest; the outermost one's end releases the lock.
+// Anything but a plain read (a write, a lock, a hold, a transaction), a call
+// on another file, or the end of the pass ends the batch under way first, so
+// a kept reader slot never waits for anything. Reads outside a pass keep
+// their lock per operation. Between two reads of a pass the lock may still
+// be held: keep the work between them short, and end the pass before
+// waiting for anything (input, another process). Passes nest; the outermost
+// one's end lets the lock go.
 #pragma once
 
 #include "store/table_declaration.h"
@@ -26,7 +30,8 @@ namespace vellico::store {
 
 class ReadPass {
  public:
-  // A table that is not open yet gets no pass (its reads fail anyway).
+  // REQUIRES: `table` outlives the pass. On a table not open yet the pass
+  // does nothing.
   explicit ReadPass(TableDeclaration& table);
   ~ReadPass();
   ReadPass(const ReadPass&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/clock.h"
 #include "runtime/message_pump.h"
@@ -17,6 +18,9 @@ constexpr bool multipleOf64(std::size_t length) {
 
 // How long a wait for a lock lasts before it gives up.
 std::chrono::milliseconds lockWaitLimit{30000};
+// Told once per wait that has lasted this long.
+constexpr std::int64_t kNoticeAfter = 1000;
+std::function<void()> lockWaitNotice;
 
 // Joined writes are handed on once they would pass this.
 constexpr std::size_t kMostJoined = 256 * 1024;
@@ -174,6 +178,10 @@ bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead
   return written;
 }
 
+void OsFile::setLockWaitNotice(std::function<void()> notice) {
+  lockWaitNotice = std::move(notice);
+}
+
 void OsFile::setLockWait(std::chrono::milliseconds wait) {
   lockWaitLimit = wait;
 }
@@ -195,24 +203,50 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   // waits for that. The wait is bounded: a writer that stopped (Ctrl-Z,
   // SIGSTOP) must not freeze every other copy. It pauses instead of
   // spinning, and lets the window system look at its queue meanwhile.
+  //
+  // Readers come one after another and a writer that only tried now and
+  // then would seldom find the range free: a waiting writer holds the intent
+  // byte, and readers let it go first.
   platform::Clock& clock = platform::Clock::current();
   const std::int64_t deadline = clock.milliseconds() + lockWaitLimit.count();
+  const bool writerRange = numberPlusOne == 0 && !reader;
+  bool intentHeld = false;
   std::int64_t pause = 1;
-  for (std::uint32_t failures = 0;; ++failures) {
-    const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-    const platform::FileError error = file_->lock(range.offset, range.length, false);
-    if (error != platform::FileError::kLockViolation) return platform::errorCodeOf(error);
-    if (reader && failures < 2) {
-      readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
-      continue;
-    }
-    if (clock.milliseconds() >= deadline) {
-      return platform::errorCodeOf(platform::FileError::kLockViolation);
+  const std::int64_t noticeAt = clock.milliseconds() + kNoticeAfter;
+  bool noticed = false;
+  const auto waitABit = [&] {
+    if (clock.milliseconds() >= deadline) return false;
+    if (!noticed && clock.milliseconds() >= noticeAt) {
+      noticed = true;
+      if (lockWaitNotice) lockWaitNotice();
     }
     runtime::peekMessages();
     clock.sleep(pause);
     pause = std::min<std::int64_t>(pause * 2, 16);
+    return true;
+  };
+  if (reader && numberPlusOne == 0) {
+    while (file_->lockedElsewhere(kWriterIntent, 1)) {
+      if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
+    }
   }
+  int error = 0;
+  for (std::uint32_t failures = 0;; ++failures) {
+    const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
+    const platform::FileError result = file_->lock(range.offset, range.length, false);
+    error = platform::errorCodeOf(result);
+    if (result != platform::FileError::kLockViolation) break;
+    if (reader && failures < 2) {
+      readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
+      continue;
+    }
+    if (writerRange && !intentHeld) {
+      intentHeld = file_->lock(kWriterIntent, 1, false) == platform::FileError::kNone;
+    }
+    if (!waitABit()) break;
+  }
+  if (intentHeld) file_->unlock(kWriterIntent, 1);
+  return error;
 }
 
 void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {

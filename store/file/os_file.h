@@ -26,12 +26,14 @@
 // Lock regions, all far beyond any data:
 //   writer lock     0x80000000 + 0 .. 0x3FE  (1023 bytes, covers every reader slot)
 //   reader lock     0x80000000 + readerSlot  (1 byte, slot kept inside 0..1022)
+//   writer intent   0x80000000 + 0x3FF       (1 byte, held while a writer waits)
 //   lock number n   0x80000400 + n + 1       (1 byte)
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,10 @@ inline constexpr std::uint64_t kLockBase = 0x80000000ULL;
 inline constexpr std::uint64_t kWriterLockLength = 0x3FF;
 inline constexpr std::uint64_t kLockNumberBase = 0x80000400ULL;
 inline constexpr std::uint32_t kReaderSlots = 1023;
+// Held by a writer while it waits for the writer range: readers that have
+// not taken their slot yet wait for it, so that a stream of readers cannot
+// keep a writer out. Just beyond the writer range.
+inline constexpr std::uint64_t kWriterIntent = kLockBase + kWriterLockLength;
 
 class OsFile {
  public:
@@ -93,6 +99,9 @@ class OsFile {
   // How long a waiting lock tries (30 s unless set).
   static void setLockWait(std::chrono::milliseconds wait);
   static std::chrono::milliseconds lockWait();
+  // Called once in each wait for a lock that lasts a second or more (the
+  // command line says then that another process is writing); empty: none.
+  static void setLockWaitNotice(std::function<void()> notice);
   void unlock(std::uint32_t numberPlusOne, bool reader);
 
   void close();

@@ -1,13 +1,16 @@
 // Reads in batches: a pass of reads shares one lock and header check per
 // batch, ends its batch before anything but a plain read, and sees what
-// another process committed between its batches, never half of it.
+// another process committed between its batches, never half of it; reads
+// outside a pass keep their lock per operation.
 #include "store/read_pass.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,11 +20,100 @@
 #include "store/transaction_frame.h"
 #include "tests/platform/manual_clock.h"
 #include "tests/store/integrity/counting_file_system.h"
+#include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/table/other_process.h"
 #include "tests/store/table/table_fixture.h"
 
 namespace vellico::store::testing {
 namespace {
+
+constexpr int kRecords = 600;
+
+class ReadPasses : public TableTest {
+ protected:
+  void fill() {
+    Create(t_->table);
+    Open(t_->table, 0x42);
+    for (int i = 0; i < kRecords; ++i) {
+      fillPlain(*t_, numbered("n", 1000 + i), i);
+      Add(t_->table);
+      ASSERT_EQ(lastError(), 0);
+    }
+    Close(t_->table);
+  }
+  // Reads by the key from the start; `afterEach` runs after every record.
+  std::vector<std::string> readAll(const std::function<void(int)>& afterEach = {}) {
+    std::vector<std::string> names;
+    SetKey(t_->keyBlocks[0]);
+    for (Next(t_->table); lastError() == 0; Next(t_->table)) {
+      names.push_back(plainName(*t_));
+      if (afterEach) afterEach(static_cast<int>(names.size()));
+    }
+    return names;
+  }
+
+  TestTable* t_ = &plainTable("PASS", {{1}}, {0});
+};
+
+// Time moves only when something sleeps: the batches end by their count.
+TEST_F(ReadPasses, APassTakesOneLockPerBatchAndReadsAloneOnePerRead) {
+  vellico::testing::FaultFileSystem layer;
+  vellico::testing::ScopedFileSystem installed(layer);
+  vellico::testing::ManualClock clock;
+  fill();
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+
+  layer.resetCounts();
+  EXPECT_EQ(readAll().size(), static_cast<std::size_t>(kRecords));
+  const std::uint64_t alone = layer.counts().locks;
+  EXPECT_GT(alone, static_cast<std::uint64_t>(kRecords));
+
+  layer.resetCounts();
+  {
+    ReadPass pass(t_->table);
+    EXPECT_EQ(readAll().size(), static_cast<std::size_t>(kRecords));
+  }
+  const std::uint64_t batched = layer.counts().locks;
+  EXPECT_LE(batched, static_cast<std::uint64_t>(kRecords / 256 + 3)) << "alone: " << alone;
+  EXPECT_EQ(layer.counts().locks, layer.counts().unlocks) << "the pass let go of its slot";
+  Close(t_->table);
+}
+
+// Another process adds a record while passes read one after another: the
+// waiting writer gets its turn between batches (readers let a waiting writer
+// go first), and a later batch sees its record, never a half of it.
+TEST_F(ReadPasses, AWriterGetsInBetweenBatchesAndItsCommitIsSeen) {
+  fill();
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    channel.wait();
+    Open(t_->table, 0x42);
+    fillPlain(*t_, "zzz", 1);
+    Add(t_->table);
+    channel.report(lastError());
+    Close(t_->table);
+  });
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  bool signalled = false;
+  bool seen = false;
+  while (!seen && std::chrono::steady_clock::now() < bound) {
+    ReadPass pass(t_->table);
+    const std::vector<std::string> names = readAll([&](int read) {
+      if (read == 10 && !signalled) {
+        other.signal();
+        signalled = true;
+      }
+    });
+    ASSERT_GE(names.size(), static_cast<std::size_t>(kRecords));
+    ASSERT_TRUE(std::is_sorted(names.begin(), names.end()));
+    seen = names.size() == kRecords + 1u && names.back() == "zzz";
+  }
+  EXPECT_TRUE(seen) << "the writer never got in";
+  EXPECT_EQ(other.next(), 0);
+  Close(t_->table);
+}
 
 // A descriptor of its own on the data file: its locks meet the store's as
 // another process's would.
@@ -57,7 +149,7 @@ class LockProbe {
 
 class ReadPassTest : public TableTest {
  protected:
-  static constexpr int kRecords = 1000;
+  static constexpr int kTableRecords = 1000;
 
   void SetUp() override {
     TableTest::SetUp();
@@ -66,7 +158,7 @@ class ReadPassTest : public TableTest {
     Open(t_->table, 0x42);
     TableDeclaration* const filled[] = {&t_->table};
     ASSERT_EQ(beginTransaction(1, filled), 0);
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < kTableRecords; ++i) {
       fillPlain(*t_, numbered("R", 10000 + i), i);
       Add(t_->table);
       numbers_.push_back(Pointer(t_->table));
@@ -126,7 +218,7 @@ const PassCase kPassCases[] = {
 };
 
 TEST_F(ReadPassTest, APassLocksAndChecksTheHeaderOncePerBatchAndReadsTheSame) {
-  const long expected = long{kRecords} * (kRecords - 1) / 2;
+  const long expected = long{kTableRecords} * (kTableRecords - 1) / 2;
   vellico::testing::ManualClock clock;  // no batch ends by time
   vellico::testing::CountingFileSystem counting;
   vellico::testing::ScopedFileSystem installed(counting);
@@ -139,16 +231,16 @@ TEST_F(ReadPassTest, APassLocksAndChecksTheHeaderOncePerBatchAndReadsTheSame) {
 
     // One at a time: a lock, an unlock and a header read per read.
     EXPECT_EQ(c.read(*t_, numbers_), expected);
-    EXPECT_GE(counting.counts().locks, std::uint64_t{kRecords});
-    EXPECT_GE(counting.counts().unlocks, std::uint64_t{kRecords});
-    EXPECT_GE(counting.counts().reads, std::uint64_t{kRecords});
+    EXPECT_GE(counting.counts().locks, std::uint64_t{kTableRecords});
+    EXPECT_GE(counting.counts().unlocks, std::uint64_t{kTableRecords});
+    EXPECT_GE(counting.counts().reads, std::uint64_t{kTableRecords});
 
     counting.resetCounts();
     {
       const ReadPass pass(t_->table);
       EXPECT_EQ(c.read(*t_, numbers_), expected);
     }
-    const std::uint64_t batches = kRecords / kReadsPerBatch + 2;
+    const std::uint64_t batches = kTableRecords / kReadsPerBatch + 2;
     EXPECT_LE(counting.counts().locks, batches);
     EXPECT_EQ(counting.counts().unlocks, counting.counts().locks);
     // Header reads, and the pages the first batch loads.
@@ -246,7 +338,7 @@ TEST_F(ReadPassTest, ABatchHoldsOutWritersNotReadersAndTheNextOneSeesTheirCommit
   Next(t_->table);
   ASSERT_EQ(lastError(), 0);
   other.signal();
-  EXPECT_EQ(other.next(), kRecords - 1);
+  EXPECT_EQ(other.next(), kTableRecords - 1);
   EXPECT_FALSE(probe.writerCouldLock());
 
   // SetFile and this many Nexts make the batch.
@@ -263,7 +355,7 @@ TEST_F(ReadPassTest, ABatchHoldsOutWritersNotReadersAndTheNextOneSeesTheirCommit
     lastCode = plainCode(*t_);
   }
   EXPECT_EQ(lastError(), 33);
-  EXPECT_EQ(read, kRecords);
+  EXPECT_EQ(read, kTableRecords);
   EXPECT_EQ(lastCode, -7);
 }
 
@@ -295,7 +387,7 @@ TEST_F(ReadPassTest, PassesNeverSeeHalfACommitAndWritesBetweenThemLoseNothing) {
   int previous = 0;
   int passes = 0;
   int ownAdds = 0;
-  const int everything = kRecords + 2 * kPairs;
+  const int everything = kTableRecords + 2 * kPairs;
   // Bounded by count, not time: the other process ends after its adds.
   for (; passes < 20000; ++passes) {
     int count = 0;
