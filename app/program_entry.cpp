@@ -21,13 +21,17 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: vellico [-h | --help | -v | -V | --version]\n"
+    "Usage: vellico [--data DIR]\n"
+    "       vellico [-h | --help | -v | -V | --version]\n"
     "       vellico COMMAND [OPTION...] [ARGUMENT...]\n"
     "\n"
     "Vellico keeps web bookmarks in folders and files copied web addresses\n"
     "from the tray. Its data files (FOLDER.VDB, VELLIC.VDB), help.txt,\n"
-    "closed.ico, opened.ico and drop.wav live in the current directory.\n"
+    "closed.ico, opened.ico and drop.wav live in the current directory, or\n"
+    "in DIR. One copy runs per display and data folder: starting another\n"
+    "brings the running one forward.\n"
     "\n"
+    "  --data DIR         the folder of the data files (made when missing)\n"
     "  -h, --help         show this text and end\n"
     "  -v, -V, --version  show the version and end\n";
 
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && vellico::app::isCommandWord(argv[1])) {
     return vellico::app::runCommandLine(argc, argv);
   }
-  if (argc > 1) {
+  const bool dataFolder = argc == 3 && std::strcmp(argv[1], "--data") == 0;
+  if (argc > 1 && !dataFolder) {
     const bool help = isOneOf(argv[1], {"-h", "--help"});
     const bool version = isOneOf(argv[1], {"-v", "-V", "--version"});
     if (argc == 2 && (help || version)) {

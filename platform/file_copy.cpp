@@ -20,15 +20,15 @@ std::string targetPath(const std::string& from, const std::string& to) {
   return to.back() == '/' ? to + own : to + "/" + own;
 }
 
-int copyContents(File& source, File& target) {
+FileError copyContents(File& source, File& target) {
   std::vector<char> buffer(kChunk);
   std::uint64_t offset = 0;
   for (;;) {
     const IoResult got = source.read(offset, buffer.data(), buffer.size());
-    if (got.error != 0) return got.error;
-    if (got.bytes == 0) return 0;
+    if (got.error != FileError::kNone) return got.error;
+    if (got.bytes == 0) return FileError::kNone;
     const IoResult put = target.write(offset, buffer.data(), got.bytes);
-    if (put.error != 0) return put.error;
+    if (put.error != FileError::kNone) return put.error;
     if (put.bytes != got.bytes) return FileError::kAccessDenied;  // short write
     offset += got.bytes;
   }
@@ -36,10 +36,11 @@ int copyContents(File& source, File& target) {
 
 }  // namespace
 
-int copyFile(FileSystem& layer, const std::string& from, const std::string& to, bool replace) {
+FileError copyFile(FileSystem& layer, const std::string& from, const std::string& to,
+                   bool replace) {
   const std::string target = targetPath(from, to);
   if (target == from) return FileError::kAccessDenied;  // would truncate the source
-  int error = 0;
+  FileError error = FileError::kNone;
   // Nobody may write the source while it is copied.
   std::unique_ptr<File> source = layer.open(from, OpenMode::kRead | OpenMode::kDenyWrite, &error);
   if (source == nullptr) return error;
@@ -50,22 +51,24 @@ int copyFile(FileSystem& layer, const std::string& from, const std::string& to, 
       layer.open(temporary, OpenMode::kReadWrite | OpenMode::kDenyAll | OpenMode::kCreate, &error);
   if (copy == nullptr) return error;
   error = copy->truncate(0);
-  if (error == 0) error = copyContents(*source, *copy);
-  if (error == 0) error = copy->flush();
+  if (error == FileError::kNone) error = copyContents(*source, *copy);
+  if (error == FileError::kNone) error = copy->flush();
   copy.reset();
-  if (error == 0) error = layer.rename(temporary, target);
-  if (error != 0) layer.remove(temporary);
+  if (error == FileError::kNone) error = layer.rename(temporary, target);
+  if (error != FileError::kNone) layer.remove(temporary);
   return error;
 }
 
-int moveFile(FileSystem& layer, const std::string& from, const std::string& to) {
+FileError moveFile(FileSystem& layer, const std::string& from, const std::string& to) {
   const std::string target = targetPath(from, to);
-  if (target == from) return 0;
+  if (target == from) return FileError::kNone;
   if (!layer.exists(from)) return layer.rename(from, target);  // reports the missing source
   if (layer.exists(target)) return FileError::kFileExists;
-  const int error = layer.rename(from, target);
+  const FileError error = layer.rename(from, target);
   if (error != FileError::kNotSameDevice) return error;
-  if (const int copied = copyFile(layer, from, target, false); copied != 0) return copied;
+  if (const FileError copied = copyFile(layer, from, target, false); copied != FileError::kNone) {
+    return copied;
+  }
   return layer.remove(from);
 }
 

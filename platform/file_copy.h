@@ -4,7 +4,7 @@
 // renamed over the target, so the target is either the old file or the whole
 // new one, never a part. Neither operation replaces an existing target unless
 // asked to; a target that is an existing directory receives the file under
-// its own name. Errors are the file layer's numbers; 80 for a target that
+// its own name. Errors are the file layer's; kFileExists for a target that
 // exists.
 #pragma once
 
@@ -15,16 +15,16 @@
 namespace vellico::platform {
 
 // `layer` is normally FileSystem::current().
-int copyFile(FileSystem& layer, const std::string& from, const std::string& to,
-             bool replace = false);
+FileError copyFile(FileSystem& layer, const std::string& from, const std::string& to,
+                   bool replace = false);
 // Renames when it can; across file systems copies and then removes the source.
-int moveFile(FileSystem& layer, const std::string& from, const std::string& to);
+FileError moveFile(FileSystem& layer, const std::string& from, const std::string& to);
 
 // The same through the layer in use.
-inline int copyFile(const std::string& from, const std::string& to, bool replace = false) {
+inline FileError copyFile(const std::string& from, const std::string& to, bool replace = false) {
   return copyFile(FileSystem::current(), from, to, replace);
 }
-inline int moveFile(const std::string& from, const std::string& to) {
+inline FileError moveFile(const std::string& from, const std::string& to) {
   return moveFile(FileSystem::current(), from, to);
 }
 

@@ -23,8 +23,8 @@ constexpr std::uint64_t kReservedEnd = 0x80000000;
 // Marks numbers that are errno values without a Windows-style counterpart.
 constexpr int kUnmappedErrno = 0x20000000;
 
-int fail(int error) {
-  runtime::recordOsError(error);
+FileError fail(FileError error) {
+  runtime::recordOsError(errorCodeOf(error));
   return error;
 }
 
@@ -40,7 +40,7 @@ bool rangesOverlap(std::uint64_t a, std::uint64_t aLength, std::uint64_t b, std:
   return a < b + bLength && b < a + aLength;
 }
 
-int setLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait) {
+FileError setLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool wait) {
   struct flock request {};
   request.l_type = type;
   request.l_whence = SEEK_SET;
@@ -75,7 +75,7 @@ bool hasWriteAccess(std::uint32_t access) {
 
 // Announces the access and denials of `mode` and tests them against the other
 // openers. REQUIRES: `fd` is readable (shared locks need it).
-int claimSharing(int fd, bool writable, std::uint32_t mode) {
+FileError claimSharing(int fd, bool writable, std::uint32_t mode) {
   const std::uint32_t access = mode & OpenMode::kAccessMask;
   const std::uint32_t sharing = mode & OpenMode::kSharingMask;
   const bool readAccess = hasReadAccess(access);
@@ -84,8 +84,8 @@ int claimSharing(int fd, bool writable, std::uint32_t mode) {
   const bool deniesWrite = sharing == OpenMode::kDenyAll || sharing == OpenMode::kDenyWrite;
 
   // Exclusive guard where the descriptor allows it; shared otherwise (still safe).
-  int error = setLock(fd, writable ? F_WRLCK : F_RDLCK, SharingByte::kGuard, 1, true);
-  if (error != 0) return error;
+  FileError error = setLock(fd, writable ? F_WRLCK : F_RDLCK, SharingByte::kGuard, 1, true);
+  if (error != FileError::kNone) return error;
 
   const std::pair<bool, std::uint64_t> announcements[] = {
       {readAccess, SharingByte::kHasRead},
@@ -94,9 +94,9 @@ int claimSharing(int fd, bool writable, std::uint32_t mode) {
       {deniesWrite, SharingByte::kDeniesWrite},
   };
   for (const auto& [wanted, byte] : announcements) {
-    if (wanted && (error = setLock(fd, F_RDLCK, byte, 1, false)) != 0) break;
+    if (wanted && (error = setLock(fd, F_RDLCK, byte, 1, false)) != FileError::kNone) break;
   }
-  if (error == 0) {
+  if (error == FileError::kNone) {
     const bool conflict = (readAccess && othersHold(fd, SharingByte::kDeniesRead)) ||
                           (writeAccess && othersHold(fd, SharingByte::kDeniesWrite)) ||
                           (deniesRead && othersHold(fd, SharingByte::kHasRead)) ||
@@ -151,7 +151,7 @@ int openDescriptor(const std::string& path, int access, bool create, bool* creat
 
 }  // namespace
 
-int mapErrno(int err, const std::string* path) {
+FileError mapErrno(int err, const std::string* path) {
   switch (err) {
     case 0:
       return FileError::kNone;
@@ -173,9 +173,9 @@ int mapErrno(int err, const std::string* path) {
     case EDQUOT:
       return FileError::kDiskFull;
     case EBADF:
-      return 6;  // invalid handle
+      return FileError::kInvalidHandle;
     case ENOMEM:
-      return 8;  // not enough memory
+      return FileError::kNotEnoughMemory;
     case EXDEV:
       return FileError::kNotSameDevice;
     case EEXIST:
@@ -183,15 +183,15 @@ int mapErrno(int err, const std::string* path) {
     case EINVAL:
       return FileError::kInvalidParameter;
     case ENOTEMPTY:
-      return 145;  // directory not empty
+      return FileError::kDirectoryNotEmpty;
     case ENAMETOOLONG:
-      return 206;  // name too long
+      return FileError::kNameTooLong;
     case EFBIG:
-      return 223;  // file too large
+      return FileError::kFileTooLarge;
     case EIO:
-      return 1117;  // I/O device error
+      return FileError::kDeviceError;
     default:
-      return kUnmappedErrno | err;
+      return static_cast<FileError>(kUnmappedErrno | err);
   }
 }
 
@@ -255,7 +255,7 @@ IoResult PosixFile::write(std::uint64_t offset, const void* buffer, std::size_t 
   return result;
 }
 
-int PosixFile::flush() {
+FileError PosixFile::flush() {
   while (::fdatasync(fd_) != 0) {
     if (errno != EINTR) return fail(mapErrno(errno));
   }
@@ -267,7 +267,7 @@ int PosixFile::flush() {
   return FileError::kNone;
 }
 
-int PosixFile::truncate(std::uint64_t size) {
+FileError PosixFile::truncate(std::uint64_t size) {
   if (!mayWrite()) return fail(FileError::kAccessDenied);
   if (size > kMaxOffset) return fail(FileError::kInvalidParameter);
   while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
@@ -276,14 +276,14 @@ int PosixFile::truncate(std::uint64_t size) {
   return FileError::kNone;
 }
 
-std::int64_t PosixFile::size(int* error) {
+std::int64_t PosixFile::size(FileError* error) {
   // Not fstat: a file whose times were looked at gets fine-grained ones at
   // its next write (multigrain timestamps), and each such change makes the
   // next flush write the inode as well. Every read and write here is
   // positional, so moving the offset does not matter.
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) {
-    const int code = fail(mapErrno(errno));
+    const FileError code = fail(mapErrno(errno));
     if (error != nullptr) *error = code;
     return -1;
   }
@@ -304,7 +304,7 @@ bool PosixFile::isNamed(const std::string& path) {
          open.stx_dev_minor == named.stx_dev_minor;
 }
 
-int PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {
+FileError PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {
   // A length of 0 would mean "to the end of all offsets" to the kernel.
   if (length == 0 || offset > kMaxOffset - length) return fail(FileError::kInvalidParameter);
   if (rangesOverlap(offset, length, kReservedStart, kReservedEnd - kReservedStart)) {
@@ -320,17 +320,27 @@ int PosixFile::lock(std::uint64_t offset, std::uint64_t length, bool wait) {
   // A descriptor that could only be opened read-only cannot hold an exclusive
   // lock; its shared lock still excludes every writer.
   const short type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
-  const int error = setLock(fd_, type, offset, length, wait);
-  if (error != 0) return fail(error);
+  const FileError error = setLock(fd_, type, offset, length, wait);
+  if (error != FileError::kNone) return fail(error);
   held_.emplace_back(offset, length);
   return FileError::kNone;
 }
 
-int PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
+bool PosixFile::lockedElsewhere(std::uint64_t offset, std::uint64_t length) {
+  struct flock probe {};
+  probe.l_type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = static_cast<off_t>(offset);
+  probe.l_len = static_cast<off_t>(length);
+  if (::fcntl(fd_, F_OFD_GETLK, &probe) != 0) return false;
+  return probe.l_type != F_UNLCK;
+}
+
+FileError PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
   for (auto it = held_.begin(); it != held_.end(); ++it) {
     if (it->first == offset && it->second == length) {
-      const int error = setLock(fd_, F_UNLCK, offset, length, false);
-      if (error != 0) return fail(error);
+      const FileError error = setLock(fd_, F_UNLCK, offset, length, false);
+      if (error != FileError::kNone) return fail(error);
       held_.erase(it);
       return FileError::kNone;
     }
@@ -339,8 +349,8 @@ int PosixFile::unlock(std::uint64_t offset, std::uint64_t length) {
 }
 
 std::unique_ptr<File> PosixFileSystem::open(const std::string& path, std::uint32_t mode,
-                                            int* error) {
-  auto report = [error](int code) -> std::unique_ptr<File> {
+                                            FileError* error) {
+  auto report = [error](FileError code) -> std::unique_ptr<File> {
     if (error != nullptr) *error = fail(code);
     return nullptr;
   };
@@ -366,7 +376,7 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, std::uint32
     ::close(fd);
     return report(FileError::kAccessDenied);
   }
-  if (const int code = claimSharing(fd, writable, mode); code != 0) {
+  if (const FileError code = claimSharing(fd, writable, mode); code != FileError::kNone) {
     ::close(fd);
     return report(code);
   }
@@ -374,12 +384,12 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, std::uint32
   return std::make_unique<PosixFile>(fd, mode, created ? directoryOf(path) : std::string());
 }
 
-int PosixFileSystem::remove(const std::string& path) {
+FileError PosixFileSystem::remove(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return fail(mapErrno(errno, &path));
   return FileError::kNone;
 }
 
-int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+FileError PosixFileSystem::rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const int err = errno;
     // A missing destination directory is reported as such, not as a missing source.

@@ -35,13 +35,6 @@
 
 namespace vellico::platform {
 
-// Windows-style numbers for errors the store passes on but has no name for.
-namespace FileError {
-inline constexpr int kInvalidAccess = 12;
-inline constexpr int kInvalidParameter = 87;
-inline constexpr int kNotLocked = 158;
-}  // namespace FileError
-
 // Reserved sharing bytes (see above).
 namespace SharingByte {
 inline constexpr std::uint64_t kGuard = 0x7FFFFF00;
@@ -51,9 +44,9 @@ inline constexpr std::uint64_t kDeniesRead = 0x7FFFFF03;
 inline constexpr std::uint64_t kDeniesWrite = 0x7FFFFF04;
 }  // namespace SharingByte
 
-// Maps an errno value to the store's numbering. `path`, when given, tells a
-// missing file (2) from a missing directory (3).
-int mapErrno(int err, const std::string* path = nullptr);
+// Maps an errno value to the layer's answer. `path`, when given, tells a
+// missing file (kFileNotFound) from a missing directory (kPathNotFound).
+FileError mapErrno(int err, const std::string* path = nullptr);
 
 class PosixFile final : public File {
  public:
@@ -67,11 +60,12 @@ class PosixFile final : public File {
 
   IoResult read(std::uint64_t offset, void* buffer, std::size_t length) override;
   IoResult write(std::uint64_t offset, const void* buffer, std::size_t length) override;
-  int flush() override;
-  int truncate(std::uint64_t size) override;
-  std::int64_t size(int* error = nullptr) override;
-  int lock(std::uint64_t offset, std::uint64_t length, bool wait) override;
-  int unlock(std::uint64_t offset, std::uint64_t length) override;
+  FileError flush() override;
+  FileError truncate(std::uint64_t size) override;
+  std::int64_t size(FileError* error = nullptr) override;
+  FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) override;
+  FileError unlock(std::uint64_t offset, std::uint64_t length) override;
+  bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) override;
   bool isNamed(const std::string& path) override;
 
  private:
@@ -89,10 +83,11 @@ class PosixFile final : public File {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<File> open(const std::string& path, std::uint32_t mode, int* error) override;
-  int remove(const std::string& path) override;
+  std::unique_ptr<File> open(const std::string& path, std::uint32_t mode,
+                             FileError* error) override;
+  FileError remove(const std::string& path) override;
   // Replaces `to` atomically when it exists; the change is synced to disk.
-  int rename(const std::string& from, const std::string& to) override;
+  FileError rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
 };
 

@@ -33,9 +33,7 @@ constexpr std::int32_t kReadWriteDenyNone = 0x42;
 constexpr std::int32_t kReadOnlyDenyNone = 0x40;
 constexpr int kMostSuffixes = 9999;
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 QString storeErrorText() {
   const runtime::ErrorState& state = runtime::errorState();
@@ -344,6 +342,8 @@ Result checkFolderName(const QString& name) {
 struct EncodedBookmark {
   std::uint8_t flags = 0;
   bool addressTooLong = false;
+  bool titleCut = false;  // to fit its fixed-width field
+  bool notesCut = false;
 };
 
 EncodedBookmark encodeBookmark(const Bookmark& bookmark, const std::string& storedFolder) {
@@ -363,6 +363,8 @@ EncodedBookmark encodeBookmark(const Bookmark& bookmark, const std::string& stor
   data::velFolder() = storedFolder;
   data::velAddress() = address;
   data::velNotes() = notes.bytes;
+  encoded.titleCut = storedTitle.cut;
+  encoded.notesCut = notes.cut;
   if (!storedTitle.cut && platform::decodeFieldText(data::velTitle().text()) == title)
     encoded.flags |= kWholeNameInRecord;
   if (!notes.cut && shownNotes(data::velNotes().text()) == bookmark.notes)
@@ -1219,6 +1221,7 @@ Outcome<ImportTally> BookmarkRepository::importBatch(const ImportBatch& batch,
     }
     ids[i] = *made.value;
     ++tally.foldersAdded;
+    if (platform::decodeFieldText(entries.back().stored) != name) ++tally.folderNamesCut;
   }
   std::unordered_map<FolderId, std::string> storedNames;
   for (const FolderEntry& entry : entries) storedNames[entry.id] = entry.stored;
@@ -1257,6 +1260,8 @@ Outcome<ImportTally> BookmarkRepository::importBatch(const ImportBatch& batch,
     item.changed = read.changed.isValid() ? storedDate(read.changed) : item.added;
     if (writeWholeItem(item) != 0) return failed("Cannot keep a bookmark's whole texts", 2);
     ++tally.bookmarksAdded;
+    if (encoded.titleCut) ++tally.titlesCut;
+    if (encoded.notesCut) ++tally.notesCut;
   }
   if (progress) progress(batch.bookmarks.size(), batch.bookmarks.size());
   if (outcome.result = transaction.commit(tables_->folder); outcome.ok()) outcome.value = tally;

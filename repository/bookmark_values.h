@@ -178,7 +178,7 @@ struct ImportBatch {
 // What an import did.
 struct ImportTally {
   int bookmarksAdded = 0;
-  int foldersAdded = 0;    // the others merged with a folder already there
+  int foldersAdded = 0;  // the others merged with a folder already there
   // The folders of the batch that joined one of the same name under the
   // same parent (letter case aside), one already there or one the batch
   // made before; each named once.
@@ -186,6 +186,11 @@ struct ImportTally {
   int alreadyThere = 0;    // skipped: the same address already in that folder
   int addressTooLong = 0;  // skipped: longer than the address field once stored
   QStringList tooLong;     // their titles, or addresses when untitled
+  // Texts of what was written that did not fit the fixed-width fields of FOLDER and VELLIC
+  // and were cut there (the whole ones are kept beside them).
+  int titlesCut = 0;
+  int notesCut = 0;
+  int folderNamesCut = 0;
 };
 
 enum class FailureKind {

@@ -12,9 +12,7 @@
 namespace vellico::repository {
 namespace {
 
-int lastError() {
-  return runtime::errorState().code();
-}
+using runtime::lastError;
 
 // 64-bit multiply-xor hash over 8-byte words: a record of VELLIC is 6555
 // bytes and every snapshot checks each one, so it must be cheap.

@@ -201,26 +201,29 @@ std::int32_t lockFor(LineFile& file, std::int32_t seconds) {
 }
 
 std::int32_t createFile(const std::string& name) {
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   auto file = platform::FileSystem::current().open(
       name,
       platform::OpenMode::kCreate | platform::OpenMode::kReadWrite | platform::OpenMode::kDenyAll,
       &error);
   if (!file) {
-    return error == platform::FileError::kSharingViolation || error == 0 ? ErrorCode::kAccessDenied
-                                                                         : error;
+    return error == platform::FileError::kSharingViolation || error == platform::FileError::kNone
+               ? ErrorCode::kAccessDenied
+               : platform::errorCodeOf(error);
   }
-  if (int cut = file->truncate(0)) return cut;
-  return file->flush();
+  if (const platform::FileError cut = file->truncate(0); cut != platform::FileError::kNone) {
+    return platform::errorCodeOf(cut);
+  }
+  return platform::errorCodeOf(file->flush());
 }
 
-std::int32_t fileServiceError(int error) {
+std::int32_t fileServiceError(platform::FileError error) {
   // A target that exists already, or is held by another opener, is refused access.
   if (error == platform::FileError::kFileExists ||
       error == platform::FileError::kSharingViolation) {
     return ErrorCode::kAccessDenied;
   }
-  return error;
+  return platform::errorCodeOf(error);
 }
 
 std::int32_t send(AsciiState& state, store::DriverCall& call, std::int32_t& result) {
@@ -259,14 +262,14 @@ std::int32_t run(Op op, AsciiState& state, store::TableDeclaration& table, store
       std::string from = declaredName(table);
       std::string to = nameFrom(textArgument(call));
       if (from.empty() || to.empty()) return ErrorCode::kInvalidFilename;
-      int error =
+      const platform::FileError error =
           op == Op::Copy ? platform::copyFile(from, to, true) : platform::moveFile(from, to);
       return fileServiceError(error);
     }
     case Op::Remove: {
       std::string name = declaredName(table);
       if (name.empty()) return ErrorCode::kInvalidFilename;
-      return platform::FileSystem::current().remove(name);
+      return platform::errorCodeOf(platform::FileSystem::current().remove(name));
     }
     case Op::SetFile:
       file.setSequence(1);

@@ -8,12 +8,14 @@
 namespace vellico::textdrv {
 namespace {
 
+using platform::errorCodeOf;
+using platform::FileError;
+
 // The file layer's lock and sharing refusals, in the driver's numbers.
-int lockError(int error) {
-  return error == platform::FileError::kLockViolation ||
-                 error == platform::FileError::kSharingViolation
+int lockError(FileError error) {
+  return error == FileError::kLockViolation || error == FileError::kSharingViolation
              ? ErrorCode::kFileAlreadyLocked
-             : error;
+             : errorCodeOf(error);
 }
 
 }  // namespace
@@ -25,15 +27,15 @@ LineFile::~LineFile() {
 }
 
 int LineFile::open(const std::string& path, std::uint32_t mode, std::string_view options) {
-  int error = 0;
+  FileError error = FileError::kNone;
   std::unique_ptr<platform::File> file = platform::FileSystem::current().open(path, mode, &error);
   if (!file) {
-    if (error == platform::FileError::kSharingViolation || error == 0)
+    if (error == FileError::kSharingViolation || error == FileError::kNone)
       return ErrorCode::kAccessDenied;
-    return error;
+    return errorCodeOf(error);
   }
   std::int64_t size = file->size(&error);
-  if (size < 0) return error != 0 ? error : ErrorCode::kAccessDenied;
+  if (size < 0) return error != FileError::kNone ? errorCodeOf(error) : ErrorCode::kAccessDenied;
 
   file_ = std::move(file);
   fileSize_ = static_cast<std::uint64_t>(size);
@@ -55,7 +57,7 @@ int LineFile::open(const std::string& path, std::uint32_t mode, std::string_view
 int LineFile::close() {
   int error = 0;
   if (lockCount_ > 0) file_->unlock(kFileLockOffset, 1);
-  if (written_) error = file_->flush();
+  if (written_) error = errorCodeOf(file_->flush());
   file_.reset();
   lockCount_ = 0;
   nextPosition_ = 0;
@@ -71,9 +73,9 @@ void LineFile::setSequence(std::uint32_t position) {
 int LineFile::refreshSize() {
   if (!shared_ || settings_.quickScan) return 0;
   // Another program may append or rewrite lines: trust neither size nor buffer.
-  int error = 0;
+  FileError error = FileError::kNone;
   std::int64_t size = file_->size(&error);
-  if (size < 0) return error != 0 ? error : ErrorCode::kAccessDenied;
+  if (size < 0) return error != FileError::kNone ? errorCodeOf(error) : ErrorCode::kAccessDenied;
   fileSize_ = static_cast<std::uint64_t>(size);
   window_.invalidate();
   return 0;
@@ -113,7 +115,7 @@ int LineFile::atEnd(bool& end) {
   if (offset >= fileSize_) return 0;
   unsigned char byte = 0;
   platform::IoResult read = file_->read(offset, &byte, 1);
-  if (read.error != 0) return read.error;
+  if (read.error != FileError::kNone) return errorCodeOf(read.error);
   end = read.bytes == 0 || byte == kCtrlZ;
   return 0;
 }
@@ -122,14 +124,16 @@ int LineFile::writeLine(const char* record, bool atEnd) {
   if (readOnly_) return ErrorCode::kAccessDenied;
   bool tookLock = false;
   if (shared_ && lockCount_ == 0) {
-    if (file_->lock(kFileLockOffset, 1, false) != 0) return ErrorCode::kAccessDenied;
+    if (file_->lock(kFileLockOffset, 1, false) != FileError::kNone) return ErrorCode::kAccessDenied;
     tookLock = true;
   }
   int error = 0;
   if (shared_) {
     // Append at the real end, not over lines another program added meanwhile.
-    std::int64_t size = file_->size(&error);
+    FileError sizeError = FileError::kNone;
+    std::int64_t size = file_->size(&sizeError);
     if (size >= 0) fileSize_ = static_cast<std::uint64_t>(size);
+    error = errorCodeOf(sizeError);
   }
   if (error == 0) {
     std::size_t length = recordLength();
@@ -145,14 +149,15 @@ int LineFile::writeLine(const char* record, bool atEnd) {
     if (at < fileSize_) {
       before.resize(static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), fileSize_ - at)));
       platform::IoResult saved = file_->read(at, before.data(), before.size());
-      error = saved.error;
+      error = errorCodeOf(saved.error);
       before.resize(saved.bytes);
     }
     if (error == 0) {
       platform::IoResult wrote = file_->write(at, line.data(), line.size());
       window_.invalidate();
-      if (wrote.error != 0 || wrote.bytes != line.size()) {
-        error = wrote.error != 0 ? wrote.error : ErrorCode::kAccessDenied;
+      if (wrote.error != FileError::kNone || wrote.bytes != line.size()) {
+        error =
+            wrote.error != FileError::kNone ? errorCodeOf(wrote.error) : ErrorCode::kAccessDenied;
         file_->write(at, before.data(), before.size());
         file_->truncate(fileSize_);
       } else {
@@ -178,7 +183,7 @@ int LineFile::put(const char* record) {
 
 int LineFile::empty() {
   if (readOnly_) return ErrorCode::kAccessDenied;
-  int error = file_->truncate(0);
+  int error = errorCodeOf(file_->truncate(0));
   window_.invalidate();
   if (error != 0) return error;
   fileSize_ = 0;
@@ -192,14 +197,16 @@ int LineFile::lock(bool wait) {
     ++lockCount_;
     return 0;
   }
-  if (int error = file_->lock(kFileLockOffset, 1, wait)) return lockError(error);
+  if (const FileError error = file_->lock(kFileLockOffset, 1, wait); error != FileError::kNone) {
+    return lockError(error);
+  }
   lockCount_ = 1;
   return 0;
 }
 
 int LineFile::unlock() {
   if (--lockCount_ > 0) return 0;
-  return file_->unlock(kFileLockOffset, 1);
+  return errorCodeOf(file_->unlock(kFileLockOffset, 1));
 }
 
 std::uint64_t LineFile::bytes() {

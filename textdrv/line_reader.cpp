@@ -15,7 +15,7 @@ int ReadWindow::cover(platform::File& file, std::uint64_t offset, std::uint64_t&
   std::uint64_t wanted = std::min<std::uint64_t>(buffer_.size(), end - offset);
   platform::IoResult result = file.read(offset, buffer_.data(), wanted);
   length_ = 0;
-  if (result.error != 0) return result.error;
+  if (result.error != platform::FileError::kNone) return platform::errorCodeOf(result.error);
   start_ = offset;
   length_ = result.bytes;
   // The file is shorter than its size said (cut by someone else): it ends here.

@@ -41,6 +41,9 @@ ImportOutcome importBookmarks(repository::BookmarkRepository& repository, const 
     outcome.counts.tooLong << title.trimmed().left(80);
   }
   outcome.counts.foldersMerged = imported.value->foldersMerged;
+  outcome.counts.titlesCut = imported.value->titlesCut;
+  outcome.counts.notesCut = imported.value->notesCut;
+  outcome.counts.folderNamesCut = imported.value->folderNamesCut;
   return outcome;
 }
 
@@ -100,6 +103,16 @@ QString describeImportCounts(const ImportCounts& counts) {
   }
   lines << QStringLiteral("Skipped by kind: %1")
                .arg(kinds.isEmpty() ? QStringLiteral("none") : kinds.join(QLatin1String(", ")));
+  QStringList cut;
+  if (counts.titlesCut) cut << plural(counts.titlesCut, "title", "titles");
+  if (counts.folderNamesCut) {
+    cut << plural(counts.folderNamesCut, "folder name", "folder names");
+  }
+  if (counts.notesCut) cut << plural(counts.notesCut, "note", "notes");
+  if (!cut.isEmpty()) {
+    lines << QStringLiteral("Cut to fit the data files' fields, kept whole beside them: %1")
+                 .arg(cut.join(QLatin1String(", ")));
+  }
   if (!counts.tooLong.isEmpty()) {
     QString listed = counts.tooLong.join(QLatin1String("; "));
     if (counts.addressTooLong > counts.tooLong.size()) listed += QStringLiteral("; ...");

@@ -34,6 +34,11 @@ struct ImportCounts {
   // aside): one already there, or one the file made before; as shown.
   QStringList foldersMerged;
   QStringList tooLong;  // the titles (or addresses) of the ones too long
+  // Texts cut to fit the fixed-width fields of FOLDER and VELLIC (kept whole
+  // beside them).
+  int titlesCut = 0;
+  int notesCut = 0;
+  int folderNamesCut = 0;
 };
 
 // Called now and then with how many of `total` bookmarks are done, last
@@ -59,6 +64,7 @@ ImportOutcome importBookmarkFile(const QString& path, const ImportProgress& prog
 //   Folders merged by name: News, Work
 //   Skipped as already there: 2
 //   Skipped by kind: 1 separator, 2 "javascript:" bookmarklets
+//   Cut to fit the data files' fields, kept whole beside them: 1 title
 QString describeImportCounts(const ImportCounts& counts);
 
 }  // namespace vellico::app

@@ -2,7 +2,8 @@
 // import, the capture window and the command line share: the blanks around
 // an address do not count, nor the letter case of the scheme ("HTTPS://")
 // and the host, nor whether the host is written in Unicode ("bücher.de") or
-// in its IDNA form ("xn--bcher-kva.de"), nor one "/" ending the address. Needs
+// in its IDNA form ("xn--bcher-kva.de"), nor one "/" ending the address; an
+// address without a scheme ("www.example.com") is the one over "http://". Needs
 // Qt Core (for the IDNA form) and no window.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
 #include "data/warning_numbers.h"
+#include "platform/desktop/ansi_text.h"
 #include "platform/desktop/sound.h"
 #include "platform/desktop/window_placement.h"
 #include "repository/address_display.h"
@@ -40,20 +43,59 @@ using ui::Event;
 
 constexpr std::size_t kAddressLength = 1500;
 
-// One line of the folder list.
+// Room for whole texts as field texts (a character that 1252 cannot hold
+// takes up to 10 bytes).
+constexpr std::size_t kTitleRoom = 16384;
+constexpr std::size_t kNotesRoom = 65536;
+constexpr std::size_t kNameRoom = 16384;
+constexpr std::size_t kPathRoom = 8192;
+
+// One line of the folder list: a folder by its path.
 struct FileDropEntry {
-  runtime::String<20> folder;  // a copy of FOL:FOLDER
+  repository::FolderId id = repository::kNoFolder;
+  std::string path;  // a field text
+  QString topName;   // its name when it is at the top level, else empty
 };
+
+// What the window edits.
+struct CaptureValues {
+  std::array<char, kTitleRoom> title;
+  std::array<char, kNotesRoom> notes;
+  std::array<char, kPathRoom> chosen;
+  std::array<char, kNameRoom> newFolder;
+
+  CaptureValues() {
+    title.fill(' ');
+    notes.fill(' ');
+    chosen.fill(' ');
+    newFolder.fill(' ');
+  }
+  template <std::size_t N>
+  static std::string_view textOf(const std::array<char, N>& room) {
+    return runtime::trimTrailingBlanks(std::string_view(room.data(), room.size()));
+  }
+  template <std::size_t N>
+  static void put(std::array<char, N>& room, std::string_view text) {
+    room.fill(' ');
+    std::copy_n(text.begin(), std::min(text.size(), room.size()), room.begin());
+  }
+};
+
+struct CaptureSource {
+  repository::BookmarkRepository* repository = nullptr;
+  FolderChoices folders;
+};
+
+CaptureSource& captureSource() {
+  static CaptureSource source;
+  return source;
+}
 
 using runtime::lastError;
 
 testing::TitleFetched& titleFetchedHook() {
   static testing::TitleFetched hook;
   return hook;
-}
-
-ui::TextVariable bookmarkField(data::FieldSpan span) {
-  return ui::TextVariable::fixed(data::bookmarkRecord.data() + span.offset, span.width);
 }
 
 // "Already in <folder>: <title>" when a bookmark with the same address is
@@ -89,6 +131,7 @@ std::string keptAddressNote(std::string_view address) {
 }
 
 ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop,
+                                               CaptureValues& values,
                                                const std::string& shownAddress,
                                                const std::string& keptNote) {
   ui::WindowDescription description;
@@ -105,23 +148,20 @@ ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntr
   description.controls = {
       ui::fixedText(kString1, "Title for New Bookmark", 42, 3),
       ui::fixedText(kString3, "Folders", 188, 3),
-      ui::entry(kTitle, bookmarkField(data::kVelTitle), 35, 7, 12).reportingChanges(),
-      ui::dropList(kFolderList,
-                   ui::bindList(fileDrop,
-                                [](const FileDropEntry& entry) {
-                                  return ui::ListRow{.text = std::string(entry.folder.trimmed())};
-                                }),
-                   ui::TextVariable::fixed(data::folderRecord.data() + data::kFolFolder.offset,
-                                           data::kFolFolder.width),
-                   5, 154, 12, 92, 12)
+      // Whole titles: the entry scrolls, nothing is cut while typing.
+      ui::entry(kTitle, ui::TextVariable::fixed(values.title), kTitleRoom, 7, 12, 144, 12)
+          .reportingChanges(),
+      ui::dropList(
+          kFolderList,
+          ui::bindList(fileDrop,
+                       [](const FileDropEntry& entry) { return ui::ListRow{.text = entry.path}; }),
+          ui::TextVariable::fixed(values.chosen), 5, 154, 12, 92, 12)
           .column(80)
-          .headed("Folder")
-          .showing(20),
+          .headed("Folder"),
       ui::fixedText(kString2, "Notes", 70, 25),
       ui::button(kNewFolder, "Create New Folder", 155, 30, 92, 12),
-      ui::textBox(kNotes, bookmarkField(data::kVelNotes), 7, 34, 144, 54),
-      ui::entry(kPutInFolder, ui::TextVariable::fixed(globals().putInFolder.bytes().data(), 20), 20,
-                154, 46, 92, 12)
+      ui::textBox(kNotes, ui::TextVariable::fixed(values.notes), 7, 34, 144, 54),
+      ui::entry(kPutInFolder, ui::TextVariable::fixed(values.newFolder), kNameRoom, 154, 46, 92, 12)
           .hide()
           .reportingChanges(),
       // Says when the typed name is a folder that exists in another letter case.
@@ -144,22 +184,26 @@ class CaptureWindow {
       : address_(address),
         stored_(platform::encodeAddress(platform::decodeFieldText(trimmedAddress(address)))),
         keptNote_(keptAddressNote(address)),
+        values_(std::make_unique<CaptureValues>()),
         window_(captureWindowDescription(
-            fileDrop_, platform::encodeFieldText(platform::displayedAddress(stored_)), keptNote_)) {
-  }
+            fileDrop_, *values_, platform::encodeFieldText(platform::displayedAddress(stored_)),
+            keptNote_)) {}
 
   CaptureEnd run();
 
  private:
   void handleEvent();
-  void fillList();  // the folder list from the folder table
+  // The folder list, from the main window's memory or, `fresh`, read anew.
+  void fillList(bool fresh = false);
   bool addBookmark();
   bool takeNewFolder();
   void showFolderNote();
   void fetchTitle();
   void takeFetchedTitle(const FetchedTitle& fetched);
-  // The listed folder that `name` names in any letter case; 0 for none.
+  // The top-level folder that `name` names in any letter case; 0 for none.
   std::size_t listedFolder(std::string_view name) const;
+  // The listed folder with that path, letter case aside; 0 for none.
+  std::size_t listedPath(std::string_view path) const;
 
   // The copied text the window was opened for. The clipboard may hold
   // another by the time the user decides: another copy of the program may
@@ -168,7 +212,11 @@ class CaptureWindow {
   const std::string stored_;    // the address as it is stored: ASCII form, no blanks around
   const std::string keptNote_;  // "Already in ...", or empty
   ui::MemoryList<FileDropEntry> fileDrop_;  // the folder list's lines
+  std::unique_ptr<CaptureValues> values_;   // large: kept off the stack
   ui::Window window_;
+  repository::BookmarkRepository* repository_ = nullptr;
+  std::unique_ptr<repository::BookmarkRepository> ownRepository_;
+  repository::FolderId folder_ = repository::kNoFolder;  // where it is filed
   ProcedureFrame frame_;
   std::uint8_t count_ = 0;  // COUNT: 1 while a new folder is being named
   CaptureEnd end_ = CaptureEnd::Closed;
@@ -181,11 +229,23 @@ CaptureEnd CaptureWindow::run() {
   // A bookmark without an address is never stored.
   if (runtime::trimTrailingBlanks(address_).empty()) return CaptureEnd::Closed;
   frame_.takeRequest();
-  data::velTitle() = "";
-  data::velNotes() = "";
   g.putInFolder = "";
   frame_.useTable(data::folderTable, g.folderUsed);
   frame_.useTable(data::bookmarkTable, g.bookmarkUsed);
+  // It files through the main window's repository; alone, through one of
+  // its own over the same tables.
+  repository_ = captureSource().repository;
+  if (repository_ == nullptr) {
+    auto opened = repository::BookmarkRepository::open({}, repository::OpenMode::kReadWriteCreate);
+    if (!opened.ok()) {
+      ui::message(platform::encodeFieldText(opened.result.message), "Vellico",
+                  ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+      frame_.finish(window_);
+      return CaptureEnd::Closed;
+    }
+    ownRepository_ = std::move(*opened.value);
+    repository_ = ownRepository_.get();
+  }
 
   frame_.open(window_);
   window_.select(kTitle);
@@ -202,6 +262,7 @@ CaptureEnd CaptureWindow::run() {
                       });
   // A fetch still running is dropped with the window.
   fetch_.reset();
+  ownRepository_.reset();
   frame_.finish(window_);
   return end_;
 }
@@ -215,9 +276,9 @@ void CaptureWindow::fetchTitle() {
 }
 
 void CaptureWindow::takeFetchedTitle(const FetchedTitle& fetched) {
-  if (window_.isOpen() && !titleTyped_ && data::velTitle().trimmed().empty() &&
+  if (window_.isOpen() && !titleTyped_ && CaptureValues::textOf(values_->title).empty() &&
       !fetched.title.isEmpty()) {
-    data::velTitle() = platform::encodeFieldText(fetched.title, data::kVelTitle.width).bytes;
+    CaptureValues::put(values_->title, platform::encodeFieldText(fetched.title));
     window_.display(kTitle);
     // Typing replaces the suggestion.
     if (auto* entry = qobject_cast<QLineEdit*>(window_.widget(kTitle))) entry->selectAll();
@@ -226,18 +287,17 @@ void CaptureWindow::takeFetchedTitle(const FetchedTitle& fetched) {
 }
 
 void CaptureWindow::handleEvent() {
-  GlobalState& g = globals();
   if (window_.field() == kPutInFolder && window_.event() == Event::Changed) showFolderNote();
   if (window_.field() == kTitle && window_.event() == Event::Changed) titleTyped_ = true;
   if (window_.field() == kFolderList && window_.event() == Event::Accepted) {
     FileDropEntry chosen;
-    if (fileDrop_.get(window_.entry(), chosen)) g.putInFolder = chosen.folder.text();
+    if (fileDrop_.get(window_.entry(), chosen)) folder_ = chosen.id;
   }
   switch (window_.accepted()) {
     case kNewFolder:
       count_ = 1;
       // The new name starts empty, not as the folder the list shows.
-      g.putInFolder = "";
+      CaptureValues::put(values_->newFolder, "");
       window_.display(kPutInFolder);
       window_.unhide(kPutInFolder);
       window_.select(kPutInFolder);
@@ -257,57 +317,63 @@ void CaptureWindow::handleEvent() {
   }
 }
 
-void CaptureWindow::fillList() {
+void CaptureWindow::fillList(bool fresh) {
   fileDrop_.clear();
-  store::SetKey(data::folKeyFolder);
-  store::TableView view(data::folderTable, &data::folKeyFolder);
-  view.setFilter("");
-  // Without the view the folders are still read in key order, unfiltered.
-  if (view.open() != 0) data::standardWarning(data::WarningNumber::kViewOpenFailed);
-  for (;;) {
-    std::int32_t error = 0;
-    if (view.isOpen()) {
-      error = view.next();
-    } else {
-      store::Next(data::folderTable);
-      error = lastError();
-    }
-    if (error == ErrorCode::kRecordNotAvailable) break;
-    if (error != 0) {
+  std::vector<FolderChoice> folders;
+  if (!fresh && captureSource().repository != nullptr && captureSource().folders) {
+    folders = captureSource().folders();
+  } else {
+    const repository::Outcome<repository::Snapshot> snapshot = repository_->load();
+    if (!snapshot.ok()) {
       data::standardWarning(data::WarningNumber::kRecordRetrievalFailed, "Folder");
       window_.postClose();
       return;
     }
-    fileDrop_.add(FileDropEntry{runtime::String<20>(data::folFolder().text())});
+    folders = folderChoicesOf(*snapshot.value);
   }
-  view.close();
-  if (fileDrop_.empty()) {
-    data::folFolder() = "";
-    return;
+  for (const FolderChoice& choice : folders) {
+    const bool top = !choice.path.contains(QStringLiteral(" \u203A "));
+    fileDrop_.add(FileDropEntry{choice.id, platform::encodeFieldText(choice.path),
+                                top ? choice.path : QString()});
   }
+  folder_ = repository::kNoFolder;
+  if (fileDrop_.empty()) return;
   // The folder of the last capture is offered again; on a first start, or
   // when it is gone, none is, and the bookmark is Unfiled. What the user
   // sees selected is what is stored.
-  const std::size_t last = listedFolder(readLastCaptureFolder());
+  const std::size_t last = listedPath(readLastCaptureFolder());
   window_.select(kFolderList, last);
-  globals().putInFolder = last != 0 ? fileDrop_.at(last).folder.text() : "";
+  if (last != 0) folder_ = fileDrop_.at(last).id;
 }
 
 std::size_t CaptureWindow::listedFolder(std::string_view name) const {
   const QString wanted = platform::decodeFieldText(name).trimmed();
   if (wanted.isEmpty()) return 0;
   for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
-    const QString listed = platform::decodeFieldText(fileDrop_.at(n).folder.text()).trimmed();
-    if (listed.compare(wanted, Qt::CaseInsensitive) == 0) return n;
+    const QString& listed = fileDrop_.at(n).topName;
+    if (!listed.isEmpty() && listed.compare(wanted, Qt::CaseInsensitive) == 0) return n;
+  }
+  return 0;
+}
+
+std::size_t CaptureWindow::listedPath(std::string_view path) const {
+  const QString wanted = platform::decodeFieldText(path).trimmed();
+  if (wanted.isEmpty()) return 0;
+  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
+    if (platform::decodeFieldText(fileDrop_.at(n).path).compare(wanted, Qt::CaseInsensitive) == 0) {
+      return n;
+    }
   }
   return 0;
 }
 
 void CaptureWindow::showFolderNote() {
-  const std::size_t existing = listedFolder(globals().putInFolder.trimmed());
-  const std::string_view listed = existing != 0 ? fileDrop_.at(existing).folder.trimmed() : "";
+  const std::string_view typed = CaptureValues::textOf(values_->newFolder);
+  const std::size_t existing = listedFolder(typed);
+  const std::string_view listed =
+      existing != 0 ? std::string_view(fileDrop_.at(existing).path) : "";
   // The exact name needs no word: it plainly is that folder.
-  if (existing == 0 || listed == globals().putInFolder.trimmed()) {
+  if (existing == 0 || listed == typed) {
     window_.hide(kFolderNote);
     return;
   }
@@ -319,35 +385,37 @@ void CaptureWindow::showFolderNote() {
 // a blank name is Unfiled; any other is stored. False, with the user back
 // at the name, when it could not be stored.
 bool CaptureWindow::takeNewFolder() {
-  GlobalState& g = globals();
-  const std::string typed(g.putInFolder.trimmed());
+  const std::string typed(CaptureValues::textOf(values_->newFolder));
   if (typed.empty()) {
+    folder_ = repository::kNoFolder;
     count_ = 0;
     return true;
   }
   if (const std::size_t existing = listedFolder(typed)) {
-    g.putInFolder = fileDrop_.at(existing).folder.text();
+    folder_ = fileDrop_.at(existing).id;
     count_ = 0;
     return true;
   }
-  data::folFolder() = g.putInFolder.text();
-  store::Add(data::folderTable);
-  if (lastError() != 0) {
+  repository::Folder made;
+  made.name = platform::decodeFieldText(typed).trimmed();
+  const repository::Outcome<repository::FolderId> added = repository_->addFolder(made);
+  if (!added.ok()) {
     // Another copy may have made the folder meanwhile: the list is read
     // again, so the next "Add BookMark" finds it.
-    const std::string reason(runtime::trimTrailingBlanks(runtime::errorState().message()));
-    ui::message("The folder \"" + typed + "\" could not be made (" + reason +
+    ui::message("The folder \"" + typed + "\" could not be made (" +
+                    platform::encodeFieldText(added.result.message) +
                     "). Nothing was stored; check the name and try again.",
                 "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
-    const runtime::String<20> name = g.putInFolder;
-    fillList();
-    g.putInFolder = name;
+    const repository::FolderId shown = folder_;
+    fillList(true);
+    folder_ = shown;
     window_.display(kFolderList);
     window_.display(kPutInFolder);
     showFolderNote();
     window_.select(kPutInFolder);
     return false;
   }
+  folder_ = *added.value;
   count_ = 0;
   return true;
 }
@@ -368,18 +436,32 @@ bool CaptureWindow::addBookmark() {
     return false;
   }
   if (count_ == 1 && !takeNewFolder()) return false;
-  data::velAddress() = stored;
-  data::velFolder() = g.putInFolder.text();
-  store::Add(data::bookmarkTable);
-  if (lastError() != 0) {
+  repository::Bookmark bookmark;
+  bookmark.title = platform::decodeFieldText(CaptureValues::textOf(values_->title));
+  bookmark.address = platform::decodeAddress(stored);
+  QString notes = platform::decodeFieldText(CaptureValues::textOf(values_->notes));
+  notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  bookmark.notes = notes;
+  bookmark.folder = folder_;
+  const repository::Outcome<repository::BookmarkId> added = repository_->addBookmark(bookmark);
+  if (!added.ok()) {
     // Nothing was stored: the address stays on the clipboard and the window
     // stays open, so the user can try again or skip it.
     data::standardWarning(data::WarningNumber::kInsertFailed);
     return false;
   }
-  writeLastCaptureFolder(std::string(g.putInFolder.trimmed()));
+  std::string filedIn;
+  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
+    if (fileDrop_.at(n).id == folder_ && folder_ != repository::kNoFolder)
+      filedIn = fileDrop_.at(n).path;
+  }
+  if (filedIn.empty() && folder_ != repository::kNoFolder) {
+    filedIn = platform::encodeFieldText(
+        platform::decodeFieldText(CaptureValues::textOf(values_->newFolder)).trimmed());
+  }
+  writeLastCaptureFolder(filedIn);
   g.wave = resources::kDropSound;
-  platform::sndPlaySoundA(g.wave.c_str(), platform::SND_SYNC);
+  platform::desktopSound().play(platform::ansiToQString(g.wave.text()));
   return true;
 }
 
@@ -391,6 +473,10 @@ CaptureEnd openCaptureWindow(std::string_view address) {
 
 void setKeptAddressLookup(KeptAddressLookup lookup) {
   keptAddressLookup() = std::move(lookup);
+}
+
+void setCaptureRepository(repository::BookmarkRepository* repository, FolderChoices folders) {
+  captureSource() = CaptureSource{repository, std::move(folders)};
 }
 
 namespace testing {

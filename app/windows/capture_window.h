@@ -22,6 +22,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/windows/bookmark_form.h"
+#include "repository/bookmark_repository.h"
 
 namespace vellico::app {
 
@@ -63,6 +67,12 @@ CaptureEnd openCaptureWindow(std::string_view address);
 // nothing. Without one the bookmark table is read.
 using KeptAddressLookup = std::function<std::string(std::string_view stored)>;
 void setKeptAddressLookup(KeptAddressLookup lookup);
+
+// What the window files through: the main window's repository and its
+// folders by path from memory. Without them (null) the window opens a
+// repository of its own over the tables and reads the folders.
+using FolderChoices = std::function<std::vector<FolderChoice>()>;
+void setCaptureRepository(repository::BookmarkRepository* repository, FolderChoices folders);
 
 namespace testing {
 // Called after the window has looked at a fetched title (taken or not), for

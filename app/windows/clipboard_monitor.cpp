@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/find/web_address.h"
+#include "app/windows/capture_claim.h"
 #include "app/windows/capture_window.h"
 #include "app/windows/global_state.h"
 #include "platform/desktop/clipboard.h"
@@ -43,6 +44,8 @@ void clipboardCheck() {
   if (text.isEmpty() || text == g.seenClipboardText) return;
   // Seen before the window opens: whatever its end, the text is handled.
   g.seenClipboardText = text;
+  // Another running copy saw it first: that copy offers it.
+  if (!claimClipboardText(text)) return;
   // Every character kept: what 1252 cannot hold comes as a reference.
   copyData(platform::encodeFieldText(text));
 }

@@ -23,7 +23,9 @@ void markClipboardSeen();
 // web address, and returns when that window has closed. Whatever the window's
 // end (Add, Skip, the close box), its text is then the one seen last, so it
 // is not offered again until the clipboard has held another text; a later
-// copy of it after another is offered again.
+// copy of it after another is offered again. Of all running copies of the
+// user on this display, only the first to see a text offers it
+// (capture_claim.h).
 void clipboardCheck();
 
 // The program put `text` on the clipboard itself: the check leaves it alone

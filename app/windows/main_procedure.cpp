@@ -99,6 +99,7 @@ void MainProcedure::run() {
   if (opened.ok()) {
     repository_ = std::move(*opened.value);
     tree_.attach(*repository_);
+    setCaptureRepository(repository_.get(), [this] { return tree_.folderChoices(); });
   } else {
     ui::message(platform::encodeFieldText(opened.result.message + QStringLiteral(": ") +
                                           opened.result.where),
@@ -239,6 +240,7 @@ void MainProcedure::byMenuItem(ui::Window& window) {
 void MainProcedure::procedureReturn(ui::Window& window) {
   saveMainWindowPlacement(*window.handle());
   setKeptAddressLookup({});
+  setCaptureRepository(nullptr, {});
   repository_.reset();
   frame_.releaseTables();
   disconnectTrayIcon();

@@ -3,6 +3,7 @@
 # the `vellico` entry starts when no command is given.
 target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/about_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capture_claim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_monitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_hooks.cpp
@@ -11,12 +12,14 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/main_procedure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_description.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/running_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_ending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_routines.cpp
 )
 target_link_libraries(vellico_app PUBLIC
   vellico_data_access vellico_data vellico_ui vellico_platform_desktop vellico_store
-  vellico_textdrv vellico_title_fetch)
+  vellico_textdrv vellico_title_fetch Qt6::Network)
 if(TARGET vellico_resources)
   target_link_libraries(vellico_app PUBLIC vellico_resources)
 endif()

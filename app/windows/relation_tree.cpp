@@ -217,13 +217,21 @@ void RelationTree::editFolder(ui::Window& mainWindow) {
   if (isUnfiledLine(current_)) return;
   if (!reloadForAction(mainWindow)) return;
   const std::uint32_t id = current_.id;
-  globals().globalRequest = Request::kChange;
-  updateFolder();
-  if (globals().globalResponse != Response::kCompleted) return;
+  const std::size_t folder = snapshot_.folderWithId(id);
+  if (folder >= snapshot_.folders().size() || repository_ == nullptr) return;
+  if (!runFolderForm(*repository_, snapshot_.folderValuesOf(folder), snapshot_.folderChoices())) {
+    return;
+  }
   newItem_ = true;
   newItemKind_ = LineKind::Folder;
   newItemId_ = id;
   refreshTree(mainWindow);
+  // Where it is now is shown open.
+  if (const std::size_t moved = snapshot_.folderWithId(id); moved < snapshot_.folders().size()) {
+    expandTo(snapshot_.folders()[moved].parent);
+    fillLines();
+    selectNewItem(mainWindow);
+  }
 }
 
 void RelationTree::editBookmark(ui::Window& mainWindow) {
@@ -256,9 +264,14 @@ void RelationTree::removeEntry(ui::Window& mainWindow) {
     }
     return;
   }
-  globals().globalRequest = Request::kDelete;
-  updateFolder();
-  if (globals().globalResponse == Response::kCompleted) refreshTree(mainWindow);
+  const std::size_t folder = snapshot_.folderWithId(current_.id);
+  if (folder >= snapshot_.folders().size() || repository_ == nullptr) return;
+  const TreeSnapshot::Folder& node = snapshot_.folders()[folder];
+  if (deleteFolderAsked(*repository_, current_.id, platform::decodeFieldText(node.name),
+                        static_cast<int>(snapshot_.bookmarksWithin(folder)),
+                        !node.folders.empty())) {
+    refreshTree(mainWindow);
+  }
 }
 
 void RelationTree::getWeb(ui::Window& mainWindow) {
@@ -354,14 +367,20 @@ void RelationTree::newBookmark(ui::Window& mainWindow) {
 }
 
 void RelationTree::newFolder(ui::Window& mainWindow) {
-  data::folderRecord.fill(' ');
-  globals().globalRequest = Request::kInsert;
-  updateFolder();
-  if (globals().globalResponse != Response::kCompleted) return;
+  if (repository_ == nullptr) return;
+  const std::optional<repository::FolderId> added =
+      runFolderForm(*repository_, repository::Folder{}, snapshot_.folderChoices());
+  if (!added) return;
   newItem_ = true;
   newItemKind_ = LineKind::Folder;
-  newItemId_ = static_cast<std::uint32_t>(store::Pointer(data::folderTable));
+  newItemId_ = *added;
   refreshTree(mainWindow);
+  if (const std::size_t folder = snapshot_.folderWithId(*added);
+      folder < snapshot_.folders().size()) {
+    expandTo(snapshot_.folders()[folder].parent);
+    fillLines();
+    selectNewItem(mainWindow);
+  }
 }
 
 void RelationTree::writeFailed(const repository::Result& result) {

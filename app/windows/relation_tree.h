@@ -131,6 +131,9 @@ class RelationTree {
   // The selected bookmark's address as the status line shows it.
   std::string statusText(ui::Window& mainWindow) const;
 
+  // Every folder by its path, from memory, as the folder lists show them.
+  std::vector<FolderChoice> folderChoices() const { return snapshot_.folderChoices(); }
+
   int controlId() const { return controlId_; }
   // Bookmarks kept in memory since the last rebuild.
   std::size_t keptBookmarks() const { return snapshot_.bookmarks().size(); }

@@ -8,6 +8,7 @@
 #include "app/windows/launching.h"
 #include "platform/desktop/icons.h"
 #include "platform/desktop/tray_icon.h"
+#include "platform/desktop/window_placement.h"
 #include "resources/resource_names.h"
 #include "ui/popup_menu.h"
 #include "ui/window.h"
@@ -67,6 +68,7 @@ TrayState& tray() {
 }
 
 void connectTrayIcon(ui::Window& mainWindow) {
+  tray().main = &mainWindow;
   platform::TrayIcon& icon = platform::desktopTrayIcon();
   QObject::disconnect(tray().clicks);
   tray().clicks = QObject::connect(&icon, &platform::TrayIcon::clicked, &icon,
@@ -78,9 +80,27 @@ void connectTrayIcon(ui::Window& mainWindow) {
 }
 
 void disconnectTrayIcon() {
+  tray().main = nullptr;
   QObject::disconnect(tray().clicks);
   if (tray().active != 0) platform::desktopTrayIcon().hide();
   tray().active = 0;
+}
+
+void comeForward() {
+  ui::Window* main = tray().main;
+  if (main != nullptr) {
+    // The main window's own restore shows it and brings it forward.
+    if (tray().active != 0) {
+      reactivateWindow(*main);
+    } else if (main->isMinimized()) {
+      main->post(ui::Event::Restored);
+    }
+  }
+  ui::Window* front = ui::Window::innermostOpen();
+  if (front == nullptr) return;
+  if (front != main && (front->isMinimized() || !front->isVisible())) front->restore();
+  // Refused while the window is still hidden: its restore raises it then.
+  platform::bringForward(*front->handle());
 }
 
 void addIconToTray(ui::Window& mainWindow) {

@@ -23,6 +23,7 @@ inline constexpr std::string_view kTrayToolTip = "Single Left Click to restore";
 struct TrayState {
   std::uint8_t active = 0;  // 1 while the icon is in the tray
   QMetaObject::Connection clicks;
+  ui::Window* main = nullptr;  // the main window while it runs
 };
 TrayState& tray();
 
@@ -32,6 +33,11 @@ TrayState& tray();
 void connectTrayIcon(ui::Window& mainWindow);
 // At the end of the run: the icon goes, and its clicks reach nothing.
 void disconnectTrayIcon();
+
+// Another start on this desktop asked for the program: the main window
+// comes back from the tray, and the window in front (the main window, a
+// form, the capture window) is shown and raised.
+void comeForward();
 
 // Adds the icon after the window was minimised with no icon in the tray:
 // on success the window is hidden.

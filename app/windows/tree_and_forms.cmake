@@ -4,7 +4,6 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/relation_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree_snapshot.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/record_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bookmark_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_window.cpp

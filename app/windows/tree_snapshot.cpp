@@ -234,6 +234,21 @@ repository::Bookmark TreeSnapshot::valuesOf(const Bookmark& bookmark) const {
   return values;
 }
 
+repository::Folder TreeSnapshot::folderValuesOf(std::size_t folder) const {
+  repository::Folder values;
+  const Folder& node = folders_[folder];
+  values.id = node.id;
+  values.name = platform::decodeFieldText(node.name);
+  values.parent = node.parent < folders_.size() ? folders_[node.parent].id : repository::kNoFolder;
+  return values;
+}
+
+std::size_t TreeSnapshot::bookmarksWithin(std::size_t folder) const {
+  std::size_t count = folders_[folder].bookmarks.size();
+  for (const std::uint32_t inner : folders_[folder].folders) count += bookmarksWithin(inner);
+  return count;
+}
+
 std::vector<FolderChoice> TreeSnapshot::folderChoices() const {
   std::vector<FolderChoice> choices;
   choices.reserve(folders_.size());

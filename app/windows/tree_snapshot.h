@@ -90,6 +90,10 @@ class TreeSnapshot {
   // The bookmark's values as the forms edit them (whole texts, its folder,
   // tags and keyword).
   repository::Bookmark valuesOf(const Bookmark& bookmark) const;
+  // The folder's values as the folder form edits them.
+  repository::Folder folderValuesOf(std::size_t folder) const;
+  // How many bookmarks the folder holds, with those in its folders.
+  std::size_t bookmarksWithin(std::size_t folder) const;
   // Every folder by its path, parents before their folders, as the folder
   // lists show them (without Unfiled).
   std::vector<FolderChoice> folderChoices() const;

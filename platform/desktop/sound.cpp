@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "platform/desktop/ansi_text.h"
 #include "runtime/byte_order.h"
 
 namespace vellico::platform {
@@ -34,6 +34,8 @@ testing::DefaultSound defaultSound = &systemBeep;
 
 // The sound started without waiting, kept until it ends or the next call.
 QPointer<QSoundEffect> backgroundSound;
+
+Sound* replacementSound = nullptr;
 
 // A sound that never reports its end must not hold the program for good.
 constexpr int kLongestWaitMs = 60000;
@@ -143,15 +145,14 @@ bool loaded(QSoundEffect& effect) {
 
 }  // namespace
 
-BOOL sndPlaySoundA(const char* file, UINT flags) {
+bool QtSound::play(const QString& file, SoundOptions options) {
   stopBackgroundSound();
-  if (file == nullptr) return kTrue;
-  const bool withDefault = (flags & SND_NODEFAULT) == 0;
-  const QFileInfo info(ansiToQString(file));
+  const bool withDefault = options.defaultSound;
+  const QFileInfo info(file);
   const qint64 length = info.isFile() ? playableWaveLength(info.absoluteFilePath()) : -1;
   if (length < 0 || !soundServerRuns() || QMediaDevices::audioOutputs().isEmpty()) {
     if (withDefault) defaultSound();
-    return kFalse;
+    return false;
   }
 
   auto* effect = new QSoundEffect;
@@ -159,16 +160,16 @@ BOOL sndPlaySoundA(const char* file, UINT flags) {
   if (!loaded(*effect)) {
     delete effect;
     if (withDefault) defaultSound();
-    return kFalse;
+    return false;
   }
-  if ((flags & SND_ASYNC) != 0) {
-    if ((flags & SND_LOOP) != 0) effect->setLoopCount(QSoundEffect::Infinite);
+  if (!options.toTheEnd) {
+    if (options.repeat) effect->setLoopCount(QSoundEffect::Infinite);
     QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
       if (!effect->isPlaying()) effect->deleteLater();
     });
     backgroundSound = effect;
     effect->play();
-    return kTrue;
+    return true;
   }
   QElapsedTimer playing;
   playing.start();
@@ -191,7 +192,20 @@ BOOL sndPlaySoundA(const char* file, UINT flags) {
   const bool played = started && effect->status() != QSoundEffect::Error;
   delete effect;
   if (!played && withDefault) defaultSound();
-  return played ? kTrue : kFalse;
+  return played;
+}
+
+void QtSound::stop() {
+  stopBackgroundSound();
+}
+
+Sound& desktopSound() {
+  static QtSound qtSound;
+  return replacementSound != nullptr ? *replacementSound : qtSound;
+}
+
+Sound* replaceDesktopSound(Sound* sound) {
+  return std::exchange(replacementSound, sound);
 }
 
 namespace testing {

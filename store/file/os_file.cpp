@@ -47,10 +47,13 @@ OsFile::~OsFile() {
 
 int OsFile::open(const std::string& name, std::uint32_t layerMode, std::string_view owner) {
   close();
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   name_ = name;
   file_ = platform::FileSystem::current().open(name, layerMode, &error);
-  if (file_ == nullptr) return error != 0 ? error : platform::FileError::kAccessDenied;
+  if (file_ == nullptr) {
+    return platform::errorCodeOf(
+        error != platform::FileError::kNone ? error : platform::FileError::kAccessDenied);
+  }
   if (!owner.empty()) cipher_.emplace(owner);
   return 0;
 }
@@ -60,7 +63,9 @@ std::size_t OsFile::read(std::uint64_t offset, void* buffer, std::size_t length)
   if (file_ == nullptr) return 0;
   writePending();
   const platform::IoResult result = file_->read(offset, buffer, length);
-  if (result.error != 0) unreadableDataFile(name_, result.error);
+  if (result.error != platform::FileError::kNone) {
+    unreadableDataFile(name_, platform::errorCodeOf(result.error));
+  }
   if (cipher_ && result.bytes == length) {
     cipher_->decipher(static_cast<std::uint8_t*>(buffer), length);
   }
@@ -92,10 +97,10 @@ void OsFile::writePending() {
   if (file_ != nullptr && writeError_ == 0) {
     const platform::IoResult result =
         file_->write(pendingOffset_, pending_.data(), pending_.size());
-    if (result.error != 0) {
-      writeError_ = result.error;
+    if (result.error != platform::FileError::kNone) {
+      writeError_ = platform::errorCodeOf(result.error);
     } else if (result.bytes != pending_.size()) {
-      writeError_ = platform::FileError::kAccessDenied;
+      writeError_ = platform::errorCodeOf(platform::FileError::kAccessDenied);
     }
   }
   pending_.clear();
@@ -115,16 +120,20 @@ void OsFile::flush() {
   if (file_ == nullptr) return;
   writePending();
   ++flushCount_;
-  const int error = file_->flush();
+  const platform::FileError error = file_->flush();
   // Data that may not have reached the disk must fail the commit like a lost write.
-  if (error != 0 && writeError_ == 0) writeError_ = error;
+  if (error != platform::FileError::kNone && writeError_ == 0) {
+    writeError_ = platform::errorCodeOf(error);
+  }
 }
 
 void OsFile::truncateAt(std::uint64_t size) {
   if (file_ == nullptr) return;
   writePending();
-  const int error = file_->truncate(size);
-  if (error != 0 && writeError_ == 0) writeError_ = error;
+  const platform::FileError error = file_->truncate(size);
+  if (error != platform::FileError::kNone && writeError_ == 0) {
+    writeError_ = platform::errorCodeOf(error);
+  }
 }
 
 std::int64_t OsFile::size() {
@@ -156,7 +165,7 @@ bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(kZeros.size(), ahead - at));
     const platform::IoResult result = file_->write(at, kZeros.data(), length);
-    written = result.error == 0 && result.bytes == length;
+    written = result.error == platform::FileError::kNone && result.bytes == length;
     at += length;
   }
   // Zeros that did get written would only take the room the commit needs.
@@ -175,33 +184,55 @@ std::chrono::milliseconds OsFile::lockWait() {
 
 int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   if (numberPlusOne != 0 && reader) internalError(InternalCheck::kLockNamesBoth);
-  if (file_ == nullptr) return platform::FileError::kAccessDenied;
+  if (file_ == nullptr) return platform::errorCodeOf(platform::FileError::kAccessDenied);
   writePending();
   if (!wait) {
     const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-    return file_->lock(range.offset, range.length, false);
+    return platform::errorCodeOf(file_->lock(range.offset, range.length, false));
   }
   // A reader that finds its byte taken moves on to the next one; when the
   // next is taken too, a writer most likely holds the whole range, so it
   // waits for that. The wait is bounded: a writer that stopped (Ctrl-Z,
   // SIGSTOP) must not freeze every other copy. It pauses instead of
   // spinning, and lets the window system look at its queue meanwhile.
+  //
+  // Readers come one after another and a writer that only tried now and
+  // then would seldom find the range free: a waiting writer holds the intent
+  // byte, and readers let it go first.
   platform::Clock& clock = platform::Clock::current();
   const std::int64_t deadline = clock.milliseconds() + lockWaitLimit.count();
+  const bool writerRange = numberPlusOne == 0 && !reader;
+  bool intentHeld = false;
   std::int64_t pause = 1;
+  const auto waitABit = [&] {
+    if (clock.milliseconds() >= deadline) return false;
+    runtime::peekMessages();
+    clock.sleep(pause);
+    pause = std::min<std::int64_t>(pause * 2, 16);
+    return true;
+  };
+  if (reader && numberPlusOne == 0) {
+    while (file_->lockedElsewhere(kWriterIntent, 1)) {
+      if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
+    }
+  }
+  int error = 0;
   for (std::uint32_t failures = 0;; ++failures) {
     const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-    const int error = file_->lock(range.offset, range.length, false);
-    if (error != platform::FileError::kLockViolation) return error;
+    const platform::FileError result = file_->lock(range.offset, range.length, false);
+    error = platform::errorCodeOf(result);
+    if (result != platform::FileError::kLockViolation) break;
     if (reader && failures < 2) {
       readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
       continue;
     }
-    if (clock.milliseconds() >= deadline) return platform::FileError::kLockViolation;
-    runtime::peekMessages();
-    clock.sleep(pause);
-    pause = std::min<std::int64_t>(pause * 2, 16);
+    if (writerRange && !intentHeld) {
+      intentHeld = file_->lock(kWriterIntent, 1, false) == platform::FileError::kNone;
+    }
+    if (!waitABit()) break;
   }
+  if (intentHeld) file_->unlock(kWriterIntent, 1);
+  return error;
 }
 
 void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {
@@ -210,7 +241,8 @@ void OsFile::unlock(std::uint32_t numberPlusOne, bool reader) {
   // Whoever takes the range next must find every write made under it.
   writePending();
   const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
-  if (file_->unlock(range.offset, range.length) != 0) internalError(InternalCheck::kUnlockFailed);
+  if (file_->unlock(range.offset, range.length) != platform::FileError::kNone)
+    internalError(InternalCheck::kUnlockFailed);
 }
 
 void OsFile::close() {
@@ -221,7 +253,7 @@ void OsFile::close() {
 
 int OsFile::remove(const std::string& name) {
   close();
-  return platform::FileSystem::current().remove(name);
+  return platform::errorCodeOf(platform::FileSystem::current().remove(name));
 }
 
 }  // namespace vellico::store

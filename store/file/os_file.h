@@ -26,6 +26,7 @@
 // Lock regions, all far beyond any data:
 //   writer lock     0x80000000 + 0 .. 0x3FE  (1023 bytes, covers every reader slot)
 //   reader lock     0x80000000 + readerSlot  (1 byte, slot kept inside 0..1022)
+//   writer intent   0x80000000 + 0x3FF       (1 byte, held while a writer waits)
 //   lock number n   0x80000400 + n + 1       (1 byte)
 #pragma once
 
@@ -46,6 +47,10 @@ inline constexpr std::uint64_t kLockBase = 0x80000000ULL;
 inline constexpr std::uint64_t kWriterLockLength = 0x3FF;
 inline constexpr std::uint64_t kLockNumberBase = 0x80000400ULL;
 inline constexpr std::uint32_t kReaderSlots = 1023;
+// Held by a writer while it waits for the writer range: readers that have
+// not taken their slot yet wait for it, so that a stream of readers cannot
+// keep a writer out. Just beyond the writer range.
+inline constexpr std::uint64_t kWriterIntent = kLockBase + kWriterLockLength;
 
 class OsFile {
  public:
@@ -59,7 +64,7 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
 
   // Opens `name` with the file layer's `layerMode`; the cipher is built from
-  // a non-empty `owner`. Returns the layer's error (0 on success).
+  // a non-empty `owner`. Returns the code of the layer's answer (0 on success).
   int open(const std::string& name, std::uint32_t layerMode, std::string_view owner);
   bool isOpen() const { return file_ != nullptr; }
 
@@ -96,7 +101,7 @@ class OsFile {
   void unlock(std::uint32_t numberPlusOne, bool reader);
 
   void close();
-  // Closes the handle if open and deletes `name`; 0 or the layer's error.
+  // Closes the handle if open and deletes `name`; 0 or the code of the layer's answer.
   int remove(const std::string& name);
 
   // The error of the first failed write, after the joined writes are handed on.

@@ -56,7 +56,9 @@ int StoreFile::open(const std::string& name, std::uint32_t mode, std::string_vie
   denyWriteMode_ = (mode & StoreMode::kSharingMask) == StoreMode::kDenyWrite;
 
   int error = osFile_.open(name, layerModeFor(mode, othersMayWrite_), owner);
-  if (error == platform::FileError::kSharingViolation) error = ErrorCode::kAccessDenied;
+  if (error == platform::errorCodeOf(platform::FileError::kSharingViolation)) {
+    error = ErrorCode::kAccessDenied;
+  }
   if (error != 0) return error;
   if (!checkHeader() || !holdsItsData()) {
     releaseOperationLock();
@@ -163,7 +165,7 @@ bool StoreFile::checkHeader() {
   if (!operationLocked_ && othersMayWrite_) {
     headerError_ = osFile_.lock(0, readerMode_, true);
     // Held past the wait: another process holds the file (and may have stopped).
-    if (headerError_ == platform::FileError::kLockViolation) {
+    if (headerError_ == platform::errorCodeOf(platform::FileError::kLockViolation)) {
       headerError_ = ErrorCode::kFileAlreadyLocked;
     }
     if (headerError_ != 0) return false;

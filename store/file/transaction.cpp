@@ -85,7 +85,7 @@ TransactionState transactionState(StoreFile& file) {
     error = control.open(controlFile, kControlReadMode);
   }
   // A control file that does not exist holds no id: the commit point was passed.
-  if (error == platform::FileError::kFileNotFound || error == platform::FileError::kPathNotFound) {
+  if (error == ErrorCode::kFileNotFound || error == ErrorCode::kPathNotFound) {
     return TransactionState::kCommitted;
   }
   if (error != 0) return TransactionState::kUndecided;
@@ -275,14 +275,16 @@ int Transaction::openControlFile(StoreFile& control) {
   if (error != ErrorCode::kInvalidDataFile) return error;
   // A file shorter than a header never held an id: its first commit puts a
   // whole header down before anything else. Made anew, nothing is lost.
-  int sizeError = 0;
+  platform::FileError sizeError = platform::FileError::kNone;
   std::int64_t size = -1;
   if (auto file = platform::FileSystem::current().open(
           controlFile_, platform::OpenMode::kRead | platform::OpenMode::kDenyNone, &sizeError)) {
     size = file->size();
   }
   if (size < 0 || size >= static_cast<std::int64_t>(kHeaderSize)) return error;
-  if (platform::FileSystem::current().remove(controlFile_) != 0) return error;
+  if (platform::FileSystem::current().remove(controlFile_) != platform::FileError::kNone) {
+    return error;
+  }
   return control.open(controlFile_, kControlCommitMode);
 }
 

@@ -387,26 +387,28 @@ IntegrityReport checkIntegrityOfImage(std::span<const std::uint8_t> file,
 IntegrityReport checkIntegrity(const std::string& path, const IntegrityOptions& options) {
   namespace OpenMode = platform::OpenMode;
   IntegrityReport failed;
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   auto file =
       platform::FileSystem::current().open(path, OpenMode::kRead | OpenMode::kDenyNone, &error);
   if (!file) {
-    failed.findings.push_back(
-        {-1, "cannot open " + path + " (error " + std::to_string(error) + ")"});
+    failed.findings.push_back({-1, "cannot open " + path + " (error " +
+                                       std::to_string(platform::errorCodeOf(error)) + ")"});
     return failed;
   }
   // Hold a reader slot, moving on past slots that other readers hold.
   std::optional<std::uint64_t> slot;
   for (std::uint32_t attempt = 0; attempt < kReaderSlots && !slot; ++attempt) {
-    if (file->lock(kLockBase + attempt, 1, false) == 0) slot = kLockBase + attempt;
+    if (file->lock(kLockBase + attempt, 1, false) == platform::FileError::kNone) {
+      slot = kLockBase + attempt;
+    }
   }
   // Every slot taken: a writer holds the range. It is waited for as the
   // store waits, and no longer: it may have been stopped.
   platform::Clock& clock = platform::Clock::current();
   const std::int64_t deadline = clock.milliseconds() + OsFile::lockWait().count();
   while (!slot) {
-    const int lockError = file->lock(kLockBase, 1, false);
-    if (lockError == 0) {
+    const platform::FileError lockError = file->lock(kLockBase, 1, false);
+    if (lockError == platform::FileError::kNone) {
       slot = kLockBase;
     } else if (lockError != platform::FileError::kLockViolation) {
       failed.findings.push_back({-1, "cannot take a reader slot of " + path});
@@ -429,7 +431,7 @@ IntegrityReport checkIntegrity(const std::string& path, const IntegrityOptions& 
       std::size_t done = 0;
       while (done < length) {
         const auto got = file->read(offset + done, bytes.data() + done, length - done);
-        if (got.error != 0 || got.bytes == 0) break;
+        if (got.error != platform::FileError::kNone || got.bytes == 0) break;
         done += got.bytes;
       }
       bytes.resize(done);

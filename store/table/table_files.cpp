@@ -47,8 +47,9 @@ bool wholeFile(const std::string& declared, const std::string& target, bool move
   } else if (runtime::fullPath(target, kDataFileExtension, &to) != 0) {
     return false;
   }
-  const int error = move ? platform::moveFile(from, to) : platform::copyFile(from, to);
-  return error == 0;
+  const platform::FileError error =
+      move ? platform::moveFile(from, to) : platform::copyFile(from, to);
+  return error == platform::FileError::kNone;
 }
 
 // A copy of one source record for the target table: the table number

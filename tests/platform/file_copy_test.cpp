@@ -45,11 +45,11 @@ TEST_F(FileCopyTest, CopyMakesAWholeCopy) {
   std::string content(200'000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   write("A.VDB", content);
-  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB")), 0);
+  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB")), platform::FileError::kNone);
   EXPECT_EQ(read("B.VDB"), content);
   EXPECT_EQ(read("A.VDB"), content);
   write("EMPTY.VDB", "");
-  EXPECT_EQ(copyFile(layer_, path("EMPTY.VDB"), path("C.VDB")), 0);
+  EXPECT_EQ(copyFile(layer_, path("EMPTY.VDB"), path("C.VDB")), platform::FileError::kNone);
   EXPECT_EQ(read("C.VDB"), "");
   expectOnly({"A.VDB", "B.VDB", "EMPTY.VDB", "C.VDB"});
 }
@@ -61,7 +61,7 @@ TEST_F(FileCopyTest, CopyErrorsLoseNothing) {
   struct Case {
     std::string from, to;
     bool replace;
-    int error;
+    platform::FileError error;
   } cases[] = {
       {"MISSING.VDB", "X.VDB", false, FileError::kFileNotFound},
       {"nodir/A.VDB", "X.VDB", false, FileError::kPathNotFound},
@@ -81,16 +81,16 @@ TEST_F(FileCopyTest, CopyReplacesWhenAskedAndIntoDirectories) {
   write("A.VDB", "source");
   write("B.VDB", "a longer old target");
   fs::create_directory(path("sub"));
-  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB"), true), 0);
+  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB"), true), platform::FileError::kNone);
   EXPECT_EQ(read("B.VDB"), "source");
-  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("sub")), 0);
+  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("sub")), platform::FileError::kNone);
   EXPECT_EQ(read("sub/A.VDB"), "source");
   EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("sub")), FileError::kFileExists);
 }
 
 TEST_F(FileCopyTest, CopyRespectsAWriterThatDeniesReading) {
   write("A.VDB", "source");
-  int error = -1;
+  platform::FileError error = static_cast<platform::FileError>(-1);
   auto holder = layer_.open(path("A.VDB"), OpenMode::kReadWrite | OpenMode::kDenyAll, &error);
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB")), FileError::kSharingViolation);
@@ -99,7 +99,7 @@ TEST_F(FileCopyTest, CopyRespectsAWriterThatDeniesReading) {
   EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB")), FileError::kSharingViolation)
       << "a file open for writing elsewhere cannot be copied consistently";
   writer.reset();
-  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB")), 0);
+  EXPECT_EQ(copyFile(layer_, path("A.VDB"), path("B.VDB")), platform::FileError::kNone);
   expectOnly({"A.VDB", "B.VDB"});
 }
 
@@ -109,13 +109,13 @@ TEST_F(FileCopyTest, Move) {
   fs::create_directory(path("sub"));
   struct Case {
     std::string from, to;
-    int error;
+    platform::FileError error;
   } cases[] = {
       {"MISSING.VDB", "X.VDB", FileError::kFileNotFound},
       {"A.VDB", "B.VDB", FileError::kFileExists},
       {"A.VDB", "nodir/X.VDB", FileError::kPathNotFound},
-      {"A.VDB", "C.VDB", 0},
-      {"C.VDB", "sub", 0},
+      {"A.VDB", "C.VDB", FileError::kNone},
+      {"C.VDB", "sub", FileError::kNone},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(moveFile(layer_, path(c.from), path(c.to)), c.error) << c.from << " " << c.to;
@@ -128,12 +128,15 @@ TEST_F(FileCopyTest, Move) {
 // A layer that fails every open, to show which layer the short forms use.
 class FullDiskLayer final : public FileSystem {
  public:
-  std::unique_ptr<File> open(const std::string&, std::uint32_t, int* error) override {
+  std::unique_ptr<File> open(const std::string&, std::uint32_t,
+                             platform::FileError* error) override {
     *error = FileError::kDiskFull;
     return nullptr;
   }
-  int remove(const std::string&) override { return 0; }
-  int rename(const std::string&, const std::string&) override { return FileError::kDiskFull; }
+  platform::FileError remove(const std::string&) override { return platform::FileError::kNone; }
+  platform::FileError rename(const std::string&, const std::string&) override {
+    return FileError::kDiskFull;
+  }
   bool exists(const std::string& path) override { return path.ends_with("A.VDB"); }
 };
 
@@ -144,8 +147,8 @@ TEST_F(FileCopyTest, ShortFormsUseTheInstalledLayer) {
   EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), FileError::kDiskFull);
   EXPECT_EQ(moveFile(path("A.VDB"), path("B.VDB")), FileError::kDiskFull);
   FileSystem::install(nullptr);
-  EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), 0);
-  EXPECT_EQ(moveFile(path("A.VDB"), path("C.VDB")), 0);
+  EXPECT_EQ(copyFile(path("A.VDB"), path("B.VDB")), platform::FileError::kNone);
+  EXPECT_EQ(moveFile(path("A.VDB"), path("C.VDB")), platform::FileError::kNone);
   expectOnly({"B.VDB", "C.VDB"});
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/os_error.h"
@@ -27,16 +28,16 @@ using namespace OpenMode;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  std::unique_ptr<File> open(std::uint32_t mode, int* error = nullptr) {
-    int code = -1;
+  std::unique_ptr<File> open(std::uint32_t mode, FileError* error = nullptr) {
+    FileError code = static_cast<FileError>(-1);
     auto file = layer_.open(path_, mode, &code);
     if (error != nullptr) *error = code;
     return file;
   }
   std::unique_ptr<File> create() {
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     auto file = open(kReadWrite | kDenyNone | kCreate, &error);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(error, FileError::kNone);
     return file;
   }
 
@@ -103,13 +104,13 @@ TEST_F(PosixFileSystemTest, ReadWriteTruncateAndSize) {
   const std::string text = "bookmarks";
   IoResult written = file->write(100, text.data(), text.size());
   EXPECT_EQ(written.bytes, text.size());
-  EXPECT_EQ(written.error, 0);
-  EXPECT_EQ(file->flush(), 0);
+  EXPECT_EQ(written.error, platform::FileError::kNone);
+  EXPECT_EQ(file->flush(), platform::FileError::kNone);
   EXPECT_EQ(file->size(), 109);
 
   std::string back(20, '?');
   IoResult read = file->read(100, back.data(), back.size());
-  EXPECT_EQ(read.error, 0);
+  EXPECT_EQ(read.error, platform::FileError::kNone);
   EXPECT_EQ(read.bytes, text.size()) << "a read past the end stops at the end";
   EXPECT_EQ(back.substr(0, text.size()), text);
 
@@ -117,7 +118,7 @@ TEST_F(PosixFileSystemTest, ReadWriteTruncateAndSize) {
   EXPECT_EQ(file->read(0, hole, 4).bytes, 4u);
   EXPECT_EQ(std::string(hole, 4), std::string(4, '\0'));
 
-  EXPECT_EQ(file->truncate(104), 0);
+  EXPECT_EQ(file->truncate(104), platform::FileError::kNone);
   EXPECT_EQ(file->size(), 104);
   EXPECT_EQ(file->read(200, back.data(), 1).bytes, 0u);
 }
@@ -142,7 +143,7 @@ TEST_F(PosixFileSystemTest, DescriptorsAreClosedOnExec) {
 TEST_F(PosixFileSystemTest, ReadsLeaveTheAccessTimeOfAnOwnFileAsItWas) {
   {
     auto file = create();
-    ASSERT_EQ(file->write(0, "bookmarks", 9).error, 0);
+    ASSERT_EQ(file->write(0, "bookmarks", 9).error, FileError::kNone);
   }
   // An access time older than the change: a plain read would renew it.
   const timespec times[2] = {{1000000, 0}, {0, UTIME_NOW}};
@@ -164,7 +165,7 @@ TEST_F(PosixFileSystemTest, ReadsLeaveTheAccessTimeOfAnOwnFileAsItWas) {
 TEST_F(PosixFileSystemTest, CreateKeepsExistingContent) {
   {
     auto file = create();
-    ASSERT_EQ(file->write(0, "abc", 3).error, 0);
+    ASSERT_EQ(file->write(0, "abc", 3).error, FileError::kNone);
   }
   auto again = create();
   EXPECT_EQ(again->size(), 3);
@@ -177,11 +178,11 @@ TEST_F(PosixFileSystemTest, AccessModeIsEnforced) {
   char byte = 'x';
   EXPECT_EQ(reader->write(0, &byte, 1).error, FileError::kAccessDenied);
   EXPECT_EQ(reader->truncate(0), FileError::kAccessDenied);
-  EXPECT_EQ(runtime::lastOsError(), FileError::kAccessDenied);
+  EXPECT_EQ(runtime::lastOsError(), platform::errorCodeOf(FileError::kAccessDenied));
 
   auto writer = open(kWrite | kDenyNone);
   ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(writer->write(0, &byte, 1).error, 0);
+  EXPECT_EQ(writer->write(0, &byte, 1).error, FileError::kNone);
   EXPECT_EQ(writer->read(0, &byte, 1).error, FileError::kAccessDenied);
 }
 
@@ -190,7 +191,7 @@ TEST_F(PosixFileSystemTest, OpenErrors) {
   struct Case {
     std::string path;
     std::uint32_t mode;
-    int error;
+    FileError error;
   } cases[] = {
       {"/MISSING.VDB", kReadWrite | kDenyNone, FileError::kFileNotFound},
       {"/nodir/MISSING.VDB", kReadWrite | kDenyNone, FileError::kPathNotFound},
@@ -201,24 +202,24 @@ TEST_F(PosixFileSystemTest, OpenErrors) {
       {"/NEW.VDB", kRead | 0x50 | kCreate, FileError::kInvalidAccess},
   };
   for (const Case& c : cases) {
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     runtime::recordOsError(0);
     EXPECT_EQ(layer_.open(dir_ + c.path, c.mode, &error), nullptr) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
-    EXPECT_EQ(runtime::lastOsError(), c.error) << c.path;
+    EXPECT_EQ(runtime::lastOsError(), errorCodeOf(c.error)) << c.path;
   }
   EXPECT_FALSE(layer_.exists(dir_ + "/NEW.VDB")) << "a refused mode creates nothing";
 }
 
 TEST_F(PosixFileSystemTest, FullDiskAndTooManyOpenFiles) {
   // /dev/full fails every write with ENOSPC.
-  int error = -1;
+  FileError error = static_cast<FileError>(-1);
   auto full = layer_.open("/dev/full", kReadWrite | kDenyNone, &error);
-  ASSERT_NE(full, nullptr) << error;
+  ASSERT_NE(full, nullptr) << errorCodeOf(error);
   const char data[16] = {};
   const IoResult result = full->write(0, data, sizeof data);
   EXPECT_EQ(result.error, FileError::kDiskFull);
-  EXPECT_EQ(runtime::lastOsError(), FileError::kDiskFull);
+  EXPECT_EQ(runtime::lastOsError(), platform::errorCodeOf(FileError::kDiskFull));
 
   { ASSERT_NE(create(), nullptr); }
   const std::string path = path_;
@@ -229,15 +230,21 @@ TEST_F(PosixFileSystemTest, FullDiskAndTooManyOpenFiles) {
     PosixFileSystem layer;
     std::vector<std::unique_ptr<File>> files;
     for (int i = 0; i < 16; ++i) {
-      int code = -1;
+      FileError code = static_cast<FileError>(-1);
       auto file = layer.open(path, kReadWrite | kDenyNone, &code);
-      if (file == nullptr) return code;
+      if (file == nullptr) return errorCodeOf(code);
       files.push_back(std::move(file));
     }
     return 0;
   });
-  EXPECT_EQ(limited.result(), FileError::kTooManyOpenFiles);
+  EXPECT_EQ(limited.result(), errorCodeOf(FileError::kTooManyOpenFiles));
 }
+
+// The layer's answers are a type of their own, never mixed silently with
+// the store's codes; errorCodeOf gives the number the store posts.
+static_assert(!std::is_convertible_v<FileError, int>);
+static_assert(errorCodeOf(FileError::kSharingViolation) == 32);
+static_assert(errorCodeOf(FileError::kLockViolation) == 33);
 
 TEST(MapErrnoTest, NumbersTheStoreKnows) {
   struct Case {
@@ -249,7 +256,7 @@ TEST(MapErrnoTest, NumbersTheStoreKnows) {
       {ENOSPC, 112}, {EDQUOT, 112}, {EEXIST, 80}, {EIO, 1117},
       {EINVAL, 87},  {ENOMEM, 8},   {EBADF, 6},   {ECHILD, 0x20000000 | ECHILD},
   };
-  for (const Case& c : cases) EXPECT_EQ(mapErrno(c.err), c.code) << c.err;
+  for (const Case& c : cases) EXPECT_EQ(errorCodeOf(mapErrno(c.err)), c.code) << c.err;
 }
 
 TEST_F(PosixFileSystemTest, PermissionDeniedForAnotherUser) {
@@ -268,28 +275,28 @@ TEST_F(PosixFileSystemTest, PermissionDeniedForAnotherUser) {
   };
   const std::string path = path_;
   Child writer(asOtherUser([path] {
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     PosixFileSystem layer;
     auto file = layer.open(path, kReadWrite | kDenyNone, &error);
-    return error;
+    return errorCodeOf(error);
   }));
   const int refused = writer.result();
   if (refused == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user to test with";
-  EXPECT_EQ(refused, FileError::kAccessDenied);
+  EXPECT_EQ(refused, errorCodeOf(FileError::kAccessDenied));
   writer.release();
 
   // A read-only file still opens for reading, denies others and can be locked.
   Child reader(asOtherUser([path] {
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     PosixFileSystem layer;
     auto file = layer.open(path, kRead | kDenyWrite, &error);
-    if (error != 0) return 100 + error;
-    const int code = file->lock(0x80000000, 1, false);
+    if (error != FileError::kNone) return 100 + errorCodeOf(error);
+    const int code = errorCodeOf(file->lock(0x80000000, 1, false));
     file.release();  // held until the child exits
     return code;
   }));
   ASSERT_EQ(reader.result(), 0);
-  int error = -1;
+  FileError error = static_cast<FileError>(-1);
   EXPECT_EQ(open(kReadWrite | kDenyNone, &error), nullptr);
   EXPECT_EQ(error, FileError::kSharingViolation);
   auto otherReader = open(kRead | kDenyNone, &error);
@@ -305,7 +312,8 @@ TEST_F(PosixFileSystemTest, LocksConflictBetweenOpensAndAreNotReentrant) {
     std::uint64_t offset, length;
   };
   const Case held[] = {{0x80000000, 0x3FF}, {0x80000401, 1}, {0x1'00000000, 16}};
-  for (const Case& c : held) ASSERT_EQ(first->lock(c.offset, c.length, false), 0);
+  for (const Case& c : held)
+    ASSERT_EQ(first->lock(c.offset, c.length, false), platform::FileError::kNone);
 
   struct Probe {
     std::uint64_t offset, length;
@@ -321,22 +329,24 @@ TEST_F(PosixFileSystemTest, LocksConflictBetweenOpensAndAreNotReentrant) {
       {0x10, 0, 87, 87},          // zero length
   };
   for (const Probe& p : probes) {
-    EXPECT_EQ(first->lock(p.offset, p.length, false), p.byFirst) << std::hex << p.offset;
+    EXPECT_EQ(errorCodeOf(first->lock(p.offset, p.length, false)), p.byFirst)
+        << std::hex << p.offset;
     if (p.byFirst == 0) {
-      ASSERT_EQ(first->unlock(p.offset, p.length), 0);
+      ASSERT_EQ(first->unlock(p.offset, p.length), platform::FileError::kNone);
     }
-    EXPECT_EQ(second->lock(p.offset, p.length, false), p.bySecond) << std::hex << p.offset;
+    EXPECT_EQ(errorCodeOf(second->lock(p.offset, p.length, false)), p.bySecond)
+        << std::hex << p.offset;
     if (p.bySecond == 0) {
-      ASSERT_EQ(second->unlock(p.offset, p.length), 0);
+      ASSERT_EQ(second->unlock(p.offset, p.length), platform::FileError::kNone);
     }
   }
 
   EXPECT_EQ(first->unlock(0x80000000, 1), FileError::kNotLocked) << "only whole ranges unlock";
   EXPECT_EQ(second->unlock(0x80000401, 1), FileError::kNotLocked) << "not held by this open";
-  ASSERT_EQ(first->unlock(0x80000401, 1), 0);
-  EXPECT_EQ(second->lock(0x80000401, 1, false), 0);
+  ASSERT_EQ(first->unlock(0x80000401, 1), platform::FileError::kNone);
+  EXPECT_EQ(second->lock(0x80000401, 1, false), platform::FileError::kNone);
   first.reset();  // closing drops the rest
-  EXPECT_EQ(second->lock(0x80000000, 0x3FF, false), 0);
+  EXPECT_EQ(second->lock(0x80000000, 0x3FF, false), platform::FileError::kNone);
 }
 
 TEST_F(PosixFileSystemTest, LocksOfAnotherProcessHoldUntilItEnds) {
@@ -346,39 +356,40 @@ TEST_F(PosixFileSystemTest, LocksOfAnotherProcessHoldUntilItEnds) {
   const std::string path = path_;
   Child holder([path] {
     PosixFileSystem layer;
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     auto file = layer.open(path, kReadWrite | kDenyNone, &error);
-    if (error != 0) return 100 + error;
-    const int code = file->lock(0x80000005, 1, false);
+    if (error != FileError::kNone) return 100 + errorCodeOf(error);
+    const int code = errorCodeOf(file->lock(0x80000005, 1, false));
     file.release();  // keep the lock until the process ends
     return code;
   });
   ASSERT_EQ(holder.result(), 0);
   EXPECT_EQ(writer->lock(0x80000000, 0x3FF, false), FileError::kLockViolation);
-  EXPECT_EQ(writer->lock(0x80000006, 1, false), 0);
+  EXPECT_EQ(writer->lock(0x80000006, 1, false), platform::FileError::kNone);
   holder.release();
-  EXPECT_EQ(writer->lock(0x80000000, 5, false), 0);
-  EXPECT_EQ(writer->lock(0x80000005, 1, false), 0) << "the child's exit dropped its lock";
+  EXPECT_EQ(writer->lock(0x80000000, 5, false), platform::FileError::kNone);
+  EXPECT_EQ(writer->lock(0x80000005, 1, false), platform::FileError::kNone)
+      << "the child's exit dropped its lock";
 }
 
 TEST_F(PosixFileSystemTest, WaitBlocksUntilTheHolderUnlocks) {
   auto holder = create();
   auto waiter = create();
-  ASSERT_EQ(holder->lock(0x80000000, 0x3FF, false), 0);
+  ASSERT_EQ(holder->lock(0x80000000, 0x3FF, false), platform::FileError::kNone);
   EXPECT_EQ(waiter->lock(0x80000010, 1, false), FileError::kLockViolation);
 
   std::atomic<bool> unlocked{false};
   std::atomic<bool> grantedAfterUnlock{false};
   std::atomic<int> result{-1};
   std::thread thread([&] {
-    result = waiter->lock(0x80000010, 1, true);
+    result = errorCodeOf(waiter->lock(0x80000010, 1, true));
     grantedAfterUnlock = unlocked.load();
   });
   // Gives the waiter time to block; correctness does not depend on it.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(result.load(), -1) << "the waiting lock returned while the range was held";
   unlocked = true;
-  ASSERT_EQ(holder->unlock(0x80000000, 0x3FF), 0);
+  ASSERT_EQ(holder->unlock(0x80000000, 0x3FF), platform::FileError::kNone);
   thread.join();
   EXPECT_EQ(result.load(), 0);
   EXPECT_TRUE(grantedAfterUnlock.load());
@@ -391,10 +402,10 @@ TEST_F(PosixFileSystemTest, WaitAcrossProcesses) {
   const std::string path = path_;
   Child holder([path] {
     PosixFileSystem layer;
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     auto file = layer.open(path, kReadWrite | kDenyNone, &error);
-    if (error != 0) return 100 + error;
-    const int code = file->lock(0x80000000, 0x3FF, false);
+    if (error != FileError::kNone) return 100 + errorCodeOf(error);
+    const int code = errorCodeOf(file->lock(0x80000000, 0x3FF, false));
     file.release();  // held until the child exits
     return code;
   });
@@ -406,7 +417,7 @@ TEST_F(PosixFileSystemTest, WaitAcrossProcesses) {
   std::atomic<bool> grantedAfterRelease{false};
   std::atomic<int> result{-1};
   std::thread waiter([&] {
-    result = file->lock(0x80000000, 1, true);
+    result = errorCodeOf(file->lock(0x80000000, 1, true));
     grantedAfterRelease = released.load();
   });
   // Gives the waiter time to block; correctness does not depend on it.
@@ -448,11 +459,11 @@ const SharingCase kSharingCases[] = {
 TEST_F(PosixFileSystemTest, SharingWithinOneProcess) {
   { ASSERT_NE(create(), nullptr); }
   for (const SharingCase& c : kSharingCases) {
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     auto first = open(c.first, &error);
     ASSERT_NE(first, nullptr) << std::hex << c.first;
     auto second = open(c.second, &error);
-    EXPECT_EQ(error, c.error) << std::hex << c.first << " then " << c.second;
+    EXPECT_EQ(errorCodeOf(error), c.error) << std::hex << c.first << " then " << c.second;
     EXPECT_EQ(second == nullptr, c.error != 0);
     second.reset();
     first.reset();
@@ -467,15 +478,15 @@ TEST_F(PosixFileSystemTest, SharingWithAnotherProcess) {
   for (const SharingCase& c : kSharingCases) {
     Child child([path, mode = c.first] {
       PosixFileSystem layer;
-      int error = -1;
+      FileError error = static_cast<FileError>(-1);
       auto file = layer.open(path, mode, &error);
       file.release();  // held until the child exits
-      return error;
+      return errorCodeOf(error);
     });
     ASSERT_EQ(child.result(), 0) << std::hex << c.first;
-    int error = -1;
+    FileError error = static_cast<FileError>(-1);
     auto second = open(c.second, &error);
-    EXPECT_EQ(error, c.error) << std::hex << c.first << " then " << c.second;
+    EXPECT_EQ(errorCodeOf(error), c.error) << std::hex << c.first << " then " << c.second;
     second.reset();
     child.release();
     EXPECT_NE(open(c.second, &error), nullptr) << "the child's exit ends its claim";
@@ -493,7 +504,7 @@ TEST_F(PosixFileSystemTest, ConcurrentExclusiveOpensNeverOverlap) {
     threads.emplace_back([&] {
       PosixFileSystem layer;
       for (int i = 0; i < 300; ++i) {
-        int error = -1;
+        FileError error = static_cast<FileError>(-1);
         auto file = layer.open(path_, kReadWrite | kDenyAll, &error);
         if (file == nullptr) {
           if (error != FileError::kSharingViolation) ++wrongErrors;
@@ -515,24 +526,24 @@ TEST_F(PosixFileSystemTest, RemoveRenameExists) {
   { ASSERT_NE(create(), nullptr); }
   const std::string moved = dir_ + "/MOVED.VDB";
   EXPECT_TRUE(layer_.exists(path_));
-  EXPECT_EQ(layer_.rename(path_, moved), 0);
+  EXPECT_EQ(layer_.rename(path_, moved), platform::FileError::kNone);
   EXPECT_FALSE(layer_.exists(path_));
   EXPECT_EQ(layer_.rename(path_, moved), FileError::kFileNotFound);
   EXPECT_EQ(layer_.rename(moved, dir_ + "/nodir/X.VDB"), FileError::kPathNotFound);
-  EXPECT_EQ(layer_.remove(moved), 0);
+  EXPECT_EQ(layer_.remove(moved), platform::FileError::kNone);
   EXPECT_EQ(layer_.remove(moved), FileError::kFileNotFound);
   EXPECT_EQ(layer_.remove(dir_ + "/nodir/X.VDB"), FileError::kPathNotFound);
 }
 
 class CountingLayer final : public FileSystem {
  public:
-  std::unique_ptr<File> open(const std::string&, std::uint32_t, int* error) override {
+  std::unique_ptr<File> open(const std::string&, std::uint32_t, FileError* error) override {
     ++opens;
     *error = FileError::kDiskFull;
     return nullptr;
   }
-  int remove(const std::string&) override { return 0; }
-  int rename(const std::string&, const std::string&) override { return 0; }
+  FileError remove(const std::string&) override { return FileError::kNone; }
+  FileError rename(const std::string&, const std::string&) override { return FileError::kNone; }
   bool exists(const std::string&) override { return false; }
   int opens = 0;
 };
@@ -540,7 +551,7 @@ class CountingLayer final : public FileSystem {
 TEST(FileSystemTest, InstallReplacesAndRestoresTheLayer) {
   CountingLayer counting;
   FileSystem::install(&counting);
-  int error = 0;
+  FileError error = FileError::kNone;
   EXPECT_EQ(FileSystem::current().open("/x", kRead, &error), nullptr);
   EXPECT_EQ(counting.opens, 1);
   FileSystem::install(nullptr);

@@ -178,7 +178,7 @@ TEST_F(AsciiEntryTest, OpenModeTheFileLayerCannotTakeIsRefused) {
   TextDeclaration file(dir.write("mode.txt", "x\r\n"));
   for (std::int32_t mode : {0x03, 0x50, -1}) {
     file.call(Op::Open, mode);
-    EXPECT_EQ(file.error(), platform::FileError::kInvalidAccess) << mode;
+    EXPECT_EQ(file.error(), platform::errorCodeOf(platform::FileError::kInvalidAccess)) << mode;
     EXPECT_EQ(file.stateLink(), nullptr);
   }
 }

@@ -329,12 +329,15 @@ TEST_F(LineFileTest, DenyAllInThisProcessIsRefused) {
 class MemoryFileSystem final : public platform::FileSystem {
  public:
   explicit MemoryFileSystem(MemoryFile& file) : file_(file) {}
-  std::unique_ptr<platform::File> open(const std::string&, std::uint32_t, int* error) override {
-    *error = 0;
+  std::unique_ptr<platform::File> open(const std::string&, std::uint32_t,
+                                       platform::FileError* error) override {
+    *error = platform::FileError::kNone;
     return std::make_unique<Forward>(file_);
   }
-  int remove(const std::string&) override { return 0; }
-  int rename(const std::string&, const std::string&) override { return 0; }
+  platform::FileError remove(const std::string&) override { return platform::FileError::kNone; }
+  platform::FileError rename(const std::string&, const std::string&) override {
+    return platform::FileError::kNone;
+  }
   bool exists(const std::string&) override { return true; }
 
  private:
@@ -346,11 +349,15 @@ class MemoryFileSystem final : public platform::FileSystem {
     platform::IoResult write(std::uint64_t o, const void* b, std::size_t n) override {
       return to.write(o, b, n);
     }
-    int flush() override { return 0; }
-    int truncate(std::uint64_t size) override { return to.truncate(size); }
-    std::int64_t size(int* error) override { return to.size(error); }
-    int lock(std::uint64_t, std::uint64_t, bool) override { return 0; }
-    int unlock(std::uint64_t, std::uint64_t) override { return 0; }
+    platform::FileError flush() override { return platform::FileError::kNone; }
+    platform::FileError truncate(std::uint64_t size) override { return to.truncate(size); }
+    std::int64_t size(platform::FileError* error) override { return to.size(error); }
+    platform::FileError lock(std::uint64_t, std::uint64_t, bool) override {
+      return platform::FileError::kNone;
+    }
+    platform::FileError unlock(std::uint64_t, std::uint64_t) override {
+      return platform::FileError::kNone;
+    }
     bool isNamed(const std::string& path) override { return to.isNamed(path); }
     MemoryFile& to;
   };
@@ -386,7 +393,7 @@ TEST(LineFileWriteFailure, FullDiskLosesNothing) {
     memory.writeBudget = c.budget;
     std::string line = "a much longer line!!";
     int error = c.put ? file.put(line.data()) : file.append(line.data());
-    EXPECT_EQ(error, platform::FileError::kDiskFull) << c.name;
+    EXPECT_EQ(error, platform::errorCodeOf(platform::FileError::kDiskFull)) << c.name;
     memory.writeBudget = -1;
     EXPECT_EQ(memory.bytes(), before) << c.name;
     EXPECT_EQ(file.fileSize(), before.size()) << c.name;

@@ -16,15 +16,15 @@ class MemoryFile final : public platform::File {
 
   platform::IoResult read(std::uint64_t offset, void* buffer, std::size_t length) override {
     ++reads;
-    if (offset >= bytes_.size()) return {0, 0};
+    if (offset >= bytes_.size()) return {0, platform::FileError::kNone};
     std::size_t n = std::min<std::size_t>(length, bytes_.size() - offset);
     std::memcpy(buffer, bytes_.data() + offset, n);
-    return {n, 0};
+    return {n, platform::FileError::kNone};
   }
   platform::IoResult write(std::uint64_t offset, const void* buffer, std::size_t length) override {
     // Like a full disk: bytes over existing ones fit, growth takes from the budget.
     std::size_t n = length;
-    int error = 0;
+    platform::FileError error = platform::FileError::kNone;
     std::size_t existing = offset < bytes_.size() ? bytes_.size() - offset : 0;
     if (writeBudget >= 0 && n > existing + static_cast<std::size_t>(writeBudget)) {
       n = existing + static_cast<std::size_t>(writeBudget);
@@ -35,17 +35,21 @@ class MemoryFile final : public platform::File {
     std::memcpy(bytes_.data() + offset, buffer, n);
     return {n, error};
   }
-  int flush() override { return 0; }
-  int truncate(std::uint64_t size) override {
+  platform::FileError flush() override { return platform::FileError::kNone; }
+  platform::FileError truncate(std::uint64_t size) override {
     bytes_.resize(size, '\0');
-    return 0;
+    return platform::FileError::kNone;
   }
-  std::int64_t size(int* error = nullptr) override {
-    if (error) *error = 0;
+  std::int64_t size(platform::FileError* error = nullptr) override {
+    if (error) *error = platform::FileError::kNone;
     return static_cast<std::int64_t>(bytes_.size());
   }
-  int lock(std::uint64_t, std::uint64_t, bool) override { return 0; }
-  int unlock(std::uint64_t, std::uint64_t) override { return 0; }
+  platform::FileError lock(std::uint64_t, std::uint64_t, bool) override {
+    return platform::FileError::kNone;
+  }
+  platform::FileError unlock(std::uint64_t, std::uint64_t) override {
+    return platform::FileError::kNone;
+  }
   bool isNamed(const std::string&) override { return true; }  // it has no name to lose
 
   const std::string& bytes() const { return bytes_; }

@@ -93,7 +93,7 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
   addBookmark({"News", "Books", u8("www.bücher.de"), ""});
   const BookmarkFile file = testing::flatFile({
       {"NEWS", "LWN again", "https://lwn.net/", "", {}},
-      {"NEWS", "Books again", "http://www.xn--bcher-kva.de", "", {}},  // another scheme
+      {"NEWS", "Books again", "https://www.xn--bcher-kva.de", "", {}},  // another scheme
       {"NEWS", "Books in ACE", "www.XN--BCHER-KVA.de/", "", {}},
       {"Other", "LWN elsewhere", "https://lwn.net/", "", {}},  // another folder
       {"Other", "Twice in the file", "HTTPS://lwn.net", "", {}},
@@ -105,7 +105,7 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
   const std::vector<Row> expected = {
       {"News", "LWN", "https://LWN.net", ""},
       {"News", "Books", u8("www.bücher.de"), ""},
-      {"News", "Books again", "http://www.xn--bcher-kva.de", ""},
+      {"News", "Books again", "https://www.xn--bcher-kva.de", ""},
       {"Other", "LWN elsewhere", "https://lwn.net/", ""},
   };
   EXPECT_EQ(rows(), expected);
@@ -120,8 +120,16 @@ TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
   EXPECT_EQ(counts.foldersAdded, 2);  // "news" inside the bar, the long name
   // Chromium's bar gets the toolbar's one name, which joins the one there.
   EXPECT_EQ(counts.foldersMerged, QStringList{"bookmarks toolbar"});
+  // The long folder name and the long title are cut in their fields.
+  EXPECT_EQ(counts.titlesCut, 1);
+  EXPECT_EQ(counts.folderNamesCut, 1);
+  EXPECT_EQ(counts.notesCut, 0);
   const QString report = describeImportCounts(counts);
   EXPECT_TRUE(report.contains("Folders merged by name: bookmarks toolbar\n"))
+      << report.toStdString();
+  EXPECT_TRUE(
+      report.endsWith("Cut to fit the data files' fields, kept whole beside them: "
+                      "1 title, 1 folder name"))
       << report.toStdString();
   // The bookmark outside every folder is Unfiled.
   EXPECT_EQ(folders(), (std::vector<QString>{"A folder name far lo", "bookmarks toolbar", "news"}));
@@ -187,6 +195,10 @@ TEST_F(BookmarkImportTest, DescribesTheCountsForTheUser) {
             "Folders merged by name: News, Work, 3, 4, 5, 6, 7, 8, 9, 10, ...\n"
             "Skipped as already there: 3\n"
             "Skipped by kind: 1 separator, 2 \"javascript:\" bookmarklets");
+  counts.titlesCut = 2;
+  counts.notesCut = 1;
+  EXPECT_TRUE(describeImportCounts(counts).endsWith(
+      "\nCut to fit the data files' fields, kept whole beside them: 2 titles, 1 note"));
   EXPECT_EQ(describeImportCounts({}),
             "Added: 0 bookmarks, 0 new folders\n"
             "Skipped as already there: 0\n"

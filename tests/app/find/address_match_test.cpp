@@ -39,8 +39,12 @@ TEST(AddressMatchTest, SameAddressFollowsOneRule) {
       {"ftp://User@Example.com/", "ftp://User@example.com", true},
       {"ftp://User@example.com/", "ftp://user@example.com", false},
       {"https://[2001:DB8::1]:443/", "https://[2001:db8::1]:443", true},
-      // The scheme is part of the address.
+      // The scheme is part of the address; none is "http://", as browsers take it.
       {"http://example.com", "https://example.com", false},
+      {"www.example.com/page", "HTTP://www.example.com/page", true},
+      {"www.example.com/page", "https://www.example.com/page", false},
+      {"www.example.com:8080/a", "http://www.example.com:8080/a", true},
+      {"mailto:someone@example.com", "http://mailto:someone@example.com", false},
       {"example.com:8080/a", "example.com:8080/a/", true},
       {"", "", true},
   };
@@ -57,6 +61,37 @@ TEST(AddressMatchTest, StoredAddressesAreReadAsTheFieldHoldsThem) {
             comparableAddress(QStringLiteral("www.xn--bcher-kva.de")));
   EXPECT_EQ(comparableStoredAddress("https://LWN.net/      "),
             comparableAddress(QStringLiteral("https://lwn.net")));
+}
+
+// Stored addresses of the common shape are compared without Qt; the result
+// is the rule's own for every shape, common or not.
+TEST(AddressMatchTest, TheQuickFormOfStoredAddressesIsTheRulesOwn) {
+  for (const char* stored : {"https://Example.COM/Page?q=A#Top",
+                             "HTTP://LWN.net/",
+                             "http://lwn.net",
+                             "www.Example.com/a/",
+                             "WWW.example.com:8080/a",
+                             "https://example.com:8080",
+                             "https://example.com:/a",
+                             "https://example.com:80x/",
+                             "https://xn--bcher-kva.DE/",
+                             "https://a_b.example/",
+                             "https://User@Example.com/",
+                             "https://[2001:DB8::1]:443/",
+                             "https://example.com//",
+                             "https://example.com/a b",
+                             "https://",
+                             "http://.",
+                             "www.",
+                             "ftp://Example.com/",
+                             "mailto:someone@example.com",
+                             "example.com:8080/a/",
+                             "https://example.com?x=1/",
+                             "https://example.com#f/",
+                             "  https://Example.com/   "}) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(comparableStoredAddress(stored), comparableAddress(QString::fromLatin1(stored)));
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class SoundTest : public ::testing::Test {
   }
   testing::DefaultSound previous = nullptr;
   QTemporaryDir folder;
+  QtSound sound;
 };
 
 TEST_F(SoundTest, WhatCannotPlayGivesTheDefaultSound) {
@@ -79,7 +80,7 @@ TEST_F(SoundTest, WhatCannotPlayGivesTheDefaultSound) {
   for (const std::string& file :
        {missing, garbage, truncated, silentNothing, notPcm, aFolder, std::string()}) {
     beeps = 0;
-    EXPECT_EQ(sndPlaySoundA(file.c_str(), 0), kFalse) << file;
+    EXPECT_FALSE(sound.play(QString::fromStdString(file))) << file;
     EXPECT_EQ(beeps, 1) << file;
   }
 }
@@ -101,8 +102,8 @@ TEST_F(SoundTest, WithoutASoundServerItBeepsQuietly) {
   const int savedError = ::dup(2);
   const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::dup2(errorFile, 2);
-  const BOOL played = sndPlaySoundA(wave.c_str(), 0);
-  const BOOL playedAgain = sndPlaySoundA(wave.c_str(), 0);
+  const bool played = sound.play(QString::fromStdString(wave));
+  const bool playedAgain = sound.play(QString::fromStdString(wave));
   std::fflush(stderr);
   ::dup2(savedError, 2);
   ::close(savedError);
@@ -110,8 +111,8 @@ TEST_F(SoundTest, WithoutASoundServerItBeepsQuietly) {
 
   qputenv("XDG_RUNTIME_DIR", oldRuntime);
   if (!oldServer.isNull()) qputenv("PULSE_SERVER", oldServer);
-  EXPECT_EQ(played, kFalse);
-  EXPECT_EQ(playedAgain, kFalse);
+  EXPECT_FALSE(played);
+  EXPECT_FALSE(playedAgain);
   EXPECT_EQ(beeps, 2);
   QFile said(QString::fromStdString(errors));
   ASSERT_TRUE(said.open(QIODevice::ReadOnly));
@@ -120,8 +121,8 @@ TEST_F(SoundTest, WithoutASoundServerItBeepsQuietly) {
 
 TEST_F(SoundTest, NoDefaultFlagKeepsQuiet) {
   const std::string missing = folder.path().toStdString() + "/drop.wav";
-  EXPECT_EQ(sndPlaySoundA(missing.c_str(), SND_NODEFAULT), kFalse);
-  EXPECT_EQ(sndPlaySoundA(nullptr, 0), kTrue);
+  EXPECT_FALSE(sound.play(QString::fromStdString(missing), {.defaultSound = false}));
+  sound.stop();
   EXPECT_EQ(beeps, 0);
 }
 
@@ -129,7 +130,7 @@ TEST_F(SoundTest, AGoodFilePlaysToItsEndWhereThereIsAnOutput) {
   const std::string wave = write("drop.wav", silentWave(2400));  // 0.3 s
   QElapsedTimer took;
   took.start();
-  const BOOL played = sndPlaySoundA(wave.c_str(), 0);
+  const bool played = sound.play(QString::fromStdString(wave));
   const qint64 elapsed = took.elapsed();
   // Set by the run with a private sound server, which must take the other way.
   if (std::getenv("VELLICO_TEST_EXPECT_AUDIO") != nullptr) {
@@ -137,16 +138,16 @@ TEST_F(SoundTest, AGoodFilePlaysToItsEndWhereThereIsAnOutput) {
   }
   if (QMediaDevices::audioOutputs().isEmpty()) {
     // Nothing can play here: the beep stands in.
-    EXPECT_EQ(played, kFalse);
+    EXPECT_FALSE(played);
     EXPECT_EQ(beeps, 1);
   } else {
-    EXPECT_EQ(played, kTrue);
+    EXPECT_TRUE(played);
     EXPECT_EQ(beeps, 0);
     // The call returns once the sound is over, not when it starts.
     EXPECT_GE(elapsed, 300);
     // Started without waiting, then stopped.
-    EXPECT_EQ(sndPlaySoundA(wave.c_str(), SND_ASYNC), kTrue);
-    EXPECT_EQ(sndPlaySoundA(nullptr, 0), kTrue);
+    EXPECT_TRUE(sound.play(QString::fromStdString(wave), {.toTheEnd = false}));
+    sound.stop();
     EXPECT_EQ(beeps, 0);
   }
 }

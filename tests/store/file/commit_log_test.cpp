@@ -258,7 +258,7 @@ TEST_F(PendingLog, ARedoThatCannotWriteReadsThroughAndRefusesCommitsUntilItIsDon
   file.beginWriting();
   put(file, "later", "x");
   // A new log would overwrite the unfinished one.
-  EXPECT_EQ(file.endOperation(), testing::FailingFileSystem::kIoError);
+  EXPECT_EQ(file.endOperation(), platform::errorCodeOf(testing::FailingFileSystem::kIoError));
   EXPECT_EQ(get(file, "later"), "<none>");
   file.endOperation();
   EXPECT_EQ(readBytes(crashed_), crashedBytes_);

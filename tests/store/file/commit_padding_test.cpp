@@ -192,7 +192,7 @@ TEST_F(CutFile, ADiskThatFailsFromThePadOnFailsTheCommitAndChangesNoByte) {
   file.beginWriting();
   put(file, keyName(300), recordData(300));
   layer.failAt(1, true);
-  EXPECT_EQ(file.endOperation(), FailingFileSystem::kIoError);
+  EXPECT_EQ(file.endOperation(), platform::errorCodeOf(FailingFileSystem::kIoError));
   layer.failAt(0, false);
   ASSERT_EQ(file.close(), 0);
   EXPECT_EQ(readBytes(path_), oldBytes_);

@@ -14,7 +14,8 @@ namespace vellico::store::testing {
 
 class FailingFileSystem : public platform::FileSystem {
  public:
-  static constexpr int kIoError = 29;
+  // A write fault, as another system numbers it: no name of the layer's own.
+  static constexpr platform::FileError kIoError = static_cast<platform::FileError>(29);
 
   FailingFileSystem() : base_(platform::FileSystem::current()) { install(this); }
   ~FailingFileSystem() override { install(nullptr); }
@@ -33,13 +34,13 @@ class FailingFileSystem : public platform::FileSystem {
   const std::vector<std::int64_t>& journal() const { return journal_; }
 
   std::unique_ptr<platform::File> open(const std::string& path, std::uint32_t mode,
-                                       int* error) override {
+                                       platform::FileError* error) override {
     std::unique_ptr<platform::File> file = base_.open(path, mode, error);
     if (file == nullptr) return nullptr;
     return std::make_unique<Wrapped>(*this, std::move(file));
   }
-  int remove(const std::string& path) override { return base_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
+  platform::FileError remove(const std::string& path) override { return base_.remove(path); }
+  platform::FileError rename(const std::string& from, const std::string& to) override {
     return base_.rename(from, to);
   }
   bool exists(const std::string& path) override { return base_.exists(path); }
@@ -57,13 +58,13 @@ class FailingFileSystem : public platform::FileSystem {
       if (layer_.fails(static_cast<std::int64_t>(offset))) return {0, kIoError};
       return file_->write(offset, buffer, length);
     }
-    int flush() override { return layer_.fails(-1) ? kIoError : file_->flush(); }
-    int truncate(std::uint64_t size) override { return file_->truncate(size); }
-    std::int64_t size(int* error) override { return file_->size(error); }
-    int lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
+    platform::FileError flush() override { return layer_.fails(-1) ? kIoError : file_->flush(); }
+    platform::FileError truncate(std::uint64_t size) override { return file_->truncate(size); }
+    std::int64_t size(platform::FileError* error) override { return file_->size(error); }
+    platform::FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
       return file_->lock(offset, length, wait);
     }
-    int unlock(std::uint64_t offset, std::uint64_t length) override {
+    platform::FileError unlock(std::uint64_t offset, std::uint64_t length) override {
       return file_->unlock(offset, length);
     }
     bool isNamed(const std::string& path) override { return file_->isNamed(path); }

@@ -123,7 +123,7 @@ TEST(OsFileJoinedWrites, AFailedJoinedWriteIsTheWriteErrorAndLaterWritesAreSkipp
   layer.failAt(1, false);
   file.write(0, a.data(), a.size());
   file.write(512, a.data(), a.size());
-  EXPECT_EQ(file.writeError(), FailingFileSystem::kIoError);
+  EXPECT_EQ(file.writeError(), platform::errorCodeOf(FailingFileSystem::kIoError));
   file.write(4096, a.data(), a.size());
   file.flush();
   EXPECT_EQ(layer.journal(), (std::vector<std::int64_t>{0, kFlush}));

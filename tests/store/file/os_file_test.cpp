@@ -18,7 +18,7 @@ using testing::writeBytes;
 
 constexpr std::uint32_t kLayerShared =
     platform::OpenMode::kReadWrite | platform::OpenMode::kDenyNone;
-constexpr int kHeld = platform::FileError::kLockViolation;
+constexpr int kHeld = platform::errorCodeOf(platform::FileError::kLockViolation);
 
 class OsFileLocks : public ::testing::Test {
  protected:

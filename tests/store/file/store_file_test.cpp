@@ -562,7 +562,8 @@ TEST(StoreFile, AReaderWaitsForAWritersOperationAndThenSeesItsCommit) {
   ASSERT_EQ(reader.open(path, kSharedRead), 0);
   writer.beginWriting();
   put(writer, "a", "1");  // the writer range is held from here to endOperation
-  EXPECT_EQ(reader.osFile().lock(0, true, false), platform::FileError::kLockViolation);
+  EXPECT_EQ(reader.osFile().lock(0, true, false),
+            platform::errorCodeOf(platform::FileError::kLockViolation));
   std::atomic<bool> committed{false};
   std::string seen;
   bool sawCommit = false;
@@ -585,7 +586,8 @@ TEST(StoreFile, AReaderWaitsForAWritersOperationAndThenSeesItsCommit) {
   EXPECT_EQ(get(second, "a"), "1");
   EXPECT_EQ(reader.osFile().readerSlot(), taken);
   EXPECT_EQ(second.osFile().readerSlot(), taken + 1);
-  EXPECT_EQ(writer.osFile().lock(0, false, false), platform::FileError::kLockViolation);
+  EXPECT_EQ(writer.osFile().lock(0, false, false),
+            platform::errorCodeOf(platform::FileError::kLockViolation));
   reader.endOperation();
   second.endOperation();
   EXPECT_EQ(writer.osFile().lock(0, false, false), 0);

@@ -63,10 +63,10 @@ TEST(ChildProcess, LocksAndSharingHoldBetweenProcesses) {
   ASSERT_EQ(child->ask("lock 80000000 1023 0"), "ok");
 
   namespace OpenMode = platform::OpenMode;
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   auto mine = platform::FileSystem::current().open(path, OpenMode::kReadWrite | OpenMode::kDenyNone,
                                                    &error);
-  ASSERT_NE(mine, nullptr) << error;
+  ASSERT_NE(mine, nullptr) << platform::errorCodeOf(error);
   EXPECT_EQ(mine->lock(0x80000005u, 1, false), platform::FileError::kLockViolation);
   // An exclusive opener is refused while the peer has the file open.
   EXPECT_EQ(
@@ -76,7 +76,7 @@ TEST(ChildProcess, LocksAndSharingHoldBetweenProcesses) {
 
   child->kill(SIGKILL);
   child->wait();
-  EXPECT_EQ(mine->lock(0x80000005u, 1, false), 0);
+  EXPECT_EQ(mine->lock(0x80000005u, 1, false), platform::FileError::kNone);
   mine.reset();
   std::remove(path.c_str());
 }

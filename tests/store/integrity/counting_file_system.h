@@ -18,14 +18,14 @@ class CountingFileSystem : public platform::FileSystem {
       : inner_(inner ? *inner : platform::FileSystem::current()) {}
 
   std::unique_ptr<platform::File> open(const std::string& path, std::uint32_t mode,
-                                       int* error) override {
+                                       platform::FileError* error) override {
     ++counts_.opens;
     auto file = inner_.open(path, mode, error);
     if (!file) return nullptr;
     return std::make_unique<CountedFile>(std::move(file), counts_);
   }
-  int remove(const std::string& path) override { return inner_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
+  platform::FileError remove(const std::string& path) override { return inner_.remove(path); }
+  platform::FileError rename(const std::string& from, const std::string& to) override {
     return inner_.rename(from, to);
   }
   bool exists(const std::string& path) override { return inner_.exists(path); }
@@ -47,23 +47,23 @@ class CountingFileSystem : public platform::FileSystem {
       ++counts_.writes;
       return inner_->write(offset, buffer, length);
     }
-    int flush() override {
+    platform::FileError flush() override {
       ++counts_.flushes;
       return inner_->flush();
     }
-    int truncate(std::uint64_t size) override {
+    platform::FileError truncate(std::uint64_t size) override {
       ++counts_.truncates;
       return inner_->truncate(size);
     }
-    std::int64_t size(int* error) override {
+    std::int64_t size(platform::FileError* error) override {
       ++counts_.sizes;
       return inner_->size(error);
     }
-    int lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
+    platform::FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
       ++counts_.locks;
       return inner_->lock(offset, length, wait);
     }
-    int unlock(std::uint64_t offset, std::uint64_t length) override {
+    platform::FileError unlock(std::uint64_t offset, std::uint64_t length) override {
       ++counts_.unlocks;
       return inner_->unlock(offset, length);
     }

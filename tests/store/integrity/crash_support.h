@@ -33,7 +33,7 @@ using store::StoreFile;
 inline const std::string kData = "DATA.VDB";
 inline const std::string kOther = "OTHER.VDB";
 inline const std::string kControl = "CONTROL.TCF";
-constexpr int kIoError = 29;  // a write fault, as the layer numbers EIO
+constexpr platform::FileError kIoError = static_cast<platform::FileError>(29);  // a write fault
 
 inline std::string keyName(int i) {
   char name[16];

@@ -184,7 +184,7 @@ void expectWriteFailuresKeepTheOldState(SingleFileCommit& commit) {
   ASSERT_GT(commitPoint, 0u);
   struct Case {
     FaultKind kind;
-    int error;
+    platform::FileError error;
   };
   const Case cases[] = {{FaultKind::kFailOnce, platform::FileError::kDiskFull},
                         {FaultKind::kFailAlways, kIoError},
@@ -196,7 +196,7 @@ void expectWriteFailuresKeepTheOldState(SingleFileCommit& commit) {
     for (std::uint64_t at = 1; at <= total; ++at) {
       SCOPED_TRACE("failure at " + std::to_string(at) + " of " + std::to_string(total) +
                    (c.kind == FaultKind::kFailOnce ? ", once" : ", from then on") + ", error " +
-                   std::to_string(c.error));
+                   std::to_string(platform::errorCodeOf(c.error)));
       FaultFileSystem fs;
       ScopedFileSystem installed(fs);
       const int result = commit.run(fs, {c.kind, FaultTarget::kWritesAndFlushes, at, c.error});
@@ -212,7 +212,7 @@ void expectWriteFailuresKeepTheOldState(SingleFileCommit& commit) {
       const bool pendingHeaderStuck = c.kind == FaultKind::kFailAlways && at == commitPoint;
       const bool committed = pendingHeaderStuck || at > commitPoint;
       if (result != 0) {
-        EXPECT_EQ(result, c.error);
+        EXPECT_EQ(result, platform::errorCodeOf(c.error));
         EXPECT_EQ(outcome, committed ? Outcome::kNew : Outcome::kOld);
         // Only a disk that keeps failing stops the retry.
         if (at > commitPoint) {
@@ -298,7 +298,7 @@ TEST(StoreCrash, WriteFailuresInAPaddingCommitKeepTheOldState) {
     ScopedFileSystem installed(fs);
     EXPECT_EQ(commit.run(fs, {FaultKind::kFailAlways, FaultTarget::kWrites, 1,
                               platform::FileError::kDiskFull}),
-              platform::FileError::kDiskFull);
+              platform::errorCodeOf(platform::FileError::kDiskFull));
     EXPECT_EQ(inspect(fs, kData, commit.before(), commit.after()), Outcome::kOld);
   }
   expectWriteFailuresKeepTheOldState(commit);

@@ -15,7 +15,7 @@ using platform::FileError::kSharingViolation;
 namespace OpenMode = platform::OpenMode;
 
 // Unlocking a range that this opener does not hold.
-constexpr int kNotLocked = 158;
+using platform::FileError::kNotLocked;
 
 bool wantsRead(std::uint32_t mode) {
   const std::uint32_t access = mode & OpenMode::kAccessMask;
@@ -97,18 +97,18 @@ class FaultFile : public platform::File {
     ++layer_.counts_.writes;
     layer_.journal_.push_back({true, path_, offset, length});
     const int verdict = layer_.admit(true);
-    if (verdict > 0) return {0, verdict};
+    if (verdict > 0) return {0, static_cast<platform::FileError>(verdict)};
     applyWrite(node_->visible, change, length);
     if (verdict == 0 && named()) layer_.pending_.push_back(std::move(change));
     return {length, kNone};
   }
 
-  int flush() override {
+  platform::FileError flush() override {
     if (!live()) return kNone;
     ++layer_.counts_.flushes;
     layer_.journal_.push_back({false, path_, 0, 0});
     const int verdict = layer_.admit(false);
-    if (verdict > 0) return verdict;
+    if (verdict > 0) return static_cast<platform::FileError>(verdict);
     if (verdict == 0 && named()) {
       // Replaying the pending writes costs far less than copying a large file.
       for (const auto& w : layer_.pending_) {
@@ -119,7 +119,7 @@ class FaultFile : public platform::File {
     return kNone;
   }
 
-  int truncate(std::uint64_t size) override {
+  platform::FileError truncate(std::uint64_t size) override {
     if (!wantsWrite(mode_)) return kAccessDenied;
     PendingWrite change{path_, size, {}, true};
     applyWrite(node_->visible, change, 0);
@@ -130,13 +130,13 @@ class FaultFile : public platform::File {
     return kNone;
   }
 
-  std::int64_t size(int* error) override {
+  std::int64_t size(platform::FileError* error) override {
     if (live()) ++layer_.counts_.sizes;
     if (error) *error = kNone;
     return static_cast<std::int64_t>(node_->visible.size());
   }
 
-  int lock(std::uint64_t offset, std::uint64_t length, bool /*wait*/) override {
+  platform::FileError lock(std::uint64_t offset, std::uint64_t length, bool /*wait*/) override {
     if (live()) ++layer_.counts_.locks;
     for (const auto& held : node_->locks) {
       if (overlaps(offset, length, held.offset, held.length)) return kLockViolation;
@@ -145,7 +145,7 @@ class FaultFile : public platform::File {
     return kNone;
   }
 
-  int unlock(std::uint64_t offset, std::uint64_t length) override {
+  platform::FileError unlock(std::uint64_t offset, std::uint64_t length) override {
     if (live()) ++layer_.counts_.unlocks;
     auto& locks = node_->locks;
     const auto it = std::find_if(locks.begin(), locks.end(), [&](const auto& held) {
@@ -174,9 +174,9 @@ FaultFileSystem::FaultFileSystem() = default;
 FaultFileSystem::~FaultFileSystem() = default;
 
 std::unique_ptr<platform::File> FaultFileSystem::open(const std::string& path, std::uint32_t mode,
-                                                      int* error) {
+                                                      platform::FileError* error) {
   ++counts_.opens;
-  const auto fail = [error](int code) -> std::unique_ptr<platform::File> {
+  const auto fail = [error](platform::FileError code) -> std::unique_ptr<platform::File> {
     if (error) *error = code;
     return nullptr;
   };
@@ -194,13 +194,13 @@ std::unique_ptr<platform::File> FaultFileSystem::open(const std::string& path, s
   return file;
 }
 
-int FaultFileSystem::remove(const std::string& path) {
+platform::FileError FaultFileSystem::remove(const std::string& path) {
   if (files_.erase(path) == 0) return kFileNotFound;
   std::erase_if(pending_, [&](const auto& w) { return w.path == path; });
   return kNone;
 }
 
-int FaultFileSystem::rename(const std::string& from, const std::string& to) {
+platform::FileError FaultFileSystem::rename(const std::string& from, const std::string& to) {
   const auto it = files_.find(from);
   if (it == files_.end()) return kFileNotFound;
   auto moved = it->second;
@@ -255,7 +255,7 @@ int FaultFileSystem::admit(bool isWrite) {
       (isWrite ? plan_.target == FaultTarget::kWrites : plan_.target == FaultTarget::kFlushes);
   if (!counts) return 0;
   ++counted_;
-  if (failingAlways_) return plan_.error;
+  if (failingAlways_) return platform::errorCodeOf(plan_.error);
   if (plan_.kind == FaultKind::kNone || counted_ != plan_.at) return 0;
   switch (plan_.kind) {
     case FaultKind::kCrash:
@@ -263,9 +263,9 @@ int FaultFileSystem::admit(bool isWrite) {
       return -1;
     case FaultKind::kFailAlways:
       failingAlways_ = true;
-      return plan_.error;
+      return platform::errorCodeOf(plan_.error);
     case FaultKind::kFailOnce:
-      return plan_.error;
+      return platform::errorCodeOf(plan_.error);
     case FaultKind::kNone:
       break;
   }

@@ -47,7 +47,7 @@ struct FaultPlan {
   FaultTarget target = FaultTarget::kWritesAndFlushes;
   // 1 for the first counted operation after arming.
   std::uint64_t at = 1;
-  int error = platform::FileError::kDiskFull;
+  platform::FileError error = platform::FileError::kDiskFull;
 };
 
 // A write (or truncation) that has not been flushed yet.
@@ -81,9 +81,9 @@ class FaultFileSystem : public platform::FileSystem {
   ~FaultFileSystem() override;
 
   std::unique_ptr<platform::File> open(const std::string& path, std::uint32_t mode,
-                                       int* error) override;
-  int remove(const std::string& path) override;
-  int rename(const std::string& from, const std::string& to) override;
+                                       platform::FileError* error) override;
+  platform::FileError remove(const std::string& path) override;
+  platform::FileError rename(const std::string& from, const std::string& to) override;
   bool exists(const std::string& path) override;
 
   // Puts a file on the disk as if written and flushed long ago.

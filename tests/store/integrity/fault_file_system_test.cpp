@@ -17,27 +17,28 @@ using platform::FileError::kSharingViolation;
 namespace OpenMode = platform::OpenMode;
 
 constexpr std::uint32_t kShared = OpenMode::kReadWrite | OpenMode::kDenyNone;
-constexpr int kIoError = 29;
+constexpr platform::FileError kIoError = static_cast<platform::FileError>(29);
 
 Bytes filled(std::size_t n, std::uint8_t value) {
   return Bytes(n, value);
 }
 
 std::unique_ptr<File> openOrFail(FaultFileSystem& fs, const std::string& path, std::uint32_t mode) {
-  int error = -1;
+  platform::FileError error = static_cast<platform::FileError>(-1);
   auto file = fs.open(path, mode, &error);
   EXPECT_EQ(error, kNone) << path;
   return file;
 }
 
-void writeBytes(File& file, std::uint64_t offset, const Bytes& bytes, int expectError = kNone) {
+void writeBytes(File& file, std::uint64_t offset, const Bytes& bytes,
+                platform::FileError expectError = kNone) {
   const auto result = file.write(offset, bytes.data(), bytes.size());
   EXPECT_EQ(result.error, expectError);
 }
 
 TEST(FaultFileSystem, OpensExistingAndCreatesOnlyWithTheCreateBit) {
   FaultFileSystem fs;
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   EXPECT_EQ(fs.open("A.VDB", kShared, &error), nullptr);
   EXPECT_EQ(error, platform::FileError::kFileNotFound);
   EXPECT_NE(fs.open("A.VDB", kShared | OpenMode::kCreate, &error), nullptr);
@@ -52,19 +53,20 @@ TEST(FaultFileSystem, SharingModesRefuseWhatTheyDeny) {
   struct Case {
     std::uint32_t first;
     std::uint32_t second;
-    int expected;
+    platform::FileError expected;
   };
   const Case cases[] = {
-      {OpenMode::kReadWrite | OpenMode::kDenyNone, OpenMode::kReadWrite | OpenMode::kDenyNone, 0},
-      {OpenMode::kReadWrite | OpenMode::kCompatible, OpenMode::kRead | OpenMode::kDenyNone, 0},
+      {OpenMode::kReadWrite | OpenMode::kDenyNone, OpenMode::kReadWrite | OpenMode::kDenyNone,
+       kNone},
+      {OpenMode::kReadWrite | OpenMode::kCompatible, OpenMode::kRead | OpenMode::kDenyNone, kNone},
       {OpenMode::kReadWrite | OpenMode::kDenyAll, OpenMode::kRead | OpenMode::kDenyNone,
        kSharingViolation},
-      {OpenMode::kRead | OpenMode::kDenyWrite, OpenMode::kRead | OpenMode::kDenyWrite, 0},
+      {OpenMode::kRead | OpenMode::kDenyWrite, OpenMode::kRead | OpenMode::kDenyWrite, kNone},
       {OpenMode::kRead | OpenMode::kDenyWrite, OpenMode::kReadWrite | OpenMode::kDenyNone,
        kSharingViolation},
       {OpenMode::kWrite | OpenMode::kDenyRead, OpenMode::kRead | OpenMode::kDenyNone,
        kSharingViolation},
-      {OpenMode::kWrite | OpenMode::kDenyRead, OpenMode::kWrite | OpenMode::kDenyNone, 0},
+      {OpenMode::kWrite | OpenMode::kDenyRead, OpenMode::kWrite | OpenMode::kDenyNone, kNone},
       // The newcomer's own sharing must allow what the first opener does.
       {OpenMode::kReadWrite | OpenMode::kDenyNone, OpenMode::kRead | OpenMode::kDenyWrite,
        kSharingViolation},
@@ -72,12 +74,12 @@ TEST(FaultFileSystem, SharingModesRefuseWhatTheyDeny) {
   for (const auto& c : cases) {
     FaultFileSystem fs;
     fs.setFile("F", {});
-    int error = -1;
+    platform::FileError error = static_cast<platform::FileError>(-1);
     auto first = fs.open("F", c.first, &error);
     ASSERT_NE(first, nullptr);
     auto second = fs.open("F", c.second, &error);
     EXPECT_EQ(error, c.expected) << std::hex << c.first << " then " << c.second;
-    EXPECT_EQ(second == nullptr, c.expected != 0);
+    EXPECT_EQ(second == nullptr, c.expected != kNone);
     // Once the first opener is gone the second may open.
     first.reset();
     second.reset();
@@ -219,15 +221,21 @@ TEST(FaultFileSystem, WriteFailuresOnceOrFromThenOn) {
   struct Case {
     FaultKind kind;
     FaultTarget target;
-    int error;
+    platform::FileError error;
     // Results of: write 1, flush 1, write 2, flush 2.
-    int results[4];
+    platform::FileError results[4];
   };
   const Case cases[] = {
-      {FaultKind::kFailOnce, FaultTarget::kWrites, kDiskFull, {kDiskFull, 0, 0, 0}},
-      {FaultKind::kFailOnce, FaultTarget::kWritesAndFlushes, kIoError, {0, kIoError, 0, 0}},
-      {FaultKind::kFailAlways, FaultTarget::kWrites, kDiskFull, {kDiskFull, 0, kDiskFull, 0}},
-      {FaultKind::kFailAlways, FaultTarget::kFlushes, kIoError, {0, kIoError, 0, kIoError}},
+      {FaultKind::kFailOnce, FaultTarget::kWrites, kDiskFull, {kDiskFull, kNone, kNone, kNone}},
+      {FaultKind::kFailOnce,
+       FaultTarget::kWritesAndFlushes,
+       kIoError,
+       {kNone, kIoError, kNone, kNone}},
+      {FaultKind::kFailAlways,
+       FaultTarget::kWrites,
+       kDiskFull,
+       {kDiskFull, kNone, kDiskFull, kNone}},
+      {FaultKind::kFailAlways, FaultTarget::kFlushes, kIoError, {kNone, kIoError, kNone, kIoError}},
   };
   for (const auto& c : cases) {
     FaultFileSystem fs;
@@ -235,14 +243,14 @@ TEST(FaultFileSystem, WriteFailuresOnceOrFromThenOn) {
     auto file = openOrFail(fs, "F", kShared);
     fs.arm({c.kind, c.target,
             c.kind == FaultKind::kFailOnce && c.target != FaultTarget::kWrites ? 2u : 1u, c.error});
-    int got[4];
+    platform::FileError got[4];
     got[0] = file->write(0, filled(64, 1).data(), 64).error;
     got[1] = file->flush();
     got[2] = file->write(0, filled(64, 2).data(), 64).error;
     got[3] = file->flush();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], c.results[i]) << "step " << i;
     // A failed write changes nothing, in the process's view or on the disk.
-    if (got[0] != 0 && got[2] != 0) {
+    if (got[0] != kNone && got[2] != kNone) {
       EXPECT_EQ(fs.content("F"), filled(64, 0));
     }
     EXPECT_FALSE(fs.crashed());
@@ -280,7 +288,7 @@ TEST(FaultFileSystem, TruncationIsPendingUntilFlushed) {
 TEST(CountingFileSystem, CountsEveryCallAndPassesItOn) {
   FaultFileSystem disk;
   CountingFileSystem counting(&disk);
-  int error = -1;
+  platform::FileError error = static_cast<platform::FileError>(-1);
   auto file = counting.open("F", kShared | OpenMode::kCreate, &error);
   ASSERT_NE(file, nullptr);
   writeBytes(*file, 0, filled(64, 4));

@@ -151,7 +151,7 @@ TEST(StoreProcesses, WriterExcludesReadersAndWritersUntilItCommits) {
 
   // The locks themselves: every reader slot and the writer range are taken.
   namespace OpenMode = platform::OpenMode;
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   auto probe =
       platform::FileSystem::current().open(path, OpenMode::kRead | OpenMode::kDenyNone, &error);
   ASSERT_NE(probe, nullptr);
@@ -483,13 +483,13 @@ class DyingFileSystem : public platform::FileSystem {
  public:
   explicit DyingFileSystem(int dieAt) : inner_(platform::FileSystem::current()), left_(dieAt) {}
   std::unique_ptr<platform::File> open(const std::string& path, std::uint32_t mode,
-                                       int* error) override {
+                                       platform::FileError* error) override {
     auto file = inner_.open(path, mode, error);
     if (!file) return nullptr;
     return std::make_unique<Dying>(std::move(file), left_);
   }
-  int remove(const std::string& path) override { return inner_.remove(path); }
-  int rename(const std::string& from, const std::string& to) override {
+  platform::FileError remove(const std::string& path) override { return inner_.remove(path); }
+  platform::FileError rename(const std::string& from, const std::string& to) override {
     return inner_.rename(from, to);
   }
   bool exists(const std::string& path) override { return inner_.exists(path); }
@@ -507,16 +507,16 @@ class DyingFileSystem : public platform::FileSystem {
       step();
       return inner_->write(offset, buffer, length);
     }
-    int flush() override {
+    platform::FileError flush() override {
       step();
       return inner_->flush();
     }
-    int truncate(std::uint64_t size) override { return inner_->truncate(size); }
-    std::int64_t size(int* error) override { return inner_->size(error); }
-    int lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
+    platform::FileError truncate(std::uint64_t size) override { return inner_->truncate(size); }
+    std::int64_t size(platform::FileError* error) override { return inner_->size(error); }
+    platform::FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
       return inner_->lock(offset, length, wait);
     }
-    int unlock(std::uint64_t offset, std::uint64_t length) override {
+    platform::FileError unlock(std::uint64_t offset, std::uint64_t length) override {
       return inner_->unlock(offset, length);
     }
     bool isNamed(const std::string& path) override { return inner_->isNamed(path); }

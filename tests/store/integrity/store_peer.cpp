@@ -30,17 +30,19 @@ using vellico::testing::PeerCommand;
 
 std::unique_ptr<vellico::platform::File> layerFile;
 
-std::string answer(int error) {
-  return error == 0 ? "ok" : "err " + std::to_string(error);
+std::string answer(vellico::platform::FileError error) {
+  return error == vellico::platform::FileError::kNone
+             ? "ok"
+             : "err " + std::to_string(vellico::platform::errorCodeOf(error));
 }
 
 std::string openFile(std::istringstream& in) {
   std::string path;
   std::uint32_t mode = 0;
   in >> path >> std::hex >> mode;
-  int error = 0;
+  vellico::platform::FileError error = vellico::platform::FileError::kNone;
   layerFile = vellico::platform::FileSystem::current().open(path, mode, &error);
-  return answer(layerFile ? 0 : error);
+  return answer(layerFile ? vellico::platform::FileError::kNone : error);
 }
 
 std::string lockRange(std::istringstream& in) {

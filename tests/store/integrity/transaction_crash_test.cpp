@@ -177,7 +177,7 @@ TEST(StoreCrash, MissingControlFileCountsTheTransactionAsCommitted) {
   ScopedFileSystem installed(fs);
   crashAndRestart(transaction, fs, at);
   ASSERT_TRUE(fs.exists(kControl));
-  ASSERT_EQ(fs.remove(kControl), 0);
+  ASSERT_EQ(fs.remove(kControl), platform::FileError::kNone);
   transaction.expectAtomic(fs);
   EXPECT_EQ(transaction.lastOutcome(), Outcome::kNew);
 }
@@ -206,7 +206,7 @@ TEST(StoreCrash, HeldControlFileIsWaitedForThenTheCheckFailsWithoutGuessing) {
   const Bytes dataDisk = fs.content(kData);
 
   // Another opener holds the control file for itself, as a commit does.
-  int error = 0;
+  platform::FileError error = platform::FileError::kNone;
   auto holder =
       fs.open(kControl, platform::OpenMode::kReadWrite | platform::OpenMode::kDenyAll, &error);
   ASSERT_NE(holder, nullptr);

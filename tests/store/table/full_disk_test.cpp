@@ -14,7 +14,7 @@ using vellico::testing::FaultKind;
 using vellico::testing::FaultPlan;
 using vellico::testing::ScopedFileSystem;
 
-constexpr int kIoError = 29;  // a write fault, as the fault layer numbers EIO
+constexpr platform::FileError kIoError = static_cast<platform::FileError>(29);  // a write fault
 
 class FullDisk : public TableTest {
  protected:
@@ -75,7 +75,7 @@ TEST_F(FullDisk, AFailedCommitReportsTheErrorAndKeepsTheCommittedRecords) {
     layer_.arm(FaultPlan{FaultKind::kFailAlways, vellico::testing::FaultTarget::kWrites, 1,
                          platform::FileError::kDiskFull});
     c.operation(*t_);
-    EXPECT_EQ(lastError(), platform::FileError::kDiskFull);
+    EXPECT_EQ(lastError(), platform::errorCodeOf(platform::FileError::kDiskFull));
     layer_.disarm();
     EXPECT_EQ(Records(t_->table), 1);
     EXPECT_EQ(names(), "a");
@@ -131,7 +131,7 @@ TEST_F(FullDisk, AnAddAndItsCloseFailingAtAnyStepLeaveTheOldOrTheNewRecords) {
   struct Shape {
     FaultKind kind;
     FaultTarget target;
-    int error;
+    platform::FileError error;
   };
   const Shape shapes[] = {
       {FaultKind::kFailAlways, FaultTarget::kWritesAndFlushes, platform::FileError::kDiskFull},
@@ -147,10 +147,10 @@ TEST_F(FullDisk, AnAddAndItsCloseFailingAtAnyStepLeaveTheOldOrTheNewRecords) {
       SCOPED_TRACE("fault " + std::to_string(at) + " of " + std::to_string(total) + ", kind " +
                    std::to_string(static_cast<int>(shape.kind)) + ", target " +
                    std::to_string(static_cast<int>(shape.target)) + ", error " +
-                   std::to_string(shape.error));
+                   std::to_string(platform::errorCodeOf(shape.error)));
       const int result = addAndClose(FaultPlan{shape.kind, shape.target, at, shape.error});
       if (result != 0) {
-        EXPECT_EQ(result, shape.error);
+        EXPECT_EQ(result, platform::errorCodeOf(shape.error));
       }
 
       Open(t_->table, 0x40);

@@ -104,7 +104,7 @@ TEST_F(SmallDisk, AFullDiskFailsTheAddsWithItsErrorAndLosesNothing) {
     if (lastError() == 0) {
       added.insert(numbered("n", i));
     } else {
-      EXPECT_EQ(lastError(), platform::FileError::kDiskFull);
+      EXPECT_EQ(lastError(), platform::errorCodeOf(platform::FileError::kDiskFull));
       ++failures;
     }
   }
@@ -150,7 +150,7 @@ TEST_F(SmallDisk, ReadOnlyDataOpensForReading) {
     EXPECT_EQ(lastError(), 0);
   }
   Open(t_->table, 0x42);
-  EXPECT_EQ(lastError(), platform::FileError::kAccessDenied);
+  EXPECT_EQ(lastError(), platform::errorCodeOf(platform::FileError::kAccessDenied));
   EXPECT_EQ(readBytes(path("disk/SMALL.VDB")), before);
   remount("size=512k");
 }

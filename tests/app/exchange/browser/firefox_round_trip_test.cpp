@@ -514,5 +514,59 @@ TEST_F(FirefoxRoundTripTest, ChromiumBookmarksReachFirefoxInTheirPlaces) {
             1);
 }
 
+// Runs the program; fails the test when it does not end with exit 0.
+QByteArray runVellico(const QStringList& arguments) {
+  QProcess vellico;
+  vellico.start(VELLICO_PATH, arguments);
+  EXPECT_TRUE(vellico.waitForFinished(120000));
+  EXPECT_EQ(vellico.exitCode(), 0)
+      << arguments.join(' ').toStdString() << ": " << vellico.readAllStandardError().toStdString();
+  return vellico.readAllStandardOutput();
+}
+
+TEST_F(FirefoxRoundTripTest, ThroughVellicosTablesNothingIsLost) {
+  // A browser's file taken in by `vellico import`, given out by `vellico
+  // export`, taken in by Firefox: every bookmark in its place again.
+  const repository::Snapshot snapshot = collection();
+  const std::string source = (temp_.path() / "source.html").string();
+  const QByteArray html = writeNetscapeHtml(snapshot);
+  ASSERT_EQ(replaceFileWhole(source, std::string_view(html.constData(), html.size())), "");
+  const QString data = QString::fromStdString((temp_.path() / "data").string());
+  runVellico({"import", "--data", data, QString::fromStdString(source)});
+  const std::string exported = (temp_.path() / "exported.html").string();
+  runVellico({"export", "--data", data, QString::fromStdString(exported)});
+  tools::vstore::testing::expectSoundDataFiles(data.toStdString());
+
+  startFirefox(QString::fromStdString(exported));
+  awaitImportAndQuit(snapshot.bookmarks.size());
+  EXPECT_EQ(seenInPlaces(placesFile()), expected(snapshot, true));
+
+  // Firefox's own export imported again adds nothing: every bookmark is there.
+  const QByteArray again = runVellico({"import", "--data", data, QString::fromStdString(exported)});
+  EXPECT_TRUE(again.startsWith("Added: 0 bookmarks, 0 new folders")) << again.toStdString();
+  tools::vstore::testing::expectSoundDataFiles(data.toStdString());
+}
+
+TEST_F(FirefoxRoundTripTest, ChromiumsFileThroughVellicoReachesFirefoxWhole) {
+  // Chromium's own Bookmarks file, imported and exported by the program.
+  const QString source = QStringLiteral(EXCHANGE_FIXTURES "/Bookmarks");
+  const BookmarkFileReading chromium = readBookmarkFile(source);
+  ASSERT_TRUE(chromium.file) << chromium.error.toStdString();
+  const QString data = QString::fromStdString((temp_.path() / "data").string());
+  runVellico({"import", "--data", data, source});
+  const std::string exported = (temp_.path() / "exported.html").string();
+  runVellico({"export", "--data", data, QString::fromStdString(exported)});
+  startFirefox(QString::fromStdString(exported));
+  // The file holds "Inside" twice in one folder; the import keeps one.
+  const std::vector<Seen> kept = [&] {
+    std::vector<Seen> all = expected(snapshotOf(chromium.file->batch), true);
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  awaitImportAndQuit(kept.size());
+  EXPECT_EQ(seenInPlaces(placesFile()), kept);
+  tools::vstore::testing::expectSoundDataFiles(data.toStdString());
+}
+
 }  // namespace
 }  // namespace vellico::app

@@ -6,6 +6,10 @@
 #   clipboard;
 # - SIGTERM while the capture window is open closes it as Cancel would and
 #   ends the program with 0, the main window's place kept as at any end;
+# - a second copy started on the same folder brings the first one's window
+#   back from the tray and ends with 0; one started with `--data` on another
+#   folder runs beside it, and a copied address opens one capture window
+#   between them;
 # and the terminal stays quiet throughout.
 # Skips (exit 77) when a tool is missing.
 # Usage: desktop_session_under_x.sh <vellico> <resources folder>
@@ -120,7 +124,52 @@ exited_with 0
 grep -q '^mainwindow=' "$XDG_CONFIG_HOME/vellico/profile.ini" 2>/dev/null ||
   fail "the main window did not close as at any end (no placement kept)"
 
+# --- A second copy.
+echo "a second copy brings the first forward; another folder runs beside it"
+start_program
+first=$vellico
+past_the_about_window
+first_main=$main
+xdotool windowminimize "$first_main"
+wait_until "the first copy's window to go to the tray" is_not_viewable "$first_main"
+start_program "$work/folder" second
+second=$vellico
+wait_until "the second copy to end" gone "$second"
+wait "$second"
+status=$?
+[ "$status" -eq 0 ] || fail "the second copy ended with $status, not 0"
+grep -q "brought forward" "$work/second.log" || fail "the second copy did not say why it ended"
+wait_until "the first copy's window to come back" is_viewable "$first_main"
+
+mkdir -p "$work/other"
+(cd "$work/folder" && exec "$program" --data "$work/other") >"$work/other-out.log" \
+  2>"$work/other.log" &
+other=$!
+pids+=($other)
+vellico=$other
+past_the_about_window
+other_main=$main
+# One copied address, one capture window between the two copies.
+copy "https://example.org/one-capture-for-two-copies"
+captures() {
+  local pid count=0
+  for pid in "$first" "$other"; do
+    count=$((count + $(windows_of "$pid" | awk -F'|' '$2 == "Vellico"' | wc -l) - 1))
+  done
+  echo "$count"
+}
+one_capture() { [ "$(captures)" -eq 1 ]; }
+wait_until "a capture window" one_capture
+sleep 1
+[ "$(captures)" -eq 1 ] || fail "$(captures) capture windows for one copied address"
+[ -e "$work/other/FOLDER.VDB" ] || fail "the copy with --data did not keep its data there"
+for pid in "$first" "$other"; do kill -TERM "$pid"; done
+for pid in "$first" "$other"; do
+  vellico=$pid
+  exited_with 0
+done
+
 for log in "$work"/program.log; do
   [ -s "$log" ] && fail "the program wrote on the terminal: $(head -n3 "$log")"
 done
-echo "PASS: the clipboard kept at start, SIGTERM with the capture window open"
+echo "PASS: the clipboard kept at start, SIGTERM with the capture window open, a second copy"

@@ -78,10 +78,12 @@ TEST(ProgramEntryTest, WithoutADisplayItSaysSoInOneLineAndEndsWith2) {
     SCOPED_TRACE(c.what);
     QProcessEnvironment env = withoutDisplay();
     for (const auto& [name, value] : c.set) env.insert(name, value);
-    const Outcome outcome = run(VELLICO_PATH, {}, env);
-    EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
-    EXPECT_EQ(outcome.err, "vellico: no display: set DISPLAY or WAYLAND_DISPLAY\n");
-    EXPECT_EQ(outcome.out, "");
+    for (const QStringList& arguments : {QStringList{}, QStringList{"--data", "/tmp"}}) {
+      const Outcome outcome = run(VELLICO_PATH, arguments, env);
+      EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+      EXPECT_EQ(outcome.err, "vellico: no display: set DISPLAY or WAYLAND_DISPLAY\n");
+      EXPECT_EQ(outcome.out, "");
+    }
   }
 }
 
@@ -188,6 +190,21 @@ TEST_F(LauncherTest, ItFillsTheProgramFolderAndStartsTheProgramThere) {
   const auto [directory, arguments] = started();
   EXPECT_EQ(directory, folder.string());
   EXPECT_EQ(arguments, (std::vector<std::string>{"one", "two words"}));
+}
+
+// `--data DIR` names another program folder, relative to where it was
+// typed: filled like the default one, and handed on whole.
+TEST_F(LauncherTest, DataNamesAnotherProgramFolderFilledAndHandedOnWhole) {
+  const fs::path folder = fs::current_path() / "launcher-data-folder";
+  fs::remove_all(folder);
+  const Outcome launched = run(TEST_LAUNCHER_PATH, {"--data", "launcher-data-folder"}, env_);
+  ASSERT_EQ(launched.exitCode, 0) << launched.err;
+  for (const char* name : kFolderFiles) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  const auto [directory, arguments] = started();
+  EXPECT_EQ(directory, folder.string());
+  EXPECT_EQ(arguments, (std::vector<std::string>{"--data", folder.string()}));
+  EXPECT_FALSE(fs::exists(root_ / "data" / "vellico"));
+  fs::remove_all(folder);
 }
 
 TEST_F(LauncherTest, AnOlderCopyIsReplacedAndANewerOneKept) {

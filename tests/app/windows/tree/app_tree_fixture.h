@@ -1,8 +1,8 @@
-// Each test in a private current directory with its own XDG_CONFIG_HOME and
-// XDG_STATE_HOME, the program-wide variables fresh, the two tables seeded
-// through the store, and afterwards the tables closed and every data file
-// left behind checked by the store's whole-file check. A halt raises
-// `ProgramEnded` instead of ending the test program.
+// Each test in a private current directory with its own XDG_CONFIG_HOME,
+// XDG_STATE_HOME and XDG_RUNTIME_DIR, the program-wide variables fresh, the
+// two tables seeded through the store, and afterwards the tables closed and
+// every data file left behind checked by the store's whole-file check. A
+// halt raises `ProgramEnded` instead of ending the test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -73,6 +73,9 @@ class AppTreeTest : public ::testing::Test {
     // The process takes its control file's name once; each test has its own.
     store::Transaction::process().setControlFileName(store::Transaction::defaultControlFileName());
     ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    // Where running copies meet: each test alone, as if no other copy ran.
+    std::filesystem::create_directory(folder_ / "runtime");
+    ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
     // The tests' addresses name no server: the capture window asks none
     // unless a test switches the fetch on.
     platform::WriteProfileStringA("vellic", "fetchtitles", "0");

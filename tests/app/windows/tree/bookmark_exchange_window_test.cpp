@@ -58,7 +58,8 @@ TEST_F(BookmarkExchangeWindowTest, ImportShowsTheCountsAndKeepsTheUseCounters) {
             "chromium.html imported.\n\n"
             "Added: 5 bookmarks, 3 new folders\n"
             "Skipped as already there: 0\n"
-            "Skipped by kind: none");
+            "Skipped by kind: none\n"
+            "Cut to fit the data files' fields, kept whole beside them: 1 title, 1 folder name");
   // The bookmark outside every folder is Unfiled: no folder stands for it.
   EXPECT_EQ(storedFolders(),
             (std::vector<std::string>{"A folder name far lo", "Bookmarks Toolbar", "news"}));

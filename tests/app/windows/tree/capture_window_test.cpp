@@ -17,6 +17,7 @@
 #include "repository/field_text.h"
 #include "tests/app/fetch/local_http_server.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
+#include "tests/platform/desktop/fake_sound.h"
 #include "ui/message_box.h"
 #include "ui/scripted_user.h"
 #include "ui/window.h"
@@ -51,6 +52,34 @@ class CaptureWindowTest : public AppTreeTest {
     return end;
   }
 };
+
+// Filed through the main window's repository: the list shows every folder
+// by its path, and the title is kept whole.
+TEST_F(CaptureWindowTest, TheListShowsPathsAndTheWholeTitleIsKept) {
+  repository::BookmarkRepository& repo = repository();
+  const auto paris = repo.folderAtPath({"Travel", "Europe", "Paris"});
+  ASSERT_TRUE(paris.ok());
+  setCaptureRepository(&repo, [&] { return folderChoicesOf(*repo.load().value); });
+  const std::string title = "A title well past the thirty-five bytes of the record";
+  std::vector<std::string> listed;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        auto* list = static_cast<QComboBox*>(w.widget(kFolderList));
+        for (int n = 0; n < list->count(); ++n) listed.push_back(list->itemText(n).toStdString());
+      })
+      .type(kTitle, title)
+      .chooseDropEntry(kFolderList, 4)
+      .click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  setCaptureRepository(nullptr, {});
+  EXPECT_EQ(listed, (std::vector<std::string>{"Home", "Travel", "Travel › Europe",
+                                              "Travel › Europe › Paris", "Work"}));
+  const auto snapshot = repo.load();
+  ASSERT_TRUE(snapshot.ok());
+  ASSERT_EQ(snapshot.value->bookmarks.size(), 1u);
+  EXPECT_EQ(snapshot.value->bookmarks[0].title.toStdString(), title);
+  EXPECT_EQ(snapshot.value->bookmarks[0].folder, *paris.value);
+}
 
 TEST_F(CaptureWindowTest, ANewFolderAndTheBookmarkAreStoredAndTheClipboardKept) {
   ui::ScriptedUser user(5000);
@@ -90,6 +119,26 @@ TEST_F(CaptureWindowTest, AChosenExistingFolderFilesTheBookmarkThere) {
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Recipe", "Home", kAddress, ""}}));
   EXPECT_EQ(clipboardText(), kAddress);
+}
+
+// Only a stored bookmark plays the program folder's drop sound.
+TEST_F(CaptureWindowTest, AStoredBookmarkPlaysTheDropSoundAndSkipPlaysNothing) {
+  platform::test::FakeSound sound;
+  platform::replaceDesktopSound(&sound);
+  {
+    ui::ScriptedUser user(5000);
+    user.click(kSkip);
+    run(user);
+  }
+  EXPECT_TRUE(sound.played.isEmpty());
+  {
+    ui::ScriptedUser user(5000);
+    user.click(kAdd);
+    run(user);
+  }
+  platform::replaceDesktopSound(nullptr);
+  EXPECT_EQ(sound.played, QStringList{"drop.wav"});
+  EXPECT_EQ(defaultSounds, 0);
 }
 
 // The opened folder list is headed "Folder" above its entries.
@@ -237,7 +286,8 @@ TEST_F(CaptureWindowTest, AnAddressLongerThan1500IsRefusedAndTheEntryKept) {
       .answer(ui::kButtonOk)
       .act([&](ui::Window& w) {
         EXPECT_TRUE(w.isOpen());
-        EXPECT_EQ(w.text(kTitle), longTitle.substr(0, 35));
+        // Whole: the entry takes a title past the record's 35 bytes.
+        EXPECT_EQ(w.text(kTitle), longTitle);
         EXPECT_EQ(w.text(kNotes), "kept notes");
       })
       .click(kSkip);
@@ -420,7 +470,7 @@ TEST_F(CaptureWindowTest, AFolderThatCannotBeMadeTakesTheUserBackToTheName) {
   ASSERT_EQ(user.messages().size(), 1u);
   EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonOk}));
   EXPECT_NE(user.messages()[0].text.find("\"daily\" could not be made"), std::string::npos);
-  EXPECT_NE(user.messages()[0].text.find("Creates Duplicate Key"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("is already there"), std::string::npos);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Daily", "Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Typed title", "Daily", kAddress, ""}}));
 }
@@ -446,7 +496,6 @@ TEST_F(CaptureWindowTest, WithoutFoldersTheListIsEmptyAndTheBookmarkHasNoFolder)
       .click(kAdd);
   run(user);
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"", "", kAddress, ""}}));
-  EXPECT_TRUE(data::folFolder().trimmed().empty());
 }
 
 TEST_F(CaptureWindowTest, AnAddressAlreadyKeptIsSaidAndCanStillBeAddedOrSkipped) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,11 +77,32 @@ class RecordFormsTest : public AppTreeTest {
     return repository::kNoBookmark;
   }
 
-  int callFolderForm(std::int32_t request, std::string_view folder) {
-    readFolder(folder);
-    globals().globalRequest = request;
-    updateFolder();
-    return globals().globalResponse;
+  // The folder form as the tree calls it, over the folder of that name (or
+  // a new one for an insert); a delete is asked without the window.
+  int callFolderForm(std::int32_t request, std::string_view name) {
+    const auto snapshot = repository().load();
+    EXPECT_TRUE(snapshot.ok());
+    if (!snapshot.ok()) return Response::kNone;
+    const std::vector<FolderChoice> choices = folderChoicesOf(*snapshot.value);
+    if (request == Request::kInsert) {
+      return runFolderForm(repository(), repository::Folder{}, choices) ? Response::kCompleted
+                                                                        : Response::kCancelled;
+    }
+    for (const repository::Folder& f : snapshot.value->folders) {
+      if (f.name != QString::fromLatin1(name)) continue;
+      if (request == Request::kDelete) {
+        int bookmarks = 0;
+        for (const repository::Bookmark& b : snapshot.value->bookmarks) {
+          if (b.folder == f.id) ++bookmarks;
+        }
+        return deleteFolderAsked(repository(), f.id, f.name, bookmarks, false)
+                   ? Response::kCompleted
+                   : Response::kCancelled;
+      }
+      return runFolderForm(repository(), f, choices) ? Response::kCompleted : Response::kCancelled;
+    }
+    ADD_FAILURE() << "no folder " << name;
+    return Response::kNone;
   }
 
   static void expectClean(const ui::ScriptedUser& user) {
@@ -452,6 +474,57 @@ TEST_F(RecordFormsTest, ReturnInAFieldPressesOk) {
   EXPECT_EQ(storedBookmarks().front().notes, "kept notes!\r\n!\r\n");
 }
 
+// The folder form's list "Inside:" places a folder: the top level first,
+// then every folder by its path, never the folder itself or one below it.
+TEST_F(RecordFormsTest, TheFolderFormPlacesAFolderInsideAnother) {
+  using namespace FolderFormControl;
+  repository::BookmarkRepository& repo = repository();
+  ASSERT_TRUE(repo.folderAtPath({"Work", "Projects", "Old"}).ok());
+  const auto pathOf = [&](const char* name) {
+    const auto snapshot = repo.load();
+    for (const repository::Folder& f : snapshot.value->folders) {
+      if (f.name == QLatin1String(name)) return snapshot.value->path(f.id).join('/').toStdString();
+    }
+    return std::string("none");
+  };
+  std::vector<std::string> listed;
+  ui::ScriptedUser user(5000);
+  user.type(kFolder, "Plans")
+      .act([&](ui::Window& w) {
+        auto* list = qobject_cast<QComboBox*>(w.widget(kParent));
+        ASSERT_NE(list, nullptr);
+        for (int n = 0; n < list->count(); ++n) listed.push_back(list->itemText(n).toStdString());
+      })
+      .chooseDropEntry(kParent, 4)  // Work › Projects
+      .click(kOk);
+  EXPECT_EQ(callFolderForm(Request::kInsert, ""), Response::kCompleted);
+  expectClean(user);
+  EXPECT_EQ(listed, (std::vector<std::string>{"(Top Level)", "HOME", "Work", "Work › Projects",
+                                              "Work › Projects › Old"}));
+  EXPECT_EQ(pathOf("Plans"), "Work/Projects/Plans");
+
+  // Projects, renamed and taken out to the top: the list leaves out itself
+  // and Old below it.
+  listed.clear();
+  ui::ScriptedUser again(5000);
+  again.key(kFolder, Qt::Key_A, Qt::ControlModifier)
+      .type(kFolder, "Ventures")
+      .act([&](ui::Window& w) {
+        auto* list = qobject_cast<QComboBox*>(w.widget(kParent));
+        ASSERT_NE(list, nullptr);
+        for (int n = 0; n < list->count(); ++n) listed.push_back(list->itemText(n).toStdString());
+        EXPECT_EQ(list->currentText().toStdString(), "Work");
+      })
+      .chooseDropEntry(kParent, 1)
+      .click(kOk);
+  EXPECT_EQ(callFolderForm(Request::kChange, "Projects"), Response::kCompleted);
+  expectClean(again);
+  EXPECT_EQ(listed, (std::vector<std::string>{"(Top Level)", "HOME", "Work"}));
+  EXPECT_EQ(pathOf("Ventures"), "Ventures");
+  EXPECT_EQ(pathOf("Old"), "Ventures/Old");
+  EXPECT_EQ(pathOf("Plans"), "Ventures/Plans");
+}
+
 // A name that another folder has in any letter case is refused before
 // anything is written: one plain message, and the form stays open with the
 // name as typed, so another name can be given or the form cancelled.
@@ -500,13 +573,7 @@ TEST_F(RecordFormsTest, ATakenFolderNameGoesBackToTheFormWithTheTextKept) {
           EXPECT_EQ(w.focused(), kFolder);
         });
     c.then(user);
-    const int response = c.request == Request::kInsert ? [&] {
-      data::folderRecord.fill(' ');
-      globals().globalRequest = Request::kInsert;
-      updateFolder();
-      return globals().globalResponse;
-    }()
-                                                       : callFolderForm(c.request, "Work");
+    const int response = callFolderForm(c.request, "Work");
     EXPECT_EQ(response, c.response);
     expectClean(user);
     ASSERT_GE(user.messages().size(), 1u);
@@ -605,22 +672,18 @@ void reopenForWriting(store::TableDeclaration& table) {
 }
 
 TEST_F(RecordFormsTest, AFailedDeleteOffersToTryAgainAndKeepsTheRecord) {
+  repository();
   reopenReadOnly(data::folderTable);
   ui::ScriptedUser user(5000);
   user.answer(ui::kButtonNo)   // delete, keeping its bookmark
-      .answer(ui::kButtonOk)   // the detailed error
-      .answer(ui::kButtonYes)  // try again
-      .answer(ui::kButtonOk)   // the detailed error
-      .answer(ui::kButtonNo);  // give up
+      .answer(ui::kButtonYes)  // it failed: try again
+      .answer(ui::kButtonNo);  // it failed again: give up
   EXPECT_EQ(callFolderForm(Request::kDelete, "Work"), Response::kCancelled);
   expectClean(user);
   std::vector<std::string> captions;
   for (const auto& box : user.messages()) captions.push_back(box.caption);
-  ASSERT_EQ(captions.size(), 5u);
-  EXPECT_EQ(captions[0], "Confirm Delete");
-  EXPECT_EQ(captions[2], "Record Update Error");
-  EXPECT_NE(user.messages()[2].text.find("deleting this record"), std::string::npos);
-  EXPECT_EQ(captions[4], "Record Update Error");
+  EXPECT_EQ(captions, (std::vector<std::string>{"Confirm Delete", "Vellico", "Vellico"}));
+  EXPECT_NE(user.messages()[1].text.find("Try again?"), std::string::npos);
   reopenForWriting(data::folderTable);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"HOME", "Work"}));
   EXPECT_EQ(storedBookmarks()[1].folder, "Work");
@@ -644,21 +707,17 @@ TEST_F(RecordFormsTest, AFailedChangeIsSaidAndTheFormStaysWithWhatWasTyped) {
   EXPECT_EQ(storedBookmarks().front(), kExample);
 }
 
-TEST_F(RecordFormsTest, TheFormsGiveBackTheirUsesAndCloseATableTheyOpened) {
-  closeTables();
+// The forms work through the repository alone: they open no table of their
+// own and leave the program's table uses as they were.
+TEST_F(RecordFormsTest, TheFormsOpenNoTableOfTheirOwn) {
+  repository();
   ui::ScriptedUser user(5000);
-  user.click(FolderFormControl::kCancel);
-  openTables();  // to read the record; then given back so the form opens it itself
-  readFolder("Work");
-  closeTables();
-  globals().globalRequest = Request::kChange;
-  updateFolder();
+  user.click(FolderFormControl::kCancel).click(BookmarkFormControl::kCancel);
+  EXPECT_EQ(callFolderForm(Request::kChange, "Work"), Response::kCancelled);
+  EXPECT_EQ(callBookmarkForm(Request::kChange), Response::kCancelled);
   expectClean(user);
-  EXPECT_EQ(globals().bookmarkUsed, 0);
-  EXPECT_EQ(globals().folderUsed, 0);
-  const store::TableState* state = store::tableStateOf(data::bookmarkTable);
-  EXPECT_TRUE(state == nullptr || !state->has(store::StateFlag::kIsOpen));
-  openTables();
+  EXPECT_EQ(globals().bookmarkUsed, 1);
+  EXPECT_EQ(globals().folderUsed, 1);
 }
 
 }  // namespace

@@ -112,10 +112,12 @@ int main(int argc, char** argv) {
   } else if (which == "tree") {
     showTree(repository);
   } else if (which == "folder") {
-    data::folFolder() = "Work";
-    store::GetByKey(data::folderTable, data::folKeyFolder);
-    g.globalRequest = app::Request::kChange;
-    app::updateFolder();
+    const auto snapshot = repository.load();
+    if (!snapshot.ok()) return 3;
+    for (const repository::Folder& f : snapshot.value->folders) {
+      if (f.name != QLatin1String("Work")) continue;
+      app::runFolderForm(repository, f, app::folderChoicesOf(*snapshot.value));
+    }
   } else if (which == "capture") {
     QGuiApplication::clipboard()->setText("https://www.example.org/copied");
     app::openCaptureWindow("https://www.example.org/copied");
