@@ -1,6 +1,8 @@
 #include "app/find/address_match.h"
 
 #include <QUrl>
+#include <optional>
+#include <utility>
 
 #include "repository/field_text.h"
 
@@ -78,7 +80,77 @@ std::string comparableAddress(const QString& address) {
   return comparable.toStdString();
 }
 
+namespace {
+
+char lowered(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isPlainHostByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.';
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (lowered(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The form that compares, without Qt, for the addresses most bookmarks
+// have: ASCII, "http://", "https://" or "www." first, a host of letters,
+// digits, "-" and "." with at most a port after it. Such a host's IDNA form
+// is itself in lower case, so the result is the one comparableAddress()
+// gives; nullopt for any other address. A snapshot's addresses are all
+// looked at once when the capture window first asks.
+std::optional<std::string> plainComparable(std::string_view stored) {
+  while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\t'))
+    stored.remove_suffix(1);
+  for (const char c : stored) {
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) <= ' ') {
+      return std::nullopt;
+    }
+  }
+  std::string comparable;
+  std::size_t host = 0;
+  if (startsWithNoCase(stored, "https://")) {
+    comparable = "https://";
+    host = 8;
+  } else if (startsWithNoCase(stored, "http://")) {
+    comparable = "http://";
+    host = 7;
+  } else if (startsWithNoCase(stored, "www.")) {
+    comparable = "http://";
+  } else {
+    return std::nullopt;
+  }
+  std::size_t end = host;
+  while (end < stored.size() && isPlainHostByte(stored[end])) ++end;
+  if (end == host) return std::nullopt;
+  if (end < stored.size() && stored[end] == ':') {
+    std::size_t port = end + 1;
+    while (port < stored.size() && stored[port] >= '0' && stored[port] <= '9') ++port;
+    if (port == end + 1) return std::nullopt;
+    if (port < stored.size() && stored[port] != '/' && stored[port] != '?' && stored[port] != '#') {
+      return std::nullopt;
+    }
+  } else if (end < stored.size() && stored[end] != '/' && stored[end] != '?' &&
+             stored[end] != '#') {
+    return std::nullopt;
+  }
+  comparable.reserve(comparable.size() + stored.size());
+  for (std::size_t i = host; i < end; ++i) comparable.push_back(lowered(stored[i]));
+  comparable.append(stored.substr(end));
+  if (!comparable.empty() && comparable.back() == '/') comparable.pop_back();
+  return comparable;
+}
+
+}  // namespace
+
 std::string comparableStoredAddress(std::string_view stored) {
+  if (std::optional<std::string> plain = plainComparable(stored)) return std::move(*plain);
   return comparableAddress(platform::decodeAddress(stored));
 }
 

@@ -63,5 +63,36 @@ TEST(AddressMatchTest, StoredAddressesAreReadAsTheFieldHoldsThem) {
             comparableAddress(QStringLiteral("https://lwn.net")));
 }
 
+// Stored addresses of the common shape are compared without Qt; the result
+// is the rule's own for every shape, common or not.
+TEST(AddressMatchTest, TheQuickFormOfStoredAddressesIsTheRulesOwn) {
+  for (const char* stored : {"https://Example.COM/Page?q=A#Top",
+                             "HTTP://LWN.net/",
+                             "http://lwn.net",
+                             "www.Example.com/a/",
+                             "WWW.example.com:8080/a",
+                             "https://example.com:8080",
+                             "https://example.com:/a",
+                             "https://example.com:80x/",
+                             "https://xn--bcher-kva.DE/",
+                             "https://a_b.example/",
+                             "https://User@Example.com/",
+                             "https://[2001:DB8::1]:443/",
+                             "https://example.com//",
+                             "https://example.com/a b",
+                             "https://",
+                             "http://.",
+                             "www.",
+                             "ftp://Example.com/",
+                             "mailto:someone@example.com",
+                             "example.com:8080/a/",
+                             "https://example.com?x=1/",
+                             "https://example.com#f/",
+                             "  https://Example.com/   "}) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(comparableStoredAddress(stored), comparableAddress(QString::fromLatin1(stored)));
+  }
+}
+
 }  // namespace
 }  // namespace vellico::app
