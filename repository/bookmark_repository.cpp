@@ -342,7 +342,7 @@ Result checkFolderName(const QString& name) {
 struct EncodedBookmark {
   std::uint8_t flags = 0;
   bool addressTooLong = false;
-  bool titleCut = false;  // to fit the specified field
+  bool titleCut = false;  // to fit its fixed-width field
   bool notesCut = false;
 };
 

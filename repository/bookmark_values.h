@@ -186,7 +186,7 @@ struct ImportTally {
   int alreadyThere = 0;    // skipped: the same address already in that folder
   int addressTooLong = 0;  // skipped: longer than the address field once stored
   QStringList tooLong;     // their titles, or addresses when untitled
-  // Texts of what was written that did not fit the specified tables' fields
+  // Texts of what was written that did not fit the fixed-width fields of FOLDER and VELLIC
   // and were cut there (the whole ones are kept beside them).
   int titlesCut = 0;
   int notesCut = 0;

@@ -34,7 +34,8 @@ struct ImportCounts {
   // aside): one already there, or one the file made before; as shown.
   QStringList foldersMerged;
   QStringList tooLong;  // the titles (or addresses) of the ones too long
-  // Texts cut to fit the specified tables' fields (kept whole beside them).
+  // Texts cut to fit the fixed-width fields of FOLDER and VELLIC (kept whole
+  // beside them).
   int titlesCut = 0;
   int notesCut = 0;
   int folderNamesCut = 0;
