@@ -111,6 +111,27 @@ TEST_F(BookmarkImportTest, SkipsTheSameAddressWrittenAnotherWay) {
   EXPECT_EQ(rows(), expected);
 }
 
+TEST_F(BookmarkImportTest, OneProfilesHtmlAndJsonGiveTheSameTables) {
+  // Either order: the second file of the same profile adds nothing.
+  for (const auto& [first, second] :
+       {std::pair{"profile.html", "profile.json"}, std::pair{"profile.json", "profile.html"}}) {
+    SCOPED_TRACE(first);
+    closeTables();
+    for (const char* file : {"FOLDER.VDB", "VELLIC.VDB", "WHOLE.VDB"}) {
+      std::filesystem::remove(folder_ / file);
+    }
+    openTables();
+    const ImportCounts once = importFixture(first);
+    EXPECT_EQ(once.added, 4);
+    const std::vector<Row> before = rows();
+    const ImportCounts again = importFixture(second);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.foldersAdded, 0);
+    EXPECT_EQ(again.alreadyThere, 4);
+    EXPECT_EQ(rows(), before);
+  }
+}
+
 TEST_F(BookmarkImportTest, MergesFoldersWithThoseThereIgnoringLetterCase) {
   addFolder("bookmarks toolbar");
   addBookmark({"bookmarks toolbar", "Mine", "https://news.example/", "my own notes"});
