@@ -20,7 +20,8 @@ namespace vellico::store {
 
 class ReadPass {
  public:
-  // REQUIRES: `table` outlives the pass.
+  // REQUIRES: `table` is open and outlives the pass (on a table not open
+  // yet the pass does nothing).
   explicit ReadPass(TableDeclaration& table);
   ~ReadPass();
   ReadPass(const ReadPass&) = delete;

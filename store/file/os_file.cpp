@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/clock.h"
 #include "runtime/message_pump.h"
@@ -17,6 +18,9 @@ constexpr bool multipleOf64(std::size_t length) {
 
 // How long a wait for a lock lasts before it gives up.
 std::chrono::milliseconds lockWaitLimit{30000};
+// Told once per wait that has lasted this long.
+constexpr std::int64_t kNoticeAfter = 1000;
+std::function<void()> lockWaitNotice;
 
 // Joined writes are handed on once they would pass this.
 constexpr std::size_t kMostJoined = 256 * 1024;
@@ -174,6 +178,10 @@ bool OsFile::padAhead(std::uint64_t held, std::uint64_t end, std::uint64_t ahead
   return written;
 }
 
+void OsFile::setLockWaitNotice(std::function<void()> notice) {
+  lockWaitNotice = std::move(notice);
+}
+
 void OsFile::setLockWait(std::chrono::milliseconds wait) {
   lockWaitLimit = wait;
 }
@@ -204,8 +212,14 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   const bool writerRange = numberPlusOne == 0 && !reader;
   bool intentHeld = false;
   std::int64_t pause = 1;
+  const std::int64_t noticeAt = clock.milliseconds() + kNoticeAfter;
+  bool noticed = false;
   const auto waitABit = [&] {
     if (clock.milliseconds() >= deadline) return false;
+    if (!noticed && clock.milliseconds() >= noticeAt) {
+      noticed = true;
+      if (lockWaitNotice) lockWaitNotice();
+    }
     runtime::peekMessages();
     clock.sleep(pause);
     pause = std::min<std::int64_t>(pause * 2, 16);

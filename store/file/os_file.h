@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,9 @@ class OsFile {
   // How long a waiting lock tries (30 s unless set).
   static void setLockWait(std::chrono::milliseconds wait);
   static std::chrono::milliseconds lockWait();
+  // Called once in each wait for a lock that lasts a second or more (the
+  // command line says then that another process is writing); empty: none.
+  static void setLockWaitNotice(std::function<void()> notice);
   void unlock(std::uint32_t numberPlusOne, bool reader);
 
   void close();

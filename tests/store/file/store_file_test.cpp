@@ -13,6 +13,7 @@
 #include "runtime/error_codes.h"
 #include "store/file/commit_log.h"
 #include "store/integrity/integrity_check.h"
+#include "tests/platform/manual_clock.h"
 #include "tests/store/file/internal_error_probe.h"
 #include "tests/store/file/store_test_support.h"
 
@@ -400,6 +401,29 @@ TEST(StoreFile, AFileHeldByAStoppedWriterIsGivenUpAfterTheLockWait) {
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_EQ(get(reader, "a"), "1");  // free again
+}
+
+// A wait that lasts tells once that it waits, then gives up at its bound.
+TEST(StoreFile, ALongWaitForALockIsToldOnce) {
+  TempFolder folder;
+  const std::string path = folder.file("WAIT.VDB");
+  writeBytes(path, {});
+  StoreFile holder(1);
+  ASSERT_EQ(holder.open(path, kShared), 0);
+  holder.beginWriting();
+  put(holder, "a", "1");  // holds the writer range
+
+  vellico::testing::ManualClock clock;
+  int notices = 0;
+  OsFile::setLockWaitNotice([&] { ++notices; });
+  StoreFile waiter(2);
+  EXPECT_EQ(waiter.open(path, kSharedRead), ErrorCode::kFileAlreadyLocked);
+  EXPECT_EQ(notices, 1);
+  EXPECT_GE(clock.milliseconds(), OsFile::lockWait().count());
+  OsFile::setLockWaitNotice({});
+  holder.endOperation();
+  EXPECT_EQ(waiter.open(path, kSharedRead), 0);
+  EXPECT_EQ(notices, 1);
 }
 
 TEST(StoreFile, NextRecordNumberCountsBigEndianAndStopsBelowFE) {
