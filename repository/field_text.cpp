@@ -3,12 +3,35 @@
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "platform/desktop/ansi_text.h"
 
 namespace vellico::platform {
 namespace {
+
+// `stored` without the blanks that pad it; a notes field is mostly padding,
+// so whole words of blanks are skipped at a time.
+std::string_view withoutPadding(std::string_view stored) {
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::size_t end = stored.size();
+  while (end >= sizeof kBlanks &&
+         std::memcmp(stored.data() + end - sizeof kBlanks, kBlanks, sizeof kBlanks) == 0)
+    end -= sizeof kBlanks;
+  while (end > 0 && stored[end - 1] == ' ') --end;
+  return stored.substr(0, end);
+}
+
+// True when every byte of `text` reads the same in Latin-1 as in 1252 (and,
+// for a field text, none may start a reference): it then widens as it is.
+bool readsAsLatin1(std::string_view text, bool referencesPossible) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte == '&' && referencesPossible) || (byte >= 0x80 && byte < 0xA0)) return false;
+  }
+  return true;
+}
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kAmpersand = 0x26;
@@ -171,9 +194,9 @@ std::string encodeFieldText(const QString& text) {
 }
 
 QString decodeFieldText(std::string_view stored) {
-  std::size_t end = stored.size();
-  while (end > 0 && stored[end - 1] == ' ') --end;
-  stored = stored.substr(0, end);
+  stored = withoutPadding(stored);
+  if (readsAsLatin1(stored, true))
+    return QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));
   QString out;
   out.reserve(static_cast<qsizetype>(stored.size()));
   for (std::size_t i = 0; i < stored.size();) {
@@ -275,9 +298,10 @@ std::string cutStoredAddress(std::string_view stored, std::size_t width) {
 }
 
 QString decodeAddress(std::string_view stored) {
-  std::size_t end = stored.size();
-  while (end > 0 && stored[end - 1] == ' ') --end;
-  return ansiToQString(stored.substr(0, end));
+  stored = withoutPadding(stored);
+  if (readsAsLatin1(stored, false))
+    return QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));
+  return ansiToQString(stored);
 }
 
 }  // namespace vellico::platform

@@ -50,6 +50,9 @@ TEST(FieldTextTest, DecodesOnlyTheReferencesItWrites) {
             u8("&#x41; \u043f &#xD800; &#x110000;"));
   EXPECT_EQ(decodeFieldText("title   "), u8("title"));
   EXPECT_EQ(decodeFieldText("\x93quoted\x94"), u8("\u201cquoted\u201d"));
+  // A padded field, as a notes field mostly is, and Latin-1 letters.
+  EXPECT_EQ(decodeFieldText("caf\xe9 " + std::string(4995, ' ')), u8("caf\u00e9"));
+  EXPECT_EQ(decodeFieldText(std::string(13, ' ')), QString());
 }
 
 TEST(FieldTextTest, CutsAtAWholeCharacterNeverInsideAReference) {
@@ -100,6 +103,8 @@ TEST(FieldTextTest, AddressesThat1252CannotHoldTakeTheirAsciiForm) {
     EXPECT_EQ(encodeAddress(u8(c.address)), c.stored) << c.address;
   }
   EXPECT_EQ(decodeAddress("https://example.com/%E4%B8%AD   "), u8("https://example.com/%E4%B8%AD"));
+  EXPECT_EQ(decodeAddress("https://x.example/?a=1&b=\x80" + std::string(1400, ' ')),
+            u8("https://x.example/?a=1&b=\u20ac"));
 }
 
 TEST(FieldTextTest, CutsAStoredAddressOutsideItsEscapes) {

@@ -68,10 +68,20 @@ menu_gone() { ! menu_shown; }
 gone() { ! kill -0 "$vellico" 2>/dev/null; }
 listed() { "$program" list --data "$work/folder"; }
 
+# A start on a busy machine (several desktops under test at once) may take
+# longer than the other waits: up to a minute.
+wait_for_start() {
+  for _ in $(seq 600); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for the about window"
+}
+
 start_program
 about=""
 find_about() { about=$(window_titled ""); [ -n "$about" ] && is_viewable "$about"; }
-wait_until "the about window" find_about
+wait_for_start find_about
 xdotool windowactivate --sync "$about" >/dev/null 2>&1
 xdotool key Escape
 main=""
@@ -92,6 +102,10 @@ xdotool key Return
 viewer=""
 find_viewer() { viewer=$(window_titled Vellico | grep -vx "$main"); [ -n "$viewer" ] && is_viewable "$viewer"; }
 wait_until "Return on Help with Vellico to open the help viewer" find_viewer
+# The text is read behind a progress window, which holds the keys until it
+# has closed by itself.
+read_done() { [ -z "$(window_titled 'Reading File')" ]; }
+wait_until "the help text to be read" read_done
 sleep 0.5
 top=$(xprop -id "$viewer" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3 | tr -d ' ')
 x=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left X: *//p') + 60))
@@ -99,16 +113,18 @@ y=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left Y: *//p') - ${to
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
 wide() { [ "$(size_of "$viewer" Width)" -ge 1000 ]; }
 wait_until "a double click on its title bar to maximise the help viewer" wide
-# Alt+C presses "&Close"; on a busy machine the key may come before the
-# viewer has the focus back from the window manager, so it is sent again.
+# "Close" sits in the middle below the list, now at the screen's foot; a
+# click presses it (sent again while a busy machine has not taken it yet).
 close_viewer() {
   is_not_viewable "$viewer" && return 0
-  xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
-  xdotool key alt+c
+  local cx cy
+  cx=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left X: *//p') + $(size_of "$viewer" Width) / 2))
+  cy=$(($(xwininfo -id "$viewer" | sed -n 's/.*Absolute upper-left Y: *//p') + $(size_of "$viewer" Height) - 20))
+  xdotool mousemove "$cx" "$cy" click 1
   sleep 0.5
   is_not_viewable "$viewer"
 }
-wait_until "Alt+C to close the help viewer" close_viewer
+wait_until "a click on Close to close the maximised help viewer" close_viewer
 
 capture=""
 find_capture() {
