@@ -56,7 +56,7 @@ void SetupWindow::handleEvent() {
       std::string value(g.emailClient.trimmed());
       if (value.size() > kLongestSetting) value.resize(kLongestSetting);
       // A failed write is not reported; the value stays in use for this run.
-      platform::WriteProfileStringA(kProfileSection, kEmailClientKey, value.c_str());
+      writeSetting(kEmailClientKey, value);
       window_->postClose();
       break;
     }

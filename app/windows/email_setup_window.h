@@ -4,6 +4,7 @@
 // open-file dialog.
 #pragma once
 
+#include "app/windows/profile_settings.h"
 #include "ui/window_description.h"
 
 namespace vellico::app {
@@ -16,7 +17,6 @@ inline constexpr int kEmailClient = 4;  // the command line's entry
 inline constexpr int kLookupFile = 5;   // "...", the open-file dialog
 }  // namespace SetupControl
 
-inline constexpr char kProfileSection[] = "vellic";
 inline constexpr char kEmailClientKey[] = "emailclient";
 
 ui::WindowDescription setupWindowDescription();

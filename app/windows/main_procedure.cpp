@@ -19,10 +19,10 @@
 #include "app/windows/main_window_description.h"
 #include "app/windows/main_window_settings.h"
 #include "app/windows/procedure_frame.h"
+#include "app/windows/profile_settings.h"
 #include "app/windows/relation_tree.h"
 #include "app/windows/tray_routines.h"
 #include "data/table_declarations.h"
-#include "platform/desktop/profile.h"
 #include "platform/desktop/window_placement.h"
 #include "repository/bookmark_repository.h"
 #include "repository/field_text.h"
@@ -37,7 +37,7 @@ namespace {
 using ui::Event;
 
 // The setting is read up to 1024 characters; the program keeps 500.
-constexpr platform::UINT kSettingBuffer = 1025;
+constexpr std::size_t kSettingRead = 1024;
 
 class MainProcedure {
  public:
@@ -125,8 +125,8 @@ void MainProcedure::run() {
 }
 
 void MainProcedure::readSetting() {
-  char setting[kSettingBuffer] = {};
-  platform::GetProfileStringA(kProfileSection, kEmailClientKey, "", setting, kSettingBuffer);
+  std::string setting = app::readSetting(kEmailClientKey);
+  if (setting.size() > kSettingRead) setting.resize(kSettingRead);
   globals().emailClient = setting;
 }
 

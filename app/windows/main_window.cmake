@@ -11,6 +11,7 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/launching.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_procedure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_description.cpp
   ${CMAKE_CURRENT_LIST_DIR}/running_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_folder.cpp

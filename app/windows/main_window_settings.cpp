@@ -15,16 +15,10 @@
 #include <string>
 
 #include "app/windows/email_setup_window.h"
-#include "platform/desktop/profile.h"
+#include "app/windows/profile_settings.h"
 
 namespace vellico::app {
 namespace {
-
-std::string readSetting(const char* key) {
-  char value[256] = {};
-  platform::GetProfileStringA(kProfileSection, key, "", value, sizeof value);
-  return value;
-}
 
 std::string configFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -66,7 +60,7 @@ bool readSortByTitle() {
 }
 
 void writeSortByTitle(bool byTitle) {
-  platform::WriteProfileStringA(kProfileSection, kSortByTitleKey, byTitle ? "1" : "0");
+  writeSetting(kSortByTitleKey, byTitle ? "1" : "0");
 }
 
 void restoreMainWindowPlacement(QWidget& window) {
@@ -98,7 +92,7 @@ void saveMainWindowPlacement(const QWidget& window) {
   const std::string value = std::to_string(normal.x()) + " " + std::to_string(normal.y()) + " " +
                             std::to_string(normal.width()) + " " + std::to_string(normal.height()) +
                             " " + (window.isMaximized() ? "1" : "0");
-  platform::WriteProfileStringA(kProfileSection, kWindowPlacementKey, value.c_str());
+  writeSetting(kWindowPlacementKey, value);
 }
 
 std::string autostartEntryPath() {

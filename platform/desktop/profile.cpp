@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "platform/desktop/ansi_text.h"
 #include "platform/desktop/ini_text.h"
 
 namespace vellico::platform {
@@ -109,34 +109,33 @@ bool replaceAtomically(const std::string& path, const std::string& text) {
   return true;
 }
 
-UINT copyOut(const std::string& text, char* buffer, UINT size) {
-  const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return static_cast<UINT>(length);
+std::string utf8(const QString& text) {
+  return text.toStdString();
 }
 
-// Names each ended by a NUL, then one more NUL; cut at a whole name.
-UINT copyList(const std::vector<std::string>& names, char* buffer, UINT size) {
-  std::string list;
-  for (const std::string& name : names) {
-    list += utf8ToAnsi(name);
-    list += '\0';
-  }
-  if (size < 2) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  if (list.size() + 1 <= size) {
-    std::memcpy(buffer, list.data(), list.size());
-    buffer[list.size()] = '\0';
-    return static_cast<UINT>(list.size());
-  }
-  std::memcpy(buffer, list.data(), size - 2);
-  buffer[size - 2] = '\0';
-  buffer[size - 1] = '\0';
-  return size - 2;
+QStringList namesOf(const std::vector<std::string>& names) {
+  QStringList list;
+  for (const std::string& name : names) list << QString::fromStdString(name);
+  return list;
 }
+
+IniText currentText() {
+  return IniText::parse(readWhole(profilePath()).value_or(""));
+}
+
+// Reads, changes and writes the profile whole; false when it cannot.
+template <typename Change>
+bool rewrite(Change change) {
+  const std::string path = profilePath();
+  if (!makeFolders(folderOf(path))) return false;
+  const std::optional<std::string> text = readWhole(path);
+  if (!text) return false;
+  IniText ini = IniText::parse(*text);
+  change(ini);
+  return replaceAtomically(path, ini.serialize());
+}
+
+Profile* replacementProfile = nullptr;
 
 }  // namespace
 
@@ -149,39 +148,46 @@ std::string profilePath() {
   return base + "/vellico/profile.ini";
 }
 
-UINT GetProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
-                       UINT size) {
-  if (buffer == nullptr || size == 0) return 0;
-  const std::optional<std::string> text = readWhole(profilePath());
-  const IniText ini = IniText::parse(text.value_or(""));
-  if (section == nullptr) return copyList(ini.sectionNames(), buffer, size);
-  const std::string sectionName = ansiToUtf8(section);
-  if (key == nullptr) return copyList(ini.keyNames(sectionName), buffer, size);
-  const std::optional<std::string> value = ini.value(sectionName, ansiToUtf8(key));
-  if (value) return copyOut(utf8ToAnsi(*value), buffer, size);
-  return copyOut(defaultValue != nullptr ? defaultValue : "", buffer, size);
+std::optional<QString> IniProfile::value(const QString& section, const QString& key) {
+  const std::optional<std::string> found = currentText().value(utf8(section), utf8(key));
+  if (!found) return std::nullopt;
+  return QString::fromStdString(*found);
 }
 
-BOOL WriteProfileStringA(const char* section, const char* key, const char* value) {
-  if (section == nullptr) return kFalse;
-  const std::string sectionName = ansiToUtf8(section);
-  const std::string keyName = key != nullptr ? ansiToUtf8(key) : std::string();
-  if (!IniText::isValidSectionName(sectionName)) return kFalse;
-  if (key != nullptr && !IniText::isValidKeyName(keyName)) return kFalse;
-
-  const std::string path = profilePath();
-  if (!makeFolders(folderOf(path))) return kFalse;
-  const std::optional<std::string> text = readWhole(path);
-  if (!text) return kFalse;
-  IniText ini = IniText::parse(*text);
-  if (key == nullptr) {
-    ini.removeSection(sectionName);
-  } else if (value == nullptr) {
-    ini.removeKey(sectionName, keyName);
-  } else {
-    ini.setValue(sectionName, keyName, ansiToUtf8(value));
+bool IniProfile::setValue(const QString& section, const QString& key, const QString& value) {
+  if (!IniText::isValidSectionName(utf8(section)) || !IniText::isValidKeyName(utf8(key))) {
+    return false;
   }
-  return replaceAtomically(path, ini.serialize()) ? kTrue : kFalse;
+  return rewrite([&](IniText& ini) { ini.setValue(utf8(section), utf8(key), utf8(value)); });
+}
+
+bool IniProfile::removeKey(const QString& section, const QString& key) {
+  if (!IniText::isValidSectionName(utf8(section)) || !IniText::isValidKeyName(utf8(key))) {
+    return false;
+  }
+  return rewrite([&](IniText& ini) { ini.removeKey(utf8(section), utf8(key)); });
+}
+
+bool IniProfile::removeSection(const QString& section) {
+  if (!IniText::isValidSectionName(utf8(section))) return false;
+  return rewrite([&](IniText& ini) { ini.removeSection(utf8(section)); });
+}
+
+QStringList IniProfile::sections() {
+  return namesOf(currentText().sectionNames());
+}
+
+QStringList IniProfile::keys(const QString& section) {
+  return namesOf(currentText().keyNames(utf8(section)));
+}
+
+Profile& desktopProfile() {
+  static IniProfile file;
+  return replacementProfile != nullptr ? *replacementProfile : file;
+}
+
+Profile* replaceDesktopProfile(Profile* profile) {
+  return std::exchange(replacementProfile, profile);
 }
 
 namespace testing {

@@ -1,7 +1,6 @@
-// The per-user profile: GetProfileStringA and WriteProfileStringA over an INI
-// file (ini_text.h) at $XDG_CONFIG_HOME/vellico/profile.ini, by default
-// ~/.config/vellico/profile.ini. Texts are in the program's ANSI code page;
-// the file is UTF-8.
+// The per-user profile: named values in sections, kept in an INI file
+// (ini_text.h) at $XDG_CONFIG_HOME/vellico/profile.ini, by default
+// ~/.config/vellico/profile.ini, in UTF-8. Names ignore letter case.
 //
 // A write never leaves a half-written profile: the new text goes to a
 // temporary file in the same folder, is flushed to the disk and then renamed
@@ -10,25 +9,45 @@
 // replaced.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <optional>
 #include <string>
-
-#include "platform/desktop/win_types.h"
 
 namespace vellico::platform {
 
-// Copies into `buffer` (`size` bytes, NUL-terminated, cut to fit) the value
-// of `key` in `section`, or `defaultValue` (nullptr: empty) when there is
-// none. With `key` nullptr: the section's key names; with `section` nullptr:
-// the section names; each ended by a NUL, the list by a second one. Returns
-// the number of bytes copied without the final NUL (`size` - 1 when a value
-// was cut, `size` - 2 when a list was).
-UINT GetProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
-                       UINT size);
+class Profile {
+ public:
+  virtual ~Profile() = default;
+  // The value of `key` in `section`; nullopt when there is none.
+  virtual std::optional<QString> value(const QString& section, const QString& key) = 0;
+  // Each returns false, changing nothing, when a name cannot be stored or the
+  // profile cannot be read or written.
+  virtual bool setValue(const QString& section, const QString& key, const QString& value) = 0;
+  virtual bool removeKey(const QString& section, const QString& key) = 0;
+  virtual bool removeSection(const QString& section) = 0;
+  // The names, in the file's order.
+  virtual QStringList sections() = 0;
+  virtual QStringList keys(const QString& section) = 0;
+};
 
-// Sets `key` in `section` to `value`; `value` nullptr removes the key, `key`
-// nullptr the whole section. Returns kFalse, changing nothing, when a name
-// cannot be stored or the profile cannot be read or written.
-BOOL WriteProfileStringA(const char* section, const char* key, const char* value);
+// The profile file of this user (profilePath()).
+class IniProfile : public Profile {
+ public:
+  std::optional<QString> value(const QString& section, const QString& key) override;
+  bool setValue(const QString& section, const QString& key, const QString& value) override;
+  bool removeKey(const QString& section, const QString& key) override;
+  bool removeSection(const QString& section) override;
+  QStringList sections() override;
+  QStringList keys(const QString& section) override;
+};
+
+// The profile the program keeps its settings in: the INI file unless a
+// test put another in its place.
+Profile& desktopProfile();
+// Puts `profile` in the file's place (nullptr: the file again); returns the
+// one it replaces, or nullptr for the file.
+Profile* replaceDesktopProfile(Profile* profile);
 
 // The profile's path for this user.
 std::string profilePath();

@@ -412,6 +412,35 @@ TEST_F(CommandLineTest, SearchFindsWhatTheProgramsFindFinds) {
   }
 }
 
+TEST_F(CommandLineTest, AnExportOntoAFullDiskFailsAndLeavesTheOldFileAlone) {
+  // Enough bookmarks that the export outgrows a 64 KB disk.
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(
+        onData("add", {"--notes", QString(3000, 'n'), "https://full.example/" + QString::number(i)})
+            .exitCode,
+        0);
+  }
+  // A small tmpfs in a mount namespace of the export's own (a user
+  // namespace where it is not root); "skip" where the system allows none.
+  const std::filesystem::path disk = root_ / "disk";
+  std::filesystem::create_directories(disk);
+  const Outcome run = vellico(
+      {"-c",
+       "unshare -rm sh -c 'mount -t tmpfs -o size=64k vellico-test \"$1\" || exit 77; "
+       "printf \"old export\" > \"$1/out.html\"; \"$2\" export --data \"$3\" \"$1/out.html\"; "
+       "echo \"exit $?\"; cat \"$1/out.html\"; echo; ls -A \"$1\"' sh \"$0\" \"$1\" \"$2\" "
+       "|| echo skip",
+       path(disk), VELLICO_PATH, path(data_)},
+      {}, "/bin/sh");
+  if (run.out.find("skip") != std::string::npos || run.exitCode == 77) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs unshare and a mount namespace)";
+  }
+  // The failure is told, the old file is as it was, no temporary is left.
+  EXPECT_EQ(run.out, "exit 2\nold export\nout.html\n") << run.err;
+  EXPECT_NE(run.err.find("No space left on device; nothing was exported."), std::string::npos)
+      << run.err;
+}
+
 TEST_F(CommandLineTest, ImportBringsAFileInOnceAndRefusesABrokenOneWritingNothing) {
   const QString fixtures = QStringLiteral(EXCHANGE_FIXTURES);
   // The data folder is made by the import.

@@ -10,17 +10,25 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace vellico::platform {
 namespace {
 
+IniProfile profile;
+
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
+
 std::string readProfile(const char* section, const char* key, const char* fallback = "<none>") {
-  std::string buffer(4096, '\xAA');
-  const UINT length =
-      GetProfileStringA(section, key, fallback, buffer.data(), static_cast<UINT>(buffer.size()));
-  buffer.resize(length);
-  return buffer;
+  const std::optional<QString> value = profile.value(q(section), q(key));
+  return value ? value->toStdString() : std::string(fallback);
+}
+
+bool write(const char* section, const char* key, const std::string& value) {
+  return profile.setValue(q(section), q(key), QString::fromStdString(value));
 }
 
 std::string fileText(const QString& path) {
@@ -66,82 +74,82 @@ TEST_F(ProfileTest, ValuesWithAnyCharactersRoundTrip) {
       "line one\nline two\r\nkey=injected",
       "\ttabbed\t",
       std::string("\x01\x1f\x7f", 3),
-      "caf\xe9 \x80 \xff",
+      "caf\u00e9 \u20ac \u00ff \U0001F600",
       std::string(1023, 'x'),
   };
   for (const std::string& value : values) {
-    ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", value.c_str()), kTrue) << value;
+    ASSERT_TRUE(write("vellic", "emailclient", value)) << value;
     EXPECT_EQ(readProfile("vellic", "emailclient"), value) << value;
   }
   // Nothing a value held became a key or a section of its own.
-  EXPECT_EQ(readProfile("vellic", nullptr), std::string("emailclient\0", 12));
-  EXPECT_EQ(readProfile(nullptr, nullptr), std::string("vellic\0", 7));
+  EXPECT_EQ(profile.keys("vellic"), QStringList{"emailclient"});
+  EXPECT_EQ(profile.sections(), QStringList{"vellic"});
 }
 
 TEST_F(ProfileTest, MissingEntriesGiveTheDefault) {
   EXPECT_EQ(readProfile("vellic", "emailclient", ""), "");  // no file yet
   EXPECT_EQ(readProfile("vellic", "emailclient", "fallback"), "fallback");
-  EXPECT_EQ(readProfile("vellic", "emailclient", nullptr), "");
-  ASSERT_EQ(WriteProfileStringA("vellic", "other", "1"), kTrue);
+  ASSERT_TRUE(write("vellic", "other", "1"));
   EXPECT_EQ(readProfile("vellic", "emailclient", "fallback"), "fallback");
   EXPECT_EQ(readProfile("elsewhere", "other", "fallback"), "fallback");
 }
 
-TEST_F(ProfileTest, ValuesAreCutToTheBuffer) {
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "abcdef"), kTrue);
-  char buffer[4] = {'?', '?', '?', '?'};
-  EXPECT_EQ(GetProfileStringA("vellic", "emailclient", "", buffer, 4), 3u);
-  EXPECT_STREQ(buffer, "abc");
-  EXPECT_EQ(GetProfileStringA("vellic", "emailclient", "", buffer, 0), 0u);
-  EXPECT_EQ(GetProfileStringA("vellic", "emailclient", "", nullptr, 4), 0u);
+TEST_F(ProfileTest, SectionsAndKeysAreListedInTheFilesOrder) {
+  EXPECT_TRUE(profile.sections().isEmpty());  // no file yet
+  ASSERT_TRUE(write("second", "b", "1"));
+  ASSERT_TRUE(write("first", "z", "2"));
+  ASSERT_TRUE(write("first", "a", "3"));
+  EXPECT_EQ(profile.sections(), (QStringList{"second", "first"}));
+  EXPECT_EQ(profile.keys("first"), (QStringList{"z", "a"}));
+  EXPECT_TRUE(profile.keys("missing").isEmpty());
 }
 
 TEST_F(ProfileTest, NamesIgnoreCaseAndOtherContentIsKept) {
   writeFile(path,
             "; written by hand\n[Other]\nkeep=this one\n\n[VELLIC]\n# note\nEmailClient=old\n");
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "new"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "new"));
   EXPECT_EQ(readProfile("Vellic", "EMAILCLIENT"), "new");
   EXPECT_EQ(fileText(path),
             "; written by hand\n[Other]\nkeep=this one\n\n[VELLIC]\n# note\nemailclient=new\n");
-  ASSERT_EQ(WriteProfileStringA("vellic", "second", "2"), kTrue);
-  EXPECT_EQ(readProfile("vellic", nullptr), std::string("emailclient\0second\0", 19));
+  ASSERT_TRUE(write("vellic", "second", "2"));
+  EXPECT_EQ(profile.keys("vellic"), (QStringList{"emailclient", "second"}));
 }
 
 TEST_F(ProfileTest, RemovingKeysAndSections) {
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "x"), kTrue);
-  ASSERT_EQ(WriteProfileStringA("vellic", "other", "y"), kTrue);
-  ASSERT_EQ(WriteProfileStringA("keep", "k", "z"), kTrue);
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", nullptr), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "x"));
+  ASSERT_TRUE(write("vellic", "other", "y"));
+  ASSERT_TRUE(write("keep", "k", "z"));
+  ASSERT_TRUE(profile.removeKey(q("vellic"), q("emailclient")));
   EXPECT_EQ(readProfile("vellic", "emailclient"), "<none>");
   EXPECT_EQ(readProfile("vellic", "other"), "y");
-  ASSERT_EQ(WriteProfileStringA("vellic", nullptr, nullptr), kTrue);
+  ASSERT_TRUE(profile.removeSection("vellic"));
   EXPECT_EQ(readProfile("vellic", "other"), "<none>");
-  EXPECT_EQ(readProfile(nullptr, nullptr), std::string("keep\0", 5));
+  EXPECT_EQ(profile.sections(), QStringList{"keep"});
   EXPECT_EQ(readProfile("keep", "k"), "z");
 }
 
 TEST_F(ProfileTest, NamesTheFileCannotHoldAreRefusedAndChangeNothing) {
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "kept"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "kept"));
   const std::string before = fileText(path);
   struct Case {
     const char* section;
     const char* key;
   };
-  const Case cases[] = {
-      {nullptr, "emailclient"}, {"", "k"},        {"a]b", "k"},      {"a\nb", "k"},
-      {" vellic", "k"},         {"vellic", ""},   {"vellic", "a=b"}, {"vellic", "a\nb"},
-      {"vellic", "[x"},         {"vellic", ";x"}, {"vellic", "k "}};
+  const Case cases[] = {{"", "k"},        {"a]b", "k"},      {"a\nb", "k"},      {" vellic", "k"},
+                        {"vellic", ""},   {"vellic", "a=b"}, {"vellic", "a\nb"}, {"vellic", "[x"},
+                        {"vellic", ";x"}, {"vellic", "k "}};
   for (const Case& c : cases) {
-    EXPECT_EQ(WriteProfileStringA(c.section, c.key, "v"), kFalse)
-        << (c.section ? c.section : "null") << "/" << (c.key ? c.key : "null");
+    EXPECT_FALSE(write(c.section, c.key, "v")) << c.section << "/" << c.key;
+    EXPECT_FALSE(profile.removeKey(q(c.section), q(c.key))) << c.section << "/" << c.key;
   }
+  EXPECT_FALSE(profile.removeSection(""));
   EXPECT_EQ(fileText(path), before);
 }
 
 // A write stopped at each point, by a crash or by a full disk, leaves the
 // old value readable.
 TEST_F(ProfileTest, AnInterruptedWriteKeepsTheOldValue) {
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "old mailer"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "old mailer"));
   for (const auto stage : {testing::ProfileWriteStage::kTemporaryWritten,
                            testing::ProfileWriteStage::kTemporaryFlushed}) {
     static testing::ProfileWriteStage crashAt;
@@ -153,7 +161,7 @@ TEST_F(ProfileTest, AnInterruptedWriteKeepsTheOldValue) {
         if (now == crashAt) ::_exit(9);
         return 0;
       });
-      WriteProfileStringA("vellic", "emailclient", std::string(100000, 'n').c_str());
+      write("vellic", "emailclient", std::string(100000, 'n'));
       ::_exit(0);
     }
     int status = 0;
@@ -164,20 +172,20 @@ TEST_F(ProfileTest, AnInterruptedWriteKeepsTheOldValue) {
 
     testing::setProfileWriteHook(
         [](testing::ProfileWriteStage now) { return now == crashAt ? ENOSPC : 0; });
-    EXPECT_EQ(WriteProfileStringA("vellic", "emailclient", "new mailer"), kFalse);
+    EXPECT_FALSE(write("vellic", "emailclient", "new mailer"));
     testing::setProfileWriteHook(nullptr);
     EXPECT_EQ(readProfile("vellic", "emailclient"), "old mailer");
   }
   // The failed writes cleaned up after themselves; the crashed ones leave
   // their temporary file, which is never read.
   EXPECT_EQ(filesInFolder().filter("profile.ini").size(), 3);
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "new mailer"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "new mailer"));
   EXPECT_EQ(readProfile("vellic", "emailclient"), "new mailer");
 }
 
 TEST_F(ProfileTest, AProfileThatCannotBeReadIsNotReplaced) {
   ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should be
-  EXPECT_EQ(WriteProfileStringA("vellic", "emailclient", "x"), kFalse);
+  EXPECT_FALSE(write("vellic", "emailclient", "x"));
   EXPECT_TRUE(QFileInfo(path).isDir());
   EXPECT_EQ(readProfile("vellic", "emailclient", "fallback"), "fallback");
 }
@@ -187,7 +195,7 @@ TEST_F(ProfileTest, ALinkedProfileStaysALink) {
   writeFile(elsewhere, "[vellic]\nemailclient=old\n");
   ASSERT_TRUE(QDir().mkpath(config.path() + "/vellico"));
   ASSERT_TRUE(QFile::link(elsewhere, path));
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "new"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "new"));
   EXPECT_TRUE(QFileInfo(path).isSymLink());
   EXPECT_EQ(fileText(elsewhere), "[vellic]\nemailclient=new\n");
 }
@@ -202,12 +210,12 @@ mode_t modeOf(const QString& path) {
 // whatever the umask; one that exists keeps the mode its owner gave it.
 TEST_F(ProfileTest, TheProfilesFolderIsMadeForItsOwnerAloneAndAnExistingOneIsLeftAsItIs) {
   const mode_t previousMask = ::umask(022);
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "mail"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "mail"));
   EXPECT_EQ(modeOf(config.path() + "/vellico"), 0700u);
   EXPECT_EQ(modeOf(path) & 077, 0u);
 
   ASSERT_EQ(::chmod((config.path() + "/vellico").toLocal8Bit().constData(), 0750), 0);
-  ASSERT_EQ(WriteProfileStringA("vellic", "emailclient", "other"), kTrue);
+  ASSERT_TRUE(write("vellic", "emailclient", "other"));
   EXPECT_EQ(modeOf(config.path() + "/vellico"), 0750u);
   ::umask(previousMask);
 }

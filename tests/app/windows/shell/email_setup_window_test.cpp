@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 using ui::ScriptedUser;
 
 std::string storedSetting() {
-  char value[1100] = {};
-  platform::GetProfileStringA("vellic", "emailclient", "(none)", value, sizeof value);
-  return value;
+  return platform::desktopProfile().value("vellic", "emailclient").value_or("(none)").toStdString();
 }
 
 // Acts on the open-file dialog once it is up; cancels a dialog that never
@@ -107,7 +105,7 @@ TEST_F(SetupWindowTest, OkWritesTheSettingCancelAndTheCloseBoxDoNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "old mailer"));
+    ASSERT_TRUE(platform::desktopProfile().setValue("vellic", "emailclient", "old mailer"));
     const SetupRun run = runSetup([&](ScriptedUser& u, SetupRun&) {
       u.key(SetupControl::kEmailClient, Qt::Key_A, Qt::ControlModifier);
       u.type(SetupControl::kEmailClient, "mailer --new   ");
@@ -137,7 +135,7 @@ TEST_F(SetupWindowTest, TheDotsButtonPutsTheChosenFilesFullPathInTheEntry) {
   std::filesystem::create_directory(programs);
   const std::string mailer = (programs / "mailer").string();
   std::ofstream(mailer) << "";
-  ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", mailer.c_str()));
+  ASSERT_TRUE(platform::desktopProfile().setValue("vellic", "emailclient", mailer.c_str()));
   std::string initialName;
   DialogUser dialogs([&](QFileDialog& dialog) {
     auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");

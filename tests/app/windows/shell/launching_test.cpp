@@ -53,7 +53,7 @@ TEST_F(ShellTest, TheTrayMenuOpensMailToTheHomePageAndStartsTheMailProgram) {
     SCOPED_TRACE(c.item);
     std::filesystem::remove_all(folder_ / "launched");
     std::filesystem::create_directory(folder_ / "launched");
-    ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", c.setting.c_str()));
+    ASSERT_TRUE(platform::desktopProfile().setValue("vellic", "emailclient", c.setting.c_str()));
     chooseFromTrayMenu(trayIcon(), c.item);
     const auto records = launches();
     ASSERT_EQ(records.size(), 1u);

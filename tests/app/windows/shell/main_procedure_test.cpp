@@ -141,7 +141,7 @@ TEST_F(MainProcedureTest, TheHintShowsWholeWithoutAScrollBarAndAWideTitleScrolls
 // still on the clipboard; the next copy is offered.
 TEST_F(MainProcedureTest, AStartKeepsTheClipboardReadsTheSettingAndTurnsMonitoringOn) {
   setClipboard("http://copied.before.start/");
-  ASSERT_TRUE(platform::WriteProfileStringA("vellic", "emailclient", "mailer --compose"));
+  ASSERT_TRUE(platform::desktopProfile().setValue("vellic", "emailclient", "mailer --compose"));
   globals().monitorClip = 0;
   globals().autoMonitor = kAutoMonitorOff;
   ScriptedUser user;
@@ -211,11 +211,9 @@ TEST_F(MainProcedureTest, TheMenuBarHoldsSetupBookmarksAndHelpWithAccessLetters)
 // "Fetch Page Titles" is on at a first start and kept in the profile.
 TEST_F(MainProcedureTest, FetchPageTitlesIsSwitchedInSetupAndKept) {
   auto kept = [] {
-    char value[8] = {};
-    platform::GetProfileStringA("vellic", "fetchtitles", "", value, sizeof value);
-    return std::string(value);
+    return platform::desktopProfile().value("vellic", "fetchtitles").value_or("").toStdString();
   };
-  platform::WriteProfileStringA("vellic", "fetchtitles", nullptr);
+  platform::desktopProfile().removeKey("vellic", "fetchtitles");
   std::vector<bool> checked;
   std::vector<std::string> stored;
   ScriptedUser user;

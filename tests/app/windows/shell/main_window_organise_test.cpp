@@ -44,9 +44,7 @@ class MainWindowOrganiseTest : public ShellTest {
   static void continueAfterSplash(ScriptedUser& user) { user.click(AboutControl::kButton2); }
 
   static std::string profileValue(const char* key) {
-    char value[256] = {};
-    platform::GetProfileStringA("vellic", key, "", value, sizeof value);
-    return value;
+    return platform::desktopProfile().value("vellic", key).value_or("").toStdString();
   }
 };
 

@@ -78,7 +78,7 @@ class AppTreeTest : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
     // The tests' addresses name no server: the capture window asks none
     // unless a test switches the fetch on.
-    platform::WriteProfileStringA("vellic", "fetchtitles", "0");
+    platform::desktopProfile().setValue("vellic", "fetchtitles", "0");
     runtime::errorState().clear();
     globals() = GlobalState{};
     data::folderRecord.fill(' ');

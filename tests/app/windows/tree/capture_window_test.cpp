@@ -199,9 +199,7 @@ TEST_F(CaptureWindowTest, TheListOffersTheFolderOfTheLastCapture) {
     ASSERT_FALSE(storedBookmarks().empty());
     EXPECT_EQ(storedBookmarks().back().folder, step.filedIn);
   }
-  char kept[64] = {};
-  platform::GetProfileStringA("vellic", "lastfolder", "", kept, sizeof kept);
-  EXPECT_STREQ(kept, "Work");
+  EXPECT_EQ(platform::desktopProfile().value("vellic", "lastfolder"), QString("Work"));
   // A folder gone since is not offered.
   readFolder("Work");
   store::Delete(data::folderTable);

@@ -764,6 +764,35 @@ TEST_F(RelationTreeTest, CopyAddressPutsTheShownAddressOnTheClipboardWhereCaptur
   setCapture(previous);
 }
 
+// Drags line `from` onto line `to` with the real mouse (xdotool), as a user
+// does, and waits the drag out.
+void dragWithTheMouse(ui::Window& w, std::size_t from, std::size_t to) {
+  QWidget* viewport = w.viewport(kTree);
+  const QPoint start = viewport->mapToGlobal(w.entryRect(kTree, from).center());
+  const QPoint end = viewport->mapToGlobal(w.entryRect(kTree, to).center());
+  const QString script = QStringLiteral(
+                             "xdotool mousemove --sync %1 %2 sleep 0.3 mousedown 1 sleep 0.3 "
+                             "mousemove --sync %3 %4 sleep 0.3 mousemove --sync %5 %6 sleep 0.3 "
+                             "mousemove --sync %7 %8 sleep 0.5 mouseup 1")
+                             .arg(start.x())
+                             .arg(start.y())
+                             .arg(start.x() + 15)
+                             .arg(start.y() + 15)
+                             .arg((start.x() + end.x()) / 2)
+                             .arg((start.y() + end.y()) / 2)
+                             .arg(end.x())
+                             .arg(end.y());
+  QProcess xdotool;
+  xdotool.start("sh", {"-c", script});
+  // The drag runs its own loop while the mouse moves; wait it out.
+  QDeadlineTimer deadline(15000);
+  while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    QTest::qWait(50);
+  }
+  EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+  QTest::qWait(200);
+}
+
 TEST_F(RelationTreeTest, UnderXABookmarkDraggedOntoAFolderMovesThere) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xcb)";
   if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is missing";
@@ -773,31 +802,7 @@ TEST_F(RelationTreeTest, UnderXABookmarkDraggedOntoAFolderMovesThere) {
       .pause()
       .act([&](ui::Window& w) {
         ASSERT_EQ(shown(tree)[4], "2 0 Beta");
-        QWidget* viewport = w.viewport(kTree);
-        const QPoint from = viewport->mapToGlobal(w.entryRect(kTree, 5).center());
-        const QPoint to = viewport->mapToGlobal(w.entryRect(kTree, 7).center());  // Work
-        const QString script =
-            QStringLiteral(
-                "xdotool mousemove --sync %1 %2 sleep 0.3 mousedown 1 sleep 0.3 "
-                "mousemove --sync %3 %4 sleep 0.3 mousemove --sync %5 %6 sleep 0.3 "
-                "mousemove --sync %7 %8 sleep 0.5 mouseup 1")
-                .arg(from.x())
-                .arg(from.y())
-                .arg(from.x() + 15)
-                .arg(from.y() + 15)
-                .arg((from.x() + to.x()) / 2)
-                .arg((from.y() + to.y()) / 2)
-                .arg(to.x())
-                .arg(to.y());
-        QProcess xdotool;
-        xdotool.start("sh", {"-c", script});
-        // The drag runs its own loop while the mouse moves; wait it out.
-        QDeadlineTimer deadline(15000);
-        while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-          QTest::qWait(50);
-        }
-        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-        QTest::qWait(200);
+        dragWithTheMouse(w, 5, 7);  // onto Work
       })
       .pause()
       .pause()
@@ -809,6 +814,33 @@ TEST_F(RelationTreeTest, UnderXABookmarkDraggedOntoAFolderMovesThere) {
       .closeWindow();
   run(user);
   EXPECT_EQ(storedBookmarks()[2], (Bookmark{"Beta", "Work", "www.beta.example", ""}));
+}
+
+TEST_F(RelationTreeTest, UnderXAFolderDraggedOntoAFolderNestsThere) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xcb)";
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is missing";
+  seed();
+  ui::ScriptedUser user(20000);
+  user.pause()
+      .act([&](ui::Window& w) {
+        ASSERT_EQ(shown(tree)[3], "-1 0 Misc");
+        dragWithTheMouse(w, 4, 5);  // Misc onto Work
+      })
+      .pause()
+      .pause()
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 0 Empty", "-1 0 Home",
+                                                         "1 1 Work", "-2 0 Misc", "2 0 Gamma"}));
+      })
+      .closeWindow();
+  run(user);
+  const auto snapshot = repository().load();
+  ASSERT_TRUE(snapshot.ok());
+  for (const repository::Folder& f : snapshot.value->folders) {
+    if (f.name == QLatin1String("Misc")) {
+      EXPECT_EQ(snapshot.value->path(f.id).join('/').toStdString(), "Work/Misc");
+    }
+  }
 }
 
 }  // namespace
