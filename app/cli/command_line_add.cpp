@@ -90,7 +90,7 @@ int runAdd(const CommandOptions& options) {
   // says more than an empty line in the tree.
   QString fetched;
   if (!options.title && !options.noFetch) fetched = fetchTitleAndWait(address).title;
-  bookmark.title = options.title         ? argumentText("--title", *options.title)
+  bookmark.title = options.title        ? argumentText("--title", *options.title)
                    : !fetched.isEmpty() ? fetched
                                         : address.trimmed();
   if (options.notes) bookmark.notes = argumentText("--notes", *options.notes);
