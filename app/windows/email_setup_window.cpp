@@ -1,11 +1,12 @@
 #include "app/windows/email_setup_window.h"
 
+#include <optional>
 #include <string>
 
 #include "app/windows/global_state.h"
 #include "app/windows/procedure_frame.h"
+#include "platform/desktop/ansi_text.h"
 #include "platform/desktop/open_file_dialog.h"
-#include "platform/desktop/profile.h"
 #include "resources/resource_names.h"
 #include "runtime/fixed_text.h"
 #include "ui/window.h"
@@ -81,14 +82,13 @@ void SetupWindow::lookupFile() {
   if (!g.emailClient.trimmed().empty()) dosTargetVariable_ = g.emailClient.trimmed();
   dosDialogHeader_ = "Choose a File";
   dosExtParameter_ = "All Files|*.*";
-  std::string filter(dosExtParameter_.text());
-  platform::OPENFILENAME request;
-  request.owner = window_->handle();
-  request.lpstrFilter = filter.c_str();
-  request.lpstrTitle = dosDialogHeader_.c_str();
-  request.lpstrFile = dosTargetVariable_.bytes().data();
-  request.nMaxFile = static_cast<platform::UINT>(dosTargetVariable_.bytes().size());
-  if (platform::GetOpenFileNameA(&request) != platform::kFalse) {
+  const std::optional<QString> chosen = platform::chooseExistingFile(
+      window_->handle(), platform::ansiToQString(dosDialogHeader_.text()),
+      platform::ansiToQString(dosExtParameter_.text()),
+      platform::ansiToQString(dosTargetVariable_.text()));
+  if (chosen) {
+    // The entry holds what its field can; a longer path is cut.
+    dosTargetVariable_ = platform::qStringToAnsi(*chosen);
     g.emailClient = dosTargetVariable_.text();
     refreshWindow();
   }

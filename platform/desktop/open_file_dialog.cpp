@@ -6,19 +6,14 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <climits>
-#include <cstring>
-#include <string>
-
-#include "platform/desktop/ansi_text.h"
 
 namespace vellico::platform {
 namespace {
 
 // "All Files|*.*|Text|*.txt;*.log" -> {"All Files (*)", "Text (*.txt *.log)"}
-QStringList qtFilters(const char* filter) {
+QStringList qtFilters(const QString& filter) {
   QStringList filters;
-  if (filter == nullptr) return filters;
-  const QStringList parts = ansiToQString(filter).split(QLatin1Char('|'));
+  const QStringList parts = filter.split(QLatin1Char('|'));
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (QString& pattern : patterns) {
@@ -49,36 +44,27 @@ class CurrentDirectoryKeeper {
 
 }  // namespace
 
-BOOL GetOpenFileNameA(OPENFILENAME* request) {
-  if (request == nullptr || request->lpstrFile == nullptr || request->nMaxFile == 0) {
-    return kFalse;
-  }
+std::optional<QString> chooseExistingFile(QWidget* owner, const QString& title,
+                                          const QString& filter, const QString& start) {
   const CurrentDirectoryKeeper keeper;
-  const std::string initial(request->lpstrFile, ::strnlen(request->lpstrFile, request->nMaxFile));
-  QFileDialog dialog(request->owner, request->lpstrTitle != nullptr
-                                         ? ansiToQString(request->lpstrTitle)
-                                         : QString());
+  QFileDialog dialog(owner, title);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  const QStringList filters = qtFilters(request->lpstrFilter);
+  const QStringList filters = qtFilters(filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (!initial.empty()) {
-    const QFileInfo start(ansiToQString(initial));
-    if (start.isDir()) {
-      dialog.setDirectory(start.absoluteFilePath());
+  if (!start.isEmpty()) {
+    const QFileInfo startAt(start);
+    if (startAt.isDir()) {
+      dialog.setDirectory(startAt.absoluteFilePath());
     } else {
-      dialog.setDirectory(start.absolutePath());
-      dialog.selectFile(start.fileName());
+      dialog.setDirectory(startAt.absolutePath());
+      dialog.selectFile(startAt.fileName());
     }
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return kFalse;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QFileInfo chosen(dialog.selectedFiles().constFirst());
-  if (!chosen.isFile()) return kFalse;
-  const std::string path = qStringToAnsi(chosen.absoluteFilePath());
-  const std::size_t length = std::min<std::size_t>(path.size(), request->nMaxFile - 1);
-  std::memcpy(request->lpstrFile, path.data(), length);
-  request->lpstrFile[length] = '\0';
-  return kTrue;
+  if (!chosen.isFile()) return std::nullopt;
+  return chosen.absoluteFilePath();
 }
 
 }  // namespace vellico::platform

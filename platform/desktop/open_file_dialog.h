@@ -7,25 +7,18 @@
 // same afterwards.
 #pragma once
 
-#include "platform/desktop/win_types.h"
+#include <QString>
+#include <optional>
 
 class QWidget;
 
 namespace vellico::platform {
 
-struct OPENFILENAME {
-  QWidget* owner = nullptr;  // the dialog is modal over this window
-  const char* lpstrFilter = nullptr;
-  const char* lpstrTitle = nullptr;
-  char* lpstrFile = nullptr;  // in: initial file name or empty; out: chosen path
-  UINT nMaxFile = 0;          // size of lpstrFile in bytes
-};
-
 // REQUIRES: a QApplication exists; GUI thread.
-// Shows the dialog; on a choice copies the chosen file's full path into
-// lpstrFile (cut to nMaxFile - 1 bytes, NUL-terminated) and returns kTrue.
-// Cancelling returns kFalse and leaves lpstrFile alone, as does a call
-// without a buffer.
-BOOL GetOpenFileNameA(OPENFILENAME* request);
+// Shows the dialog, modal over `owner`, starting at `start` (a file, which
+// is then offered, or a folder; empty: the dialog's own choice). The chosen
+// file's full path; nullopt when cancelled.
+std::optional<QString> chooseExistingFile(QWidget* owner, const QString& title,
+                                          const QString& filter, const QString& start);
 
 }  // namespace vellico::platform

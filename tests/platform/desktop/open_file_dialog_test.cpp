@@ -68,12 +68,6 @@ class OpenFileDialogTest : public ::testing::Test {
 };
 
 TEST_F(OpenFileDialogTest, AChosenFileComesBackAsItsFullPath) {
-  char buffer[300] = "";
-  OPENFILENAME request;
-  request.lpstrFilter = "All Files|*.*";
-  request.lpstrTitle = "Choose a File";
-  request.lpstrFile = buffer;
-  request.nMaxFile = sizeof buffer;
   QString title;
   QStringList filters;
   DialogUser user([&](QFileDialog& dialog) {
@@ -81,59 +75,42 @@ TEST_F(OpenFileDialogTest, AChosenFileComesBackAsItsFullPath) {
     filters = dialog.nameFilters();
     typeFileName(dialog, mailerPath);
   });
-  EXPECT_EQ(GetOpenFileNameA(&request), kTrue);
-  EXPECT_EQ(std::string(buffer), mailerPath.toStdString());
+  EXPECT_EQ(chooseExistingFile(nullptr, "Choose a File", "All Files|*.*", ""), mailerPath);
   EXPECT_EQ(title, "Choose a File");
   EXPECT_EQ(filters, QStringList{"All Files (*)"});
   EXPECT_EQ(QDir::currentPath(), QDir(current.path()).absolutePath());
 }
 
-TEST_F(OpenFileDialogTest, TheInitialNameOpensItsFolderAndLongPathsAreCut) {
+TEST_F(OpenFileDialogTest, TheStartOpensItsFolder) {
   struct Case {
-    std::string initial;
-    UINT size;
+    QString start;
     QString openedIn;  // empty: not checked
   };
-  const std::string initial = mailerPath.toStdString();
   const Case cases[] = {
-      {initial, 400, QDir(files.path()).absolutePath()},
-      {files.path().toStdString(), 400, QDir(files.path()).absolutePath()},
-      {"", 16, QString()},
+      {mailerPath, QDir(files.path()).absolutePath()},
+      {files.path(), QDir(files.path()).absolutePath()},
+      {QString(), QString()},
   };
   for (const Case& c : cases) {
-    std::string buffer(c.size, '\0');
-    std::memcpy(buffer.data(), c.initial.data(), c.initial.size());
-    OPENFILENAME request;
-    request.lpstrFile = buffer.data();
-    request.nMaxFile = c.size;
     QString openedIn;
     DialogUser user([&](QFileDialog& dialog) {
       openedIn = dialog.directory().absolutePath();
       typeFileName(dialog, mailerPath);
     });
-    EXPECT_EQ(GetOpenFileNameA(&request), kTrue) << c.initial;
+    EXPECT_EQ(chooseExistingFile(nullptr, "", "", c.start), mailerPath) << c.start.toStdString();
     if (!c.openedIn.isEmpty()) {
-      EXPECT_EQ(openedIn, c.openedIn) << c.initial;
+      EXPECT_EQ(openedIn, c.openedIn) << c.start.toStdString();
     }
-    EXPECT_EQ(std::string(buffer.c_str()), initial.substr(0, c.size - 1)) << c.initial;
   }
 }
 
-TEST_F(OpenFileDialogTest, CancellingChangesNothing) {
-  char buffer[80] = "/opt/old/mailer";
-  OPENFILENAME request;
-  request.lpstrFile = buffer;
-  request.nMaxFile = sizeof buffer;
+TEST_F(OpenFileDialogTest, CancellingChoosesNothing) {
   DialogUser user([](QFileDialog& dialog) {
     dialog.setDirectory(QDir::rootPath());
     dialog.reject();
   });
-  EXPECT_EQ(GetOpenFileNameA(&request), kFalse);
-  EXPECT_STREQ(buffer, "/opt/old/mailer");
+  EXPECT_EQ(chooseExistingFile(nullptr, "", "", "/opt/old/mailer"), std::nullopt);
   EXPECT_EQ(QDir::currentPath(), QDir(current.path()).absolutePath());
-  OPENFILENAME noBuffer;
-  EXPECT_EQ(GetOpenFileNameA(&noBuffer), kFalse);
-  EXPECT_EQ(GetOpenFileNameA(nullptr), kFalse);
 }
 
 }  // namespace
