@@ -38,11 +38,11 @@ fail() {
   exit 1
 }
 
-# Waits up to 20 s for a command to succeed.
+# Waits up to 60 s for a command to succeed: a busy machine is slow, not wrong.
 wait_until() {
   local what=$1
   shift
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -57,9 +57,24 @@ is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
 # desktop session's other variables are cleared so that nothing reaches the
 # user's own session.
 start_x_desktop() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_until "the X server" test -s "$work/display"
+  # Servers started at the same moment by other tests can race for one
+  # display number; the loser ends at once, so it is started again.
+  local attempt server
+  for attempt in 1 2 3 4 5; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    server=$!
+    for _ in $(seq 200); do
+      [ -s "$work/display" ] && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -s "$work/display" ] && kill -0 "$server" 2>/dev/null && break
+    kill -9 "$server" 2>/dev/null || true
+    [ "$attempt" = 5 ] && fail "the X server did not start"
+    sleep 0.$((RANDOM % 9 + 1))
+  done
+  pids+=("$server")
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 

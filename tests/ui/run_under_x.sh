@@ -18,4 +18,19 @@ inside='
   kill "$wm" 2>/dev/null || true
   exit $status
 '
-exec xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" under-x "$@"
+# xvfb-run -a picks a free display number, but two runs started at the same
+# moment can pick the same one; the loser's server does not start, and the
+# run is tried again.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3 4 5; do
+  status=0
+  xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" under-x "$@" 2> >(tee "$errors" >&2) ||
+    status=$?
+  wait
+  if [ "$status" -ne 0 ] && grep -q "Xvfb failed to start" "$errors" && [ "$attempt" -lt 5 ]; then
+    sleep 0.$((RANDOM % 9 + 1))
+    continue
+  fi
+  exit "$status"
+done
