@@ -31,8 +31,9 @@ cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resou
 printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 export PATH=$work/bin:$PATH
-# No page is fetched for a title: the addresses name no server.
-export VELLICO_NO_FETCH=1
+# No page is asked for its title: the addresses name no server.
+mkdir -p "$XDG_CONFIG_HOME/vellico"
+printf '[vellic]\nfetchtitles=0\n' >"$XDG_CONFIG_HOME/vellico/profile.ini"
 "$program" add --data "$work/folder" --folder Daily --title Seed http://seed.example/ \
   >"$work/seed.log" 2>&1 || fail "could not seed the folder Daily"
 start_x_desktop
