@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +24,7 @@
 #include "runtime/fixed_text.h"
 #include "runtime/locale_tables.h"
 #include "store/operations.h"
+#include "store/read_pass.h"
 #include "store/transaction_frame.h"
 
 namespace vellico::repository {
@@ -237,6 +239,7 @@ Result readFolderEntries(const BookmarkRepository::Tables& tables,
   WholeItems items;
   if (tables.wholePresent && readAllWholeItems(items, true) != 0)
     return storeFailure(QStringLiteral("Cannot read the whole folder names"), tables.files[2]);
+  const store::ReadPass pass(data::folderTable);
   store::SetFile(data::folderTable);
   for (;;) {
     store::Next(data::folderTable);
@@ -548,6 +551,9 @@ Outcome<Snapshot> BookmarkRepository::load() {
   std::vector<std::uint64_t> folderOrder;
   std::unordered_map<std::string, FolderId> byStoredName;
 
+  // Each pass reads in batches under one lock; other copies' commits show
+  // between batches, though the table locks above keep the program's writers out.
+  std::optional<store::ReadPass> pass(std::in_place, data::folderTable);
   store::SetFile(data::folderTable);
   for (;;) {
     store::Next(data::folderTable);
@@ -577,6 +583,7 @@ Outcome<Snapshot> BookmarkRepository::load() {
   }
 
   std::vector<std::uint64_t> bookmarkOrder;
+  pass.emplace(data::bookmarkTable);
   store::SetFile(data::bookmarkTable);
   for (std::uint64_t recordOrder = 0;; ++recordOrder) {
     store::Next(data::bookmarkTable);
@@ -614,6 +621,7 @@ Outcome<Snapshot> BookmarkRepository::load() {
     bookmarkOrder.push_back(order);
     snapshot.bookmarks.push_back(std::move(bookmark));
   }
+  pass.reset();
   runtime::errorState().clear();
 
   // Children of each parent, folders and bookmarks in one order.

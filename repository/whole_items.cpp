@@ -8,6 +8,7 @@
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
 #include "store/operations.h"
+#include "store/read_pass.h"
 
 namespace vellico::repository {
 namespace {
@@ -219,6 +220,7 @@ std::optional<std::uint32_t> takePlaces(std::uint32_t count, int& error) {
 }
 
 int readAllWholeItems(WholeItems& items, bool foldersOnly) {
+  const store::ReadPass pass(wholeTable);
   if (foldersOnly) {
     setKeyFields(kWholeFolderKind, 0, 0);
     store::SetKeyAtValue(whlKeyLink, whlKeyLink);

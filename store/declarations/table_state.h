@@ -48,18 +48,15 @@ struct TableState : ParsedDeclaration {
   std::string sequencePosition;
   std::uint32_t currentRecord = 0;
   std::string positionText;
-  std::int32_t holdTimeout = 0;  // seconds
-  std::int64_t holdStart = 0;    // hundredths of a second
-  // A read pass (store/read_pass.h): reads share one lock per batch.
-  bool inReadPass = false;
-  std::uint32_t batchReads = 0;    // reads of the batch under way
-  std::int64_t batchStart = 0;     // milliseconds, when the batch began
+  std::int32_t holdTimeout = 0;    // seconds
+  std::int64_t holdStart = 0;      // hundredths of a second
   std::vector<char> savedCopy;     // record length bytes while open
   std::vector<char> compareCopy;   // record length bytes while open
   StoreFile* file = nullptr;       // the open data file
   Cursor* countCursor = nullptr;   // at the table's record count record
   Cursor* insertCursor = nullptr;  // through which Add inserts data records
   Cursor* stepCursor = nullptr;    // on the sequence's last record, while it is in a leaf
+  std::int32_t readPasses = 0;     // open ReadPass scopes (store/read_pass.h)
 
   bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
 };

@@ -11,7 +11,8 @@ namespace vellico::store {
 inline constexpr std::size_t kStreamingPageLimit = 40;
 
 // Nothing while streaming with fewer than 40 changed pages, nothing inside
-// a transaction, else commits the table's file and ends writing. Returns the
+// a transaction, nothing for a read whose batch goes on (store/read_pass.h),
+// else commits the table's file and ends writing. Returns the
 // commit's error; 0 for a table without an open file.
 std::int32_t commitAfterOperation(TableState& state);
 

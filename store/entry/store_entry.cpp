@@ -22,6 +22,7 @@
 #include "store/declarations/table_state.h"
 #include "store/entry/open_tables.h"
 #include "store/entry/operation_rules.h"
+#include "store/entry/read_batches.h"
 #include "store/entry/tree_record_limits.h"
 #include "store/file/transaction.h"
 #include "store/table/table_operations.h"
@@ -184,6 +185,7 @@ std::int32_t storeEntry(int code, TableDeclaration* table, DriverCall& call) {
   const OperationRule& rule = operationRule(code);
   state.afterEffects = rule.afterEffects;
 
+  endReadBatchUnlessJoining(code, state);
   std::int32_t result = 0;
   std::int32_t error = checkOperationRule(rule, state.flags);
   if (error == ErrorCode::kNone) {

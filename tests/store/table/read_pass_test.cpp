@@ -1,16 +1,25 @@
-// Reads in batches: a pass over a table shares one lock and header check
-// per batch, sees what another process committed at the next batch, and
-// reads outside a pass keep their lock per operation.
+// Reads in batches: a pass of reads shares one lock and header check per
+// batch, ends its batch before anything but a plain read, and sees what
+// another process committed between its batches, never half of it; reads
+// outside a pass keep their lock per operation.
 #include "store/read_pass.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "store/entry/read_batches.h"
+#include "store/file/os_file.h"
+#include "store/transaction_frame.h"
 #include "tests/platform/manual_clock.h"
+#include "tests/store/integrity/counting_file_system.h"
 #include "tests/store/integrity/fault_file_system.h"
 #include "tests/store/table/other_process.h"
 #include "tests/store/table/table_fixture.h"
@@ -104,6 +113,307 @@ TEST_F(ReadPasses, AWriterGetsInBetweenBatchesAndItsCommitIsSeen) {
   EXPECT_TRUE(seen) << "the writer never got in";
   EXPECT_EQ(other.next(), 0);
   Close(t_->table);
+}
+
+// A descriptor of its own on the data file: its locks meet the store's as
+// another process's would.
+class LockProbe {
+ public:
+  explicit LockProbe(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << path;
+  }
+  ~LockProbe() { ::close(fd_); }
+  LockProbe(const LockProbe&) = delete;
+  LockProbe& operator=(const LockProbe&) = delete;
+
+  // Whether a writer could take the whole writer range now (taken and let go).
+  bool writerCouldLock() { return tryLock(kLockBase, kWriterLockLength); }
+
+ private:
+  bool tryLock(std::uint64_t start, std::uint64_t length) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    if (::fcntl(fd_, F_OFD_SETLK, &range) != 0) {
+      EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << errno;
+      return false;
+    }
+    range.l_type = F_UNLCK;
+    ::fcntl(fd_, F_OFD_SETLK, &range);
+    return true;
+  }
+  int fd_;
+};
+
+class ReadPassTest : public TableTest {
+ protected:
+  static constexpr int kTableRecords = 1000;
+
+  void SetUp() override {
+    TableTest::SetUp();
+    t_ = &plainTable("PASS", {{1}}, {0});
+    Create(t_->table);
+    Open(t_->table, 0x42);
+    TableDeclaration* const filled[] = {&t_->table};
+    ASSERT_EQ(beginTransaction(1, filled), 0);
+    for (int i = 0; i < kTableRecords; ++i) {
+      fillPlain(*t_, numbered("R", 10000 + i), i);
+      Add(t_->table);
+      numbers_.push_back(Pointer(t_->table));
+    }
+    ASSERT_EQ(commitTransaction(), 0);
+  }
+
+  TestTable* t_ = nullptr;
+  std::vector<std::int32_t> numbers_;
+};
+
+struct PassCase {
+  const char* name;
+  // Reads every record once; returns the sum of their codes, or -1.
+  std::function<long(TestTable&, const std::vector<std::int32_t>&)> read;
+};
+
+long sumByNext(TestTable& t, bool byKey) {
+  if (byKey) {
+    SetKey(t.keyBlocks[0]);
+  } else {
+    SetFile(t.table);
+  }
+  long sum = 0;
+  for (;;) {
+    Next(t.table);
+    if (lastError() == 33) return sum;
+    if (lastError() != 0) return -1;
+    sum += plainCode(t);
+  }
+}
+
+const PassCase kPassCases[] = {
+    {"NextInRecordOrder", [](TestTable& t, auto&) { return sumByNext(t, false); }},
+    {"NextInKeyOrder", [](TestTable& t, auto&) { return sumByNext(t, true); }},
+    {"GetByPointer",
+     [](TestTable& t, const std::vector<std::int32_t>& numbers) {
+       long sum = 0;
+       for (std::int32_t number : numbers) {
+         GetByPointer(t.table, number);
+         if (lastError() != 0) return -1L;
+         sum += plainCode(t);
+       }
+       return sum;
+     }},
+    {"GetByKey",
+     [](TestTable& t, const std::vector<std::int32_t>& numbers) {
+       long sum = 0;
+       for (std::size_t i = 0; i < numbers.size(); ++i) {
+         fillPlain(t, numbered("R", 10000 + static_cast<long>(i)), -1);
+         GetByKey(t.table, t.keyBlocks[0]);
+         if (lastError() != 0) return -1L;
+         sum += plainCode(t);
+       }
+       return sum;
+     }},
+};
+
+TEST_F(ReadPassTest, APassLocksAndChecksTheHeaderOncePerBatchAndReadsTheSame) {
+  const long expected = long{kTableRecords} * (kTableRecords - 1) / 2;
+  vellico::testing::ManualClock clock;  // no batch ends by time
+  vellico::testing::CountingFileSystem counting;
+  vellico::testing::ScopedFileSystem installed(counting);
+  Close(t_->table);  // opened again through the counting layer
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  for (const PassCase& c : kPassCases) {
+    SCOPED_TRACE(c.name);
+    counting.resetCounts();
+
+    // One at a time: a lock, an unlock and a header read per read.
+    EXPECT_EQ(c.read(*t_, numbers_), expected);
+    EXPECT_GE(counting.counts().locks, std::uint64_t{kTableRecords});
+    EXPECT_GE(counting.counts().unlocks, std::uint64_t{kTableRecords});
+    EXPECT_GE(counting.counts().reads, std::uint64_t{kTableRecords});
+
+    counting.resetCounts();
+    {
+      const ReadPass pass(t_->table);
+      EXPECT_EQ(c.read(*t_, numbers_), expected);
+    }
+    const std::uint64_t batches = kTableRecords / kReadsPerBatch + 2;
+    EXPECT_LE(counting.counts().locks, batches);
+    EXPECT_EQ(counting.counts().unlocks, counting.counts().locks);
+    // Header reads, and the pages the first batch loads.
+    EXPECT_LE(counting.counts().reads, batches + 40);
+  }
+  Close(t_->table);
+}
+
+TEST_F(ReadPassTest, ABatchEndsAfterItsReadsItsTimeAnyOtherCallAndThePass) {
+  vellico::testing::ManualClock clock;
+  LockProbe probe(path("PASS.VDB"));
+  TestTable& other = plainTable("OTHER");
+  Create(other.table);
+  Open(other.table, 0x42);
+  struct EndCase {
+    const char* name;
+    std::function<void()> endsIt;
+  };
+  const EndCase cases[] = {
+      {"its reads",
+       [&] {
+         // SetFile and Next were its first two.
+         for (int i = 2; i < kReadsPerBatch; ++i) Next(t_->table);
+       }},
+      {"its time",
+       [&] {
+         clock.sleep(kBatchMilliseconds);
+         Next(t_->table);
+       }},
+      {"a write",
+       [&] {
+         fillPlain(*t_, "ADDED", 0);
+         Add(t_->table);
+         ASSERT_EQ(lastError(), 0);
+       }},
+      {"a read of another file", [&] { SetFile(other.table); }},
+      {"a table lock",
+       [&] {
+         Lock(t_->table);
+         Unlock(t_->table);
+       }},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadPass pass(t_->table);
+    SetFile(t_->table);
+    Next(t_->table);
+    ASSERT_EQ(lastError(), 0);
+    EXPECT_FALSE(probe.writerCouldLock()) << "the batch holds its reader slot";
+    c.endsIt();
+    EXPECT_TRUE(probe.writerCouldLock());
+  }
+  {
+    const ReadPass pass(t_->table);
+    {
+      const ReadPass inner(t_->table);
+      SetFile(t_->table);
+      Next(t_->table);
+    }
+    EXPECT_FALSE(probe.writerCouldLock()) << "the outer pass goes on";
+  }
+  EXPECT_TRUE(probe.writerCouldLock()) << "the pass's end ends its batch";
+
+  // Without a pass nothing is held between reads.
+  SetFile(t_->table);
+  Next(t_->table);
+  EXPECT_TRUE(probe.writerCouldLock());
+}
+
+// Two processes: a batch in progress holds out a writer but no reader, and
+// the next batch sees what the writer committed between them.
+TEST_F(ReadPassTest, ABatchHoldsOutWritersNotReadersAndTheNextOneSeesTheirCommit) {
+  TestTable& theirs = plainTable("PASS", {{1}}, {0});
+  Close(t_->table);
+  const std::int32_t last = numbers_.back();
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    Open(theirs.table, 0x42);  // a writer's step: before the test's batch
+    channel.report(lastError());
+    channel.wait();                    // the test's batch is under way
+    GetByPointer(theirs.table, last);  // a reader gets in
+    channel.report(lastError() == 0 ? plainCode(theirs) : -lastError());
+    channel.wait();  // the test's first batch has ended
+    fillPlain(theirs, "CHANGED", -7);
+    Put(theirs.table);
+    channel.report(lastError());
+    Close(theirs.table);
+  });
+  ASSERT_EQ(other.next(), 0);
+  // Installed after the fork: the other process waits for locks in real time.
+  vellico::testing::ManualClock clock;  // the first batch ends by its count
+  Open(t_->table, 0x42);
+  LockProbe probe(path("PASS.VDB"));
+  const ReadPass pass(t_->table);
+  SetFile(t_->table);
+  Next(t_->table);
+  ASSERT_EQ(lastError(), 0);
+  other.signal();
+  EXPECT_EQ(other.next(), kTableRecords - 1);
+  EXPECT_FALSE(probe.writerCouldLock());
+
+  // SetFile and this many Nexts make the batch.
+  int read = 1;
+  for (; read < kReadsPerBatch - 1; ++read) Next(t_->table);
+  ASSERT_EQ(lastError(), 0);
+  other.signal();
+  ASSERT_EQ(other.next(), 0);  // their Put committed
+  std::int32_t lastCode = 0;
+  for (;;) {
+    Next(t_->table);
+    if (lastError() != 0) break;
+    ++read;
+    lastCode = plainCode(*t_);
+  }
+  EXPECT_EQ(lastError(), 33);
+  EXPECT_EQ(read, kTableRecords);
+  EXPECT_EQ(lastCode, -7);
+}
+
+// Another process adds records two at a time in transactions; every pass
+// reads an even count, never fewer than the pass before, and the last one
+// reads them all. The reader's own opening writes between its passes, on
+// what the other committed (the whole-file check at the end would find a
+// write made on a stale copy).
+TEST_F(ReadPassTest, PassesNeverSeeHalfACommitAndWritesBetweenThemLoseNothing) {
+  TestTable& theirs = plainTable("PASS", {{1}}, {0});
+  Close(t_->table);
+  constexpr int kPairs = 150;
+  constexpr int kOwnAdds = 10;
+  OtherProcess other([&](OtherProcess::Channel& channel) {
+    Open(theirs.table, 0x42);
+    TableDeclaration* const tables[] = {&theirs.table};
+    for (int i = 0; i < kPairs; ++i) {
+      if (beginTransaction(30, tables) != 0) channel.report(-1);
+      for (int j = 0; j < 2; ++j) {
+        fillPlain(theirs, numbered("T", 2 * i + j), 1);
+        Add(theirs.table);
+      }
+      if (commitTransaction() != 0) channel.report(-2);
+    }
+    channel.report(0);
+    Close(theirs.table);
+  });
+  Open(t_->table, 0x42);
+  int previous = 0;
+  int passes = 0;
+  int ownAdds = 0;
+  const int everything = kTableRecords + 2 * kPairs;
+  // Bounded by count, not time: the other process ends after its adds.
+  for (; passes < 20000; ++passes) {
+    int count = 0;
+    {
+      const ReadPass pass(t_->table);
+      SetFile(t_->table);
+      for (;;) {
+        Next(t_->table);
+        if (lastError() != 0) break;
+        if (plainName(*t_)[0] != 'O') ++count;  // not one of its own
+      }
+      ASSERT_EQ(lastError(), 33);
+    }
+    ASSERT_EQ(count % 2, 0) << "pass " << passes;
+    ASSERT_GE(count, previous);
+    previous = count;
+    if (ownAdds < kOwnAdds) {
+      fillPlain(*t_, numbered("O", ownAdds++), 0);
+      Add(t_->table);
+      ASSERT_EQ(lastError(), 0);
+    }
+    if (count == everything && ownAdds == kOwnAdds) break;
+  }
+  EXPECT_EQ(other.next(), 0);
+  EXPECT_EQ(previous, everything);
+  EXPECT_EQ(Records(t_->table), everything + kOwnAdds);
 }
 
 }  // namespace
