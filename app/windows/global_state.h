@@ -33,7 +33,7 @@ inline constexpr std::int32_t kCompleted = 1;
 inline constexpr std::int32_t kCancelled = 2;
 }  // namespace Response
 
-// The shell-open block: the arguments of the last ShellExecuteA call.
+// The shell-open block: the arguments of the last open of a document.
 struct ShellOpenBlock {
   QWidget* owner = nullptr;  // the owner window
   runtime::CString<20> op;   // the shell verb, "open"
@@ -43,7 +43,7 @@ struct ShellOpenBlock {
   runtime::CString<256> param;     // the command's arguments
   runtime::CString<256> path;      // the working folder
   std::int16_t show = 0;           // the show state of the started window
-  std::uint16_t returnHandle = 0;  // low 16 bits of the result, never examined
+  std::uint16_t returnHandle = 0;  // above 32 when the opener started; never examined
 };
 
 struct GlobalState {

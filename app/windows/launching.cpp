@@ -7,7 +7,7 @@
 
 #include "app/windows/global_state.h"
 #include "platform/desktop/ansi_text.h"
-#include "platform/desktop/shell_launch.h"
+#include "platform/desktop/launcher.h"
 #include "repository/field_text.h"
 #include "ui/message_box.h"
 
@@ -15,7 +15,10 @@ namespace vellico::app {
 namespace {
 
 constexpr std::int16_t kShowNormal = 1;
-constexpr platform::UINT kShowCurrent = 5;
+// The block's result, in the numbers it has always held: above 32 when the
+// opener started.
+constexpr std::uint16_t kOpenerStarted = 42;
+constexpr std::uint16_t kOpenerNotStarted = 2;
 
 std::string currentDirectory() {
   std::string path(4096, '\0');
@@ -24,11 +27,9 @@ std::string currentDirectory() {
   return path;
 }
 
-// `document` in UTF-8.
-void showOpenFailure(const std::string& document, const std::string& reason) {
-  ui::message(platform::encodeFieldText(
-                  QString::fromUtf8(document.data(), static_cast<qsizetype>(document.size()))) +
-                  " could not be opened: " + reason + ".",
+void showOpenFailure(const QString& document, const QString& reason) {
+  ui::message(platform::encodeFieldText(document + QStringLiteral(" could not be opened: ") +
+                                        reason + QLatin1Char('.')),
               "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
 }
 
@@ -42,14 +43,15 @@ void shellOpen(QWidget* owner, std::string_view text) {
   block.path = currentDirectory();
   block.param = "";
   block.show = kShowNormal;
-  const std::intptr_t result = platform::ShellExecuteA(
-      0, block.op.c_str(), block.file.c_str(), block.param.c_str(), block.path.c_str(), block.show);
-  block.returnHandle = static_cast<std::uint16_t>(result & 0xFFFF);
-  if (result <= 32) showOpenFailure(platform::ansiToUtf8(text), platform::shellOpenFailure(result));
+  const QString document = platform::ansiToQString(block.file.text());
+  const platform::LaunchOutcome opened =
+      platform::desktopLauncher().open(document, platform::ansiToQString(block.path.text()));
+  block.returnHandle = opened.started ? kOpenerStarted : kOpenerNotStarted;
+  if (!opened.started) showOpenFailure(document, opened.whyNot);
 }
 
 void reportFailedOpens() {
-  for (const platform::FailedOpen& failed : platform::takeFailedOpens()) {
+  for (const platform::FailedOpen& failed : platform::desktopLauncher().takeFailedOpens()) {
     showOpenFailure(failed.document, failed.reason);
   }
 }
@@ -65,7 +67,7 @@ void sendMail(QWidget* owner) {
 void launchEmailClient() {
   // The result is not examined; an empty setting starts nothing.
   const std::string commandLine(globals().emailClient.trimmed());
-  platform::WinExec(commandLine.c_str(), kShowCurrent);
+  platform::desktopLauncher().run(platform::ansiToQString(commandLine));
 }
 
 }  // namespace vellico::app

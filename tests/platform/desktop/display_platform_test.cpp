@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop/shell_launch.h"
+#include "platform/desktop/launcher.h"
 #include "tests/platform/desktop/launch_record.h"
 #include "tests/support/temp_folder.h"
 
@@ -180,7 +180,7 @@ TEST(DisplayPlatformTest, XWaylandIsChosenButNotPassedToStartedPrograms) {
 
   QTemporaryDir records;
   ::setenv("VELLICO_TEST_RECORD_DIR", records.path().toLocal8Bit().constData(), 1);
-  ASSERT_GT(WinExec(ARGV_RECORDER_PATH " started", 5), 31u);
+  ASSERT_TRUE(DesktopLauncher().run(ARGV_RECORDER_PATH " started").started);
   const std::vector<test::LaunchRecord> got = test::waitForRecords(records.path());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].displayPlatform, "(unset)");

@@ -1,4 +1,4 @@
-#include "platform/desktop/shell_launch.h"
+#include "platform/desktop/launcher.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,9 +59,14 @@ class LaunchTest : public ::testing::Test {
   }
   QTemporaryDir records;
   QTemporaryDir work;
+  DesktopLauncher launcher;
 };
 
-TEST_F(LaunchTest, WinExecStartsOneProgramWithShellCharactersAsPlainArguments) {
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+TEST_F(LaunchTest, RunStartsOneProgramWithShellCharactersAsPlainArguments) {
   struct Case {
     std::string line;
     std::vector<std::string> arguments;
@@ -76,7 +81,7 @@ TEST_F(LaunchTest, WinExecStartsOneProgramWithShellCharactersAsPlainArguments) {
   for (const Case& c : cases) {
     QTemporaryDir caseRecords;
     ::setenv("VELLICO_TEST_RECORD_DIR", caseRecords.path().toLocal8Bit().constData(), 1);
-    EXPECT_GT(WinExec(c.line.c_str(), 5), 31u) << c.line;
+    EXPECT_TRUE(launcher.run(q(c.line)).started) << c.line;
     const std::vector<LaunchRecord> got = waitForRecords(caseRecords.path());
     ASSERT_EQ(got.size(), 1u) << c.line;
     EXPECT_EQ(got[0].arguments, c.arguments) << c.line;
@@ -85,23 +90,25 @@ TEST_F(LaunchTest, WinExecStartsOneProgramWithShellCharactersAsPlainArguments) {
   EXPECT_TRUE(noZombiesLeft());
 }
 
-TEST_F(LaunchTest, WinExecReportsWhatCannotStartBelow32) {
+TEST_F(LaunchTest, RunSaysWhatCannotStart) {
   const std::string notAProgram = work.path().toStdString();  // a folder
-  const char* lines[] = {"",
-                         "   ",
-                         "\"\"",
-                         "/nonexistent/mailer --new",
-                         "vellico-no-such-program-anywhere",
-                         notAProgram.c_str()};
-  for (const char* line : lines) EXPECT_LT(WinExec(line, 5), 32u) << line;
-  EXPECT_LT(WinExec(nullptr, 5), 32u);
+  const std::string lines[] = {"",
+                               "   ",
+                               "\"\"",
+                               "/nonexistent/mailer --new",
+                               "vellico-no-such-program-anywhere",
+                               notAProgram};
+  for (const std::string& line : lines) {
+    const LaunchOutcome outcome = launcher.run(q(line));
+    EXPECT_FALSE(outcome.started) << line;
+    EXPECT_FALSE(outcome.whyNot.isEmpty()) << line;
+  }
 }
 
-TEST_F(LaunchTest, ShellExecuteHandsTheAddressToTheOpenerAsOneArgument) {
+TEST_F(LaunchTest, OpenHandsTheAddressToTheOpenerAsOneArgument) {
   const std::string address =
       "http://example.org/a b?q=\"x\"&y=$(touch made);z=`touch made2`|tee made3";
-  EXPECT_GT(ShellExecuteA(0, "open", address.c_str(), "", work.path().toLocal8Bit().constData(), 1),
-            32);
+  EXPECT_TRUE(launcher.open(q(address), work.path()).started);
   const std::vector<LaunchRecord> got = waitForRecords(records.path());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].arguments, std::vector<std::string>{address});
@@ -111,21 +118,34 @@ TEST_F(LaunchTest, ShellExecuteHandsTheAddressToTheOpenerAsOneArgument) {
   EXPECT_TRUE(noZombiesLeft());
 }
 
-TEST_F(LaunchTest, ShellExecuteTakesAnsiTextAndADefaultVerb) {
-  EXPECT_GT(ShellExecuteA(0, nullptr, "http://caf\xe9.example/\x80", nullptr, nullptr, 1), 32);
+TEST_F(LaunchTest, OpenPassesUnicodeOnAsUtf8) {
+  EXPECT_TRUE(launcher.open(QString::fromUtf8("http://caf\u00e9.example/\u20ac"), {}).started);
   const std::vector<LaunchRecord> got = waitForRecords(records.path());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].arguments, std::vector<std::string>{"http://caf\u00e9.example/\u20ac"});
 }
 
-TEST_F(LaunchTest, ShellExecuteFailuresAreAtMost32AndStartNothing) {
-  const std::string missing = work.path().toStdString() + "/missing-folder";
-  EXPECT_EQ(ShellExecuteA(0, "print", "http://x.example", "", "", 1), SE_ERR_NOASSOC);
-  EXPECT_EQ(ShellExecuteA(0, "open", "", "", "", 1), SE_ERR_FNF);
-  EXPECT_EQ(ShellExecuteA(0, "open", nullptr, "", "", 1), SE_ERR_FNF);
-  EXPECT_EQ(ShellExecuteA(0, "open", "http://x.example", "", missing.c_str(), 1), SE_ERR_PNF);
+TEST_F(LaunchTest, OpenFailuresSayWhyAndStartNothing) {
+  const QString missing = work.path() + "/missing-folder";
+  struct Case {
+    QString document;
+    QString directory;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", "", "nothing was named"},
+      {"http://x.example", missing, "the current folder does not exist"},
+  };
+  for (const Case& c : cases) {
+    const LaunchOutcome outcome = launcher.open(c.document, c.directory);
+    EXPECT_FALSE(outcome.started) << c.why;
+    EXPECT_TRUE(outcome.whyNot.contains(QString::fromLatin1(c.why))) << outcome.whyNot.toStdString();
+  }
   ::setenv("VELLICO_OPENER", "/nonexistent/opener", 1);
-  EXPECT_LE(ShellExecuteA(0, "open", "http://x.example", "", "", 1), 32);
+  const LaunchOutcome noOpener = launcher.open("http://x.example", {});
+  EXPECT_FALSE(noOpener.started);
+  EXPECT_TRUE(noOpener.whyNot.contains("/nonexistent/opener is missing"))
+      << noOpener.whyNot.toStdString();
   EXPECT_TRUE(QDir(records.path()).entryList(QDir::Files).isEmpty());
 }
 
