@@ -7,13 +7,45 @@ void write(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
 }
 
+// The length of the UTF-8 sequence at `at` when it is a character that can
+// steer a terminal or reorder what it shows: a C1 control (U+0080 to
+// U+009F, some terminals obey them as escapes) or a bidirectional embedding,
+// override or isolate (U+202A to U+202E, U+2066 to U+2069); else 0.
+std::size_t steeringCharacterAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (at + 1 < text.size() && byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
+  if (at + 2 < text.size() && byte(0) == 0xE2) {
+    if (byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) return 3;
+    if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+  }
+  return 0;
+}
+
+// The code point of the two- or three-byte sequence `steeringCharacterAt`
+// found.
+unsigned codePointAt(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 2) return ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+  return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+}
+
 }  // namespace
 
 std::string jsonString(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string json = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    // Escaped, so that the text stays exact and a terminal showing the
+    // output is not steered by it.
+    if (const std::size_t length = steeringCharacterAt(text, at)) {
+      const unsigned point = codePointAt(text, at, length);
+      json += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) json += kHex[(point >> shift) & 0xF];
+      at += length - 1;
+      continue;
+    }
     switch (c) {
       case '"':
         json += "\\\"";
@@ -45,10 +77,16 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string oneLineField(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (const std::size_t length = steeringCharacterAt(text, at)) {
+      line += ' ';
+      at += length - 1;
+    } else {
+      line += byte < 0x20 || byte == 0x7F ? ' ' : text[at];
+    }
   }
   return line;
 }

@@ -31,11 +31,13 @@ class BookmarkPrinter {
   std::size_t count_ = 0;
 };
 
-// `text` as a JSON string, quotes included.
+// `text` as a JSON string, quotes included; C1 controls and bidirectional
+// overrides escaped.
 std::string jsonString(std::string_view text);
 
-// `text` with every control character (tab, line end, ...) as a blank, so
-// that it stays one field of one line.
+// `text` with every control character (tab, line end, C1 controls, ...) and
+// bidirectional override as a blank, so that it stays one field of one line
+// and cannot steer the terminal or reorder what it shows.
 std::string oneLineField(std::string_view text);
 
 }  // namespace vellico::app

@@ -24,8 +24,14 @@ CommandData::CommandData(std::string_view command, const std::filesystem::path& 
   // The store ends the process itself after this report.
   previousInternalError_ = store::setInternalErrorHook(
       [this](int /*line*/, const std::string& caption, const std::string& text) {
-        std::fprintf(stderr, "vellico %s: %s: %s: %s\n", command_.c_str(), where_.c_str(),
-                     caption.c_str(), text.c_str());
+        // A damaged or held file is the user's to act on, and its text names
+        // the file already; anything else is the store's own fault.
+        if (caption == store::kDamagedDataFileCaption || caption == store::kHeldDataFileCaption) {
+          std::fprintf(stderr, "vellico %s: %s\n", command_.c_str(), text.c_str());
+        } else {
+          std::fprintf(stderr, "vellico %s: %s: %s: %s\n", command_.c_str(), where_.c_str(),
+                       caption.c_str(), text.c_str());
+        }
       });
   auto opened = repository::BookmarkRepository::open(QString::fromStdString(where_), mode);
   if (!opened.ok()) {

@@ -112,5 +112,30 @@ TEST(CommandLineOutputTest, ALineFieldHasNoControlCharacters) {
             "a b c d e f é");
 }
 
+// C1 controls (U+009B is a terminal's escape introducer) and bidirectional
+// overrides (U+202E shows "exe.txt" for "txt.exe") never reach a terminal
+// as they are; the characters around them, and others of the same first
+// bytes, stay.
+TEST(CommandLineOutputTest, SteeringCharactersAreBlankedInLinesAndEscapedInJson) {
+  struct Case {
+    const char* text;
+    const char* line;
+    const char* json;
+  } const cases[] = {
+      {"a\u009B31mb", "a 31mb", "\"a\\u009b31mb\""},
+      {"\u0080x\u009F", " x ", "\"\\u0080x\\u009f\""},
+      {"file\u202Etxt.exe", "file txt.exe", "\"file\\u202etxt.exe\""},
+      {"\u202A\u202D\u2066\u2069", "    ", "\"\\u202a\\u202d\\u2066\\u2069\""},
+      {"\u00A0\u00E9\u2014\u2070", "\u00A0\u00E9\u2014\u2070", "\"\u00A0\u00E9\u2014\u2070\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(oneLineField(c.text), c.line) << c.text;
+    EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString("[" + jsonString(c.text) + "]"));
+    EXPECT_EQ(document.array().at(0).toString().toStdString(), c.text) << "exact in JSON";
+  }
+}
+
 }  // namespace
 }  // namespace vellico::app

@@ -581,5 +581,28 @@ TEST_F(CommandLineTest, AFullOutputIsAnError) {
       << full.err;
 }
 
+// A damaged data file ends the command with one line naming it, and
+// nothing of the listing is printed.
+TEST_F(CommandLineTest, ADamagedDataFileIsNamedInOneLineAndNothingIsListed) {
+  const std::string fixture = std::string(EXCHANGE_FIXTURES) + "/firefox.html";
+  ASSERT_EQ(onData("import", {QString::fromStdString(fixture)}).exitCode, 0);
+  const std::filesystem::path bookmarks = data_ / "VELLIC.VDB";
+  const std::string sound = readWholeFile(bookmarks);
+  ASSERT_GT(sound.size(), 1088u);
+  std::string damaged = sound;
+  // The first page after the header: its tree node is no longer one.
+  std::fill_n(damaged.begin() + 1024, 64, '\xff');
+  std::ofstream(bookmarks, std::ios::binary | std::ios::trunc) << damaged;
+
+  const Outcome listed = onData("list");
+  EXPECT_EQ(listed.exitCode, 2) << listed.err;
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, "vellico list: damaged data file: " + bookmarks.string() + "\n");
+
+  // Sound again for the check every test ends with.
+  std::ofstream(bookmarks, std::ios::binary | std::ios::trunc) << sound;
+  EXPECT_EQ(onData("list").exitCode, 0);
+}
+
 }  // namespace
 }  // namespace vellico::app::testing

@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "store/entry/read_batches.h"
 #include "store/file/os_file.h"
 #include "store/transaction_frame.h"
@@ -145,6 +147,62 @@ class LockProbe {
     return true;
   }
   int fd_;
+};
+
+// Passes every call on to the layer in use and keeps the length of each
+// lock of the writer's and readers' area: 1 for a reader slot, the whole
+// range for a writer.
+class LockLengths : public platform::FileSystem {
+ public:
+  LockLengths() : inner_(platform::FileSystem::current()) {}
+  std::unique_ptr<platform::File> open(const std::string& path, std::uint32_t mode,
+                                       platform::FileError* error) override {
+    auto file = inner_.open(path, mode, error);
+    if (!file) return nullptr;
+    return std::make_unique<Recorded>(std::move(file), lengths_);
+  }
+  platform::FileError remove(const std::string& path) override { return inner_.remove(path); }
+  platform::FileError rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+
+  std::vector<std::uint64_t>& lengths() { return lengths_; }
+
+ private:
+  class Recorded : public platform::File {
+   public:
+    Recorded(std::unique_ptr<platform::File> inner, std::vector<std::uint64_t>& lengths)
+        : inner_(std::move(inner)), lengths_(lengths) {}
+    platform::IoResult read(std::uint64_t offset, void* buffer, std::size_t length) override {
+      return inner_->read(offset, buffer, length);
+    }
+    platform::IoResult write(std::uint64_t offset, const void* buffer,
+                             std::size_t length) override {
+      return inner_->write(offset, buffer, length);
+    }
+    platform::FileError flush() override { return inner_->flush(); }
+    platform::FileError truncate(std::uint64_t size) override { return inner_->truncate(size); }
+    std::int64_t size(platform::FileError* error) override { return inner_->size(error); }
+    platform::FileError lock(std::uint64_t offset, std::uint64_t length, bool wait) override {
+      if (offset >= kLockBase && offset < kLockBase + kWriterLockLength) lengths_.push_back(length);
+      return inner_->lock(offset, length, wait);
+    }
+    platform::FileError unlock(std::uint64_t offset, std::uint64_t length) override {
+      return inner_->unlock(offset, length);
+    }
+    bool lockedElsewhere(std::uint64_t offset, std::uint64_t length) override {
+      return inner_->lockedElsewhere(offset, length);
+    }
+    bool isNamed(const std::string& path) override { return inner_->isNamed(path); }
+
+   private:
+    std::unique_ptr<platform::File> inner_;
+    std::vector<std::uint64_t>& lengths_;
+  };
+
+  platform::FileSystem& inner_;
+  std::vector<std::uint64_t> lengths_;
 };
 
 class ReadPassTest : public TableTest {
@@ -414,6 +472,35 @@ TEST_F(ReadPassTest, PassesNeverSeeHalfACommitAndWritesBetweenThemLoseNothing) {
   EXPECT_EQ(other.next(), 0);
   EXPECT_EQ(previous, everything);
   EXPECT_EQ(Records(t_->table), everything + kOwnAdds);
+}
+
+// A read-write opening reads under a reader slot, one read at a time and in
+// a pass alike, so that two copies reading at once do not exclude each
+// other; its writes take the whole writer range.
+TEST_F(ReadPassTest, AReadWriteOpeningReadsUnderAReaderSlotAndWritesUnderTheRange) {
+  LockLengths layer;
+  vellico::testing::ScopedFileSystem installed(layer);
+  Close(t_->table);
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  const auto locksOf = [&](const std::function<void()>& work) {
+    layer.lengths().clear();
+    work();
+    return layer.lengths();
+  };
+  const std::vector<std::uint64_t> reader{1};
+  EXPECT_EQ(locksOf([&] { GetByPointer(t_->table, numbers_[3]); }), reader);
+  fillPlain(*t_, "WRITTEN", 1);
+  EXPECT_EQ(locksOf([&] { Put(t_->table); }), std::vector<std::uint64_t>{kWriterLockLength});
+  EXPECT_EQ(locksOf([&] { GetByPointer(t_->table, numbers_[4]); }), reader)
+      << "the write leaves reader mode behind it";
+  EXPECT_EQ(locksOf([&] {
+              const ReadPass pass(t_->table);
+              GetByPointer(t_->table, numbers_[5]);
+              GetByPointer(t_->table, numbers_[6]);
+            }),
+            reader);
+  Close(t_->table);
 }
 
 }  // namespace
