@@ -113,6 +113,16 @@ int CommitLog::commitPrepare(StoreFile& file) {
   // beyond every page of it.
   FileHeader snapshot = file.committedHeader_;
   file.commitDataEnd_ = static_cast<std::uint32_t>(snapshot.dataEnd());
+  if (file.commitDataEnd_ > kHeaderSize) {
+    // A committed file never ends before its data. Shorter, something else
+    // cut it under this opening; committing would write pages around holes
+    // and report a change that no opener could read back.
+    const std::int64_t size = os.size();
+    if (size >= 0 && static_cast<std::uint64_t>(size) < file.commitDataEnd_) {
+      file.discardChanges();
+      return ErrorCode::kInvalidDataFile;
+    }
+  }
   os.clearWriteError();
   if (file.commitDataEnd_ == kHeaderSize) {
     // Nothing committed yet: the old state is an empty file, not the root
