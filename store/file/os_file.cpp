@@ -226,7 +226,10 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
     return true;
   };
   if (reader && numberPlusOne == 0) {
-    while (file_->lockedElsewhere(kWriterIntent, 1)) {
+    // Only for a while: with several writers taking turns the intent byte
+    // may never be free, and readers must not starve behind them.
+    const std::int64_t deferUntil = clock.milliseconds() + kWriterPrecedence;
+    while (clock.milliseconds() < deferUntil && file_->lockedElsewhere(kWriterIntent, 1)) {
       if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
     }
   }

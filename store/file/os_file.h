@@ -52,6 +52,9 @@ inline constexpr std::uint32_t kReaderSlots = 1023;
 // not taken their slot yet wait for it, so that a stream of readers cannot
 // keep a writer out. Just beyond the writer range.
 inline constexpr std::uint64_t kWriterIntent = kLockBase + kWriterLockLength;
+// How long a reader lets a waiting writer go first (milliseconds): long
+// enough for a writer to take the range once the readers in it leave.
+inline constexpr std::int64_t kWriterPrecedence = 50;
 
 class OsFile {
  public:

@@ -82,6 +82,28 @@ TEST_F(ReadPasses, APassTakesOneLockPerBatchAndReadsAloneOnePerRead) {
   Close(t_->table);
 }
 
+// A writer that waits for ever (or writers taking turns, so that one of
+// them always waits) holds the intent byte all the time: readers let it go
+// first only for a while, then read.
+TEST_F(ReadPasses, ReadersLetAWaitingWriterGoFirstOnlyForAWhile) {
+  fill();
+  const int holder = ::open(path("PASS.VDB").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock intent {};
+  intent.l_type = F_WRLCK;
+  intent.l_whence = SEEK_SET;
+  intent.l_start = static_cast<off_t>(kWriterIntent);
+  intent.l_len = 1;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &intent), 0);
+  vellico::testing::ManualClock clock;  // the lock wait would pass at once
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  EXPECT_EQ(readAll().size(), static_cast<std::size_t>(kRecords));
+  EXPECT_EQ(lastError(), 33) << "read to the end, not given up";
+  Close(t_->table);
+  ::close(holder);
+}
+
 // Another process adds a record while passes read one after another: the
 // waiting writer gets its turn between batches (readers let a waiting writer
 // go first), and a later batch sees its record, never a half of it.
