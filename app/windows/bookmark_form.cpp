@@ -59,11 +59,6 @@ struct FormValues {
   std::string_view chosenText() const { return textOf(chosen.data(), chosen.size()); }
 };
 
-void put(std::span<char> room, std::string_view text) {
-  std::fill(room.begin(), room.end(), ' ');
-  std::copy_n(text.begin(), std::min(text.size(), room.size()), room.begin());
-}
-
 ui::WindowDescription bookmarkFormDescription(FormValues& values) {
   ui::WindowDescription description;
   description.title = "Update the vellic File";
@@ -121,9 +116,9 @@ class BookmarkForm {
         bookmark_(bookmark),
         values_(std::make_unique<FormValues>()),
         window_(bookmarkFormDescription(*values_)) {
-    put(values_->title, stored(bookmark.title));
-    put(values_->address, platform::encodeAddress(bookmark.address));
-    put(values_->notes, storedNotes(bookmark.notes));
+    runtime::assignString(values_->title, stored(bookmark.title));
+    runtime::assignString(values_->address, platform::encodeAddress(bookmark.address));
+    runtime::assignString(values_->notes, storedNotes(bookmark.notes));
     values_->addressAtOpening = std::string(values_->addressText());
     fillFolders(folders, bookmark.folder);
   }
@@ -158,7 +153,7 @@ void BookmarkForm::fillFolders(const std::vector<FolderChoice>& folders,
   }
   values_->folders.add(FolderLine{repository::kNoFolder, std::string(kUnfiledFolderName)});
   if (shownFolder_ == 0) shownFolder_ = values_->folders.count();
-  put(values_->chosen, values_->folders.at(shownFolder_).path);
+  runtime::assignString(values_->chosen, values_->folders.at(shownFolder_).path);
 }
 
 void BookmarkForm::showChosen() {

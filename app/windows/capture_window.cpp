@@ -28,6 +28,7 @@
 #include "resources/resource_names.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
+#include "runtime/fixed_text.h"
 #include "store/operations.h"
 #include "store/table_view.h"
 #include "ui/memory_list.h"
@@ -73,11 +74,6 @@ struct CaptureValues {
   template <std::size_t N>
   static std::string_view textOf(const std::array<char, N>& room) {
     return runtime::trimTrailingBlanks(std::string_view(room.data(), room.size()));
-  }
-  template <std::size_t N>
-  static void put(std::array<char, N>& room, std::string_view text) {
-    room.fill(' ');
-    std::copy_n(text.begin(), std::min(text.size(), room.size()), room.begin());
   }
 };
 
@@ -278,7 +274,7 @@ void CaptureWindow::fetchTitle() {
 void CaptureWindow::takeFetchedTitle(const FetchedTitle& fetched) {
   if (window_.isOpen() && !titleTyped_ && CaptureValues::textOf(values_->title).empty() &&
       !fetched.title.isEmpty()) {
-    CaptureValues::put(values_->title, platform::encodeFieldText(fetched.title));
+    runtime::assignString(values_->title, platform::encodeFieldText(fetched.title));
     window_.display(kTitle);
     // Typing replaces the suggestion.
     if (auto* entry = qobject_cast<QLineEdit*>(window_.widget(kTitle))) entry->selectAll();
@@ -297,7 +293,7 @@ void CaptureWindow::handleEvent() {
     case kNewFolder:
       count_ = 1;
       // The new name starts empty, not as the folder the list shows.
-      CaptureValues::put(values_->newFolder, "");
+      runtime::assignString(values_->newFolder, "");
       window_.display(kPutInFolder);
       window_.unhide(kPutInFolder);
       window_.select(kPutInFolder);

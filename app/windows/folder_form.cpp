@@ -46,11 +46,6 @@ struct FormValues {
   }
 };
 
-void put(std::span<char> room, std::string_view text) {
-  std::fill(room.begin(), room.end(), ' ');
-  std::copy_n(text.begin(), std::min(text.size(), room.size()), room.begin());
-}
-
 ui::WindowDescription folderFormDescription(FormValues& values) {
   ui::WindowDescription description;
   description.title = "Update the Folder File";
@@ -89,7 +84,7 @@ class FolderForm {
         folder_(folder),
         values_(std::make_unique<FormValues>()),
         window_(folderFormDescription(*values_)) {
-    put(values_->name, stored(folder.shownName()));
+    runtime::assignString(values_->name, stored(folder.shownName()));
     values_->parents.add(ParentLine{repository::kNoFolder, kTopLevelChoice});
     shownParent_ = 1;
     // Not into itself or below itself: its own path and what starts with it.
@@ -104,7 +99,7 @@ class FolderForm {
         shownParent_ = values_->parents.count();
       }
     }
-    put(values_->chosen, values_->parents.at(shownParent_).path);
+    runtime::assignString(values_->chosen, values_->parents.at(shownParent_).path);
   }
 
   std::optional<repository::FolderId> run();
