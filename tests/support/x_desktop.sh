@@ -4,6 +4,7 @@
 # processes ended at exit ($pids), fail, wait_until and the window-state
 # helpers. Skips the test (exit 77) when a tool it needs is missing:
 #   need_tools Xvfb openbox trayer xdotool ...
+#   prepare_program_home <resources folder>   (for the real program)
 #   start_x_desktop
 
 need_tools() {
@@ -52,6 +53,24 @@ wait_until() {
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
 is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
 is_not_viewable() { [ "$(map_state "$1")" != IsViewable ]; }
+
+# A private home for the program: its profile, data and runtime folders under
+# $work, the program folder $work/folder seeded with the files the launcher
+# copies from `resources`, and xdg-open replaced by a stand-in that logs the
+# addresses it is given to $work/opened instead of starting a browser.
+prepare_program_home() {
+  local resources=$1
+  unset QT_QPA_PLATFORM PULSE_SERVER
+  export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
+    XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME" "$work/folder" "$work/bin"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resources"/drop.wav \
+    "$work/folder/"
+  printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+  chmod +x "$work/bin/xdg-open"
+  export PATH=$work/bin:$PATH
+}
 
 # The X server, the window manager and the tray host, each waited for; the
 # desktop session's other variables are cleared so that nothing reaches the

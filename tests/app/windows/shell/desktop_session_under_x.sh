@@ -21,17 +21,8 @@ resources=$(realpath "${2:?$usage}")
 # shellcheck source=../../../support/x_desktop.sh
 source "$(cd "$(dirname "$0")/../../../support" && pwd)/x_desktop.sh"
 need_tools Xvfb openbox trayer xdotool xwininfo xprop xclip
-unset QT_QPA_PLATFORM PULSE_SERVER
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
-  XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/folder" "$work/bin"
-chmod 700 "$XDG_RUNTIME_DIR"
-cp "$resources"/help.txt "$resources"/closed.ico "$resources"/opened.ico "$resources"/drop.wav \
-  "$work/folder/"
-# Addresses go to a logging stand-in, not to a browser.
-printf '#!/bin/sh\necho "$@" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
-export PATH=$work/bin:$PATH
+# Addresses go to a logging stand-in ($work/opened), not to a browser.
+prepare_program_home "$resources"
 start_x_desktop
 
 # Starts a copy in `folder` (default: the work folder's); sets vellico.
