@@ -1,0 +1,35 @@
+// What changed in the data folder between two stamps, so that a window that
+// holds a snapshot can bring it up to date without reading everything again.
+//
+// BookmarkRepository::changesSince(stamp) gives it. When the repository
+// cannot tell what changed (a program that does not know the change log
+// wrote, the log no longer reaches back that far, or too much changed),
+// `everything` is true and the holder loads a whole snapshot instead.
+#pragma once
+
+#include <vector>
+
+#include "repository/bookmark_values.h"
+
+namespace vellico::repository {
+
+struct SnapshotChanges {
+  // True: reload everything; the lists below are then empty.
+  bool everything = false;
+  // Folders added or changed (name, parent, place), with whole values.
+  std::vector<Folder> folders;
+  std::vector<FolderId> deletedFolders;
+  // Bookmarks added or changed, with whole values as load() gives them
+  // (place included).
+  std::vector<Bookmark> bookmarks;
+  std::vector<BookmarkId> deletedBookmarks;
+  // The stamp the snapshot has once these are applied.
+  ChangeStamp stamp;
+
+  bool none() const {
+    return !everything && folders.empty() && deletedFolders.empty() && bookmarks.empty() &&
+           deletedBookmarks.empty();
+  }
+};
+
+}  // namespace vellico::repository
