@@ -317,7 +317,10 @@ std::optional<std::string> uniqueStoredName(const QString& name, FolderId except
     return candidate;
   }
   for (int n = 2; n <= kMostSuffixes; ++n) {
-    const std::string suffix = " " + std::to_string(n);
+    // Appended, not `" " + to_string(n)`: GCC 12 misreads that inlined form
+    // as an overlapping copy (-Wrestrict) in optimised builds.
+    std::string suffix(1, ' ');
+    suffix += std::to_string(n);
     candidate = std::string(runtime::trimTrailingBlanks(
                     platform::encodeFieldText(name, width - suffix.size()).bytes)) +
                 suffix;
