@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -97,7 +98,7 @@ std::string folded(std::string_view text) {
 std::string utf8(const QString& text) {
   return text.toUtf8().toStdString();
 }
-QString fromUtf8(const std::string& text) {
+QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -128,7 +129,7 @@ std::string part(const WholeItem& item, std::size_t index) {
   return index < item.parts.size() ? item.parts[index] : std::string();
 }
 
-QStringList tagsOf(const std::string& joined) {
+QStringList tagsOf(std::string_view joined) {
   QStringList tags;
   if (joined.empty()) return tags;
   for (const QString& tag : fromUtf8(joined).split(QChar(kWholeTagSeparator))) tags << tag;
@@ -275,11 +276,10 @@ Result readFolderEntries(const BookmarkRepository::Tables& tables,
                       {},
                       std::string(data::folFolder().trimmed())};
     entry.name = platform::decodeFieldText(entry.stored);
-    if (auto item = items.folders.find(entry.id); item != items.folders.end()) {
-      entry.parent = item->second.parent;
-      if (item->second.check == folderRecordCheck() &&
-          (item->second.flags & kWholeNameInRecord) == 0)
-        entry.name = fromUtf8(part(item->second, 0));
+    if (const WholeItemList::Head* item = items.folders.find(entry.id)) {
+      entry.parent = item->parent;
+      if ((item->flags & kWholeNameInRecord) == 0 && folderRecordMatches(item->check, item->flags))
+        entry.name = fromUtf8(items.folders.part(*item, 0));
     }
     entries.push_back(std::move(entry));
   }
@@ -341,7 +341,10 @@ std::optional<std::string> uniqueStoredName(const QString& name, FolderId except
     return candidate;
   }
   for (int n = 2; n <= kMostSuffixes; ++n) {
-    const std::string suffix = " " + std::to_string(n);
+    // Appended, not `" " + to_string(n)`: GCC 12 misreads that inlined form
+    // as an overlapping copy (-Wrestrict) in optimised builds.
+    std::string suffix(1, ' ');
+    suffix += std::to_string(n);
     candidate = std::string(runtime::trimTrailingBlanks(
                     platform::encodeFieldText(name, width - suffix.size()).bytes)) +
                 suffix;
@@ -407,7 +410,7 @@ WholeItem bookmarkItem(const Bookmark& bookmark, const EncodedBookmark& encoded,
   item.check = bookmarkRecordCheck();
   item.parent = folder;
   item.place = place;
-  item.flags = encoded.flags;
+  item.flags = encoded.flags | kWholeTrimmedCheck;
   item.added = storedDate(bookmark.added);
   item.changed = storedDate(bookmark.changed);
   const QString& title = bookmark.title;
@@ -430,7 +433,7 @@ WholeItem folderItem(FolderId id, FolderId parent, const QString& name, RootKind
   item.added = added;
   item.changed = changed;
   const bool whole = platform::decodeFieldText(data::folFolder().text()) == name;
-  item.flags = whole ? kWholeNameInRecord : 0;
+  item.flags = kWholeTrimmedCheck | (whole ? kWholeNameInRecord : 0);
   item.parts = {whole ? std::string() : storablePart(utf8(name))};
   return item;
 }
@@ -599,122 +602,184 @@ Outcome<SnapshotChanges> BookmarkRepository::changesSince(const ChangeStamp& sta
   return outcome;
 }
 
+namespace {
+
+// A text compared as the folder key compares it, in `out` (a stored name is
+// at most 20 bytes, so no allocation).
+std::string_view foldedInto(std::string_view text, std::array<char, data::kFolFolder.width>& out) {
+  text = runtime::trimTrailingBlanks(text);
+  const std::size_t length = std::min(text.size(), out.size());
+  for (std::size_t i = 0; i < length; ++i)
+    out[i] = static_cast<char>(runtime::toUpper(static_cast<std::uint8_t>(text[i])));
+  return std::string_view(out.data(), length);
+}
+
+constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+// A bookmark as read, before its texts become values: its stored fields in
+// one buffer, its item (if any) found once and checked once.
+struct ReadBookmark {
+  BookmarkId id = kNoBookmark;
+  FolderId folder = kNoFolder;
+  std::uint64_t order = 0;
+  const WholeItemList::Head* item = nullptr;
+  bool current = false;  // the item matches the record
+  std::uint32_t at = 0;  // title, address and notes side by side in the buffer
+  std::uint16_t titleLength = 0;
+  std::uint16_t addressLength = 0;
+  std::uint16_t notesLength = 0;
+  int place = 0;
+};
+
+}  // namespace
+
 Outcome<Snapshot> BookmarkRepository::load() {
   Outcome<Snapshot> outcome;
-  ReadLocks locks(tables_->all());
-  if (!locks.take()) {
-    outcome.result = Result::failure(
-        FailureKind::kBusy,
-        QStringLiteral("The bookmark files are busy (another Vellico process is writing): %1")
-            .arg(storeErrorText()),
-        tables_->folder);
-    return outcome;
-  }
+  std::vector<Bookmark> bookmarks;
+  outcome = load([&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
+  if (outcome.ok()) outcome.value->bookmarks = std::move(bookmarks);
+  return outcome;
+}
+
+Outcome<Snapshot> BookmarkRepository::load(const std::function<void(Bookmark&)>& take) {
+  Outcome<Snapshot> outcome;
   Snapshot snapshot;
-  snapshot.stamp = readChangeStamp(tables_->files);
-
   WholeItems items;
-  if (tables_->wholePresent && readAllWholeItems(items) != 0) {
-    outcome.result = storeFailure(QStringLiteral("Cannot read the whole texts"), tables_->files[2]);
-    return outcome;
+  std::vector<ReadBookmark> read;
+  std::string stored;  // every bookmark's stored title, address and notes
+  std::vector<std::uint64_t> folderOrder;
+  {
+    ReadLocks locks(tables_->all());
+    if (!locks.take()) {
+      outcome.result = Result::failure(
+          FailureKind::kBusy,
+          QStringLiteral("The bookmark files are busy (another Vellico process is writing): %1")
+              .arg(storeErrorText()),
+          tables_->folder);
+      return outcome;
+    }
+    snapshot.stamp = readChangeStamp(tables_->files);
+    if (tables_->wholePresent && readAllWholeItems(items) != 0) {
+      outcome.result =
+          storeFailure(QStringLiteral("Cannot read the whole texts"), tables_->files[2]);
+      return outcome;
+    }
+
+    // Raw order: a folder or bookmark that an older copy made (no item)
+    // comes first, folders by name and bookmarks in record order; then the
+    // others by their places.
+    std::unordered_map<std::string, FolderId, TextHash, std::equal_to<>> byStoredName;
+    std::array<char, data::kFolFolder.width> folding;
+
+    // Each pass reads in batches under one lock; other copies' commits show
+    // between batches, though the table locks above keep the program's
+    // writers out.
+    std::optional<store::ReadPass> pass(std::in_place, data::folderTable);
+    store::SetFile(data::folderTable);
+    for (;;) {
+      store::Next(data::folderTable);
+      if (lastError() == ErrorCode::kRecordNotAvailable) break;
+      if (lastError() != 0) {
+        outcome.result = storeFailure(QStringLiteral("Cannot read the folders"), tables_->files[0]);
+        return outcome;
+      }
+      Folder folder;
+      folder.id = static_cast<FolderId>(store::Pointer(data::folderTable));
+      const std::string_view name = data::folFolder().trimmed();
+      folder.name = platform::decodeFieldText(name);
+      byStoredName.emplace(std::string(foldedInto(name, folding)), folder.id);
+      std::uint64_t order = 0;
+      if (const WholeItemList::Head* item = items.folders.find(folder.id)) {
+        folder.parent = item->parent;
+        folder.root = static_cast<RootKind>(item->root);
+        folder.added = shownDate(item->added);
+        folder.changed = shownDate(item->changed);
+        order = kWithPlace + item->place;
+        if ((item->flags & kWholeNameInRecord) == 0 &&
+            folderRecordMatches(item->check, item->flags))
+          folder.name = fromUtf8(items.folders.part(*item, 0));
+      }
+      folderOrder.push_back(order);
+      snapshot.folders.push_back(std::move(folder));
+    }
+
+    pass.emplace(data::bookmarkTable);
+    store::SetFile(data::bookmarkTable);
+    for (std::uint64_t recordOrder = 0;; ++recordOrder) {
+      store::Next(data::bookmarkTable);
+      if (lastError() == ErrorCode::kRecordNotAvailable) break;
+      if (lastError() != 0) {
+        outcome.result =
+            storeFailure(QStringLiteral("Cannot read the bookmarks"), tables_->files[1]);
+        return outcome;
+      }
+      ReadBookmark bookmark;
+      bookmark.id = static_cast<BookmarkId>(store::Pointer(data::bookmarkTable));
+      const std::string_view storedFolder = data::velFolder().trimmed();
+      if (!storedFolder.empty()) {
+        if (auto found = byStoredName.find(foldedInto(storedFolder, folding));
+            found != byStoredName.end())
+          bookmark.folder = found->second;
+      }
+      // Each field is cut at its padding once: the check, the texts kept
+      // and their decoding all work on what it holds.
+      const std::string_view title = data::velTitle().trimmed();
+      const std::string_view address = data::velAddress().trimmed();
+      const std::string_view notes = data::velNotes().trimmed();
+      bookmark.order = recordOrder;
+      bookmark.item = items.bookmarks.find(bookmark.id);
+      if (bookmark.item != nullptr) {
+        const std::uint8_t flags = bookmark.item->flags;
+        bookmark.order = kWithPlace + bookmark.item->place;
+        bookmark.current = (flags & kWholeCheckUnreadable) == 0 &&
+                           bookmark.item->check == ((flags & kWholeTrimmedCheck) != 0
+                                                        ? bookmarkFieldsCheck(title, address, notes)
+                                                        : bookmarkRecordCheck(false));
+      }
+      bookmark.at = static_cast<std::uint32_t>(stored.size());
+      bookmark.titleLength = static_cast<std::uint16_t>(title.size());
+      bookmark.addressLength = static_cast<std::uint16_t>(address.size());
+      bookmark.notesLength = static_cast<std::uint16_t>(notes.size());
+      stored.append(title).append(address).append(notes);
+      read.push_back(bookmark);
+    }
+    pass.reset();
+    runtime::errorState().clear();
   }
 
-  // Raw order: a folder or bookmark that an older copy made (no item) comes
-  // first, folders by name and bookmarks in record order; then the others
-  // by their places.
-  constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
+  // Children of each parent, folders and bookmarks in one order.
   struct Placed {
     std::uint64_t order;
     bool isFolder;
-    std::size_t index;
+    std::uint32_t index;
   };
-  std::vector<std::uint64_t> folderOrder;
-  std::unordered_map<std::string, FolderId> byStoredName;
-
-  // Each pass reads in batches under one lock; other copies' commits show
-  // between batches, though the table locks above keep the program's writers out.
-  std::optional<store::ReadPass> pass(std::in_place, data::folderTable);
-  store::SetFile(data::folderTable);
-  for (;;) {
-    store::Next(data::folderTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) {
-      outcome.result = storeFailure(QStringLiteral("Cannot read the folders"), tables_->files[0]);
-      return outcome;
-    }
-    Folder folder;
-    folder.id = static_cast<FolderId>(store::Pointer(data::folderTable));
-    const std::string_view stored = data::folFolder().trimmed();
-    folder.name = platform::decodeFieldText(stored);
-    byStoredName.emplace(folded(stored), folder.id);
-    std::uint64_t order = 0;
-    if (auto found = items.folders.find(folder.id); found != items.folders.end()) {
-      const WholeItem& item = found->second;
-      folder.parent = item.parent;
-      folder.root = static_cast<RootKind>(item.root);
-      folder.added = shownDate(item.added);
-      folder.changed = shownDate(item.changed);
-      order = kWithPlace + item.place;
-      if (item.check == folderRecordCheck() && (item.flags & kWholeNameInRecord) == 0)
-        folder.name = fromUtf8(part(item, 0));
-    }
-    folderOrder.push_back(order);
-    snapshot.folders.push_back(std::move(folder));
-  }
-
-  std::vector<std::uint64_t> bookmarkOrder;
-  pass.emplace(data::bookmarkTable);
-  store::SetFile(data::bookmarkTable);
-  for (std::uint64_t recordOrder = 0;; ++recordOrder) {
-    store::Next(data::bookmarkTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
-    if (lastError() != 0) {
-      outcome.result = storeFailure(QStringLiteral("Cannot read the bookmarks"), tables_->files[1]);
-      return outcome;
-    }
-    Bookmark bookmark;
-    bookmark.id = static_cast<BookmarkId>(store::Pointer(data::bookmarkTable));
-    const std::string_view storedFolder = data::velFolder().trimmed();
-    if (!storedFolder.empty()) {
-      if (auto found = byStoredName.find(folded(storedFolder)); found != byStoredName.end())
-        bookmark.folder = found->second;
-    }
-    bookmark.address = platform::decodeAddress(data::velAddress().text());
-    std::uint64_t order = recordOrder;
-    const auto found = items.bookmarks.find(bookmark.id);
-    const WholeItem* item = found == items.bookmarks.end() ? nullptr : &found->second;
-    const bool current = item != nullptr && item->check == bookmarkRecordCheck();
-    bookmark.title = current && (item->flags & kWholeNameInRecord) == 0
-                         ? fromUtf8(part(*item, 0))
-                         : platform::decodeFieldText(data::velTitle().text());
-    bookmark.notes = current && (item->flags & kWholeNotesInRecord) == 0
-                         ? fromUtf8(part(*item, 1))
-                         : shownNotes(data::velNotes().text());
-    bookmark.onlyStoredFields = item != nullptr && !current;
-    if (item != nullptr) {
-      order = kWithPlace + item->place;
-      bookmark.keyword = fromUtf8(part(*item, 2));
-      bookmark.tags = tagsOf(part(*item, 3));
-      bookmark.added = shownDate(item->added);
-      bookmark.changed = shownDate(item->changed);
-    }
-    bookmarkOrder.push_back(order);
-    snapshot.bookmarks.push_back(std::move(bookmark));
-  }
-  pass.reset();
-  runtime::errorState().clear();
-
-  // Children of each parent, folders and bookmarks in one order.
   std::unordered_map<FolderId, std::size_t> indexOf;
+  indexOf.reserve(snapshot.folders.size());
   for (std::size_t i = 0; i < snapshot.folders.size(); ++i) indexOf[snapshot.folders[i].id] = i;
   for (Folder& folder : snapshot.folders)
     if (!indexOf.contains(folder.parent)) folder.parent = kNoFolder;
-  std::unordered_map<FolderId, std::vector<Placed>> children;
+  // The children of folder i at i, of the top level (Unfiled) at the end.
+  const std::size_t topList = snapshot.folders.size();
+  const auto listOf = [&](FolderId parent) {
+    if (parent == kNoFolder) return topList;
+    const auto found = indexOf.find(parent);
+    return found == indexOf.end() ? topList : found->second;
+  };
+  std::vector<std::vector<Placed>> children(snapshot.folders.size() + 1);
   for (std::size_t i = 0; i < snapshot.folders.size(); ++i)
-    children[snapshot.folders[i].parent].push_back({folderOrder[i], true, i});
-  for (std::size_t i = 0; i < snapshot.bookmarks.size(); ++i)
-    children[snapshot.bookmarks[i].folder].push_back({bookmarkOrder[i], false, i});
-  for (auto& [parent, list] : children) {
+    children[listOf(snapshot.folders[i].parent)].push_back(
+        {folderOrder[i], true, static_cast<std::uint32_t>(i)});
+  for (std::size_t i = 0; i < read.size(); ++i)
+    children[listOf(read[i].folder)].push_back(
+        {read[i].order, false, static_cast<std::uint32_t>(i)});
+  for (std::vector<Placed>& list : children) {
     std::stable_sort(list.begin(), list.end(), [&](const Placed& a, const Placed& b) {
       if (a.order != b.order) return a.order < b.order;
       if (a.isFolder != b.isFolder) return a.isFolder;
@@ -728,25 +793,22 @@ Outcome<Snapshot> BookmarkRepository::load() {
       if (child.isFolder) {
         snapshot.folders[child.index].place = place++;
       } else {
-        snapshot.bookmarks[child.index].place = place++;
+        read[child.index].place = place++;
       }
     }
   }
 
   // Folders parents first (a walk from the top, so a loop in bad data
-  // stays out of reach and its folders go to the top), bookmarks by folder.
+  // stays out of reach and its folders go to the top).
   std::vector<Folder> folders;
-  std::vector<Bookmark> bookmarks;
+  std::vector<std::size_t> folderLists;  // each one's list of children
   folders.reserve(snapshot.folders.size());
-  bookmarks.reserve(snapshot.bookmarks.size());
   std::vector<char> reached(snapshot.folders.size(), 0);
   // Depth first, so that each folder's subtree follows it.
-  const auto walk = [&](FolderId top) {
+  const auto walk = [&](std::size_t top) {
     std::vector<std::size_t> stack;
-    const auto pushChildren = [&](FolderId parent) {
-      auto list = children.find(parent);
-      if (list == children.end()) return;
-      for (auto it = list->second.rbegin(); it != list->second.rend(); ++it)
+    const auto pushChildren = [&](std::size_t list) {
+      for (auto it = children[list].rbegin(); it != children[list].rend(); ++it)
         if (it->isFolder && !reached[it->index]) stack.push_back(it->index);
     };
     pushChildren(top);
@@ -756,27 +818,53 @@ Outcome<Snapshot> BookmarkRepository::load() {
       if (reached[index]) continue;
       reached[index] = 1;
       folders.push_back(snapshot.folders[index]);
-      pushChildren(snapshot.folders[index].id);
+      folderLists.push_back(index);
+      pushChildren(index);
     }
   };
-  walk(kNoFolder);
+  walk(topList);
   for (std::size_t i = 0; i < snapshot.folders.size(); ++i) {
     if (reached[i]) continue;
     snapshot.folders[i].parent = kNoFolder;
     reached[i] = 1;
     folders.push_back(snapshot.folders[i]);
-    walk(snapshot.folders[i].id);
+    folderLists.push_back(i);
+    walk(i);
   }
-  const auto addBookmarksOf = [&](FolderId id) {
-    auto list = children.find(id);
-    if (list == children.end()) return;
-    for (const Placed& child : list->second)
-      if (!child.isFolder) bookmarks.push_back(std::move(snapshot.bookmarks[child.index]));
-  };
-  for (const Folder& folder : folders) addBookmarksOf(folder.id);
-  addBookmarksOf(kNoFolder);
   snapshot.folders = std::move(folders);
-  snapshot.bookmarks = std::move(bookmarks);
+  folderLists.push_back(topList);
+
+  // The bookmarks by folder, each one's values made as it is handed over.
+  Bookmark bookmark;
+  for (const std::size_t list : folderLists) {
+    for (const Placed& child : children[list]) {
+      if (child.isFolder) continue;
+      const ReadBookmark& from = read[child.index];
+      const std::string_view title(stored.data() + from.at, from.titleLength);
+      const std::string_view address(title.data() + title.size(), from.addressLength);
+      const std::string_view notes(address.data() + address.size(), from.notesLength);
+      const WholeItemList::Head* item = from.item;
+      bookmark = Bookmark{};
+      bookmark.id = from.id;
+      bookmark.folder = from.folder;
+      bookmark.place = from.place;
+      bookmark.address = platform::decodeAddress(address);
+      bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
+                           ? fromUtf8(items.bookmarks.part(*item, 0))
+                           : platform::decodeFieldText(title);
+      bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
+                           ? fromUtf8(items.bookmarks.part(*item, 1))
+                           : shownNotes(notes);
+      bookmark.onlyStoredFields = item != nullptr && !from.current;
+      if (item != nullptr) {
+        bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
+        bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
+        bookmark.added = shownDate(item->added);
+        bookmark.changed = shownDate(item->changed);
+      }
+      take(bookmark);
+    }
+  }
   outcome.value.emplace(std::move(snapshot));
   return outcome;
 }
@@ -987,7 +1075,7 @@ Outcome<BookmarkId> BookmarkRepository::addInTransaction(const Bookmark& bookmar
   const QDateTime stamp = QDateTime::currentDateTimeUtc();
   if (!added.added.isValid()) added.added = stamp;
   if (!added.changed.isValid()) added.changed = added.added;
-  const std::string check = bookmarkRecordCheck();
+  const std::uint64_t check = bookmarkRecordCheck();
   int error = 0;
   const std::optional<std::uint32_t> place = takePlaces(1, error);
   WholeItem item = bookmarkItem(added, encoded, bookmark.folder, place.value_or(0));
@@ -1023,7 +1111,7 @@ Result BookmarkRepository::updateBookmark(const Bookmark& bookmark) {
   store::Put(data::bookmarkTable);
   if (lastError() != 0)
     return storeFailure(QStringLiteral("Cannot change the bookmark"), tables_->files[1]);
-  const std::string check = bookmarkRecordCheck();
+  const std::uint64_t check = bookmarkRecordCheck();
   std::optional<std::uint32_t> place;
   if (old && old->parent == bookmark.folder) {
     place = old->place;
@@ -1046,14 +1134,18 @@ namespace {
 // The item of the bookmark in VEL:RECORD, or one made from the record when
 // it has none or a stale one. `error` is set when the read failed.
 WholeItem currentBookmarkItem(BookmarkId id, int& error) {
-  const std::string check = bookmarkRecordCheck();
+  const std::uint64_t check = bookmarkRecordCheck();
   std::optional<WholeItem> item = readWholeItem(kWholeBookmarkKind, id, error);
-  if (item && item->check == check) return *item;
+  if (item && bookmarkRecordMatches(item->check, item->flags)) {
+    item->check = check;
+    item->flags |= kWholeTrimmedCheck;
+    return *item;
+  }
   WholeItem fresh;
   fresh.kind = kWholeBookmarkKind;
   fresh.link = id;
   fresh.check = check;
-  fresh.flags = kWholeNameInRecord | kWholeNotesInRecord;
+  fresh.flags = kWholeNameInRecord | kWholeNotesInRecord | kWholeTrimmedCheck;
   fresh.parts = {std::string(), std::string(), item ? part(*item, 2) : std::string(),
                  item ? part(*item, 3) : std::string()};
   if (item) {
@@ -1067,7 +1159,11 @@ WholeItem currentBookmarkItem(BookmarkId id, int& error) {
 // The same for the folder in FOL:RECORD, with its whole name `name`.
 WholeItem currentFolderItem(FolderId id, const QString& name, int& error) {
   std::optional<WholeItem> item = readWholeItem(kWholeFolderKind, id, error);
-  if (item && item->check == folderRecordCheck()) return *item;
+  if (item && folderRecordMatches(item->check, item->flags)) {
+    item->check = folderRecordCheck();
+    item->flags |= kWholeTrimmedCheck;
+    return *item;
+  }
   return folderItem(id, item ? item->parent : kNoFolder, name,
                     item ? static_cast<RootKind>(item->root) : RootKind::kNone,
                     item ? item->place : 0, item ? item->added : 0, item ? item->changed : 0);

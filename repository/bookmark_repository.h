@@ -52,6 +52,12 @@ class BookmarkRepository {
   // Everything, read under the tables' locks so that no other writer lands
   // halfway through.
   Outcome<Snapshot> load();
+  // The same, but the bookmarks are handed to `take` one at a time, in the
+  // snapshot's order, instead of kept in it (its `bookmarks` stay empty): a
+  // reader that keeps its own form of them, or none, never holds both. The
+  // locks are let go before the first is handed over; `take` may move from
+  // the value.
+  Outcome<Snapshot> load(const std::function<void(Bookmark&)>& take);
   // True when a data file was committed since `stamp` (one header read per
   // file); true as well when that cannot be told.
   bool changedSince(const ChangeStamp& stamp) const;

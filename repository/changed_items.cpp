@@ -35,7 +35,7 @@ std::string folded(std::string_view text) {
   return upper;
 }
 
-QString fromUtf8(const std::string& text) {
+QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -54,7 +54,7 @@ std::string part(const WholeItem& item, std::size_t index) {
   return index < item.parts.size() ? item.parts[index] : std::string();
 }
 
-QStringList tagsOf(const std::string& joined) {
+QStringList tagsOf(std::string_view joined) {
   QStringList tags;
   if (joined.empty()) return tags;
   for (const QString& tag : fromUtf8(joined).split(QChar(kWholeTagSeparator))) tags << tag;
@@ -90,15 +90,15 @@ int readFolders(std::vector<FolderRow>& rows, std::unordered_map<FolderId, std::
       row.stored = std::string(data::folFolder().trimmed());
       folder.name = platform::decodeFieldText(row.stored);
       byStoredName.emplace(folded(row.stored), folder.id);
-      if (auto found = items.folders.find(folder.id); found != items.folders.end()) {
-        const WholeItem& item = found->second;
-        folder.parent = item.parent;
-        folder.root = static_cast<RootKind>(item.root);
-        folder.added = shownDate(item.added);
-        folder.changed = shownDate(item.changed);
-        row.order = kWithPlace + item.place;
-        if (item.check == folderRecordCheck() && (item.flags & kWholeNameInRecord) == 0)
-          folder.name = fromUtf8(part(item, 0));
+      if (const WholeItemList::Head* item = items.folders.find(folder.id)) {
+        folder.parent = item->parent;
+        folder.root = static_cast<RootKind>(item->root);
+        folder.added = shownDate(item->added);
+        folder.changed = shownDate(item->changed);
+        row.order = kWithPlace + item->place;
+        if ((item->flags & kWholeNameInRecord) == 0 &&
+            folderRecordMatches(item->check, item->flags))
+          folder.name = fromUtf8(items.folders.part(*item, 0));
       }
       indexOf[folder.id] = rows.size();
       rows.push_back(std::move(row));
@@ -159,14 +159,14 @@ int readBookmark(BookmarkId id, const std::unordered_map<std::string, FolderId>&
       value.folder = found->second;
   }
   value.address = platform::decodeAddress(data::velAddress().text());
-  const std::string check = bookmarkRecordCheck();
   const QString storedTitle = platform::decodeFieldText(data::velTitle().text());
   const QString storedNotesText = shownNotes(data::velNotes().text());
   int error = 0;
   const std::optional<WholeItem> item = readWholeItem(kWholeBookmarkKind, id, error);
   if (error != 0) return error;
   runtime::errorState().clear();
-  const bool current = item && item->check == check;
+  // The buffer still holds the record: nothing above read into it.
+  const bool current = item && bookmarkRecordMatches(item->check, item->flags);
   value.title =
       current && (item->flags & kWholeNameInRecord) == 0 ? fromUtf8(part(*item, 0)) : storedTitle;
   value.notes = current && (item->flags & kWholeNotesInRecord) == 0 ? fromUtf8(part(*item, 1))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "data/table_declarations.h"
 #include "repository/change_log.h"
@@ -16,8 +17,8 @@ namespace {
 
 using runtime::lastError;
 
-// 64-bit multiply-xor hash over 8-byte words: a record of VELLIC is 6555
-// bytes and every snapshot checks each one, so it must be cheap.
+// 64-bit multiply-xor hash over 8-byte words, the first version's check
+// of a whole record.
 std::uint64_t hashBytes(std::string_view bytes) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes.size();
   std::size_t at = 0;
@@ -33,12 +34,45 @@ std::uint64_t hashBytes(std::string_view bytes) {
   return hash ^ (hash >> 29);
 }
 
+// The check of fields without their padding: each field's length goes in
+// with its bytes, so that moving bytes from one field to the next changes
+// it. A record is mostly padding (6,555 bytes for a bookmark of perhaps
+// 100), and every load checks every record: this reads only what is held.
+std::uint64_t trimmedFieldsCheck(std::initializer_list<std::string_view> fields) {
+  std::uint64_t hash = 0x2545F4914F6CDD1Dull;
+  for (const std::string_view field : fields) {
+    hash = (hash ^ field.size()) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+    hash ^= hashBytes(field);
+    hash *= 0x94D049BB133111EBull;
+  }
+  return hash ^ (hash >> 29);
+}
+
 std::string hex16(std::uint64_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(16, '0');
   for (int i = 15; i >= 0; --i, value >>= 4)
     text[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return text;
+}
+
+// The check in WHL:CHECK's hex; nothing when it is not 16 hex digits.
+std::optional<std::uint64_t> checkOfHex(std::string_view text) {
+  if (text.size() != 16) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = (value << 4) | static_cast<std::uint64_t>(digit);
+  }
+  return value;
 }
 
 std::string joinParts(const std::vector<std::string>& parts) {
@@ -96,11 +130,15 @@ WholeItem headInBuffer() {
   WholeItem item;
   item.kind = wholeRecord[kWhlKind.offset];
   item.link = whlNumber(kWhlLink);
-  item.check = std::string(whlCheck().text());
+  item.flags = whlByte(kWhlFlags);
+  if (const std::optional<std::uint64_t> check = checkOfHex(whlCheck().text())) {
+    item.check = *check;
+  } else {
+    item.flags |= kWholeCheckUnreadable;
+  }
   item.parent = whlNumber(kWhlParent);
   item.place = whlNumber(kWhlPlace);
   item.root = whlByte(kWhlRoot);
-  item.flags = whlByte(kWhlFlags);
   item.added = whlDate(kWhlAdded);
   item.changed = whlDate(kWhlChanged);
   return item;
@@ -112,20 +150,36 @@ std::string_view textInBuffer(std::uint32_t remaining) {
 
 }  // namespace
 
-std::string recordCheck(std::string_view bytes) {
-  return hex16(hashBytes(bytes));
+std::uint64_t bookmarkFieldsCheck(std::string_view title, std::string_view address,
+                                  std::string_view notes) {
+  return trimmedFieldsCheck({title, address, notes});
 }
 
-std::string bookmarkRecordCheck() {
+std::uint64_t bookmarkRecordCheck(bool trimmed) {
+  if (trimmed) {
+    return bookmarkFieldsCheck(data::velTitle().trimmed(), data::velAddress().trimmed(),
+                               data::velNotes().trimmed());
+  }
   const std::string_view record(data::bookmarkRecord.data(), data::bookmarkRecord.size());
   // Title, then address and notes; the folder between them is left out.
   std::string_view title = record.substr(data::kVelTitle.offset, data::kVelTitle.width);
   std::string_view rest = record.substr(data::kVelAddress.offset);
-  return hex16(hashBytes(title) ^ (hashBytes(rest) * 3));
+  return hashBytes(title) ^ (hashBytes(rest) * 3);
 }
 
-std::string folderRecordCheck() {
-  return recordCheck(std::string_view(data::folderRecord.data(), data::folderRecord.size()));
+std::uint64_t folderRecordCheck(bool trimmed) {
+  if (trimmed) return trimmedFieldsCheck({data::folFolder().trimmed()});
+  return hashBytes(std::string_view(data::folderRecord.data(), data::folderRecord.size()));
+}
+
+bool bookmarkRecordMatches(std::uint64_t check, std::uint8_t flags) {
+  if ((flags & kWholeCheckUnreadable) != 0) return false;
+  return check == bookmarkRecordCheck((flags & kWholeTrimmedCheck) != 0);
+}
+
+bool folderRecordMatches(std::uint64_t check, std::uint8_t flags) {
+  if ((flags & kWholeCheckUnreadable) != 0) return false;
+  return check == folderRecordCheck((flags & kWholeTrimmedCheck) != 0);
 }
 
 std::optional<WholeItem> readWholeItem(char kind, std::uint32_t link, int& error) {
@@ -158,11 +212,11 @@ int writeWholeItem(const WholeItem& item) {
     if (error != 0) return error;
     setKeyFields(item.kind, item.link, piece);
     if (piece == 0) {
-      whlCheck() = item.check;
+      whlCheck() = hex16(item.check);
       setWhlNumber(kWhlParent, item.parent);
       setWhlNumber(kWhlPlace, item.place);
       setWhlByte(kWhlRoot, item.root);
-      setWhlByte(kWhlFlags, item.flags);
+      setWhlByte(kWhlFlags, static_cast<std::uint8_t>(item.flags & ~kWholeCheckUnreadable));
       setWhlDate(kWhlAdded, item.added);
       setWhlDate(kWhlChanged, item.changed);
       setWhlNumber(kWhlLength, length);
@@ -222,7 +276,42 @@ std::optional<std::uint32_t> takePlaces(std::uint32_t count, int& error) {
   return first;
 }
 
+const WholeItemList::Head* WholeItemList::find(std::uint32_t link) const {
+  // The specified tables are read in record order, as the items lie: most
+  // finds are the next head or the one after.
+  for (std::size_t at = next_; at < heads_.size() && at < next_ + 2; ++at) {
+    if (heads_[at].link == link) {
+      next_ = at + 1;
+      return &heads_[at];
+    }
+  }
+  const auto found =
+      std::lower_bound(heads_.begin(), heads_.end(), link,
+                       [](const Head& head, std::uint32_t l) { return head.link < l; });
+  if (found == heads_.end() || found->link != link) return nullptr;
+  next_ = static_cast<std::size_t>(found - heads_.begin()) + 1;
+  return &*found;
+}
+
+std::string_view WholeItemList::part(const Head& head, std::size_t index) const {
+  std::string_view texts = std::string_view(texts_).substr(head.textAt, head.textLength);
+  for (;;) {
+    const std::size_t end = texts.find(kWholePartEnd);
+    if (end == std::string_view::npos) return {};
+    if (index-- == 0) return texts.substr(0, end);
+    texts.remove_prefix(end + 1);
+  }
+}
+
+void WholeItemList::clear() {
+  heads_.clear();
+  texts_.clear();
+  next_ = 0;
+}
+
 int readAllWholeItems(WholeItems& items, bool foldersOnly) {
+  items.folders.clear();
+  items.bookmarks.clear();
   const store::ReadPass pass(wholeTable);
   if (foldersOnly) {
     setKeyFields(kWholeFolderKind, 0, 0);
@@ -231,13 +320,9 @@ int readAllWholeItems(WholeItems& items, bool foldersOnly) {
     store::SetKey(whlKeyLink);
   }
   if (lastError() != 0) return lastError();
-  WholeItem* current = nullptr;
-  std::string texts;
+  WholeItemList* list = nullptr;
+  char listKind = 0;
   std::uint32_t length = 0;
-  const auto finish = [&] {
-    if (current != nullptr) current->parts = splitParts(texts);
-    current = nullptr;
-  };
   for (;;) {
     store::Next(wholeTable);
     if (lastError() == ErrorCode::kRecordNotAvailable) break;
@@ -246,23 +331,36 @@ int readAllWholeItems(WholeItems& items, bool foldersOnly) {
     if (foldersOnly && kind != kWholeFolderKind) break;
     const std::uint32_t piece = whlNumber(kWhlPiece);
     if (piece == 0) {
-      finish();
-      auto* map = kind == kWholeFolderKind     ? &items.folders
-                  : kind == kWholeBookmarkKind ? &items.bookmarks
-                                               : nullptr;
-      if (map == nullptr) continue;
-      WholeItem head = headInBuffer();
-      const std::uint32_t link = head.link;
-      current = &(*map)[link];
-      *current = std::move(head);
+      list = kind == kWholeFolderKind     ? &items.folders
+             : kind == kWholeBookmarkKind ? &items.bookmarks
+                                          : nullptr;
+      listKind = kind;
+      if (list == nullptr) continue;
+      const WholeItem head = headInBuffer();
       length = whlNumber(kWhlLength);
-      texts.assign(textInBuffer(length));
-    } else if (current != nullptr && current->kind == kind &&
-               current->link == whlNumber(kWhlLink) && texts.size() < length) {
-      texts += textInBuffer(length - static_cast<std::uint32_t>(texts.size()));
+      const std::string_view text = textInBuffer(length);
+      list->heads_.push_back({head.link, head.parent, head.place, head.root, head.flags, head.check,
+                              head.added, head.changed,
+                              static_cast<std::uint32_t>(list->texts_.size()),
+                              static_cast<std::uint32_t>(text.size())});
+      list->texts_ += text;
+    } else if (list != nullptr && listKind == kind && !list->heads_.empty() &&
+               list->heads_.back().link == whlNumber(kWhlLink) &&
+               list->heads_.back().textLength < length) {
+      WholeItemList::Head& head = list->heads_.back();
+      const std::string_view text = textInBuffer(length - head.textLength);
+      head.textLength += static_cast<std::uint32_t>(text.size());
+      list->texts_ += text;
     }
   }
-  finish();
+  // Numbers in the key may not sort as numbers do; finds need link order.
+  for (WholeItemList* sorted : {&items.folders, &items.bookmarks}) {
+    auto& heads = sorted->heads_;
+    if (!std::is_sorted(heads.begin(), heads.end(),
+                        [](const auto& a, const auto& b) { return a.link < b.link; }))
+      std::sort(heads.begin(), heads.end(),
+                [](const auto& a, const auto& b) { return a.link < b.link; });
+  }
   runtime::errorState().clear();
   return 0;
 }

@@ -11,15 +11,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vellico::repository {
 
 struct WholeItem {
-  char kind = 0;           // kWholeFolderKind or kWholeBookmarkKind
-  std::uint32_t link = 0;  // the record number in FOLDER or VELLIC
-  std::string check;       // recordCheck() of the record when written
+  char kind = 0;            // kWholeFolderKind or kWholeBookmarkKind
+  std::uint32_t link = 0;   // the record number in FOLDER or VELLIC
+  std::uint64_t check = 0;  // of the record when written, in the way `flags` says
   std::uint32_t parent = 0;
   std::uint32_t place = 0;
   std::uint8_t root = 0;
@@ -29,13 +28,24 @@ struct WholeItem {
   std::vector<std::string> parts;  // UTF-8: see whole_table.h
 };
 
-// The check of a specified record's bytes: 16 hex digits.
-std::string recordCheck(std::string_view bytes);
+// Only in memory, never written: WHL:CHECK held no readable number, so the
+// item matches no record.
+inline constexpr std::uint8_t kWholeCheckUnreadable = 0x80;
+
 // The check of the bookmark in VEL:RECORD (its title, address and notes:
-// a move to another folder keeps its whole texts).
-std::string bookmarkRecordCheck();
+// a move to another folder keeps its whole texts), over the fields'
+// meaningful bytes (kWholeTrimmedCheck) or, for `trimmed` false, over every
+// byte as the first version wrote it.
+std::uint64_t bookmarkRecordCheck(bool trimmed = true);
+// The same from the record's fields already without their trailing blanks.
+std::uint64_t bookmarkFieldsCheck(std::string_view title, std::string_view address,
+                                  std::string_view notes);
 // The check of the folder in FOL:RECORD.
-std::string folderRecordCheck();
+std::uint64_t folderRecordCheck(bool trimmed = true);
+// Whether an item's `check`, written with `flags`, is the record's: the
+// record was not changed by a program that does not know the items.
+bool bookmarkRecordMatches(std::uint64_t check, std::uint8_t flags);
+bool folderRecordMatches(std::uint64_t check, std::uint8_t flags);
 
 // The item (kind, link), or nothing when there is none; `error` is set when
 // the read failed.
@@ -48,9 +58,42 @@ int deleteWholeItem(char kind, std::uint32_t link);
 // The next place to hand out, `count` of them reserved: the first is returned.
 std::optional<std::uint32_t> takePlaces(std::uint32_t count, int& error);
 
+struct WholeItems;
+
+// The items of one kind as read in one pass: heads by link, their texts in
+// one buffer.
+class WholeItemList {
+ public:
+  struct Head {
+    std::uint32_t link = 0;
+    std::uint32_t parent = 0;
+    std::uint32_t place = 0;
+    std::uint8_t root = 0;
+    std::uint8_t flags = 0;
+    std::uint64_t check = 0;
+    double added = 0;
+    double changed = 0;
+    std::uint32_t textAt = 0;  // its parts in texts(), each ended by kWholePartEnd
+    std::uint32_t textLength = 0;
+  };
+
+  // The item linked to `link`, or null. Fastest when asked in link order.
+  const Head* find(std::uint32_t link) const;
+  // Part `index` of the item's texts (see whole_table.h); empty when absent.
+  std::string_view part(const Head& head, std::size_t index) const;
+  std::size_t size() const { return heads_.size(); }
+  void clear();
+
+ private:
+  friend int readAllWholeItems(WholeItems& items, bool foldersOnly);
+  std::vector<Head> heads_;  // by link
+  std::string texts_;
+  mutable std::size_t next_ = 0;  // where the last find left off
+};
+
 struct WholeItems {
-  std::unordered_map<std::uint32_t, WholeItem> folders;
-  std::unordered_map<std::uint32_t, WholeItem> bookmarks;
+  WholeItemList folders;
+  WholeItemList bookmarks;
 };
 // Every item, in one pass over the table.
 int readAllWholeItems(WholeItems& items, bool foldersOnly = false);

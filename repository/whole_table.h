@@ -10,12 +10,17 @@
 //     9    16 WHL:CHECK    the head's copy of the specified record, as a 64-bit
 //                          hash in hex (folder: FOL:RECORD; bookmark: title,
 //                          address and notes): another value means a program
-//                          that does not know this table changed the record
+//                          that does not know this table changed the record.
+//                          With flag 4 it covers each field's bytes without
+//                          their trailing blanks, and the field's length so
+//                          kept; without it, every byte, blanks and all (the
+//                          items the first version wrote)
 //    25     4 WHL:PARENT   folder: its parent folder; bookmark: its folder
 //    29     4 WHL:PLACE    order among the parent's folders and bookmarks
 //    33     1 WHL:ROOT     folder: the browser root it stands for (RootKind)
 //    34     1 WHL:FLAGS    1: the record's title or name is the whole one,
-//                          2: the record's notes are the whole ones
+//                          2: the record's notes are the whole ones,
+//                          4: WHL:CHECK covers the fields' meaningful bytes
 //    35     8 WHL:ADDED    UTC milliseconds since 1970 (8-byte float), 0 unknown
 //    43     8 WHL:CHANGED  the same for the last change
 //    51     4 WHL:LENGTH   head only: bytes of the item's texts in all pieces
@@ -78,6 +83,7 @@ inline constexpr char kWholeLogKind = 'L';
 
 inline constexpr std::uint8_t kWholeNameInRecord = 1;
 inline constexpr std::uint8_t kWholeNotesInRecord = 2;
+inline constexpr std::uint8_t kWholeTrimmedCheck = 4;
 
 inline constexpr char kWholePartEnd = '\x1F';
 inline constexpr char kWholeTagSeparator = '\x1E';

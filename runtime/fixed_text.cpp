@@ -31,6 +31,15 @@ std::string_view trimTrailingBlanks(std::string_view text) {
   // mostly padding, and every read of them ends here.
   constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
   std::size_t end = text.size();
+  // Thirty-two at a time first: four words compared at once.
+  while (end >= 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + end - 32, sizeof words);
+    if (((words[0] ^ kEightBlanks) | (words[1] ^ kEightBlanks) | (words[2] ^ kEightBlanks) |
+         (words[3] ^ kEightBlanks)) != 0)
+      break;
+    end -= 32;
+  }
   while (end >= 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + end - 8, sizeof word);

@@ -123,6 +123,13 @@ std::size_t BookmarkFindIndex::add(const BookmarkTexts& texts) {
   return folded_.size() - 1;
 }
 
+void BookmarkFindIndex::forget(std::size_t n) {
+  if (n >= folded_.size()) return;
+  // No word is empty: an empty text matches no find.
+  folded_[n] = {};
+  lastValid_ = false;
+}
+
 const std::vector<std::size_t>& BookmarkFindIndex::find(const FindWords& words) {
   std::vector<std::size_t> matches;
   if (lastValid_ && words.narrows(lastWords_)) {

@@ -69,6 +69,9 @@ class BookmarkFindIndex {
   void reserve(std::size_t count);
   // Returns the new entry's number.
   std::size_t add(const BookmarkTexts& texts);
+  // Entry `n` matches nothing from now on (its bookmark went or was added
+  // again with new texts); the numbers of the others stay.
+  void forget(std::size_t n);
   std::size_t size() const { return folded_.size(); }
 
   // The numbers of the entries that match, in the order added. A find whose

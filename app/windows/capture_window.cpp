@@ -1,5 +1,7 @@
 #include "app/windows/capture_window.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "app/windows/capture_settings.h"
 #include "app/windows/global_state.h"
 #include "app/windows/procedure_frame.h"
+#include "app/windows/typed_folder_path.h"
 #include "data/check_open.h"
 #include "data/standard_warning.h"
 #include "data/table_declarations.h"
@@ -55,7 +58,13 @@ constexpr std::size_t kPathRoom = 8192;
 struct FileDropEntry {
   repository::FolderId id = repository::kNoFolder;
   std::string path;  // a field text
-  QString topName;   // its name when it is at the top level, else empty
+};
+
+// A typed new folder's path as the list knows it.
+struct TypedFolder {
+  QStringList names;      // outermost first; none: Unfiled
+  std::size_t found = 0;  // the list's line of that folder when it exists, else 0
+  QString shown;          // the path as the list shows it once it exists
 };
 
 // What the window edits.
@@ -192,14 +201,16 @@ class CaptureWindow {
   // The folder list, from the main window's memory or, `fresh`, read anew.
   void fillList(bool fresh = false);
   bool addBookmark();
-  bool takeNewFolder();
   void showFolderNote();
   void fetchTitle();
   void takeFetchedTitle(const FetchedTitle& fetched);
-  // The top-level folder that `name` names in any letter case; 0 for none.
-  std::size_t listedFolder(std::string_view name) const;
+  // The typed new folder, each name matched with a listed folder in any
+  // letter case as far as they exist.
+  TypedFolder typedFolder() const;
   // The listed folder with that path, letter case aside; 0 for none.
-  std::size_t listedPath(std::string_view path) const;
+  std::size_t listedPath(const QString& path) const;
+  // Says why the typed folder could not be made and goes back to its name.
+  void folderRefused(const repository::Result& result);
 
   // The copied text the window was opened for. The clipboard may hold
   // another by the time the user decides: another copy of the program may
@@ -327,33 +338,34 @@ void CaptureWindow::fillList(bool fresh) {
     }
     folders = folderChoicesOf(*snapshot.value);
   }
-  for (const FolderChoice& choice : folders) {
-    const bool top = !choice.path.contains(QStringLiteral(" \u203A "));
-    fileDrop_.add(FileDropEntry{choice.id, platform::encodeFieldText(choice.path),
-                                top ? choice.path : QString()});
-  }
+  for (const FolderChoice& choice : folders)
+    fileDrop_.add(FileDropEntry{choice.id, platform::encodeFieldText(choice.path)});
   folder_ = repository::kNoFolder;
   if (fileDrop_.empty()) return;
   // The folder of the last capture is offered again; on a first start, or
   // when it is gone, none is, and the bookmark is Unfiled. What the user
   // sees selected is what is stored.
-  const std::size_t last = listedPath(readLastCaptureFolder());
+  const std::size_t last = listedPath(platform::decodeFieldText(readLastCaptureFolder()));
   window_.select(kFolderList, last);
   if (last != 0) folder_ = fileDrop_.at(last).id;
 }
 
-std::size_t CaptureWindow::listedFolder(std::string_view name) const {
-  const QString wanted = platform::decodeFieldText(name).trimmed();
-  if (wanted.isEmpty()) return 0;
-  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
-    const QString& listed = fileDrop_.at(n).topName;
-    if (!listed.isEmpty() && listed.compare(wanted, Qt::CaseInsensitive) == 0) return n;
+TypedFolder CaptureWindow::typedFolder() const {
+  TypedFolder typed;
+  typed.names =
+      typedFolderPath(platform::decodeFieldText(CaptureValues::textOf(values_->newFolder)));
+  bool listed = true;
+  for (const QString& name : typed.names) {
+    const QString path = typed.shown.isEmpty() ? name : typed.shown + kShownPathSeparator + name;
+    typed.found = listed ? listedPath(path) : 0;
+    listed = typed.found != 0;
+    typed.shown = listed ? platform::decodeFieldText(fileDrop_.at(typed.found).path) : path;
   }
-  return 0;
+  return typed;
 }
 
-std::size_t CaptureWindow::listedPath(std::string_view path) const {
-  const QString wanted = platform::decodeFieldText(path).trimmed();
+std::size_t CaptureWindow::listedPath(const QString& path) const {
+  const QString wanted = path.trimmed();
   if (wanted.isEmpty()) return 0;
   for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
     if (platform::decodeFieldText(fileDrop_.at(n).path).compare(wanted, Qt::CaseInsensitive) == 0) {
@@ -364,56 +376,44 @@ std::size_t CaptureWindow::listedPath(std::string_view path) const {
 }
 
 void CaptureWindow::showFolderNote() {
-  const std::string_view typed = CaptureValues::textOf(values_->newFolder);
-  const std::size_t existing = listedFolder(typed);
-  const std::string_view listed =
-      existing != 0 ? std::string_view(fileDrop_.at(existing).path) : "";
-  // The exact name needs no word: it plainly is that folder.
-  if (existing == 0 || listed == typed) {
+  const QString typedText =
+      platform::decodeFieldText(CaptureValues::textOf(values_->newFolder)).trimmed();
+  const TypedFolder typed = typedFolder();
+  // A path typed as the list shows it needs no word: it plainly is that
+  // folder. Another case, another separator or a folder nested under
+  // existing ones is said, with the path it will have.
+  if (typed.names.isEmpty() || typed.shown == typedText) {
     window_.hide(kFolderNote);
     return;
   }
-  window_.setText(kFolderNote, "Goes into \"" + std::string(listed) + "\"");
+  window_.setText(kFolderNote, "Goes into \"" + platform::encodeFieldText(typed.shown) + "\"");
+  // A path too long for the note loses its front, so the folders it ends
+  // in stay readable; the whole path is its tooltip.
+  if (auto* note = qobject_cast<QLabel*>(window_.widget(kFolderNote))) {
+    const QString frame = QStringLiteral("Goes into \"%1\"");
+    const QFontMetrics metrics = note->fontMetrics();
+    const int room = note->width() - metrics.horizontalAdvance(frame.arg(QString()));
+    note->setText(frame.arg(metrics.elidedText(typed.shown, Qt::ElideLeft, room)));
+    note->setToolTip(typed.shown);
+  }
   window_.unhide(kFolderNote);
 }
 
-// The typed new folder: one that exists in any letter case is that folder,
-// a blank name is Unfiled; any other is stored. False, with the user back
-// at the name, when it could not be stored.
-bool CaptureWindow::takeNewFolder() {
+void CaptureWindow::folderRefused(const repository::Result& result) {
   const std::string typed(CaptureValues::textOf(values_->newFolder));
-  if (typed.empty()) {
-    folder_ = repository::kNoFolder;
-    count_ = 0;
-    return true;
-  }
-  if (const std::size_t existing = listedFolder(typed)) {
-    folder_ = fileDrop_.at(existing).id;
-    count_ = 0;
-    return true;
-  }
-  repository::Folder made;
-  made.name = platform::decodeFieldText(typed).trimmed();
-  const repository::Outcome<repository::FolderId> added = repository_->addFolder(made);
-  if (!added.ok()) {
-    // Another copy may have made the folder meanwhile: the list is read
-    // again, so the next "Add BookMark" finds it.
-    ui::message("The folder \"" + typed + "\" could not be made (" +
-                    platform::encodeFieldText(added.result.message) +
-                    "). Nothing was stored; check the name and try again.",
-                "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
-    const repository::FolderId shown = folder_;
-    fillList(true);
-    folder_ = shown;
-    window_.display(kFolderList);
-    window_.display(kPutInFolder);
-    showFolderNote();
-    window_.select(kPutInFolder);
-    return false;
-  }
-  folder_ = *added.value;
-  count_ = 0;
-  return true;
+  // Another copy may have changed the folders meanwhile: the list is read
+  // again, so the note and the next "Add BookMark" see them as they are.
+  ui::message("The folder \"" + typed + "\" could not be made (" +
+                  platform::encodeFieldText(result.message) +
+                  "). Nothing was stored; check the name and try again.",
+              "Vellico", ui::MessageIcon::Exclamation, ui::kButtonOk, ui::kButtonOk);
+  const repository::FolderId shown = folder_;
+  fillList(true);
+  folder_ = shown;
+  window_.display(kFolderList);
+  window_.display(kPutInFolder);
+  showFolderNote();
+  window_.select(kPutInFolder);
 }
 
 // Stores the bookmark; true when it was stored.
@@ -431,7 +431,10 @@ bool CaptureWindow::addBookmark() {
     window_.select(kTitle);
     return false;
   }
-  if (count_ == 1 && !takeNewFolder()) return false;
+  // A typed new folder is found or made, nested as typed, in the same
+  // transaction as the bookmark; a blank one is Unfiled.
+  const TypedFolder typed = count_ == 1 ? typedFolder() : TypedFolder{};
+  if (count_ == 1) folder_ = repository::kNoFolder;
   repository::Bookmark bookmark;
   bookmark.title = platform::decodeFieldText(CaptureValues::textOf(values_->title));
   bookmark.address = platform::decodeAddress(stored);
@@ -439,22 +442,29 @@ bool CaptureWindow::addBookmark() {
   notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   bookmark.notes = notes;
   bookmark.folder = folder_;
-  const repository::Outcome<repository::BookmarkId> added = repository_->addBookmark(bookmark);
+  const repository::Outcome<repository::BookmarkId> added =
+      typed.names.isEmpty() ? repository_->addBookmark(bookmark)
+                            : repository_->addBookmark(bookmark, typed.names);
   if (!added.ok()) {
-    // Nothing was stored: the address stays on the clipboard and the window
-    // stays open, so the user can try again or skip it.
-    data::standardWarning(data::WarningNumber::kInsertFailed);
+    // Nothing was stored, folders included: the address stays on the
+    // clipboard and the window stays open, so the user can try again or
+    // skip it. The address was checked above, so refused values are the
+    // typed folder's names.
+    const repository::FailureKind kind = added.result.kind;
+    if (!typed.names.isEmpty() && (kind == repository::FailureKind::kBadInput ||
+                                   kind == repository::FailureKind::kDuplicate)) {
+      folderRefused(added.result);
+    } else {
+      data::standardWarning(data::WarningNumber::kInsertFailed);
+    }
     return false;
   }
-  std::string filedIn;
-  for (std::size_t n = 1; n <= fileDrop_.count(); ++n) {
+  std::string filedIn = platform::encodeFieldText(typed.shown);
+  for (std::size_t n = 1; n <= fileDrop_.count() && count_ != 1; ++n) {
     if (fileDrop_.at(n).id == folder_ && folder_ != repository::kNoFolder)
       filedIn = fileDrop_.at(n).path;
   }
-  if (filedIn.empty() && folder_ != repository::kNoFolder) {
-    filedIn = platform::encodeFieldText(
-        platform::decodeFieldText(CaptureValues::textOf(values_->newFolder)).trimmed());
-  }
+  count_ = 0;
   writeLastCaptureFolder(filedIn);
   g.wave = resources::kDropSound;
   platform::desktopSound().play(platform::ansiToQString(g.wave.text()));

@@ -2,9 +2,13 @@
 // copied web address as a new bookmark. It works on the address it was
 // opened for (without the blanks around it), whatever the clipboard holds by
 // the time the user decides. "Add BookMark" stores it in the folder the list
-// shows, or in a typed new folder: a name that exists in another letter case
-// is that folder, and the window says so under the name ("Goes into
-// "Daily""); a blank name is Unfiled; any other is created first. It then
+// shows, or in a typed new folder. That may be a path, "Travel › Europe ›
+// Rome" as the list shows paths or "Travel/Europe/Rome"
+// (app/windows/typed_folder_path.h): each name that exists under the one
+// before it, in any letter case, is that folder, the missing ones are made
+// in the same transaction as the bookmark, and the window says under the
+// name where it goes when that differs from what was typed ("Goes into
+// "Travel › Europe › Rome""). A blank name is Unfiled. It then
 // plays "drop.wav". "Skip" and the close box store nothing. The clipboard is
 // never touched: the clipboard check does not offer the same text again
 // until the clipboard holds another. An address already kept (scheme and
@@ -13,10 +17,10 @@
 // stays the user's choice.
 //
 // Nothing the user typed is lost to a failure: an address longer than its
-// 1,500-character field once stored, a folder that cannot be made (another
-// copy made it meanwhile, a full disk) and a failed insert of the bookmark
-// (warning 14) are each said in a box, and the window stays open with what
-// was typed. Only a stored bookmark plays the sound.
+// 1,500-character field once stored, a folder name that cannot be used and a
+// failed insert (warning 14; then no folder is made either) are each said in
+// a box, and the window stays open with what was typed. Only a stored
+// bookmark plays the sound.
 #pragma once
 
 #include <functional>

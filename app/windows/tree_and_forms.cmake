@@ -7,6 +7,7 @@ target_sources(vellico_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bookmark_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/typed_folder_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bookmark_exchange_window.cpp
 )
 target_link_libraries(vellico_app PUBLIC vellico_data_access vellico_ui vellico_platform_desktop

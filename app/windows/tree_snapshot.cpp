@@ -4,7 +4,9 @@
 #include <QCollatorSortKey>
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "repository/address_display.h"
@@ -30,6 +32,9 @@ QCollator userCollator() {
 // Between the folder names of a bookmark's path in its find text: no word
 // holds it, so no word is found across two names.
 constexpr char kNameSeparator = '\x01';
+
+// No number: a bookmark or folder the snapshot does not hold.
+constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
 
 // A whole text as a field text. Most texts are plain ASCII without an '&',
 // which the rule keeps byte for byte: a rebuild turns every bookmark's
@@ -179,29 +184,325 @@ void TreeSnapshot::orderFolders() {
 
 void TreeSnapshot::order(bool byTitle) {
   byTitle_ = byTitle;
-  if (!byTitle_) {
-    for (Folder& folder : folders_) std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
-    return;
-  }
   const QCollator collator = userCollator();
+  for (Folder& folder : folders_) orderFolder(folder, collator);
+}
+
+void TreeSnapshot::orderFolder(Folder& folder, const QCollator& collator) {
+  std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
+  if (!byTitle_ || folder.bookmarks.size() < 2) return;
   std::vector<QCollatorSortKey> keys;
-  for (Folder& folder : folders_) {
-    if (folder.bookmarks.size() < 2) continue;
-    std::sort(folder.bookmarks.begin(), folder.bookmarks.end());
-    keys.clear();
-    for (const std::uint32_t n : folder.bookmarks) {
-      keys.push_back(collator.sortKey(platform::decodeFieldText(titleOf(bookmarks_[n]))));
-    }
-    std::vector<std::uint32_t> at(folder.bookmarks.size());
-    for (std::uint32_t i = 0; i < at.size(); ++i) at[i] = i;
-    std::stable_sort(at.begin(), at.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return keys[a].compare(keys[b]) < 0;
-    });
-    std::vector<std::uint32_t> sorted;
-    sorted.reserve(at.size());
-    for (const std::uint32_t i : at) sorted.push_back(folder.bookmarks[i]);
-    folder.bookmarks = std::move(sorted);
+  keys.reserve(folder.bookmarks.size());
+  for (const std::uint32_t n : folder.bookmarks) {
+    keys.push_back(collator.sortKey(platform::decodeFieldText(titleOf(bookmarks_[n]))));
   }
+  std::vector<std::uint32_t> at(folder.bookmarks.size());
+  for (std::uint32_t i = 0; i < at.size(); ++i) at[i] = i;
+  std::stable_sort(at.begin(), at.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+  std::vector<std::uint32_t> sorted;
+  sorted.reserve(at.size());
+  for (const std::uint32_t i : at) sorted.push_back(folder.bookmarks[i]);
+  folder.bookmarks = std::move(sorted);
+}
+
+std::string TreeSnapshot::findPathOf(std::size_t folder) const {
+  std::vector<std::size_t> down;
+  for (std::size_t f = folder; f < folders_.size() && down.size() <= folders_.size();
+       f = folders_[f].parent) {
+    down.push_back(f);
+  }
+  std::string path;
+  for (auto f = down.rbegin(); f != down.rend(); ++f) {
+    if (!path.empty()) path.push_back(kNameSeparator);
+    path += folders_[*f].name;
+  }
+  return path;
+}
+
+void TreeSnapshot::keepTexts(Bookmark& bookmark, const repository::Bookmark& values) {
+  if (!values.tags.isEmpty() || !values.keyword.isEmpty()) {
+    extras_[values.id] = std::make_pair(values.tags, values.keyword);
+  } else {
+    extras_.erase(values.id);
+  }
+  const std::string title = fieldTextOf(values.title);
+  const std::string address = addressTextOf(values.address);
+  const std::string notes = fieldTextOf(values.notes);
+  const std::string shownAddress = platform::displayedAddressForFinding(address);
+  bookmark.id = values.id;
+  bookmark.found = static_cast<std::uint32_t>(
+      findIndex_.add({title, address, notes, findPathOf(bookmark.folder), shownAddress}));
+  // The old texts stay where they are, unused, until the next read: a
+  // change costs only its own bytes.
+  bookmark.titleAt = static_cast<std::uint32_t>(titles_.size());
+  bookmark.titleLength = static_cast<std::uint32_t>(treeLineText(title).size());
+  bookmark.addressAt = details_.size();
+  bookmark.addressLength = static_cast<std::uint32_t>(address.size());
+  bookmark.notesLength = static_cast<std::uint32_t>(notes.size());
+  titles_.append(treeLineText(title));
+  details_.append(address);
+  details_.append(notes);
+}
+
+void TreeSnapshot::refindBookmark(std::uint32_t n) {
+  Bookmark& bookmark = bookmarks_[n];
+  findIndex_.forget(bookmark.found);
+  const std::string_view title = titleOf(bookmark);
+  const std::string_view address = addressOf(bookmark);
+  const std::string shownAddress = platform::displayedAddressForFinding(address);
+  bookmark.found = static_cast<std::uint32_t>(findIndex_.add(
+      {title, address, notesOf(bookmark), findPathOf(bookmark.folder), shownAddress}));
+}
+
+bool TreeSnapshot::applyFolders(const repository::SnapshotChanges& changes) {
+  const std::unordered_set<repository::FolderId> deleted(changes.deletedFolders.begin(),
+                                                         changes.deletedFolders.end());
+  std::unordered_map<repository::FolderId, const repository::Folder*> changed;
+  for (const repository::Folder& folder : changes.folders) changed[folder.id] = &folder;
+  const std::unordered_set<repository::BookmarkId> gone(changes.deletedBookmarks.begin(),
+                                                        changes.deletedBookmarks.end());
+
+  // Every folder as it is to be, in the order held, new ones last.
+  struct Node {
+    repository::FolderId id;
+    repository::FolderId parent;
+    std::string name;
+    std::uint32_t old;  // its number now; kAbsent for a new one
+  };
+  std::vector<Node> nodes;
+  nodes.reserve(unfiled() + changes.folders.size());
+  std::unordered_set<repository::FolderId> held;
+  for (std::uint32_t f = 0; f < unfiled(); ++f) {
+    const Folder& folder = folders_[f];
+    held.insert(folder.id);
+    if (deleted.contains(folder.id)) {
+      // What it held goes in the same changes. Bookmarks it kept elsewhere
+      // keep their places, which only a read puts among the others there;
+      // and where unsaid ones show is the repository's to say.
+      for (const std::uint32_t n : folder.bookmarks) {
+        if (!gone.contains(bookmarks_[n].id)) return false;
+      }
+      for (const std::uint32_t inner : folder.folders) {
+        const repository::FolderId id = folders_[inner].id;
+        if (!deleted.contains(id) && !changed.contains(id)) return false;
+      }
+      continue;
+    }
+    Node node{folder.id,
+              folder.parent < folders_.size() ? folders_[folder.parent].id : repository::kNoFolder,
+              folder.name, f};
+    if (const auto c = changed.find(folder.id); c != changed.end()) {
+      node.parent = c->second->parent;
+      node.name = fieldTextOf(c->second->shownName());
+    }
+    nodes.push_back(std::move(node));
+  }
+  std::vector<const repository::Folder*> added;
+  for (const repository::Folder& folder : changes.folders) {
+    if (!held.contains(folder.id) && !deleted.contains(folder.id)) added.push_back(&folder);
+  }
+  std::stable_sort(
+      added.begin(), added.end(),
+      [](const repository::Folder* a, const repository::Folder* b) { return a->place < b->place; });
+  for (const repository::Folder* folder : added) {
+    if (held.contains(folder->id)) return false;  // listed twice
+    held.insert(folder->id);
+    nodes.push_back(Node{folder->id, folder->parent, fieldTextOf(folder->shownName()), kAbsent});
+  }
+
+  // Parents first, each one's folders after it; a parent that is not there
+  // puts a folder at the top level, as a read does.
+  std::unordered_map<repository::FolderId, std::vector<std::uint32_t>> children;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const repository::FolderId parent =
+        held.contains(nodes[i].parent) ? nodes[i].parent : repository::kNoFolder;
+    children[parent].push_back(i);
+  }
+  std::vector<std::uint32_t> walk;
+  walk.reserve(nodes.size());
+  std::vector<std::uint32_t> stack;
+  const auto pushChildren = [&](repository::FolderId parent) {
+    if (const auto list = children.find(parent); list != children.end()) {
+      stack.insert(stack.end(), list->second.rbegin(), list->second.rend());
+    }
+  };
+  pushChildren(repository::kNoFolder);
+  while (!stack.empty() && walk.size() <= nodes.size()) {
+    const std::uint32_t i = stack.back();
+    stack.pop_back();
+    walk.push_back(i);
+    pushChildren(nodes[i].id);
+  }
+  // A loop: the repository never makes one; a read sorts it out.
+  if (walk.size() != nodes.size()) return false;
+
+  std::vector<std::string> oldPaths(folders_.size());
+  for (std::size_t f = 0; f < folders_.size(); ++f) oldPaths[f] = findPathOf(f);
+  std::vector<Folder> rebuilt;
+  rebuilt.reserve(nodes.size() + 1);
+  std::vector<std::uint32_t> renumbered(folders_.size(), kAbsent);
+  std::unordered_map<repository::FolderId, std::uint32_t> numberOf;
+  numberOf.reserve(nodes.size());
+  const auto top = static_cast<std::uint32_t>(nodes.size() + 1);
+  for (const std::uint32_t i : walk) {
+    const Node& node = nodes[i];
+    Folder folder;
+    folder.id = node.id;
+    folder.name = node.name;
+    if (const auto parent = numberOf.find(node.parent); parent != numberOf.end()) {
+      const Folder& above = rebuilt[parent->second];
+      folder.parent = parent->second;
+      folder.depth = above.depth + 1;
+      folder.path =
+          above.path + platform::encodeFieldText(QStringLiteral(" \u203A ")) + folder.name;
+    } else {
+      folder.parent = top;
+      folder.path = folder.name;
+    }
+    if (node.old != kAbsent) {
+      folder.bookmarks = std::move(folders_[node.old].bookmarks);
+      renumbered[node.old] = static_cast<std::uint32_t>(rebuilt.size());
+    }
+    numberOf.emplace(node.id, static_cast<std::uint32_t>(rebuilt.size()));
+    rebuilt.push_back(std::move(folder));
+  }
+  renumbered[unfiled()] = static_cast<std::uint32_t>(rebuilt.size());
+  rebuilt.push_back(std::move(folders_[unfiled()]));
+  rebuilt.back().folders.clear();
+  rebuilt.back().parent = top;
+
+  // A bookmark of a deleted folder goes or moves below; until then it is
+  // in no folder.
+  for (Bookmark& bookmark : bookmarks_) {
+    bookmark.folder = renumbered[bookmark.folder] != kAbsent
+                          ? renumbered[bookmark.folder]
+                          : static_cast<std::uint32_t>(rebuilt.size());
+  }
+  std::vector<std::uint32_t> wasNumbered(rebuilt.size(), kAbsent);
+  for (std::size_t f = 0; f < renumbered.size(); ++f) {
+    if (renumbered[f] != kAbsent) wasNumbered[renumbered[f]] = static_cast<std::uint32_t>(f);
+  }
+  folders_ = std::move(rebuilt);
+  top_.clear();
+  for (std::uint32_t f = 0; f < folders_.size(); ++f) {
+    if (folders_[f].parent == top) folders_[f].parent = static_cast<std::uint32_t>(folders_.size());
+    if (folders_[f].parent < folders_.size()) {
+      folders_[folders_[f].parent].folders.push_back(f);
+    } else {
+      top_.push_back(f);
+    }
+  }
+  // A renamed or moved folder's name is found in every bookmark below it.
+  for (std::uint32_t f = 0; f < folders_.size(); ++f) {
+    if (wasNumbered[f] == kAbsent || findPathOf(f) == oldPaths[wasNumbered[f]]) continue;
+    for (const std::uint32_t n : folders_[f].bookmarks) refindBookmark(n);
+  }
+  orderFolders();
+  return true;
+}
+
+bool TreeSnapshot::apply(const repository::SnapshotChanges& changes) {
+  if (changes.everything || folders_.empty()) return false;
+  if (changes.none()) {
+    stamp_ = changes.stamp;
+    return true;
+  }
+  if ((!changes.folders.empty() || !changes.deletedFolders.empty()) && !applyFolders(changes)) {
+    return false;
+  }
+  std::unordered_map<repository::FolderId, std::uint32_t> numberOf;
+  numberOf.reserve(folders_.size());
+  for (std::uint32_t f = 0; f < unfiled(); ++f) numberOf.emplace(folders_[f].id, f);
+  const auto folderNumber = [&](repository::FolderId id) {
+    const auto found = numberOf.find(id);
+    return id != repository::kNoFolder && found != numberOf.end()
+               ? found->second
+               : static_cast<std::uint32_t>(unfiled());
+  };
+
+  // Which of the changed and deleted bookmarks the snapshot holds now.
+  std::unordered_map<repository::BookmarkId, std::uint32_t> held;
+  held.reserve(changes.bookmarks.size() + changes.deletedBookmarks.size());
+  for (const repository::Bookmark& b : changes.bookmarks) {
+    // Each once, with its whole values: anything else is not a change set
+    // this can follow.
+    if (!held.emplace(b.id, kAbsent).second) return false;
+  }
+  for (const repository::BookmarkId id : changes.deletedBookmarks) held.emplace(id, kAbsent);
+  for (std::uint32_t n = 0; n < bookmarks_.size(); ++n) {
+    if (const auto found = held.find(bookmarks_[n].id); found != held.end()) found->second = n;
+  }
+
+  // A bookmark deleted, or moved to another folder, leaves its number: the
+  // numbers keep the stored order, and a moved one is placed last, as added.
+  std::vector<char> leaves(bookmarks_.size(), 0);
+  std::vector<const repository::Bookmark*> appended;
+  std::vector<char> touched(folders_.size(), 0);
+  for (const repository::BookmarkId id : changes.deletedBookmarks) {
+    const std::uint32_t n = held.at(id);
+    if (n == kAbsent) continue;
+    leaves[n] = 1;
+    extras_.erase(id);
+  }
+  for (const repository::Bookmark& values : changes.bookmarks) {
+    const std::uint32_t n = held.at(values.id);
+    if (n != kAbsent && leaves[n] != 0) continue;  // deleted as well
+    const std::uint32_t folder = folderNumber(values.folder);
+    if (n != kAbsent && bookmarks_[n].folder == folder) {
+      findIndex_.forget(bookmarks_[n].found);
+      keepTexts(bookmarks_[n], values);
+      touched[folder] = 1;  // its title may sort elsewhere
+      continue;
+    }
+    if (n != kAbsent) leaves[n] = 1;
+    appended.push_back(&values);
+  }
+
+  if (std::find(leaves.begin(), leaves.end(), 1) != leaves.end()) {
+    std::vector<std::uint32_t> renumbered(bookmarks_.size(), kAbsent);
+    std::uint32_t kept = 0;
+    for (std::uint32_t n = 0; n < bookmarks_.size(); ++n) {
+      if (leaves[n] != 0) {
+        findIndex_.forget(bookmarks_[n].found);
+        continue;
+      }
+      renumbered[n] = kept;
+      bookmarks_[kept++] = bookmarks_[n];
+    }
+    bookmarks_.resize(kept);
+    for (Folder& folder : folders_) {
+      std::vector<std::uint32_t>& list = folder.bookmarks;
+      std::size_t to = 0;
+      for (const std::uint32_t n : list) {
+        if (renumbered[n] != kAbsent) list[to++] = renumbered[n];
+      }
+      list.resize(to);
+    }
+  }
+
+  // New and moved ones go last in their folders, in the order they were
+  // placed.
+  std::stable_sort(appended.begin(), appended.end(),
+                   [](const repository::Bookmark* a, const repository::Bookmark* b) {
+                     return a->place < b->place;
+                   });
+  for (const repository::Bookmark* values : appended) {
+    Bookmark bookmark;
+    bookmark.folder = folderNumber(values->folder);
+    keepTexts(bookmark, *values);
+    folders_[bookmark.folder].bookmarks.push_back(static_cast<std::uint32_t>(bookmarks_.size()));
+    bookmarks_.push_back(bookmark);
+    touched[bookmark.folder] = 1;
+  }
+  if (byTitle_) {
+    const QCollator collator = userCollator();
+    for (std::size_t f = 0; f < folders_.size(); ++f) {
+      if (touched[f] != 0) orderFolder(folders_[f], collator);
+    }
+  }
+  stamp_ = changes.stamp;
+  return true;
 }
 
 std::size_t TreeSnapshot::folderWithId(repository::FolderId id) const {

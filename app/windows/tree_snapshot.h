@@ -9,6 +9,8 @@
 //   if (const auto result = snapshot.read(repository); !result.ok()) ...warn...;
 //   snapshot.order(byTitle);
 //   const std::vector<char> shown = snapshot.matches(words);
+//   ...later, what changed since stamp():
+//   if (!changes.ok() || !snapshot.apply(*changes.value)) snapshot.read(repository);
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,9 @@
 #include "app/windows/bookmark_form.h"
 #include "repository/bookmark_repository.h"
 #include "repository/bookmark_values.h"
+#include "repository/snapshot_changes.h"
+
+class QCollator;
 
 namespace vellico::app {
 
@@ -57,6 +62,13 @@ class TreeSnapshot {
   // Everything anew from the repository. When it fails the snapshot is
   // empty and the result says why.
   repository::Result read(repository::BookmarkRepository& repository);
+  // Brings the snapshot up to what the data folder holds once `changes`
+  // are applied, in memory: bookmarks and folders added, changed and
+  // deleted, found by their new texts, in the order in force. False when the
+  // changes cannot be applied here (`everything`, an empty snapshot, a
+  // deleted folder whose bookmarks stay, kept Unfiled at their old places):
+  // the snapshot is then to be read anew, as it may be half changed.
+  bool apply(const repository::SnapshotChanges& changes);
   // A folder's bookmarks by title in the user's locale, or in the stored
   // order.
   void order(bool byTitle);
@@ -107,6 +119,16 @@ class TreeSnapshot {
 
  private:
   void orderFolders();
+  // Sorts one folder's bookmarks in the order in force: stored order is
+  // the order of their numbers.
+  void orderFolder(Folder& folder, const QCollator& collator);
+  // The folder's names from the top down, as the find index holds them.
+  std::string findPathOf(std::size_t folder) const;
+  // The find texts of bookmark `n` anew, its old entry forgotten.
+  void refindBookmark(std::uint32_t n);
+  bool applyFolders(const repository::SnapshotChanges& changes);
+  // Sets bookmark `n`'s texts from `values`, kept after the others.
+  void keepTexts(Bookmark& bookmark, const repository::Bookmark& values);
 
   std::vector<Folder> folders_;
   std::vector<Bookmark> bookmarks_;

@@ -67,7 +67,8 @@ bool isPlainRead(int code) {
 void endReadBatchUnlessJoining(int code, const TableState& state) {
   KeptBatch& batch = kept();
   if (batch.file == nullptr) {
-    batch.operationStartedAt = platform::elapsedMilliseconds();
+    // Only a read of a pass may start a batch; the others need no clock.
+    if (state.readPasses > 0) batch.operationStartedAt = platform::elapsedMilliseconds();
     return;
   }
   // A read that holds its record waits for the holder, which may wait for
@@ -76,7 +77,7 @@ void endReadBatchUnlessJoining(int code, const TableState& state) {
     return;
   }
   endReadBatch();
-  batch.operationStartedAt = platform::elapsedMilliseconds();
+  if (state.readPasses > 0) batch.operationStartedAt = platform::elapsedMilliseconds();
 }
 
 bool keepsReadBatch(const TableState& state) {

@@ -208,13 +208,24 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   // then would seldom find the range free: a waiting writer holds the intent
   // byte, and readers let it go first.
   platform::Clock& clock = platform::Clock::current();
-  const std::int64_t deadline = clock.milliseconds() + lockWaitLimit.count();
+  // The clock is read once a wait begins: most locks are free at once, and
+  // every operation on a shared file takes one.
+  std::int64_t deadline = 0;
+  std::int64_t noticeAt = 0;
+  bool waiting = false;
+  const auto startWaiting = [&] {
+    if (waiting) return;
+    waiting = true;
+    const std::int64_t now = clock.milliseconds();
+    deadline = now + lockWaitLimit.count();
+    noticeAt = now + kNoticeAfter;
+  };
   const bool writerRange = numberPlusOne == 0 && !reader;
   bool intentHeld = false;
   std::int64_t pause = 1;
-  const std::int64_t noticeAt = clock.milliseconds() + kNoticeAfter;
   bool noticed = false;
   const auto waitABit = [&] {
+    startWaiting();
     if (clock.milliseconds() >= deadline) return false;
     if (!noticed && clock.milliseconds() >= noticeAt) {
       noticed = true;
@@ -228,9 +239,12 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   if (reader && numberPlusOne == 0) {
     // Only for a while: with several writers taking turns the intent byte
     // may never be free, and readers must not starve behind them.
-    const std::int64_t deferUntil = clock.milliseconds() + kWriterPrecedence;
-    while (clock.milliseconds() < deferUntil && file_->lockedElsewhere(kWriterIntent, 1)) {
-      if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
+    if (file_->lockedElsewhere(kWriterIntent, 1)) {
+      startWaiting();
+      const std::int64_t deferUntil = clock.milliseconds() + kWriterPrecedence;
+      do {
+        if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
+      } while (clock.milliseconds() < deferUntil && file_->lockedElsewhere(kWriterIntent, 1));
     }
   }
   int error = 0;

@@ -179,28 +179,31 @@ bool StoreFile::checkHeader() {
 
   FileHeader::Bytes bytes{};
   const std::size_t got = osFile_.read(0, bytes.data(), bytes.size());
-  FileHeader disk = FileHeader::newFile();  // zero bytes: a new, empty file
   headerOnDisk_ = got != 0;
-  if (got == bytes.size() && lastGoodKnown_ && bytes == lastGoodBytes_) {
-    // The same bytes decode the same and passed the same checks.
-    disk = lastGoodHeader_;
-  } else if (got != 0) {
+  // The same bytes as last time decode the same and passed the same checks:
+  // while no one commits, that is every operation's header.
+  const bool sameAsLast = got == bytes.size() && lastGoodKnown_ && bytes == lastGoodBytes_;
+  FileHeader fresh;
+  if (!sameAsLast && got != 0) {
     if (got != bytes.size() || headerMagic(bytes.data()) != kFileMagic) {
       headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
-    disk = FileHeader::decode(bytes.data());
+    fresh = FileHeader::decode(bytes.data());
     // Bounds no commit can have written would run the slot arithmetic out
     // of range at the next commit. With a log pending, the header in the
     // log holds the bounds, and the one here may be torn by the crash.
-    if (!disk.logPending() && !disk.blocksSound()) {
+    if (!fresh.logPending() && !fresh.blocksSound()) {
       headerError_ = ErrorCode::kInvalidDataFile;
       return false;
     }
     lastGoodBytes_ = bytes;
-    lastGoodHeader_ = disk;
+    lastGoodHeader_ = fresh;
     lastGoodKnown_ = true;
+  } else if (got == 0) {
+    fresh = FileHeader::newFile();  // zero bytes: a new, empty file
   }
+  const FileHeader& disk = sameAsLast ? lastGoodHeader_ : fresh;
   // A pending log keeps the old changeCount in the header at 0, so a copy
   // that is up to date does not show it; a writer that died after writing
   // some pages home would otherwise be read half old, half new. A log read

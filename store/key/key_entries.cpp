@@ -1,9 +1,11 @@
 #include "store/key/key_entries.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "store/file/store_file.h"
 #include "store/key/key_image.h"
@@ -126,6 +128,21 @@ RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* reco
   std::uint8_t* number = duplicates ? bytes + 5 + imageLength : entry->mutableData().data();
   for (int i = 0; i < 4; ++i) number[i] = static_cast<std::uint8_t>(recordNumber >> (24 - 8 * i));
   return entry;
+}
+
+bool entryKeyIs(const TableState& table, const KeyInfo& key, const char* record,
+                std::uint32_t recordNumber, const RecordNode& entry) {
+  const std::size_t imageLength = keyImageLength(table, key);
+  const bool duplicates = hasDuplicates(key);
+  const std::size_t keyLength = kPrefixLength + imageLength + (duplicates ? 4 : 0);
+  if (entry.keyLength() != keyLength) return false;
+  // Kept between calls: every record read through a key is checked.
+  thread_local std::vector<std::uint8_t> expected;
+  expected.resize(keyLength);
+  writeEntryPrefix(table, key, expected.data());
+  keyImage(table, key, record, std::span(expected.data() + kPrefixLength, imageLength));
+  if (duplicates) runtime::storeBig32(expected.data() + kPrefixLength + imageLength, recordNumber);
+  return std::memcmp(expected.data(), entry.key().data(), keyLength) == 0;
 }
 
 std::vector<std::uint8_t> keyEntryKey(const TableState& table, const KeyInfo& key,

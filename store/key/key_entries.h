@@ -37,6 +37,11 @@ std::vector<std::uint8_t> keyEntryPrefix(const TableState& table, const KeyInfo&
 RecordPtr keyEntry(const TableState& table, const KeyInfo& key, const char* record,
                    std::uint32_t recordNumber);
 
+// True when `entry`'s B-tree key is the one `record` gives for
+// `recordNumber`: what keyEntry would make, without making it.
+bool entryKeyIs(const TableState& table, const KeyInfo& key, const char* record,
+                std::uint32_t recordNumber, const RecordNode& entry);
+
 // The B-tree key of an entry: prefix, `image` and, for a key with
 // duplicates, `recordNumber`. Used to start or restore a sequence.
 std::vector<std::uint8_t> keyEntryKey(const TableState& table, const KeyInfo& key,

@@ -26,6 +26,14 @@ void invertAll(std::span<std::uint8_t> piece) {
 
 void foldAndCollate(std::span<std::uint8_t> piece, bool noCase, bool oem) {
   const runtime::LocaleTables& tables = runtime::localeTables();
+  if (noCase && !oem) {
+    // One pass: every lookup or key read builds an image of each key text.
+    for (std::uint8_t& b : piece) {
+      const bool upper = (tables.classes[b] & runtime::CharClass::kUpper) != 0;
+      b = tables.collation[upper ? tables.lower[b] : b];
+    }
+    return;
+  }
   if (noCase) {
     for (std::uint8_t& b : piece) {
       if ((tables.classes[b] & runtime::CharClass::kUpper) != 0) b = tables.lower[b];

@@ -32,6 +32,14 @@ KeyBytes dataRecordKey(std::uint32_t table, std::uint32_t recordNumber) {
   return key;
 }
 
+DataRecordKey dataRecordKeyBytes(std::uint32_t table, std::uint32_t recordNumber) {
+  DataRecordKey key{};
+  runtime::storeBig32(key.data(), table);
+  key[4] = RecordKind::kData;
+  runtime::storeBig32(key.data() + 5, recordNumber);
+  return key;
+}
+
 bool isDataRecordKey(std::span<const std::uint8_t> key) {
   return key.size() == 9 && key[4] == RecordKind::kData;
 }

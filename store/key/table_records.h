@@ -18,6 +18,7 @@
 // travel as 32-bit values read from those bytes most significant first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -49,6 +50,10 @@ std::uint32_t readNumber(std::span<const std::uint8_t> bytes);
 // Table number then kind byte: the prefix of every record of that kind.
 KeyBytes kindPrefix(std::uint32_t table, std::uint8_t kind);
 KeyBytes dataRecordKey(std::uint32_t table, std::uint32_t recordNumber);
+// The same key in place: finding a record by number is done once per record
+// read, and the key's own allocation cost as much as the search of a page.
+using DataRecordKey = std::array<std::uint8_t, 9>;
+DataRecordKey dataRecordKeyBytes(std::uint32_t table, std::uint32_t recordNumber);
 // True for the key of a table's data record (table number, kind, record number).
 bool isDataRecordKey(std::span<const std::uint8_t> key);
 KeyBytes countRecordKey(std::uint32_t table, std::uint8_t countedKind);

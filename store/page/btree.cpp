@@ -42,21 +42,28 @@ CachedPage* BTree::fetchRoot() {
   return root;
 }
 
-CachedPage* BTree::fetchChild(const RecordNode& entry, std::uint8_t parentLevel) {
+CachedPage* BTree::fetchChild(const CachedPage& parent, const RecordNode& entry) {
   // The parent stays resident across the fetch (see PageSource::fetchPage).
-  const RecordNode* next = RecordTree::successor(&entry, file_.nilNode());
+  const std::uint8_t parentLevel = parent.level;
+  const std::uint64_t parentIdentity = parent.identity;
   CachedPage* child = file_.fetchPage(entry.child);
   // Levels fall by exactly one; anything else is a damaged page, and
   // following it could walk in circles.
   if (child->level + 1 != parentLevel) file_.damaged(InternalCheck::kDamagedPageRecords);
   // Its keys lie from its entry's key up to the next entry's: a page reached
-  // from two entries, or from the wrong one, would give wrong answers.
+  // from two entries, or from the wrong one, would give wrong answers. What
+  // was read once through this entry needs no second look: a scan through a
+  // key descends through the same index pages for every record.
+  if (child->checkedEntry == &entry && child->checkedParent == parentIdentity) return child;
   if (const RecordNode* first = child->records.first()) {
+    const RecordNode* next = RecordTree::successor(&entry, file_.nilNode());
     if (compareKeys(first->key(), entry.key()) < 0 ||
         (next != nullptr && compareKeys(child->records.last()->key(), next->key()) >= 0)) {
       file_.damaged(InternalCheck::kPageOutsideItsEntry);
     }
   }
+  child->checkedEntry = &entry;
+  child->checkedParent = parentIdentity;
   return child;
 }
 
@@ -65,7 +72,7 @@ CachedPage* BTree::descend(std::span<const std::uint8_t> key, std::uint8_t level
   while (page != nullptr && page->level > level) {
     RecordNode* entry = entryFor(*page, key);
     if (entry == nullptr) return nullptr;
-    page = fetchChild(*entry, page->level);
+    page = fetchChild(*page, *entry);
   }
   return page;
 }
@@ -82,7 +89,7 @@ RecordNode* BTree::findBefore(std::span<const std::uint8_t> key) {
   while (page != nullptr && page->level > 0) {
     RecordNode* entry = page->records.before(key);
     if (entry == nullptr) return nullptr;
-    page = fetchChild(*entry, page->level);
+    page = fetchChild(*page, *entry);
   }
   if (page == nullptr) return nullptr;
   RecordNode* record = page->records.before(key);
@@ -123,14 +130,13 @@ RecordNode* BTree::findAtOrAfter(std::span<const std::uint8_t> key, CachedPage**
 RecordNode* BTree::searchAfter(CachedPage* page, std::span<const std::uint8_t> key) {
   if (page->level == 0) return page->records.after(key);
   const std::int32_t number = page->pageNumber;
-  const std::uint8_t level = page->level;
   if (RecordNode* entry = page->records.floor(key)) {
-    if (RecordNode* found = searchAfter(fetchChild(*entry, level), key)) return found;
+    if (RecordNode* found = searchAfter(fetchChild(*page, *entry), key)) return found;
     page = file_.fetchPage(number);
   }
   RecordNode* entry = page->records.after(key);
   if (entry == nullptr) return nullptr;
-  return searchAfter(fetchChild(*entry, level), key);
+  return searchAfter(fetchChild(*page, *entry), key);
 }
 
 void BTree::insert(RecordPtr record) {
@@ -213,7 +219,7 @@ void BTree::remove(RecordNode* record) {
     RecordNode* entry = entryFor(*parent, key->key());
     if (entry == nullptr) break;
     // A fetch cannot drop the parent just fetched (see PageSource::fetchPage).
-    CachedPage* child = fetchChild(*entry, parent->level);
+    CachedPage* child = fetchChild(*parent, *entry);
     if (child->records.empty()) {
       file_.freePage(*child);
       removeFromPage(*parent, entry);

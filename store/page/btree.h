@@ -71,9 +71,10 @@ class BTree {
   CachedPage* descend(std::span<const std::uint8_t> key, std::uint8_t level);
   void removeFromPage(CachedPage& page, RecordNode* node);
   RecordNode* searchAfter(CachedPage* page, std::span<const std::uint8_t> key);
-  // The child an index entry names; one that is not one level below its
-  // parent is internal error 1607.
-  CachedPage* fetchChild(const RecordNode& entry, std::uint8_t parentLevel);
+  // The child that `entry` of the index page `parent` names; one that is
+  // not one level below its parent, or whose keys lie outside the entry's
+  // range, is the file's damage.
+  CachedPage* fetchChild(const CachedPage& parent, const RecordNode& entry);
 
   PageSource& file_;
 };

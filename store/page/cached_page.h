@@ -41,8 +41,17 @@ struct CachedPage {
   std::size_t heldBytes = 0;                 // memory of the records when loaded (unchanged pages)
   bool changed = false;
   bool recordsLoaded = false;  // the records are in memory
-  std::uint8_t level = 0;      // 0 for a leaf, height above the leaves otherwise
-  Cursor* cursors = nullptr;   // first cursor attached to this page
+  // Unique to this entry among all pages ever made in the process: a page
+  // dropped and loaded again, even at the same address, is another one.
+  std::uint64_t identity;
+  // The parent entry whose key range this page's keys were last found in,
+  // and the identity of the page that entry was in. A descent that comes
+  // through the same entry of the same loaded parent again needs no new
+  // check: nothing but this process's own changes touched either since.
+  const RecordNode* checkedEntry = nullptr;
+  std::uint64_t checkedParent = 0;
+  std::uint8_t level = 0;     // 0 for a leaf, height above the leaves otherwise
+  Cursor* cursors = nullptr;  // first cursor attached to this page
 };
 
 }  // namespace vellico::store

@@ -6,6 +6,19 @@
 #include "store/page/run_length.h"
 
 namespace vellico::store {
+namespace {
+
+// Most of a stored record is one or two long runs of blanks. Blocks of a
+// fixed size are filled with plain vector stores, inline: the library's
+// path for long fills is a string instruction whose cost grows with every
+// byte, and a record read expands thousands of them.
+void fillRun(std::uint8_t* to, std::uint8_t value, std::size_t count) {
+  constexpr std::size_t kBlock = 64;
+  for (; count >= kBlock; count -= kBlock, to += kBlock) std::memset(to, value, kBlock);
+  std::memset(to, value, count);
+}
+
+}  // namespace
 
 // Reads counts until one asks for bytes. Called only when the runs read so
 // far are used up, so `produced_` is all that was written before this run.
@@ -40,7 +53,7 @@ bool RunReader::read(std::uint8_t* to, std::size_t count) {
       last_ = to[taken - 1];
     } else {
       taken = std::min(count, repeatsLeft_);
-      std::memset(to, last_, taken);
+      fillRun(to, last_, taken);
       repeatsLeft_ -= taken;
     }
     to += taken;

@@ -111,7 +111,7 @@ void clearCurrent(TableState& state) {
 }
 
 RecordNode* findDataRecord(TableState& state, std::uint32_t recordNumber) {
-  return BTree(*state.file).find(dataRecordKey(state.tableNumber, recordNumber));
+  return BTree(*state.file).find(dataRecordKeyBytes(state.tableNumber, recordNumber));
 }
 
 namespace {
@@ -134,10 +134,8 @@ void checkEntryMatches(const TableState& state, const KeyInfo& key, const Record
   if (dataLength != state.recordLength || !entryMustMatch(state, key, recordNumber)) {
     return;
   }
-  const bool matches = !leftOutOfKey(state, key, state.recordBuffer) && [&] {
-    const RecordPtr expected = keyEntry(state, key, state.recordBuffer, recordNumber);
-    return compareKeys(expected->key(), entry.key()) == 0;
-  }();
+  const bool matches = !leftOutOfKey(state, key, state.recordBuffer) &&
+                       entryKeyIs(state, key, state.recordBuffer, recordNumber, entry);
   if (!matches) state.file->damaged(InternalCheck::kEntryDoesNotMatchRecord);
 }
 

@@ -526,7 +526,7 @@ TEST_F(ChangesSinceTest, ReadersOfItemsPassTheLogBy) {
   WholeItems folders;
   ASSERT_EQ(readAllWholeItems(folders, true), 0);
   EXPECT_EQ(folders.folders.size(), 3u);
-  EXPECT_TRUE(folders.bookmarks.empty());
+  EXPECT_EQ(folders.bookmarks.size(), 0u);
   std::vector<ChangeEntry> entries;
   ASSERT_EQ(readChangeEntries(0, 0xFFFFFFFFu, entries), 0);
   EXPECT_FALSE(entries.empty());

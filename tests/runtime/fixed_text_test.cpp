@@ -99,11 +99,11 @@ TEST(FixedTextTest, ValueTypesCompareAsTexts) {
   EXPECT_EQ(trimTrailingBlanks("   "), "");
 }
 
-// Padding is dropped eight blanks at a time, then one by one: every length
-// around those steps, with the last text character at each place.
+// Padding is dropped 32 and eight blanks at a time, then one by one: every
+// length around those steps, with the last text character at each place.
 TEST(FixedText, TrimmingFindsTheLastCharacterWhateverThePaddingsLength) {
-  for (std::size_t text = 0; text <= 20; ++text) {
-    for (std::size_t padding = 0; padding <= 20; ++padding) {
+  for (std::size_t text = 0; text <= 40; ++text) {
+    for (std::size_t padding = 0; padding <= 70; ++padding) {
       const std::string field = std::string(text, 'x') + std::string(padding, ' ');
       EXPECT_EQ(trimTrailingBlanks(field).size(), text) << text << " + " << padding;
     }
@@ -111,6 +111,9 @@ TEST(FixedText, TrimmingFindsTheLastCharacterWhateverThePaddingsLength) {
   // A character other than a blank inside a run of eight stops the trim.
   EXPECT_EQ(trimTrailingBlanks(std::string("a") + std::string(7, ' ') + "\t" + std::string(8, ' ')),
             std::string("a") + std::string(7, ' ') + "\t");
+  EXPECT_EQ(
+      trimTrailingBlanks(std::string(3, ' ') + std::string(1, '\0') + std::string(60, ' ')).size(),
+      4u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/vstore/table_check.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -14,6 +16,17 @@ namespace {
 
 using Findings = std::vector<std::string>;
 using EntryKey = std::vector<std::uint8_t>;
+
+// Byte order of key entries. The vector's own operator< is not used: GCC 12
+// inlines it into a memcmp whose length it cannot bound and warns
+// (-Wstringop-overread) in optimised builds.
+struct EntryKeyLess {
+  bool operator()(const EntryKey& a, const EntryKey& b) const {
+    const std::size_t common = std::min(a.size(), b.size());
+    const int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    return order != 0 ? order < 0 : a.size() < b.size();
+  }
+};
 
 std::string keyText(std::span<const std::uint8_t> key) {
   return "key x\"" + hexOf(key) + "\"";
@@ -114,7 +127,7 @@ class TableChecker {
     };
 
     // What the records imply.
-    std::map<EntryKey, std::uint32_t> expected;
+    std::map<EntryKey, std::uint32_t, EntryKeyLess> expected;
     for (const auto& [number, bytes] : keyRecords_) {
       const char* record = bytes.data();
       if (!indexed(number) || store::leftOutOfKey(state_, key, record)) continue;
@@ -132,7 +145,7 @@ class TableChecker {
     const bool duplicates = (key.flags & store::KeyFlag::kDuplicates) != 0;
     const auto held = table_.keyEntries.find(static_cast<std::uint8_t>(key.number));
     std::size_t entries = 0;
-    std::set<EntryKey> matched;
+    std::set<EntryKey, EntryKeyLess> matched;
     if (held != table_.keyEntries.end()) {
       entries = held->second.size();
       for (const StoredRecord* e : held->second) {

@@ -4,6 +4,8 @@
 # - a new folder named "daily" in the capture window while "Daily" exists
 #   files the bookmark in "Daily" (Return in the name entry presses "Add
 #   BookMark"), no second folder is made and nothing ends;
+# - a path typed there, "travel/europe/Rome" while "Travel › Europe" exists,
+#   makes "Rome" inside "Europe" and files the bookmark there;
 # - Return in the capture window's title entry files the bookmark;
 # - F10 opens the main window's first menu, Alt+H its Help menu, and Return
 #   there opens the help viewer, which a double click on its title bar
@@ -28,6 +30,8 @@ mkdir -p "$XDG_CONFIG_HOME/vellico"
 printf '[vellic]\nfetchtitles=0\n' >"$XDG_CONFIG_HOME/vellico/profile.ini"
 "$program" add --data "$work/folder" --folder Daily --title Seed http://seed.example/ \
   >"$work/seed.log" 2>&1 || fail "could not seed the folder Daily"
+"$program" add --data "$work/folder" --folder Travel/Europe --title Paris http://paris.example/ \
+  >>"$work/seed.log" 2>&1 || fail "could not seed the folder Travel/Europe"
 start_x_desktop
 
 vellico=""
@@ -146,8 +150,26 @@ xdotool key Return
 wait_until "Return to file the bookmark and close the capture window" is_not_viewable "$capture"
 gone && fail "the program ended on a case-only folder clash"
 wait_until "the bookmark in Daily" eval "listed | grep -q \$'^Daily\tDaily news\thttps://example.org/daily-news'"
-[ "$(listed | cut -f1 | sort -u | tr '\n' ' ')" = "Daily " ] ||
-  fail "another folder was made: $(listed | cut -f1 | sort -u | tr '\n' ' ')"
+[ "$(listed | cut -f1 | sort -u | tr '\n' '|')" = "Daily|Travel / Europe|" ] ||
+  fail "another folder was made: $(listed | cut -f1 | sort -u | tr '\n' '|')"
+
+# --- A typed path nests the missing folder under the existing ones.
+echo "a typed path makes the missing folder inside the folders that exist"
+copy 'https://example.org/rome'
+wait_until "the capture window for a nested folder" find_capture
+xdotool windowactivate --sync "$capture" >/dev/null 2>&1
+sleep 0.3
+xdotool type --delay 20 'Rome'
+xdotool key Tab Tab space
+sleep 0.3
+xdotool type --delay 20 'travel/europe/Rome'
+sleep 0.3
+xdotool key Return
+wait_until "Return to file the bookmark in a typed path" is_not_viewable "$capture"
+wait_until "the bookmark in Travel / Europe / Rome" \
+  eval "listed | grep -q \$'^Travel / Europe / Rome\tRome\thttps://example.org/rome'"
+[ "$(listed | cut -f1 | sort -u | tr '\n' '|')" = "Daily|Travel / Europe|Travel / Europe / Rome|" ] ||
+  fail "the path made other folders: $(listed | cut -f1 | sort -u | tr '\n' '|')"
 
 # --- Return in the title entry files the bookmark.
 echo "Return in the capture window's title files the bookmark"
@@ -170,4 +192,4 @@ for file in "$work/folder"/*.VDB; do
   "$vstore" check "$file" >"$work/check.log" 2>&1 || fail "vstore check $file: $(cat "$work/check.log")"
 done
 [ -s "$work/program.log" ] && fail "the program wrote on the terminal: $(head -n3 "$work/program.log")"
-echo "PASS: menus by keyboard, a case-only folder clash, Return in the capture window"
+echo "PASS: menus by keyboard, a case-only folder clash, a typed path, Return in the capture window"

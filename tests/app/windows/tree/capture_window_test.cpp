@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -402,12 +405,16 @@ TEST_F(CaptureWindowTest, AFailedBookmarkInsertIsShownAndLosesNothing) {
 TEST_F(CaptureWindowTest, AFailedInsertThenTheCloseBoxLeavesTheAddressOnTheClipboard) {
   reopenBookmarksReadOnly();
   ui::ScriptedUser user(5000);
-  user.click(kNewFolder).type(kPutInFolder, "News").click(kAdd).answer(ui::kButtonOk).closeWindow();
+  user.click(kNewFolder)
+      .type(kPutInFolder, "Work/News")
+      .click(kAdd)
+      .answer(ui::kButtonOk)
+      .closeWindow();
   run(user);
   reopenBookmarksForWriting();
   EXPECT_TRUE(storedBookmarks().empty());
-  // The folder insert had succeeded before the bookmark's failed.
-  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "News", "Work"}));
+  // The new folder and the bookmark are one transaction: neither was kept.
+  EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(clipboardText(), kAddress);
   EXPECT_EQ(defaultSounds, 0);
 }
@@ -444,14 +451,15 @@ TEST_F(CaptureWindowTest, ANewFolderNameInAnotherCaseIsTheExistingFolder) {
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Home", "Homely", "Work"}));
 }
 
-// A folder that cannot be made (here another copy made it meanwhile) ends
-// nothing: a plain box, the user back at the name with everything typed,
-// and the next "Add BookMark" files the bookmark in the folder now there.
+// A folder name that cannot be used ends nothing: a plain box, nothing
+// stored (not the names before it either), the user back at the name with
+// everything typed. The list is read again, so a folder another copy made
+// meanwhile is the one a name in another letter case then goes into.
 TEST_F(CaptureWindowTest, AFolderThatCannotBeMadeTakesTheUserBackToTheName) {
   ui::ScriptedUser user(5000);
   user.type(kTitle, "Typed title")
       .click(kNewFolder)
-      .type(kPutInFolder, "daily")
+      .type(kPutInFolder, "Later/Unfiled")
       .act([&](ui::Window&) { addFolder("Daily"); })
       .click(kAdd)
       .answer(ui::kButtonOk)
@@ -459,18 +467,129 @@ TEST_F(CaptureWindowTest, AFolderThatCannotBeMadeTakesTheUserBackToTheName) {
         EXPECT_TRUE(w.isOpen());
         EXPECT_EQ(w.focused(), kPutInFolder);
         EXPECT_EQ(w.text(kTitle), "Typed title");
-        EXPECT_EQ(w.text(kPutInFolder), "daily");
-        EXPECT_EQ(w.text(kFolderNote), "Goes into \"Daily\"");
+        EXPECT_EQ(w.text(kPutInFolder), "Later/Unfiled");
         EXPECT_TRUE(storedBookmarks().empty());
+        EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Daily", "Home", "Work"}));
+        static_cast<QLineEdit*>(w.widget(kPutInFolder))->clear();
       })
+      .type(kPutInFolder, "daily")
+      .act([&](ui::Window& w) { EXPECT_EQ(w.text(kFolderNote), "Goes into \"Daily\""); })
       .click(kAdd);
   EXPECT_EQ(run(user), CaptureEnd::Added);
   ASSERT_EQ(user.messages().size(), 1u);
   EXPECT_EQ(user.messages()[0].buttons, (std::vector<int>{ui::kButtonOk}));
-  EXPECT_NE(user.messages()[0].text.find("\"daily\" could not be made"), std::string::npos);
-  EXPECT_NE(user.messages()[0].text.find("is already there"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("\"Later/Unfiled\" could not be made"), std::string::npos);
+  EXPECT_NE(user.messages()[0].text.find("\"Unfiled\" is kept"), std::string::npos);
   EXPECT_EQ(storedFolders(), (std::vector<std::string>{"Daily", "Home", "Work"}));
   EXPECT_EQ(storedBookmarks(), (std::vector<Bookmark>{{"Typed title", "Daily", kAddress, ""}}));
+}
+
+// A folder another copy made after the list was read is the folder a typed
+// name in any letter case goes into: no second folder, no box.
+TEST_F(CaptureWindowTest, AFolderAnotherCopyMadeMeanwhileIsTheOneATypedNameGoesInto) {
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder)
+      .type(kPutInFolder, "daily/Morning")
+      .act([&](ui::Window&) { addFolder("Daily"); })
+      .click(kAdd);
+  EXPECT_EQ(run(user), CaptureEnd::Added);
+  EXPECT_TRUE(user.messages().empty());
+  const auto snapshot = repository().load();
+  ASSERT_TRUE(snapshot.ok());
+  ASSERT_EQ(snapshot.value->bookmarks.size(), 1u);
+  EXPECT_EQ(snapshot.value->path(snapshot.value->bookmarks[0].folder),
+            (QStringList{"Daily", "Morning"}));
+  EXPECT_EQ(snapshot.value->folders.size(), 4u);
+}
+
+// A path too long for the note under the name loses its front: the end,
+// where the bookmark goes, stays in sight, and the tooltip has it whole.
+TEST_F(CaptureWindowTest, ALongTypedPathIsShownByItsEndInTheNote) {
+  const QString typed = QStringLiteral("Travel/Europe/France/Paris/Left Bank");
+  QString shown;
+  QString tip;
+  int room = 0;
+  int used = 0;
+  ui::ScriptedUser user(5000);
+  user.click(kNewFolder)
+      .type(kPutInFolder, platform::encodeFieldText(typed))
+      .act([&](ui::Window& w) {
+        auto* note = static_cast<QLabel*>(w.widget(kFolderNote));
+        shown = note->text();
+        tip = note->toolTip();
+        room = note->width();
+        used = note->fontMetrics().horizontalAdvance(shown);
+        EXPECT_EQ(w.text(kFolderNote),
+                  platform::encodeFieldText(QStringLiteral(
+                      "Goes into \"Travel › Europe › France › Paris › Left Bank\"")));
+      })
+      .click(kSkip);
+  run(user);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Goes into \"…"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Bank\""))) << shown.toStdString();
+  EXPECT_LE(used, room);
+  EXPECT_EQ(tip, QStringLiteral("Travel › Europe › France › Paris › Left Bank"));
+}
+
+// A typed path nests the new folders under the existing ones, read with
+// either separator the user is offered: "›" as the list shows paths, "/" as
+// the command line takes them. Each name that exists under the one before
+// it, in any letter case, is that folder; the window says where the
+// bookmark goes whenever that is not just what was typed, and offers that
+// folder next time.
+TEST_F(CaptureWindowTest, ATypedPathNestsTheMissingFoldersUnderTheExistingOnes) {
+  repository::BookmarkRepository& repo = repository();
+  ASSERT_TRUE(repo.folderAtPath({"Travel", "Europe"}).ok());
+  setCaptureRepository(&repo, [&] { return folderChoicesOf(*repo.load().value); });
+  struct Case {
+    const char* typed;  // UTF-8
+    const char* note;   // UTF-8; "" when the window says nothing
+    QStringList filedIn;
+  };
+  const Case cases[] = {
+      {"Travel › Europe › Rome", "", {"Travel", "Europe", "Rome"}},
+      {"travel/europe/Paris",
+       "Goes into \"Travel › Europe › Paris\"",
+       {"Travel", "Europe", "Paris"}},
+      {"TRAVEL › Asia/Tokyo", "Goes into \"Travel › Asia › Tokyo\"", {"Travel", "Asia", "Tokyo"}},
+      {" work / Reports /", "Goes into \"Work › Reports\"", {"Work", "Reports"}},
+      {"Работа/Разное", "Goes into \"Работа › Разное\"", {"Работа", "Разное"}},
+      {"AC\\/DC", "Goes into \"AC/DC\"", {"AC/DC"}},
+      {"Travel/Europe", "Goes into \"Travel › Europe\"", {"Travel", "Europe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    setClipboard(kAddress);
+    std::string note = "(not read)";
+    ui::ScriptedUser user(5000);
+    user.type(kTitle, platform::encodeFieldText(QString::fromUtf8(c.typed)))
+        .click(kNewFolder)
+        .type(kPutInFolder, platform::encodeFieldText(QString::fromUtf8(c.typed)))
+        .act([&](ui::Window& w) { note = w.isHidden(kFolderNote) ? "" : w.text(kFolderNote); })
+        .click(kAdd);
+    EXPECT_EQ(run(user), CaptureEnd::Added);
+    EXPECT_TRUE(user.messages().empty());
+    EXPECT_EQ(platform::decodeFieldText(note), QString::fromUtf8(c.note));
+    const auto snapshot = repo.load();
+    ASSERT_TRUE(snapshot.ok());
+    const auto filed = std::find_if(
+        snapshot.value->bookmarks.begin(), snapshot.value->bookmarks.end(),
+        [&](const repository::Bookmark& b) { return b.title == QString::fromUtf8(c.typed); });
+    ASSERT_NE(filed, snapshot.value->bookmarks.end());
+    EXPECT_EQ(snapshot.value->path(filed->folder).join('/').toStdString(),
+              c.filedIn.join('/').toStdString());
+    EXPECT_EQ(platform::decodeFieldText(readLastCaptureFolder()),
+              c.filedIn.join(QStringLiteral(" › ")));
+  }
+  setCaptureRepository(nullptr, {});
+  QStringList paths;
+  const auto snapshot = repo.load();
+  for (const repository::Folder& folder : snapshot.value->folders)
+    paths << snapshot.value->path(folder.id).join(QStringLiteral("/"));
+  paths.sort();
+  EXPECT_EQ(paths.join('|').toStdString(),
+            "AC/DC|Home|Travel|Travel/Asia|Travel/Asia/Tokyo|Travel/Europe|Travel/Europe/Paris|"
+            "Travel/Europe/Rome|Work|Work/Reports|Работа|Работа/Разное");
 }
 
 // A blank new name files the bookmark as Unfiled without a nameless folder.

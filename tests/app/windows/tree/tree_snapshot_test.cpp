@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/windows/tree_lines.h"
 #include "repository/field_text.h"
+#include "repository/snapshot_changes.h"
 #include "tests/app/windows/tree/app_tree_fixture.h"
 
 namespace vellico::app::testing {
@@ -140,6 +144,253 @@ TEST_F(TreeSnapshotTest, AFailedReadLeavesItEmpty) {
   EXPECT_TRUE(snapshot.empty());
   store::Open(data::bookmarkTable, data::kTableOpenMode);
   ASSERT_EQ(lastError(), 0);
+}
+
+// Catching up in memory: a snapshot read before a change, with the change
+// applied, shows, orders and finds as a snapshot read after it.
+class TreeSnapshotApplyTest : public AppTreeTest {
+ public:
+  void SetUp() override {
+    AppTreeTest::SetUp();
+    openTables();
+    repository::BookmarkRepository& repo = repository();
+    home_ = *repo.folderAtPath({"Home"}).value;
+    work_ = *repo.folderAtPath({"Work"}).value;
+    europe_ = *repo.folderAtPath({"Travel", "Europe"}).value;
+    travel_ = *repo.folderAtPath({"Travel"}).value;
+    zeta_ = add("zeta", home_, "https://zeta.example/");
+    alpha_ = add("Alpha", home_, "https://alpha.example/", "first notes");
+    mid_ = add("Mid", home_, "https://mid.example/");
+    report_ = add("Report", work_, "https://report.example/");
+    paris_ = add("Paris", europe_, "https://paris.example/");
+    loose_ = add("Loose", repository::kNoFolder, "https://loose.example/");
+  }
+  void TearDown() override {
+    closeTables();
+    AppTreeTest::TearDown();
+  }
+
+  // The next case on data files made anew.
+  void restart() {
+    TearDown();
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      std::filesystem::remove_all(entry.path());
+    }
+    SetUp();
+  }
+
+  repository::BookmarkId add(const char* title, repository::FolderId folder, const char* address,
+                             const char* notes = "") {
+    repository::Bookmark b;
+    b.title = QString::fromUtf8(title);
+    b.address = QString::fromUtf8(address);
+    b.notes = QString::fromUtf8(notes);
+    b.folder = folder;
+    const auto added = repository().addBookmark(b);
+    EXPECT_TRUE(added.ok()) << title;
+    return added.ok() ? *added.value : 0;
+  }
+
+  repository::Bookmark valuesOf(repository::BookmarkId id) {
+    const repository::Snapshot now = *repository().load().value;
+    for (const repository::Bookmark& b : now.bookmarks) {
+      if (b.id == id) return b;
+    }
+    ADD_FAILURE() << "no bookmark " << id;
+    return {};
+  }
+
+  // What a change log would hand out for these ids: the whole values as a
+  // read gives them now.
+  struct Touched {
+    Touched(std::vector<repository::BookmarkId> changed = {},
+            std::vector<repository::BookmarkId> gone = {},
+            std::vector<repository::FolderId> changedFolders = {},
+            std::vector<repository::FolderId> goneFolders = {})
+        : bookmarks(std::move(changed)),
+          deletedBookmarks(std::move(gone)),
+          folders(std::move(changedFolders)),
+          deletedFolders(std::move(goneFolders)) {}
+    std::vector<repository::BookmarkId> bookmarks;
+    std::vector<repository::BookmarkId> deletedBookmarks;
+    std::vector<repository::FolderId> folders;
+    std::vector<repository::FolderId> deletedFolders;
+  };
+  repository::SnapshotChanges changesOf(const Touched& touched) {
+    const repository::Snapshot now = *repository().load().value;
+    repository::SnapshotChanges changes;
+    for (const repository::Bookmark& b : now.bookmarks) {
+      if (std::count(touched.bookmarks.begin(), touched.bookmarks.end(), b.id) != 0) {
+        changes.bookmarks.push_back(b);
+      }
+    }
+    for (const repository::Folder& f : now.folders) {
+      if (std::count(touched.folders.begin(), touched.folders.end(), f.id) != 0) {
+        changes.folders.push_back(f);
+      }
+    }
+    changes.deletedBookmarks = touched.deletedBookmarks;
+    changes.deletedFolders = touched.deletedFolders;
+    changes.stamp = now.stamp;
+    return changes;
+  }
+
+  static std::string text(std::string_view field) {
+    return platform::decodeFieldText(field).toStdString();
+  }
+
+  // Everything the tree shows and finds, folder by folder in the order shown.
+  static std::vector<std::string> described(TreeSnapshot& snapshot) {
+    std::vector<std::string> lines;
+    const std::function<void(std::uint32_t)> folder = [&](std::uint32_t f) {
+      const TreeSnapshot::Folder& node = snapshot.folders()[f];
+      lines.push_back(std::to_string(node.depth) + " " + text(node.path) + " (" +
+                      std::to_string(snapshot.bookmarksWithin(f)) + ")");
+      for (const std::uint32_t inner : node.folders) folder(inner);
+      for (const std::uint32_t n : node.bookmarks) {
+        const TreeSnapshot::Bookmark& b = snapshot.bookmarks()[n];
+        const repository::Bookmark values = snapshot.valuesOf(b);
+        lines.push_back("  " + std::to_string(b.id) + " " + text(snapshot.titleOf(b)) + " | " +
+                        text(snapshot.addressOf(b)) + " | " + text(snapshot.notesOf(b)) + " | " +
+                        values.tags.join(',').toStdString() + " | " + values.keyword.toStdString() +
+                        " | in " + std::to_string(values.folder));
+      }
+    };
+    for (const std::uint32_t f : snapshot.topFolders()) folder(f);
+    for (const char* words : {"home", "europe", "omega", "zeta", "travel paris", "example",
+                              "moved notes", "Trips", "Unfiled"}) {
+      std::string found = std::string("find ") + words + ":";
+      const std::vector<char> matches = snapshot.matches(FindWords(words));
+      std::vector<repository::BookmarkId> ids;
+      for (const TreeSnapshot::Bookmark& b : snapshot.bookmarks()) {
+        if (matches[b.found] != 0) ids.push_back(b.id);
+      }
+      std::sort(ids.begin(), ids.end());
+      for (const repository::BookmarkId id : ids) found += " " + std::to_string(id);
+      lines.push_back(found);
+    }
+    return lines;
+  }
+
+  repository::FolderId home_ = 0, work_ = 0, europe_ = 0, travel_ = 0;
+  repository::BookmarkId zeta_ = 0, alpha_ = 0, mid_ = 0, report_ = 0, paris_ = 0, loose_ = 0;
+};
+
+TEST_F(TreeSnapshotApplyTest, AChangeAppliedInMemoryMatchesAFreshRead) {
+  using Repo = repository::BookmarkRepository;
+  struct Case {
+    const char* name;
+    std::function<Touched(TreeSnapshotApplyTest&, Repo&)> change;
+  };
+  const Case cases[] = {
+      {"add in a folder",
+       [](TreeSnapshotApplyTest& t, Repo&) {
+         return Touched({t.add("Beta", t.home_, "https://beta.example/", "moved notes")});
+       }},
+      {"add Unfiled",
+       [](TreeSnapshotApplyTest& t, Repo&) {
+         return Touched({t.add("Apple", repository::kNoFolder, "https://apple.example/")});
+       }},
+      {"two added, one edited",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         const auto first = t.add("Second", t.europe_, "https://second.example/");
+         const auto second = t.add("First", t.europe_, "https://first.example/");
+         repository::Bookmark paris = t.valuesOf(t.paris_);
+         paris.title = QStringLiteral("Zürich");
+         EXPECT_TRUE(repo.updateBookmark(paris).ok());
+         return Touched({second, t.paris_, first});
+       }},
+      {"title edited so that it sorts elsewhere, tags and keyword set",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         repository::Bookmark zeta = t.valuesOf(t.zeta_);
+         zeta.title = QStringLiteral("omega");
+         zeta.tags = QStringList{QStringLiteral("news"), QStringLiteral("daily")};
+         zeta.keyword = QStringLiteral("om");
+         EXPECT_TRUE(repo.updateBookmark(zeta).ok());
+         return Touched({t.zeta_});
+       }},
+      {"moved between folders",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         EXPECT_TRUE(repo.moveBookmark(t.alpha_, t.europe_).ok());
+         EXPECT_TRUE(repo.moveBookmark(t.loose_, t.work_).ok());
+         return Touched({t.alpha_, t.loose_});
+       }},
+      {"edited into another folder",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         repository::Bookmark mid = t.valuesOf(t.mid_);
+         mid.folder = repository::kNoFolder;
+         mid.notes = QStringLiteral("moved notes");
+         EXPECT_TRUE(repo.updateBookmark(mid).ok());
+         return Touched({t.mid_});
+       }},
+      {"deleted",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         EXPECT_TRUE(repo.deleteBookmark(t.alpha_).ok());
+         EXPECT_TRUE(repo.deleteBookmark(t.loose_).ok());
+         return Touched({}, {t.alpha_, t.loose_});
+       }},
+      {"folder added with a bookmark in it",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         const auto folder = *repo.folderAtPath({"Travel", "Asia"}).value;
+         return Touched({t.add("Kyoto", folder, "https://kyoto.example/")}, {}, {folder});
+       }},
+      {"folder renamed: found below by its new name",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         EXPECT_TRUE(repo.renameFolder(t.travel_, QStringLiteral("Trips")).ok());
+         return Touched({}, {}, {t.travel_});
+       }},
+      {"folder moved into another",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         EXPECT_TRUE(repo.moveFolder(t.europe_, t.home_).ok());
+         return Touched({}, {}, {t.europe_});
+       }},
+      {"folder deleted with what it holds",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         EXPECT_TRUE(
+             repo.deleteFolder(t.travel_, repository::DeletedFolderContents::kDeleteThem).ok());
+         return Touched({}, {t.paris_}, {}, {t.travel_, t.europe_});
+       }},
+  };
+  for (const bool byTitle : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (byTitle ? ", by title" : ", stored order"));
+      restart();
+      TreeSnapshot before;
+      before.order(byTitle);
+      ASSERT_TRUE(before.read(repository()).ok());
+      const repository::SnapshotChanges changes = changesOf(c.change(*this, repository()));
+      ASSERT_TRUE(before.apply(changes));
+      EXPECT_EQ(before.stamp(), changes.stamp);
+      TreeSnapshot after;
+      after.order(byTitle);
+      ASSERT_TRUE(after.read(repository()).ok());
+      EXPECT_EQ(described(before), described(after));
+      // The other order, too, from what was applied.
+      before.order(!byTitle);
+      after.order(!byTitle);
+      EXPECT_EQ(described(before), described(after));
+    }
+  }
+}
+
+TEST_F(TreeSnapshotApplyTest, WhatItCannotFollowAsksForAFullRead) {
+  TreeSnapshot snapshot;
+  ASSERT_TRUE(snapshot.read(repository()).ok());
+  repository::SnapshotChanges everything;
+  everything.everything = true;
+  EXPECT_FALSE(snapshot.apply(everything));
+  // A deleted folder whose bookmarks the changes leave unsaid.
+  repository::SnapshotChanges unsaid;
+  unsaid.deletedFolders.push_back(home_);
+  EXPECT_FALSE(snapshot.apply(unsaid));
+  // A deleted folder's bookmarks kept Unfiled keep their places there, which
+  // only a read puts in order among the others.
+  ASSERT_TRUE(
+      repository().deleteFolder(home_, repository::DeletedFolderContents::kKeepUnfiled).ok());
+  EXPECT_FALSE(snapshot.apply(changesOf(Touched({zeta_, alpha_, mid_}, {}, {}, {home_}))));
+  // Nothing read yet: nothing to bring up to date.
+  TreeSnapshot empty;
+  EXPECT_FALSE(empty.apply(repository::SnapshotChanges{}));
 }
 
 }  // namespace
