@@ -257,8 +257,30 @@ class WriteTransaction {
   ChangeStamp before_;
 };
 
+// Leftover items of folders whose record is gone (deleted by a program that
+// does not know WHOLE) match no folder, since a record number is never
+// issued twice in a file: they only take room and reading time. The writes
+// that read every folder anyway remove a few of them each, so that no
+// write grows long. An item whose record still exists stays, stale or not:
+// the snapshot still takes its nesting, place, root and dates.
+constexpr std::size_t kLeftoversPerWrite = 64;
+
+// Removes up to kLeftoversPerWrite of the folder items in `items` that no
+// folder of `ids` has. REQUIRES: a write transaction.
+int removeLeftoverFolderItems(const WholeItemList& items, const std::unordered_set<FolderId>& ids) {
+  std::size_t removed = 0;
+  for (const WholeItemList::Head& item : items.heads()) {
+    if (removed == kLeftoversPerWrite) break;
+    if (ids.contains(item.link)) continue;
+    if (const int error = deleteWholeItem(kWholeFolderKind, item.link); error != 0) return error;
+    ++removed;
+  }
+  return 0;
+}
+
 // Reads every folder with its whole name and parent (stale items give the
-// record's own name). REQUIRES: the tables open.
+// record's own name), and removes some leftover items of folders that are
+// gone. REQUIRES: a write transaction.
 Result readFolderEntries(const BookmarkRepository::Tables& tables,
                          std::vector<FolderEntry>& entries) {
   WholeItems items;
@@ -289,6 +311,8 @@ Result readFolderEntries(const BookmarkRepository::Tables& tables,
   for (const FolderEntry& entry : entries) ids.insert(entry.id);
   for (FolderEntry& entry : entries)
     if (!ids.contains(entry.parent)) entry.parent = kNoFolder;
+  if (tables.wholePresent && removeLeftoverFolderItems(items.folders, ids) != 0)
+    return storeFailure(QStringLiteral("Cannot remove leftover folder names"), tables.files[2]);
   return {};
 }
 

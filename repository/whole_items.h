@@ -82,6 +82,7 @@ class WholeItemList {
   // Part `index` of the item's texts (see whole_table.h); empty when absent.
   std::string_view part(const Head& head, std::size_t index) const;
   std::size_t size() const { return heads_.size(); }
+  const std::vector<Head>& heads() const { return heads_; }
   void clear();
 
  private:
