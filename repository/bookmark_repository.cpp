@@ -233,8 +233,30 @@ class WriteTransaction {
   bool active_ = false;
 };
 
+// Leftover items of folders whose record is gone (deleted by a program that
+// does not know WHOLE) match no folder, since a record number is never
+// issued twice in a file: they only take room and reading time. The writes
+// that read every folder anyway remove a few of them each, so that no
+// write grows long. An item whose record still exists stays, stale or not:
+// the snapshot still takes its nesting, place, root and dates.
+constexpr std::size_t kLeftoversPerWrite = 64;
+
+// Removes up to kLeftoversPerWrite of the folder items in `items` that no
+// folder of `ids` has. REQUIRES: a write transaction.
+int removeLeftoverFolderItems(const WholeItemList& items, const std::unordered_set<FolderId>& ids) {
+  std::size_t removed = 0;
+  for (const WholeItemList::Head& item : items.heads()) {
+    if (removed == kLeftoversPerWrite) break;
+    if (ids.contains(item.link)) continue;
+    if (const int error = deleteWholeItem(kWholeFolderKind, item.link); error != 0) return error;
+    ++removed;
+  }
+  return 0;
+}
+
 // Reads every folder with its whole name and parent (stale items give the
-// record's own name). REQUIRES: the tables open.
+// record's own name), and removes some leftover items of folders that are
+// gone. REQUIRES: a write transaction.
 Result readFolderEntries(const BookmarkRepository::Tables& tables,
                          std::vector<FolderEntry>& entries) {
   WholeItems items;
@@ -265,6 +287,8 @@ Result readFolderEntries(const BookmarkRepository::Tables& tables,
   for (const FolderEntry& entry : entries) ids.insert(entry.id);
   for (FolderEntry& entry : entries)
     if (!ids.contains(entry.parent)) entry.parent = kNoFolder;
+  if (tables.wholePresent && removeLeftoverFolderItems(items.folders, ids) != 0)
+    return storeFailure(QStringLiteral("Cannot remove leftover folder names"), tables.files[2]);
   return {};
 }
 
@@ -755,35 +779,46 @@ Outcome<Snapshot> BookmarkRepository::load(const std::function<void(Bookmark&)>&
   folderLists.push_back(topList);
 
   // The bookmarks by folder, each one's values made as it is handed over.
+  std::vector<std::uint32_t> handOrder;
+  handOrder.reserve(read.size());
+  for (const std::size_t list : folderLists)
+    for (const Placed& child : children[list])
+      if (!child.isFolder) handOrder.push_back(child.index);
+  children = {};
   Bookmark bookmark;
-  for (const std::size_t list : folderLists) {
-    for (const Placed& child : children[list]) {
-      if (child.isFolder) continue;
-      const ReadBookmark& from = read[child.index];
-      const std::string_view title(stored.data() + from.at, from.titleLength);
-      const std::string_view address(title.data() + title.size(), from.addressLength);
-      const std::string_view notes(address.data() + address.size(), from.notesLength);
-      const WholeItemList::Head* item = from.item;
-      bookmark = Bookmark{};
-      bookmark.id = from.id;
-      bookmark.folder = from.folder;
-      bookmark.place = from.place;
-      bookmark.address = platform::decodeAddress(address);
-      bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
-                           ? fromUtf8(items.bookmarks.part(*item, 0))
-                           : platform::decodeFieldText(title);
-      bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
-                           ? fromUtf8(items.bookmarks.part(*item, 1))
-                           : shownNotes(notes);
-      bookmark.onlyStoredFields = item != nullptr && !from.current;
-      if (item != nullptr) {
-        bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
-        bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
-        bookmark.added = shownDate(item->added);
-        bookmark.changed = shownDate(item->changed);
-      }
-      take(bookmark);
+  for (std::size_t n = 0; n < handOrder.size(); ++n) {
+    // The order jumps about the read records: fetch ahead what comes next.
+    constexpr std::size_t kAhead = 4;
+    if (n + kAhead < handOrder.size()) {
+      const ReadBookmark& ahead = read[handOrder[n + kAhead]];
+      __builtin_prefetch(stored.data() + ahead.at);
+      __builtin_prefetch(stored.data() + ahead.at + 64);
+      if (n + 2 * kAhead < handOrder.size()) __builtin_prefetch(&read[handOrder[n + 2 * kAhead]]);
     }
+    const ReadBookmark& from = read[handOrder[n]];
+    const std::string_view title(stored.data() + from.at, from.titleLength);
+    const std::string_view address(title.data() + title.size(), from.addressLength);
+    const std::string_view notes(address.data() + address.size(), from.notesLength);
+    const WholeItemList::Head* item = from.item;
+    bookmark = Bookmark{};
+    bookmark.id = from.id;
+    bookmark.folder = from.folder;
+    bookmark.place = from.place;
+    bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
+                         ? fromUtf8(items.bookmarks.part(*item, 0))
+                         : platform::decodeFieldText(title);
+    bookmark.address = platform::decodeAddress(address);
+    bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
+                         ? fromUtf8(items.bookmarks.part(*item, 1))
+                         : shownNotes(notes);
+    bookmark.onlyStoredFields = item != nullptr && !from.current;
+    if (item != nullptr) {
+      bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
+      bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
+      bookmark.added = shownDate(item->added);
+      bookmark.changed = shownDate(item->changed);
+    }
+    take(bookmark);
   }
   outcome.value.emplace(std::move(snapshot));
   return outcome;

@@ -260,8 +260,9 @@ bool TreeSnapshot::applyFolders(const repository::SnapshotChanges& changes) {
                                                          changes.deletedFolders.end());
   std::unordered_map<repository::FolderId, const repository::Folder*> changed;
   for (const repository::Folder& folder : changes.folders) changed[folder.id] = &folder;
-  const std::unordered_set<repository::BookmarkId> gone(changes.deletedBookmarks.begin(),
-                                                        changes.deletedBookmarks.end());
+  std::unordered_set<repository::BookmarkId> accounted(changes.deletedBookmarks.begin(),
+                                                       changes.deletedBookmarks.end());
+  for (const repository::Bookmark& b : changes.bookmarks) accounted.insert(b.id);
 
   // Every folder as it is to be, in the order held, new ones last.
   struct Node {
@@ -277,11 +278,10 @@ bool TreeSnapshot::applyFolders(const repository::SnapshotChanges& changes) {
     const Folder& folder = folders_[f];
     held.insert(folder.id);
     if (deleted.contains(folder.id)) {
-      // What it held goes in the same changes. Bookmarks it kept elsewhere
-      // keep their places, which only a read puts among the others there;
-      // and where unsaid ones show is the repository's to say.
+      // What it held goes or moves in the same changes; where unsaid ones
+      // would show is the repository's to say.
       for (const std::uint32_t n : folder.bookmarks) {
-        if (!gone.contains(bookmarks_[n].id)) return false;
+        if (!accounted.contains(bookmarks_[n].id)) return false;
       }
       for (const std::uint32_t inner : folder.folders) {
         const repository::FolderId id = folders_[inner].id;
@@ -434,72 +434,115 @@ bool TreeSnapshot::apply(const repository::SnapshotChanges& changes) {
     if (const auto found = held.find(bookmarks_[n].id); found != held.end()) found->second = n;
   }
 
-  // A bookmark deleted, or moved to another folder, leaves its number: the
-  // numbers keep the stored order, and a moved one is placed last, as added.
-  std::vector<char> leaves(bookmarks_.size(), 0);
-  std::vector<const repository::Bookmark*> appended;
-  std::vector<char> touched(folders_.size(), 0);
+  // Each folder's bookmarks that the changes touch, in stored order (the
+  // order of their numbers), taken out and put in at the places listed.
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> stored;
+  const auto storedOf = [&](std::uint32_t f) -> std::vector<std::uint32_t>& {
+    const auto [at, made] = stored.try_emplace(f);
+    if (made) {
+      at->second = folders_[f].bookmarks;
+      std::sort(at->second.begin(), at->second.end());
+    }
+    return at->second;
+  };
+  const auto takeOut = [&](std::uint32_t n) {
+    const std::uint32_t f = bookmarks_[n].folder;
+    if (f >= folders_.size()) return;  // its folder went
+    std::vector<std::uint32_t>& list = storedOf(f);
+    if (const auto at = std::find(list.begin(), list.end(), n); at != list.end()) list.erase(at);
+  };
+  std::vector<char> gone(bookmarks_.size(), 0);
   for (const repository::BookmarkId id : changes.deletedBookmarks) {
     const std::uint32_t n = held.at(id);
-    if (n == kAbsent) continue;
-    leaves[n] = 1;
+    if (n == kAbsent || gone[n] != 0) continue;
+    takeOut(n);
+    gone[n] = 1;
+    findIndex_.forget(bookmarks_[n].found);
     extras_.erase(id);
   }
+  // In the order listed, by folder and place, each at its place among the
+  // folder's folders and bookmarks. The tree shows a folder's folders first
+  // and cannot tell where among them a bookmark lies: in a folder with
+  // folders a new one goes last, and a changed one stays where it is unless
+  // it is now the last.
   for (const repository::Bookmark& values : changes.bookmarks) {
-    const std::uint32_t n = held.at(values.id);
-    if (n != kAbsent && leaves[n] != 0) continue;  // deleted as well
+    std::uint32_t n = held.at(values.id);
+    if (n != kAbsent && gone[n] != 0) continue;  // deleted as well
     const std::uint32_t folder = folderNumber(values.folder);
+    std::vector<std::uint32_t>& list = storedOf(folder);
+    // Unfiled shares its places with the top-level folders.
+    const std::size_t inner =
+        folder == unfiled() ? top_.size() - 1 : folders_[folder].folders.size();
+    if (values.place < 0) return false;
+    const auto place = static_cast<std::size_t>(values.place);
+    std::size_t at = 0;
     if (n != kAbsent && bookmarks_[n].folder == folder) {
+      const auto now =
+          static_cast<std::size_t>(std::find(list.begin(), list.end(), n) - list.begin());
+      if (now == list.size()) return false;
+      if (inner == 0) {
+        at = place;
+      } else {
+        at = place == inner + list.size() - 1 ? list.size() - 1 : now;
+      }
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(now));
+    } else {
+      if (n != kAbsent) takeOut(n);
+      if (inner == 0) {
+        at = place;
+      } else if (place == inner + list.size()) {
+        at = list.size();
+      } else {
+        return false;
+      }
+    }
+    if (at > list.size()) return false;
+    if (n == kAbsent) {
+      n = static_cast<std::uint32_t>(bookmarks_.size());
+      bookmarks_.emplace_back();
+      gone.push_back(0);
+    } else {
       findIndex_.forget(bookmarks_[n].found);
-      keepTexts(bookmarks_[n], values);
-      touched[folder] = 1;  // its title may sort elsewhere
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), n);
+    bookmarks_[n].folder = folder;
+    keepTexts(bookmarks_[n], values);
+  }
+
+  // Numbered anew, folder by folder in stored order, as a read lays them
+  // out: the numbers keep the stored order.
+  std::vector<std::uint32_t> renumbered(bookmarks_.size(), kAbsent);
+  std::vector<std::uint32_t> startOf(folders_.size() + 1, 0);
+  for (std::uint32_t n = 0; n < bookmarks_.size(); ++n) {
+    const std::uint32_t f = bookmarks_[n].folder;
+    if (gone[n] == 0 && f < folders_.size() && !stored.contains(f)) ++startOf[f + 1];
+  }
+  for (const auto& [f, list] : stored) startOf[f + 1] = static_cast<std::uint32_t>(list.size());
+  for (std::size_t f = 0; f < folders_.size(); ++f) startOf[f + 1] += startOf[f];
+  std::vector<Bookmark> laidOut(startOf.back());
+  for (std::uint32_t n = 0; n < bookmarks_.size(); ++n) {
+    const std::uint32_t f = bookmarks_[n].folder;
+    if (gone[n] != 0 || f >= folders_.size() || stored.contains(f)) continue;
+    renumbered[n] = startOf[f]++;
+    laidOut[renumbered[n]] = bookmarks_[n];
+  }
+  for (const auto& [f, list] : stored) {
+    for (const std::uint32_t n : list) {
+      renumbered[n] = startOf[f]++;
+      laidOut[renumbered[n]] = bookmarks_[n];
+    }
+  }
+  bookmarks_ = std::move(laidOut);
+  const QCollator collator = userCollator();
+  for (std::uint32_t f = 0; f < folders_.size(); ++f) {
+    std::vector<std::uint32_t>& list = folders_[f].bookmarks;
+    if (const auto touched = stored.find(f); touched != stored.end()) {
+      list = std::move(touched->second);
+      for (std::uint32_t& n : list) n = renumbered[n];
+      if (byTitle_) orderFolder(folders_[f], collator);
       continue;
     }
-    if (n != kAbsent) leaves[n] = 1;
-    appended.push_back(&values);
-  }
-
-  if (std::find(leaves.begin(), leaves.end(), 1) != leaves.end()) {
-    std::vector<std::uint32_t> renumbered(bookmarks_.size(), kAbsent);
-    std::uint32_t kept = 0;
-    for (std::uint32_t n = 0; n < bookmarks_.size(); ++n) {
-      if (leaves[n] != 0) {
-        findIndex_.forget(bookmarks_[n].found);
-        continue;
-      }
-      renumbered[n] = kept;
-      bookmarks_[kept++] = bookmarks_[n];
-    }
-    bookmarks_.resize(kept);
-    for (Folder& folder : folders_) {
-      std::vector<std::uint32_t>& list = folder.bookmarks;
-      std::size_t to = 0;
-      for (const std::uint32_t n : list) {
-        if (renumbered[n] != kAbsent) list[to++] = renumbered[n];
-      }
-      list.resize(to);
-    }
-  }
-
-  // New and moved ones go last in their folders, in the order they were
-  // placed.
-  std::stable_sort(appended.begin(), appended.end(),
-                   [](const repository::Bookmark* a, const repository::Bookmark* b) {
-                     return a->place < b->place;
-                   });
-  for (const repository::Bookmark* values : appended) {
-    Bookmark bookmark;
-    bookmark.folder = folderNumber(values->folder);
-    keepTexts(bookmark, *values);
-    folders_[bookmark.folder].bookmarks.push_back(static_cast<std::uint32_t>(bookmarks_.size()));
-    bookmarks_.push_back(bookmark);
-    touched[bookmark.folder] = 1;
-  }
-  if (byTitle_) {
-    const QCollator collator = userCollator();
-    for (std::size_t f = 0; f < folders_.size(); ++f) {
-      if (touched[f] != 0) orderFolder(folders_[f], collator);
-    }
+    for (std::uint32_t& n : list) n = renumbered[n];
   }
   stamp_ = changes.stamp;
   return true;

@@ -65,9 +65,11 @@ class TreeSnapshot {
   // Brings the snapshot up to what the data folder holds once `changes`
   // are applied, in memory: bookmarks and folders added, changed and
   // deleted, found by their new texts, in the order in force. False when the
-  // changes cannot be applied here (`everything`, an empty snapshot, a
-  // deleted folder whose bookmarks stay, kept Unfiled at their old places):
-  // the snapshot is then to be read anew, as it may be half changed.
+  // changes cannot be applied here: `everything`, an empty snapshot, a
+  // deleted folder whose contents the changes leave unsaid, or a bookmark
+  // placed among a folder's folders (the tree shows folders first and does
+  // not keep where bookmarks lie among them). The snapshot is then to be
+  // read anew, as it may be half changed.
   bool apply(const repository::SnapshotChanges& changes);
   // A folder's bookmarks by title in the user's locale, or in the stored
   // order.

@@ -315,6 +315,21 @@ TEST_F(TreeSnapshotApplyTest, AChangeAppliedInMemoryMatchesAFreshRead) {
          EXPECT_TRUE(repo.moveBookmark(t.loose_, t.work_).ok());
          return Touched({t.alpha_, t.loose_});
        }},
+      {"moved out and back: last in its folder",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         EXPECT_TRUE(repo.moveBookmark(t.alpha_, t.work_).ok());
+         EXPECT_TRUE(repo.moveBookmark(t.alpha_, t.home_).ok());
+         return Touched({t.alpha_});
+       }},
+      {"added to and edited in a folder that holds a folder",
+       [](TreeSnapshotApplyTest& t, Repo& repo) {
+         const auto first = t.add("Travel tips", t.travel_, "https://tips.example/");
+         const auto second = t.add("Atlas", t.travel_, "https://atlas.example/");
+         repository::Bookmark tips = t.valuesOf(first);
+         tips.title = QStringLiteral("Zagreb tips");
+         EXPECT_TRUE(repo.updateBookmark(tips).ok());
+         return Touched({first, second});
+       }},
       {"edited into another folder",
        [](TreeSnapshotApplyTest& t, Repo& repo) {
          repository::Bookmark mid = t.valuesOf(t.mid_);
@@ -383,8 +398,8 @@ TEST_F(TreeSnapshotApplyTest, WhatItCannotFollowAsksForAFullRead) {
   repository::SnapshotChanges unsaid;
   unsaid.deletedFolders.push_back(home_);
   EXPECT_FALSE(snapshot.apply(unsaid));
-  // A deleted folder's bookmarks kept Unfiled keep their places there, which
-  // only a read puts in order among the others.
+  // Bookmarks kept Unfiled from a deleted folder keep their places among
+  // the top-level folders, which the tree does not hold.
   ASSERT_TRUE(
       repository().deleteFolder(home_, repository::DeletedFolderContents::kKeepUnfiled).ok());
   EXPECT_FALSE(snapshot.apply(changesOf(Touched({zeta_, alpha_, mid_}, {}, {}, {home_}))));
