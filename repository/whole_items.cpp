@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "data/table_declarations.h"
+#include "repository/change_log.h"
 #include "repository/whole_table.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
@@ -199,6 +200,7 @@ std::optional<WholeItem> readWholeItem(char kind, std::uint32_t link, int& error
 }
 
 int writeWholeItem(const WholeItem& item) {
+  noteTouched(item.kind, item.link);
   int error = 0;
   std::uint32_t oldPieces = 0;
   if (getRow(item.kind, item.link, 0, error)) oldPieces = pieceCount(whlNumber(kWhlLength));
@@ -243,6 +245,7 @@ int writeWholeItem(const WholeItem& item) {
 }
 
 int deleteWholeItem(char kind, std::uint32_t link) {
+  noteTouched(kind, link);
   int error = 0;
   if (!getRow(kind, link, 0, error)) return error;
   const std::uint32_t pieces = pieceCount(whlNumber(kWhlLength));
