@@ -12,7 +12,8 @@
 //
 // Use: open() once for a data folder, load() a snapshot, then call the
 // operations with ids from that snapshot; changedSince(snapshot.stamp) tells
-// cheaply whether another process (or this one) wrote since.
+// cheaply whether another process (or this one) wrote since, and
+// changesSince(snapshot.stamp) what it wrote.
 //
 // The store is one per process and works on the current directory: open()
 // makes the data folder current. One repository at a time per process.
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include "repository/bookmark_values.h"
+#include "repository/snapshot_changes.h"
 
 namespace vellico::repository {
 
@@ -59,6 +61,12 @@ class BookmarkRepository {
   // True when a data file was committed since `stamp` (one header read per
   // file); true as well when that cannot be told.
   bool changedSince(const ChangeStamp& stamp) const;
+  // What changed since `stamp`, from the change log that every write here
+  // keeps: the folders and bookmarks touched since, read again by record
+  // number, or `everything` when that cannot be told (another program
+  // wrote, the log no longer reaches back, too much changed). Costs one
+  // header read per file when nothing did. See repository/snapshot_changes.h.
+  Outcome<SnapshotChanges> changesSince(const ChangeStamp& stamp);
 
   // A new folder under `folder.parent`, placed last; its id is returned.
   // The cut name in FOLDER is made unique ("Docs", "Docs 2"); a whole name

@@ -75,6 +75,7 @@ class WholeItemList {
     double changed = 0;
     std::uint32_t textAt = 0;  // its parts in texts(), each ended by kWholePartEnd
     std::uint32_t textLength = 0;
+    std::uint32_t length = 0;  // of its texts in all pieces, as the head says
   };
 
   // The item linked to `link`, or null. Fastest when asked in link order.
@@ -82,6 +83,7 @@ class WholeItemList {
   // Part `index` of the item's texts (see whole_table.h); empty when absent.
   std::string_view part(const Head& head, std::size_t index) const;
   std::size_t size() const { return heads_.size(); }
+  const std::vector<Head>& heads() const { return heads_; }
   void clear();
 
  private:

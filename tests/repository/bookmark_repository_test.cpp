@@ -411,5 +411,32 @@ TEST_F(RepositoryTest, KeepsLongNotesAndTrailingBlanksWhole) {
   EXPECT_EQ(loaded.bookmarks[0].title, "  spaced title  ");
 }
 
+// Texts longer than one row lie in several; rewritten longer, the added rows
+// come after other bookmarks' rows in the file. Every length reads back whole.
+TEST_F(RepositoryTest, TextsThatGrowAndShrinkAcrossRowsReadBackWhole) {
+  const BookmarkId first = add(kNoFolder, "a", "https://first.example/");
+  const BookmarkId second = add(kNoFolder, "b", "https://second.example/");
+  const int lengths[] = {1000, 30, 2000, 250, 1};
+  for (const int length : lengths) {
+    SCOPED_TRACE(length);
+    for (const BookmarkId id : {first, second}) {
+      Bookmark bookmark;
+      bookmark.id = id;
+      bookmark.address = id == first ? "https://first.example/" : "https://second.example/";
+      bookmark.title = QString(length, id == first ? QChar(0x0416) : QChar(0x4E2D));
+      bookmark.notes = QString(length, QChar(id == first ? 'n' : 'm')) + u8("ж");
+      ASSERT_TRUE(repository_->updateBookmark(bookmark).ok());
+    }
+    const Snapshot loaded = snapshot();
+    ASSERT_EQ(loaded.bookmarks.size(), 2u);
+    for (const Bookmark& bookmark : loaded.bookmarks) {
+      const bool isFirst = bookmark.id == first;
+      EXPECT_EQ(bookmark.title, QString(length, isFirst ? QChar(0x0416) : QChar(0x4E2D)));
+      EXPECT_EQ(bookmark.notes, QString(length, QChar(isFirst ? 'n' : 'm')) + u8("ж"));
+      EXPECT_FALSE(bookmark.onlyStoredFields);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellico::repository::testing
