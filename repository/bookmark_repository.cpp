@@ -667,12 +667,15 @@ struct ReadBookmark {
 Outcome<Snapshot> BookmarkRepository::load() {
   Outcome<Snapshot> outcome;
   std::vector<Bookmark> bookmarks;
-  outcome = load([&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
+  outcome = load([&](const Snapshot&, std::size_t count) { bookmarks.reserve(count); },
+                 [&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
   if (outcome.ok()) outcome.value->bookmarks = std::move(bookmarks);
   return outcome;
 }
 
-Outcome<Snapshot> BookmarkRepository::load(const std::function<void(Bookmark&)>& take) {
+Outcome<Snapshot> BookmarkRepository::load(
+    const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+    const std::function<void(Bookmark&)>& take) {
   Outcome<Snapshot> outcome;
   Snapshot snapshot;
   WholeItems items;
@@ -865,6 +868,7 @@ Outcome<Snapshot> BookmarkRepository::load(const std::function<void(Bookmark&)>&
     for (const Placed& child : children[list])
       if (!child.isFolder) handOrder.push_back(child.index);
   children = {};
+  foldersRead(snapshot, handOrder.size());
   Bookmark bookmark;
   for (std::size_t n = 0; n < handOrder.size(); ++n) {
     // The order jumps about the read records: fetch ahead what comes next.

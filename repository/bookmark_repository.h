@@ -52,12 +52,14 @@ class BookmarkRepository {
   // Everything, read under the tables' locks so that no other writer lands
   // halfway through.
   Outcome<Snapshot> load();
-  // The same, but the bookmarks are handed to `take` one at a time, in the
-  // snapshot's order, instead of kept in it (its `bookmarks` stay empty): a
-  // reader that keeps its own form of them, or none, never holds both. The
-  // locks are let go before the first is handed over; `take` may move from
-  // the value.
-  Outcome<Snapshot> load(const std::function<void(Bookmark&)>& take);
+  // The same, but the bookmarks are handed over one at a time instead of
+  // kept in the snapshot (its `bookmarks` stay empty): a reader that keeps
+  // its own form of them, or none, never holds both. Once everything is read
+  // and the locks are let go, `foldersRead` gets the snapshot with its
+  // folders and stamp and the number of bookmarks to come; then `take` gets
+  // each bookmark in the snapshot's order, and may move from it.
+  Outcome<Snapshot> load(const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+                         const std::function<void(Bookmark&)>& take);
   // True when a data file was committed since `stamp` (one header read per
   // file); true as well when that cannot be told.
   bool changedSince(const ChangeStamp& stamp) const;

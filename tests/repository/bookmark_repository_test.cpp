@@ -438,5 +438,33 @@ TEST_F(RepositoryTest, TextsThatGrowAndShrinkAcrossRowsReadBackWhole) {
   }
 }
 
+// Handed over one at a time, the bookmarks come in the snapshot's order,
+// after the folders, and the snapshot itself keeps none of them.
+TEST_F(RepositoryTest, HandsTheBookmarksOverInTheSnapshotsOrder) {
+  const FolderId paris = folderAt({"Travel", "Europe", "Paris"});
+  const FolderId docs = folderAt({"Docs"});
+  add(paris, "Louvre", "https://louvre.example/");
+  add(kNoFolder, "Loose", "https://loose.example/");
+  add(docs, "Qt", "https://qt.example/");
+  add(paris, "Orsay", "https://orsay.example/");
+  const Snapshot whole = snapshot();
+
+  std::vector<QString> events;
+  const Outcome<Snapshot> handed = repository_->load(
+      [&](const Snapshot& folders, std::size_t count) {
+        events.push_back(
+            QStringLiteral("folders %1, bookmarks %2").arg(folders.folders.size()).arg(count));
+      },
+      [&](Bookmark& bookmark) { events.push_back(bookmark.title); });
+  ASSERT_TRUE(handed.ok());
+  EXPECT_TRUE(handed.value->bookmarks.empty());
+  EXPECT_EQ(linesOf(*handed.value), (Lines{"folder Travel", "folder Travel / Europe",
+                                           "folder Travel / Europe / Paris", "folder Docs"}));
+  Lines expected{"folders 4, bookmarks 4"};
+  for (const Bookmark& bookmark : whole.bookmarks) expected.push_back(bookmark.title);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(expected, (Lines{"folders 4, bookmarks 4", "Louvre", "Orsay", "Qt", "Loose"}));
+}
+
 }  // namespace
 }  // namespace vellico::repository::testing
