@@ -16,7 +16,9 @@
 
 #include "app/find/address_match.h"
 #include "data/table_declarations.h"
+#include "repository/change_log.h"
 #include "repository/change_stamp.h"
+#include "repository/changed_items.h"
 #include "repository/field_text.h"
 #include "repository/whole_items.h"
 #include "repository/whole_table.h"
@@ -25,6 +27,7 @@
 #include "runtime/fixed_text.h"
 #include "runtime/locale_tables.h"
 #include "store/operations.h"
+#include "store/pending_changes.h"
 #include "store/read_pass.h"
 #include "store/transaction_frame.h"
 
@@ -205,32 +208,53 @@ class ReadLocks {
   std::size_t locked_ = 0;
 };
 
-// One transaction over every table; rolled back unless committed.
+// One transaction over every table; rolled back unless committed. What it
+// touches goes into the change log in the same commit.
 class WriteTransaction {
  public:
   ~WriteTransaction() {
     if (active_) store::rollbackTransaction();
+    endChangeRecord();
   }
-  Result begin(const std::vector<store::TableDeclaration*>& tables, const QString& where) {
-    if (store::beginTransaction(kLockSeconds, tables) != 0) {
+  Result begin(const BookmarkRepository::Tables& tables) {
+    if (store::beginTransaction(kLockSeconds, tables.all()) != 0) {
       return Result::failure(
           FailureKind::kBusy,
           QStringLiteral("The bookmark files are busy (another Vellico process may be writing "
                          "to them): %1")
               .arg(storeErrorText()),
-          where);
+          tables.folder);
     }
     active_ = true;
+    tables_ = &tables;
+    if (tables.wholePresent) {
+      // Under the transaction's locks no other writer moves the counts.
+      before_ = readChangeStamp(tables.files);
+      // Without the place the entry would be wrong: the commit goes unlogged.
+      if (beginChangeRecord() != 0) {
+        before_ = {};
+        runtime::errorState().clear();
+      }
+    }
     return {};
   }
   Result commit(const QString& where) {
+    if (!before_.counts.empty() && !changeRecordEmpty() &&
+        writeChangeEntry(before_, store::hasPendingChanges(data::folderTable),
+                         store::hasPendingChanges(data::bookmarkTable)) != 0) {
+      Result failed = storeFailure(QStringLiteral("Cannot log the change"), tables_->files[2]);
+      return failed;
+    }
     active_ = false;
+    endChangeRecord();
     if (store::commitTransaction() != 0) return storeFailure(QStringLiteral("Cannot save"), where);
     return {};
   }
 
  private:
   bool active_ = false;
+  const BookmarkRepository::Tables* tables_ = nullptr;
+  ChangeStamp before_;
 };
 
 // Leftover items of folders whose record is gone (deleted by a program that
@@ -546,6 +570,62 @@ bool BookmarkRepository::changedSince(const ChangeStamp& stamp) const {
 
 // ---------------------------------------------------------------- reading
 
+Outcome<SnapshotChanges> BookmarkRepository::changesSince(const ChangeStamp& stamp) {
+  Outcome<SnapshotChanges> outcome;
+  SnapshotChanges changes;
+  // Nothing committed: the header reads alone tell, without a lock.
+  if (const ChangeStamp now = readChangeStamp(tables_->files);
+      !now.counts.empty() && now == stamp) {
+    changes.stamp = now;
+    outcome.value = std::move(changes);
+    return outcome;
+  }
+  ReadLocks locks(tables_->all());
+  if (!locks.take()) {
+    outcome.result = Result::failure(
+        FailureKind::kBusy,
+        QStringLiteral("The bookmark files are busy (another Vellico process is writing): %1")
+            .arg(storeErrorText()),
+        tables_->folder);
+    return outcome;
+  }
+  changes.stamp = readChangeStamp(tables_->files);
+  const auto everything = [&] {
+    SnapshotChanges all;
+    all.everything = true;
+    all.stamp = changes.stamp;
+    outcome.value = std::move(all);
+    return outcome;
+  };
+  if (changes.stamp.counts.empty() || !tables_->wholePresent) return everything();
+  if (changes.stamp == stamp) {
+    outcome.value = std::move(changes);
+    return outcome;
+  }
+  if (stamp.counts.size() != changes.stamp.counts.size() ||
+      stamp.counts[2] > changes.stamp.counts[2])
+    return everything();
+  std::vector<ChangeEntry> entries;
+  if (readChangeEntries(static_cast<std::uint32_t>(stamp.counts[2]),
+                        static_cast<std::uint32_t>(changes.stamp.counts[2]), entries) != 0) {
+    outcome.result = storeFailure(QStringLiteral("Cannot read the change log"), tables_->files[2]);
+    return outcome;
+  }
+  const std::optional<TouchedSince> touched = touchedBetween(entries, stamp, changes.stamp);
+  if (!touched) return everything();
+  switch (readChangedItems(*touched, changes)) {
+    case ChangedItemsRead::kDone:
+      break;
+    case ChangedItemsRead::kTooMany:
+      return everything();
+    case ChangedItemsRead::kFailed:
+      outcome.result = storeFailure(QStringLiteral("Cannot read the changes"), tables_->folder);
+      return outcome;
+  }
+  outcome.value = std::move(changes);
+  return outcome;
+}
+
 namespace {
 
 // A text compared as the folder key compares it, in `out` (a stored name is
@@ -587,12 +667,15 @@ struct ReadBookmark {
 Outcome<Snapshot> BookmarkRepository::load() {
   Outcome<Snapshot> outcome;
   std::vector<Bookmark> bookmarks;
-  outcome = load([&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
+  outcome = load([&](const Snapshot&, std::size_t count) { bookmarks.reserve(count); },
+                 [&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
   if (outcome.ok()) outcome.value->bookmarks = std::move(bookmarks);
   return outcome;
 }
 
-Outcome<Snapshot> BookmarkRepository::load(const std::function<void(Bookmark&)>& take) {
+Outcome<Snapshot> BookmarkRepository::load(
+    const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+    const std::function<void(Bookmark&)>& take) {
   Outcome<Snapshot> outcome;
   Snapshot snapshot;
   WholeItems items;
@@ -779,37 +862,87 @@ Outcome<Snapshot> BookmarkRepository::load(const std::function<void(Bookmark&)>&
   folderLists.push_back(topList);
 
   // The bookmarks by folder, each one's values made as it is handed over.
+  std::vector<std::uint32_t> handOrder;
+  handOrder.reserve(read.size());
+  for (const std::size_t list : folderLists)
+    for (const Placed& child : children[list])
+      if (!child.isFolder) handOrder.push_back(child.index);
+  children = {};
+  foldersRead(snapshot, handOrder.size());
   Bookmark bookmark;
-  for (const std::size_t list : folderLists) {
-    for (const Placed& child : children[list]) {
-      if (child.isFolder) continue;
-      const ReadBookmark& from = read[child.index];
-      const std::string_view title(stored.data() + from.at, from.titleLength);
-      const std::string_view address(title.data() + title.size(), from.addressLength);
-      const std::string_view notes(address.data() + address.size(), from.notesLength);
-      const WholeItemList::Head* item = from.item;
-      bookmark = Bookmark{};
-      bookmark.id = from.id;
-      bookmark.folder = from.folder;
-      bookmark.place = from.place;
-      bookmark.address = platform::decodeAddress(address);
-      bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
-                           ? fromUtf8(items.bookmarks.part(*item, 0))
-                           : platform::decodeFieldText(title);
-      bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
-                           ? fromUtf8(items.bookmarks.part(*item, 1))
-                           : shownNotes(notes);
-      bookmark.onlyStoredFields = item != nullptr && !from.current;
-      if (item != nullptr) {
-        bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
-        bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
-        bookmark.added = shownDate(item->added);
-        bookmark.changed = shownDate(item->changed);
-      }
-      take(bookmark);
+  for (std::size_t n = 0; n < handOrder.size(); ++n) {
+    // The order jumps about the read records: fetch ahead what comes next.
+    constexpr std::size_t kAhead = 4;
+    if (n + kAhead < handOrder.size()) {
+      const ReadBookmark& ahead = read[handOrder[n + kAhead]];
+      __builtin_prefetch(stored.data() + ahead.at);
+      __builtin_prefetch(stored.data() + ahead.at + 64);
+      if (n + 2 * kAhead < handOrder.size()) __builtin_prefetch(&read[handOrder[n + 2 * kAhead]]);
     }
+    const ReadBookmark& from = read[handOrder[n]];
+    const std::string_view title(stored.data() + from.at, from.titleLength);
+    const std::string_view address(title.data() + title.size(), from.addressLength);
+    const std::string_view notes(address.data() + address.size(), from.notesLength);
+    const WholeItemList::Head* item = from.item;
+    bookmark = Bookmark{};
+    bookmark.id = from.id;
+    bookmark.folder = from.folder;
+    bookmark.place = from.place;
+    bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
+                         ? fromUtf8(items.bookmarks.part(*item, 0))
+                         : platform::decodeFieldText(title);
+    bookmark.address = platform::decodeAddress(address);
+    bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
+                         ? fromUtf8(items.bookmarks.part(*item, 1))
+                         : shownNotes(notes);
+    bookmark.onlyStoredFields = item != nullptr && !from.current;
+    if (item != nullptr) {
+      bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
+      bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
+      bookmark.added = shownDate(item->added);
+      bookmark.changed = shownDate(item->changed);
+    }
+    take(bookmark);
   }
   outcome.value.emplace(std::move(snapshot));
+  return outcome;
+}
+
+Outcome<std::optional<KeptAddress>> BookmarkRepository::keptAt(const QString& address) {
+  Outcome<std::optional<KeptAddress>> outcome;
+  const std::string wanted = app::comparableAddress(address);
+  // Only the addresses first: most addresses being added are new.
+  std::unordered_set<BookmarkId> same;
+  {
+    const store::ReadPass pass(data::bookmarkTable);
+    store::SetFile(data::bookmarkTable);
+    for (;;) {
+      store::Next(data::bookmarkTable);
+      if (lastError() == ErrorCode::kRecordNotAvailable) break;
+      if (lastError() != 0) {
+        outcome.result =
+            storeFailure(QStringLiteral("Cannot read the bookmarks"), tables_->files[1]);
+        return outcome;
+      }
+      if (app::comparableStoredAddress(data::velAddress().trimmed()) == wanted)
+        same.insert(static_cast<BookmarkId>(store::Pointer(data::bookmarkTable)));
+    }
+    runtime::errorState().clear();
+  }
+  outcome.value.emplace();
+  if (same.empty()) return outcome;
+  // Which of them comes first needs the order of everything.
+  Outcome<Snapshot> loaded = load();
+  if (!loaded.ok()) {
+    outcome.result = loaded.result;
+    outcome.value.reset();
+    return outcome;
+  }
+  for (Bookmark& bookmark : loaded.value->bookmarks) {
+    if (!same.contains(bookmark.id) || app::comparableAddress(bookmark.address) != wanted) continue;
+    outcome.value->emplace(KeptAddress{bookmark, loaded.value->path(bookmark.folder)});
+    break;
+  }
   return outcome;
 }
 
@@ -842,6 +975,14 @@ Outcome<FolderId> createFolder(std::vector<FolderEntry>& entries, FolderId paren
     return outcome;
   }
   const auto id = static_cast<FolderId>(store::Pointer(data::folderTable));
+  // Bookmarks that an older program left filed under this name show in the
+  // new folder from now on.
+  std::vector<BookmarkId> adopted;
+  if (!bookmarksFiledIn(*stored, adopted)) {
+    outcome.result = storeFailure(QStringLiteral("Cannot read the folder's bookmarks"), where);
+    return outcome;
+  }
+  for (const BookmarkId bookmark : adopted) noteTouched(kWholeBookmarkKind, bookmark);
   const double stamp = now();
   if (writeWholeItem(folderItem(id, parent, name, root, *place, added > 0 ? added : stamp,
                                 changed > 0 ? changed : stamp)) != 0) {
@@ -878,7 +1019,7 @@ Result beginWrite(const BookmarkRepository::Tables& tables, WriteTransaction& tr
     return Result::failure(FailureKind::kReadOnly,
                            QStringLiteral("The bookmarks are open to read only"), tables.folder);
   }
-  return transaction.begin(tables.all(), tables.folder);
+  return transaction.begin(tables);
 }
 
 }  // namespace
@@ -1185,6 +1326,13 @@ Result BookmarkRepository::renameFolder(FolderId id, const QString& name) {
   if (error != 0)
     return storeFailure(QStringLiteral("Cannot read the whole names"), tables_->files[2]);
   if (*stored != oldStored) {
+    // Bookmarks that an older program left filed under the new name show in
+    // the folder from now on.
+    std::vector<BookmarkId> adopted;
+    if (!bookmarksFiledIn(*stored, adopted))
+      return storeFailure(QStringLiteral("Cannot read the folder's bookmarks"), tables_->files[1]);
+    for (const BookmarkId bookmark : adopted) noteTouched(kWholeBookmarkKind, bookmark);
+    if (!storedFolderName(id)) return gone("folder", tables_->folder);
     data::folFolder() = *stored;
     store::Put(data::folderTable);
     if (lastError() != 0)

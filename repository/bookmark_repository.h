@@ -12,7 +12,8 @@
 //
 // Use: open() once for a data folder, load() a snapshot, then call the
 // operations with ids from that snapshot; changedSince(snapshot.stamp) tells
-// cheaply whether another process (or this one) wrote since.
+// cheaply whether another process (or this one) wrote since, and
+// changesSince(snapshot.stamp) what it wrote.
 //
 // The store is one per process and works on the current directory: open()
 // makes the data folder current. One repository at a time per process.
@@ -22,8 +23,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "repository/bookmark_values.h"
+#include "repository/snapshot_changes.h"
 
 namespace vellico::repository {
 
@@ -39,6 +42,12 @@ enum class OpenMode {
 // Called now and then with how many of `total` items are done.
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
+// A bookmark already kept at an address, and its folder's whole path.
+struct KeptAddress {
+  Bookmark bookmark;
+  QStringList path;
+};
+
 class BookmarkRepository {
  public:
   // Opens the data files in `folder` (empty: the current directory).
@@ -50,15 +59,28 @@ class BookmarkRepository {
   // Everything, read under the tables' locks so that no other writer lands
   // halfway through.
   Outcome<Snapshot> load();
-  // The same, but the bookmarks are handed to `take` one at a time, in the
-  // snapshot's order, instead of kept in it (its `bookmarks` stay empty): a
-  // reader that keeps its own form of them, or none, never holds both. The
-  // locks are let go before the first is handed over; `take` may move from
-  // the value.
-  Outcome<Snapshot> load(const std::function<void(Bookmark&)>& take);
+  // The same, but the bookmarks are handed over one at a time instead of
+  // kept in the snapshot (its `bookmarks` stay empty): a reader that keeps
+  // its own form of them, or none, never holds both. Once everything is read
+  // and the locks are let go, `foldersRead` gets the snapshot with its
+  // folders and stamp and the number of bookmarks to come; then `take` gets
+  // each bookmark in the snapshot's order, and may move from it. When it
+  // fails, nothing was handed over.
+  Outcome<Snapshot> load(const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+                         const std::function<void(Bookmark&)>& take);
+  // The first bookmark, in the snapshot's order, whose address is the same
+  // page as `address` (app/find/address_match.h), with its folder's path;
+  // nothing when there is none. Reads only the addresses unless one is.
+  Outcome<std::optional<KeptAddress>> keptAt(const QString& address);
   // True when a data file was committed since `stamp` (one header read per
   // file); true as well when that cannot be told.
   bool changedSince(const ChangeStamp& stamp) const;
+  // What changed since `stamp`, from the change log that every write here
+  // keeps: the folders and bookmarks touched since, read again by record
+  // number, or `everything` when that cannot be told (another program
+  // wrote, the log no longer reaches back, too much changed). Costs one
+  // header read per file when nothing did. See repository/snapshot_changes.h.
+  Outcome<SnapshotChanges> changesSince(const ChangeStamp& stamp);
 
   // A new folder under `folder.parent`, placed last; its id is returned.
   // The cut name in FOLDER is made unique ("Docs", "Docs 2"); a whole name

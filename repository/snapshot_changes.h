@@ -13,6 +13,12 @@
 
 namespace vellico::repository {
 
+// Applying them: drop the deleted ones, then put each listed folder and
+// bookmark (new or changed) under its parent at its `place`, in the order
+// listed: folders outer ones first, then by parent and place; bookmarks by
+// folder and place. What is not listed keeps its order among its siblings
+// (its place number may shift as listed ones come and go). The result is
+// what load() would give now.
 struct SnapshotChanges {
   // True: reload everything; the lists below are then empty.
   bool everything = false;
@@ -23,7 +29,8 @@ struct SnapshotChanges {
   // (place included).
   std::vector<Bookmark> bookmarks;
   std::vector<BookmarkId> deletedBookmarks;
-  // The stamp the snapshot has once these are applied.
+  // The stamp the snapshot has once these are applied (with `everything`,
+  // take the stamp of the snapshot loaded instead).
   ChangeStamp stamp;
 
   bool none() const {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 
 #include "data/table_declarations.h"
+#include "repository/change_log.h"
 #include "repository/whole_table.h"
 #include "runtime/error_codes.h"
 #include "runtime/error_state.h"
@@ -198,6 +200,7 @@ std::optional<WholeItem> readWholeItem(char kind, std::uint32_t link, int& error
 }
 
 int writeWholeItem(const WholeItem& item) {
+  noteTouched(item.kind, item.link);
   int error = 0;
   std::uint32_t oldPieces = 0;
   if (getRow(item.kind, item.link, 0, error)) oldPieces = pieceCount(whlNumber(kWhlLength));
@@ -242,6 +245,7 @@ int writeWholeItem(const WholeItem& item) {
 }
 
 int deleteWholeItem(char kind, std::uint32_t link) {
+  noteTouched(kind, link);
   int error = 0;
   if (!getRow(kind, link, 0, error)) return error;
   const std::uint32_t pieces = pieceCount(whlNumber(kWhlLength));
@@ -309,54 +313,87 @@ void WholeItemList::clear() {
 int readAllWholeItems(WholeItems& items, bool foldersOnly) {
   items.folders.clear();
   items.bookmarks.clear();
-  const store::ReadPass pass(wholeTable);
-  if (foldersOnly) {
-    setKeyFields(kWholeFolderKind, 0, 0);
-    store::SetKeyAtValue(whlKeyLink, whlKeyLink);
-  } else {
-    store::SetKey(whlKeyLink);
-  }
-  if (lastError() != 0) return lastError();
-  WholeItemList* list = nullptr;
-  char listKind = 0;
-  std::uint32_t length = 0;
-  for (;;) {
-    store::Next(wholeTable);
-    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+  // The pieces after a head, gathered in any order and joined at the end.
+  struct Rest {
+    char kind;
+    std::uint32_t link;
+    std::uint32_t piece;
+    std::uint32_t at;  // its text in `restTexts`
+  };
+  std::vector<Rest> rest;
+  std::string restTexts;
+  {
+    const store::ReadPass pass(wholeTable);
+    // All of them in file order, which needs no descent from key to record;
+    // the folders alone through the key, which reaches them directly.
+    if (foldersOnly) {
+      setKeyFields(kWholeFolderKind, 0, 0);
+      store::SetKeyAtValue(whlKeyLink, whlKeyLink);
+    } else {
+      store::SetFile(wholeTable);
+    }
     if (lastError() != 0) return lastError();
-    const char kind = wholeRecord[kWhlKind.offset];
-    if (foldersOnly && kind != kWholeFolderKind) break;
-    const std::uint32_t piece = whlNumber(kWhlPiece);
-    if (piece == 0) {
-      list = kind == kWholeFolderKind     ? &items.folders
-             : kind == kWholeBookmarkKind ? &items.bookmarks
-                                          : nullptr;
-      listKind = kind;
+    for (;;) {
+      store::Next(wholeTable);
+      if (lastError() == ErrorCode::kRecordNotAvailable) break;
+      if (lastError() != 0) return lastError();
+      const char kind = wholeRecord[kWhlKind.offset];
+      if (foldersOnly && kind != kWholeFolderKind) break;
+      WholeItemList* const list = kind == kWholeFolderKind     ? &items.folders
+                                  : kind == kWholeBookmarkKind ? &items.bookmarks
+                                                               : nullptr;
       if (list == nullptr) continue;
+      const std::uint32_t piece = whlNumber(kWhlPiece);
+      if (piece != 0) {
+        rest.push_back(
+            {kind, whlNumber(kWhlLink), piece, static_cast<std::uint32_t>(restTexts.size())});
+        restTexts += whlText().text();
+        continue;
+      }
       const WholeItem head = headInBuffer();
-      length = whlNumber(kWhlLength);
+      const std::uint32_t length = whlNumber(kWhlLength);
       const std::string_view text = textInBuffer(length);
       list->heads_.push_back({head.link, head.parent, head.place, head.root, head.flags, head.check,
                               head.added, head.changed,
                               static_cast<std::uint32_t>(list->texts_.size()),
-                              static_cast<std::uint32_t>(text.size())});
-      list->texts_ += text;
-    } else if (list != nullptr && listKind == kind && !list->heads_.empty() &&
-               list->heads_.back().link == whlNumber(kWhlLink) &&
-               list->heads_.back().textLength < length) {
-      WholeItemList::Head& head = list->heads_.back();
-      const std::string_view text = textInBuffer(length - head.textLength);
-      head.textLength += static_cast<std::uint32_t>(text.size());
+                              static_cast<std::uint32_t>(text.size()), length});
       list->texts_ += text;
     }
   }
-  // Numbers in the key may not sort as numbers do; finds need link order.
-  for (WholeItemList* sorted : {&items.folders, &items.bookmarks}) {
-    auto& heads = sorted->heads_;
-    if (!std::is_sorted(heads.begin(), heads.end(),
-                        [](const auto& a, const auto& b) { return a.link < b.link; }))
-      std::sort(heads.begin(), heads.end(),
-                [](const auto& a, const auto& b) { return a.link < b.link; });
+  // Numbers may not come in order; finds need link order.
+  const auto byLink = [](const WholeItemList::Head& a, const WholeItemList::Head& b) {
+    return a.link < b.link;
+  };
+  for (WholeItemList* list : {&items.folders, &items.bookmarks}) {
+    if (!std::is_sorted(list->heads_.begin(), list->heads_.end(), byLink))
+      std::sort(list->heads_.begin(), list->heads_.end(), byLink);
+  }
+  // A long text: its head's part, then pieces 1, 2, ... up to its length; a
+  // missing piece ends it early.
+  std::sort(rest.begin(), rest.end(), [](const Rest& a, const Rest& b) {
+    return std::tie(a.kind, a.link, a.piece) < std::tie(b.kind, b.link, b.piece);
+  });
+  for (std::size_t at = 0; at < rest.size();) {
+    WholeItemList& list = rest[at].kind == kWholeFolderKind ? items.folders : items.bookmarks;
+    const std::uint32_t link = rest[at].link;
+    auto head = std::lower_bound(list.heads_.begin(), list.heads_.end(),
+                                 WholeItemList::Head{.link = link}, byLink);
+    const bool found = head != list.heads_.end() && head->link == link;
+    std::string texts = found ? list.texts_.substr(head->textAt, head->textLength) : std::string();
+    for (std::uint32_t next = 1;
+         at < rest.size() &&
+         rest[at].kind == (&list == &items.folders ? kWholeFolderKind : kWholeBookmarkKind) &&
+         rest[at].link == link;
+         ++at) {
+      if (!found || rest[at].piece != next || texts.size() >= head->length) continue;
+      texts += std::string_view(restTexts).substr(
+          rest[at].at, std::min<std::size_t>(kWholeTextWidth, head->length - texts.size()));
+      ++next;
+    }
+    if (!found) continue;
+    head->textAt = static_cast<std::uint32_t>(list.texts_.size());
+    head->textLength = static_cast<std::uint32_t>(texts.size());
+    list.texts_ += texts;
   }
   runtime::errorState().clear();
   return 0;

@@ -75,6 +75,7 @@ class WholeItemList {
     double changed = 0;
     std::uint32_t textAt = 0;  // its parts in texts(), each ended by kWholePartEnd
     std::uint32_t textLength = 0;
+    std::uint32_t length = 0;  // of its texts in all pieces, as the head says
   };
 
   // The item linked to `link`, or null. Fastest when asked in link order.

@@ -37,6 +37,18 @@
 //
 // The row of kind "S", link 0, keeps in WHL:PLACE the next place to hand out,
 // so that a new or moved item comes after every other without a scan.
+//
+// Rows of kind "L" are the change log (repository/change_log.h): one entry
+// per commit of the repository, WHL:LINK being WHOLE's change count after
+// that commit, in one or more pieces. The head holds in WHL:PARENT and
+// WHL:PLACE the change counts of FOLDER and VELLIC before the commit, in
+// WHL:FLAGS 1 when the commit wrote FOLDER, 2 when it wrote VELLIC, 4 when
+// it touched too much to list, in WHL:ADDED when it was made, in
+// WHL:CHANGED the next place to hand out before it (as a number) and in
+// WHL:LENGTH the bytes of its list. The list, in WHL:TEXT of the head and
+// the pieces after it, is 5 bytes per folder or bookmark the commit touched:
+// "F" or "B", then the record number. Readers of items skip these rows; the
+// log keeps the last few hundred commits.
 #pragma once
 
 #include <array>
@@ -67,6 +79,7 @@ inline constexpr data::FieldSpan kWhlText{55, kWholeTextWidth};
 inline constexpr char kWholeFolderKind = 'F';
 inline constexpr char kWholeBookmarkKind = 'B';
 inline constexpr char kWholeSequenceKind = 'S';
+inline constexpr char kWholeLogKind = 'L';
 
 inline constexpr std::uint8_t kWholeNameInRecord = 1;
 inline constexpr std::uint8_t kWholeNotesInRecord = 2;

@@ -31,14 +31,20 @@ std::string_view trimTrailingBlanks(std::string_view text) {
   // mostly padding, and every read of them ends here.
   constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
   std::size_t end = text.size();
-  // Thirty-two at a time first: four words compared at once.
-  while (end >= 32) {
-    std::uint64_t words[4];
-    std::memcpy(words, text.data() + end - 32, sizeof words);
-    if (((words[0] ^ kEightBlanks) | (words[1] ^ kEightBlanks) | (words[2] ^ kEightBlanks) |
-         (words[3] ^ kEightBlanks)) != 0)
-      break;
-    end -= 32;
+  // Sixty-four at a time first, in four 16-byte vectors: every load trims
+  // every bookmark's 6,500 bytes of fields.
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  constexpr Bytes16 kBlanks16 = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (end >= 64) {
+    Bytes16 parts[4];
+    std::memcpy(parts, text.data() + end - 64, sizeof parts);
+    const Bytes16 differs = (parts[0] ^ kBlanks16) | (parts[1] ^ kBlanks16) |
+                            (parts[2] ^ kBlanks16) | (parts[3] ^ kBlanks16);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &differs, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+    end -= 64;
   }
   while (end >= 8) {
     std::uint64_t word;

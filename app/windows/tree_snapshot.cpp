@@ -64,71 +64,75 @@ std::string_view treeLineText(std::string_view stored) {
 }
 
 repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository) {
-  folders_.clear();
-  bookmarks_.clear();
-  top_.clear();
-  titles_.clear();
-  details_.clear();
-  findIndex_.clear();
-  stamp_ = {};
-  extras_.clear();
-  repository::Outcome<repository::Snapshot> loaded = repository.load();
-  if (!loaded.ok()) return loaded.result;
-  repository::Snapshot& snapshot = *loaded.value;
-  stamp_ = snapshot.stamp;
-
-  // Folders come parents first: each one's parent is numbered already.
+  const auto clear = [this] {
+    folders_.clear();
+    bookmarks_.clear();
+    top_.clear();
+    titles_.clear();
+    details_.clear();
+    findIndex_.clear();
+    stamp_ = {};
+    extras_.clear();
+  };
+  clear();
+  // The folders first, then each bookmark turned into the kept form as it
+  // comes: the repository's values of all of them are never held at once.
   std::unordered_map<repository::FolderId, std::uint32_t> numberOf;
-  numberOf.reserve(snapshot.folders.size());
-  const auto none = static_cast<std::uint32_t>(snapshot.folders.size() + 1);
   std::vector<std::string> findPaths;  // each folder's names, for finding
-  folders_.reserve(snapshot.folders.size() + 1);
-  findPaths.reserve(snapshot.folders.size() + 1);
-  for (const repository::Folder& read : snapshot.folders) {
-    Folder folder;
-    folder.id = read.id;
-    folder.name = fieldTextOf(read.shownName());
-    const auto parent = numberOf.find(read.parent);
-    std::string findPath;
-    if (read.parent != repository::kNoFolder && parent != numberOf.end()) {
-      const Folder& above = folders_[parent->second];
-      folder.parent = parent->second;
-      folder.depth = above.depth + 1;
-      folder.path =
-          above.path + platform::encodeFieldText(QStringLiteral(" \u203A ")) + folder.name;
-      findPath = findPaths[parent->second] + kNameSeparator + folder.name;
-    } else {
-      folder.parent = none;
-      folder.path = folder.name;
-      findPath = folder.name;
+  std::uint32_t unfiled = 0;
+  const auto foldersRead = [&](const repository::Snapshot& snapshot, std::size_t count) {
+    stamp_ = snapshot.stamp;
+    // Folders come parents first: each one's parent is numbered already.
+    numberOf.reserve(snapshot.folders.size());
+    const auto none = static_cast<std::uint32_t>(snapshot.folders.size() + 1);
+    folders_.reserve(snapshot.folders.size() + 1);
+    findPaths.reserve(snapshot.folders.size() + 1);
+    for (const repository::Folder& read : snapshot.folders) {
+      Folder folder;
+      folder.id = read.id;
+      folder.name = fieldTextOf(read.shownName());
+      const auto parent = numberOf.find(read.parent);
+      std::string findPath;
+      if (read.parent != repository::kNoFolder && parent != numberOf.end()) {
+        const Folder& above = folders_[parent->second];
+        folder.parent = parent->second;
+        folder.depth = above.depth + 1;
+        folder.path =
+            above.path + platform::encodeFieldText(QStringLiteral(" \u203A ")) + folder.name;
+        findPath = findPaths[parent->second] + kNameSeparator + folder.name;
+      } else {
+        folder.parent = none;
+        folder.path = folder.name;
+        findPath = folder.name;
+      }
+      numberOf.emplace(read.id, static_cast<std::uint32_t>(folders_.size()));
+      folders_.push_back(std::move(folder));
+      findPaths.push_back(std::move(findPath));
     }
-    numberOf.emplace(read.id, static_cast<std::uint32_t>(folders_.size()));
-    folders_.push_back(std::move(folder));
-    findPaths.push_back(std::move(findPath));
-  }
-  const auto unfiled = static_cast<std::uint32_t>(folders_.size());
-  Folder unfiledFolder;
-  unfiledFolder.name = repository::kUnfiledCaption;
-  unfiledFolder.path = unfiledFolder.name;
-  unfiledFolder.parent = none;
-  folders_.push_back(std::move(unfiledFolder));
-  findPaths.emplace_back(repository::kUnfiledCaption);
-  for (Folder& folder : folders_) {
-    if (folder.parent == none) folder.parent = static_cast<std::uint32_t>(folders_.size());
-  }
-  for (std::uint32_t f = 0; f < folders_.size(); ++f) {
-    if (folders_[f].parent < folders_.size()) {
-      folders_[folders_[f].parent].folders.push_back(f);
-    } else {
-      top_.push_back(f);
+    unfiled = static_cast<std::uint32_t>(folders_.size());
+    Folder unfiledFolder;
+    unfiledFolder.name = repository::kUnfiledCaption;
+    unfiledFolder.path = unfiledFolder.name;
+    unfiledFolder.parent = none;
+    folders_.push_back(std::move(unfiledFolder));
+    findPaths.emplace_back(repository::kUnfiledCaption);
+    for (Folder& folder : folders_) {
+      if (folder.parent == none) folder.parent = static_cast<std::uint32_t>(folders_.size());
     }
-  }
+    for (std::uint32_t f = 0; f < folders_.size(); ++f) {
+      if (folders_[f].parent < folders_.size()) {
+        folders_[folders_[f].parent].folders.push_back(f);
+      } else {
+        top_.push_back(f);
+      }
+    }
+    bookmarks_.reserve(count);
+    findIndex_.reserve(count);
+  };
 
   // The snapshot lists bookmarks by folder and place already: each folder's
   // lie side by side.
-  bookmarks_.reserve(snapshot.bookmarks.size());
-  findIndex_.reserve(snapshot.bookmarks.size());
-  for (repository::Bookmark& read : snapshot.bookmarks) {
+  const auto take = [&](repository::Bookmark& read) {
     const auto found = numberOf.find(read.folder);
     const std::uint32_t folder =
         read.folder != repository::kNoFolder && found != numberOf.end() ? found->second : unfiled;
@@ -156,9 +160,11 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
     details_.append(notes);
     folders_[folder].bookmarks.push_back(static_cast<std::uint32_t>(bookmarks_.size()));
     bookmarks_.push_back(bookmark);
-    // What is kept here is not kept twice: each bookmark's values go back as
-    // the next one is turned.
-    read = repository::Bookmark{};
+  };
+  const repository::Outcome<repository::Snapshot> loaded = repository.load(foldersRead, take);
+  if (!loaded.ok()) {
+    clear();
+    return loaded.result;
   }
   orderFolders();
   order(byTitle_);

@@ -1,5 +1,6 @@
 #include "store/page/btree.h"
 
+#include <array>
 #include <utility>
 
 #include "store/internal_error.h"
@@ -110,13 +111,60 @@ RecordNode* BTree::findAfter(const RecordNode& record) {
 
 RecordNode* BTree::findAtOrAfter(std::span<const std::uint8_t> key, CachedPage** leaf) {
   if (leaf != nullptr) *leaf = nullptr;
+  // One descent that remembers the entry it took at each level. Reading in
+  // order crosses into the next leaf every few records; that leaf is found
+  // from the nearest page above with an entry after the one taken, instead
+  // of by two more searches from the root. The pages on the path stay
+  // resident meanwhile: a fetch drops none of the last 18 used.
+  struct Step {
+    CachedPage* page;
+    RecordNode* entry;
+  };
+  std::array<Step, 32> path;
+  std::size_t depth = 0;
+  CachedPage* page = fetchRoot();
+  while (page != nullptr && page->level > 0) {
+    RecordNode* entry = entryFor(*page, key);
+    if (entry == nullptr) return nullptr;
+    if (depth == path.size()) return findAtOrAfterBySearch(key, leaf);  // never so deep
+    path[depth++] = {page, entry};
+    page = fetchChild(*page, *entry);
+  }
+  if (page == nullptr) return nullptr;
+  // Most often the record is in this leaf: the key itself, or after its floor.
+  RecordNode* floor = page->records.floor(key);
+  RecordNode* found = floor == nullptr                      ? page->records.first()
+                      : compareKeys(floor->key(), key) == 0 ? floor
+                                                            : page->records.next(floor);
+  if (found != nullptr) {
+    if (leaf != nullptr) *leaf = page;
+    return found;
+  }
+  while (depth > 0) {
+    const Step step = path[--depth];
+    const RecordNode* next = RecordTree::successor(step.entry, file_.nilNode());
+    if (next == nullptr) continue;
+    CachedPage* child = fetchChild(*step.page, *next);
+    while (child->level > 0 && !child->records.empty()) {
+      child = fetchChild(*child, *child->records.first());
+    }
+    RecordNode* first = child->records.first();
+    // Empty pages are freed at once; should one be met, the general search
+    // steps over it.
+    if (first == nullptr || child->level > 0) return findAtOrAfterBySearch(key, leaf);
+    if (leaf != nullptr) *leaf = child;
+    return first;
+  }
+  return nullptr;
+}
+
+RecordNode* BTree::findAtOrAfterBySearch(std::span<const std::uint8_t> key, CachedPage** leaf) {
   CachedPage* page = nullptr;
   if (RecordNode* exact = find(key, &page)) {
     if (leaf != nullptr) *leaf = page;
     return exact;
   }
   if (page == nullptr) return nullptr;
-  // Most often the next record is in the same leaf, after the floor.
   RecordNode* floor = page->records.floor(key);
   RecordNode* next = floor != nullptr ? page->records.next(floor) : page->records.first();
   if (next != nullptr) {

@@ -44,8 +44,8 @@ class BTree {
   // The record after `record` (a live record or a key copy) in key order.
   RecordNode* findAfter(const RecordNode& record);
   // The record with the smallest key at or after `key`; nullptr if none.
-  // `leaf`, when given, receives its leaf when the search ended there, or
-  // nullptr when the record lies further on.
+  // `leaf`, when given, receives the record's leaf, or nullptr when the
+  // search could not tell it.
   RecordNode* findAtOrAfter(std::span<const std::uint8_t> key, CachedPage** leaf = nullptr);
   // Inserts into the leaves and takes ownership; sets the file's changed flag.
   void insert(RecordPtr record);
@@ -71,6 +71,9 @@ class BTree {
   CachedPage* descend(std::span<const std::uint8_t> key, std::uint8_t level);
   void removeFromPage(CachedPage& page, RecordNode* node);
   RecordNode* searchAfter(CachedPage* page, std::span<const std::uint8_t> key);
+  // findAtOrAfter by searches from the root alone, for what the one
+  // descent cannot take (an empty page on the way).
+  RecordNode* findAtOrAfterBySearch(std::span<const std::uint8_t> key, CachedPage** leaf);
   // The child that `entry` of the index page `parent` names; one that is
   // not one level below its parent, or whose keys lie outside the entry's
   // range, is the file's damage.

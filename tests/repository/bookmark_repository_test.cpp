@@ -411,5 +411,90 @@ TEST_F(RepositoryTest, KeepsLongNotesAndTrailingBlanksWhole) {
   EXPECT_EQ(loaded.bookmarks[0].title, "  spaced title  ");
 }
 
+// Texts longer than one row lie in several; rewritten longer, the added rows
+// come after other bookmarks' rows in the file. Every length reads back whole.
+TEST_F(RepositoryTest, TextsThatGrowAndShrinkAcrossRowsReadBackWhole) {
+  const BookmarkId first = add(kNoFolder, "a", "https://first.example/");
+  const BookmarkId second = add(kNoFolder, "b", "https://second.example/");
+  const int lengths[] = {1000, 30, 2000, 250, 1};
+  for (const int length : lengths) {
+    SCOPED_TRACE(length);
+    for (const BookmarkId id : {first, second}) {
+      Bookmark bookmark;
+      bookmark.id = id;
+      bookmark.address = id == first ? "https://first.example/" : "https://second.example/";
+      bookmark.title = QString(length, id == first ? QChar(0x0416) : QChar(0x4E2D));
+      bookmark.notes = QString(length, QChar(id == first ? 'n' : 'm')) + u8("ж");
+      ASSERT_TRUE(repository_->updateBookmark(bookmark).ok());
+    }
+    const Snapshot loaded = snapshot();
+    ASSERT_EQ(loaded.bookmarks.size(), 2u);
+    for (const Bookmark& bookmark : loaded.bookmarks) {
+      const bool isFirst = bookmark.id == first;
+      EXPECT_EQ(bookmark.title, QString(length, isFirst ? QChar(0x0416) : QChar(0x4E2D)));
+      EXPECT_EQ(bookmark.notes, QString(length, QChar(isFirst ? 'n' : 'm')) + u8("ж"));
+      EXPECT_FALSE(bookmark.onlyStoredFields);
+    }
+  }
+}
+
+// Handed over one at a time, the bookmarks come in the snapshot's order,
+// after the folders, and the snapshot itself keeps none of them.
+TEST_F(RepositoryTest, HandsTheBookmarksOverInTheSnapshotsOrder) {
+  const FolderId paris = folderAt({"Travel", "Europe", "Paris"});
+  const FolderId docs = folderAt({"Docs"});
+  add(paris, "Louvre", "https://louvre.example/");
+  add(kNoFolder, "Loose", "https://loose.example/");
+  add(docs, "Qt", "https://qt.example/");
+  add(paris, "Orsay", "https://orsay.example/");
+  const Snapshot whole = snapshot();
+
+  std::vector<QString> events;
+  const Outcome<Snapshot> handed = repository_->load(
+      [&](const Snapshot& folders, std::size_t count) {
+        events.push_back(
+            QStringLiteral("folders %1, bookmarks %2").arg(folders.folders.size()).arg(count));
+      },
+      [&](Bookmark& bookmark) { events.push_back(bookmark.title); });
+  ASSERT_TRUE(handed.ok());
+  EXPECT_TRUE(handed.value->bookmarks.empty());
+  EXPECT_EQ(linesOf(*handed.value), (Lines{"folder Travel", "folder Travel / Europe",
+                                           "folder Travel / Europe / Paris", "folder Docs"}));
+  Lines expected{"folders 4, bookmarks 4"};
+  for (const Bookmark& bookmark : whole.bookmarks) expected.push_back(bookmark.title);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(expected, (Lines{"folders 4, bookmarks 4", "Louvre", "Orsay", "Qt", "Loose"}));
+}
+
+// The address kept already is the first in the snapshot's order, not in the
+// file's; the same page is found however its scheme and host are written.
+TEST_F(RepositoryTest, FindsTheFirstBookmarkKeptAtAnAddress) {
+  const FolderId first = folderAt({"First", "Inner"});
+  const FolderId second = folderAt({"Second"});
+  add(second, "Later in the tree", "https://kept.example/page");
+  add(first, "Earlier in the tree", "https://kept.example/page/");
+  add(kNoFolder, "Other", "https://other.example/");
+  const struct {
+    const char* address;
+    const char* title;  // empty: none kept
+  } cases[] = {
+      {"HTTPS://KEPT.example/page", "Earlier in the tree"},
+      {"https://other.example", "Other"},
+      {"https://kept.example/Page", ""},
+      {"https://nowhere.example/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const Outcome<std::optional<KeptAddress>> kept = repository_->keptAt(c.address);
+    ASSERT_TRUE(kept.ok()) << kept.result.message.toStdString();
+    ASSERT_EQ(kept.value->has_value(), *c.title != 0);
+    if (!*c.title) continue;
+    EXPECT_EQ((*kept.value)->bookmark.title, c.title);
+    const QStringList path =
+        (*kept.value)->bookmark.folder == first ? QStringList{"First", "Inner"} : QStringList{};
+    EXPECT_EQ((*kept.value)->path, path);
+  }
+}
+
 }  // namespace
 }  // namespace vellico::repository::testing

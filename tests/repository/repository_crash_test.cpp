@@ -2,7 +2,8 @@
 // transaction over the three data files, with the power-loss fates of the
 // store's crash tests, and failed at each of them: the whole-text table and
 // the two specified tables always come back together, all of the import or
-// none of it, and a failed write leaves everything as it was.
+// none of it, and a failed write leaves everything as it was. The change
+// log comes and goes with them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,6 +57,7 @@ class RepositoryCrashTest : public ::testing::Test {
       kept.address = "https://kept.example/";
       ASSERT_TRUE(repository->addBookmark(kept, {"Travel"}).ok());
       before_ = loadedLines(*repository);
+      beforeStamp_ = repository->load().value->stamp;
     }
     forgetTables();
     for (const std::string& path : setup.paths()) images_[path] = setup.content(path);
@@ -119,13 +121,33 @@ class RepositoryCrashTest : public ::testing::Test {
       EXPECT_TRUE(lines == before_ || lines == after_)
           << (lines.empty() ? std::string("(nothing)") : lines.back().toStdString());
       ++(lines == after_ ? seenAfter_ : seenBefore_);
+      expectLogAgrees(*repository, lines == after_);
     }
     forgetTables();
+  }
+
+  // The change log came or went with the tables: from the stamp before,
+  // nothing, or exactly what the import wrote.
+  void expectLogAgrees(BookmarkRepository& repository, bool imported) {
+    const Outcome<SnapshotChanges> changes = repository.changesSince(beforeStamp_);
+    ASSERT_TRUE(changes.ok()) << changes.result.message.toStdString();
+    if (!imported) {
+      EXPECT_TRUE(changes.value->none());
+      return;
+    }
+    EXPECT_FALSE(changes.value->everything);
+    ASSERT_EQ(changes.value->folders.size(), 1u);
+    EXPECT_EQ(changes.value->folders[0].name, nestedBatch().folders[1].name);
+    ASSERT_EQ(changes.value->bookmarks.size(), nestedBatch().bookmarks.size());
+    for (const Bookmark& bookmark : changes.value->bookmarks)
+      EXPECT_TRUE(bookmark.title.startsWith(QString::fromUtf8("Заголовок номер")))
+          << bookmark.title.toStdString();
   }
 
   std::map<std::string, Bytes> images_;
   std::vector<QString> before_;
   std::vector<QString> after_;
+  ChangeStamp beforeStamp_;
   std::uint64_t total_ = 0;
   int seenBefore_ = 0;
   int seenAfter_ = 0;
@@ -154,6 +176,7 @@ TEST_F(RepositoryCrashTest, AFailedWriteLeavesEverythingAsItWas) {
       ASSERT_TRUE(repository);
       const std::vector<QString> lines = loadedLines(*repository);
       EXPECT_EQ(lines, done ? after_ : before_) << (done ? "reported done" : "reported failed");
+      expectLogAgrees(*repository, done);
     }
     forgetTables();
     if (::testing::Test::HasFailure()) return;

@@ -99,11 +99,11 @@ TEST(FixedTextTest, ValueTypesCompareAsTexts) {
   EXPECT_EQ(trimTrailingBlanks("   "), "");
 }
 
-// Padding is dropped 32 and eight blanks at a time, then one by one: every
+// Padding is dropped 64 and eight blanks at a time, then one by one: every
 // length around those steps, with the last text character at each place.
 TEST(FixedText, TrimmingFindsTheLastCharacterWhateverThePaddingsLength) {
   for (std::size_t text = 0; text <= 40; ++text) {
-    for (std::size_t padding = 0; padding <= 70; ++padding) {
+    for (std::size_t padding = 0; padding <= 140; ++padding) {
       const std::string field = std::string(text, 'x') + std::string(padding, ' ');
       EXPECT_EQ(trimTrailingBlanks(field).size(), text) << text << " + " << padding;
     }

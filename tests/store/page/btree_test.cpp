@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "store/page/cached_page.h"
+#include "tests/store/file/internal_error_probe.h"
 #include "tests/store/page/memory_page_source.h"
 #include "tests/store/page/tree_checks.h"
-#include "tests/store/file/internal_error_probe.h"
 
 namespace vellico::store {
 namespace {
@@ -244,6 +244,44 @@ TEST(BTree, ReadingForwardSearchesFromTheRootOnlyAtTheEndOfALeaf) {
   // Per leaf: the root and the leaf, the failed look into the leaf just
   // read and the next one; nothing per record.
   EXPECT_LE(file.fetches - before, static_cast<int>(4 * leaves + 4));
+}
+
+// Reading in order by "at or after just past the last key" (as a sequence
+// does when it leaves its leaf): every record once, each in the leaf the
+// search reports, and a crossing into the next leaf costs the fetches of
+// the climb, not more searches from the root.
+TEST(BTree, AtOrAfterReachesTheNextLeafFromThePathItCameDown) {
+  MemoryPageSource file(MemoryPageSource::kFewestKept);
+  BTree tree(file);
+  constexpr int kRecords = 4000;
+  for (int i = 0; i < kRecords; ++i) tree.insert(recordOf(keyOf(i), std::string(196, 'd')));
+  file.commit();
+  const int height = treeHeight(file);
+  ASSERT_GE(height, 2);  // the climb must pass more than one level somewhere
+  const int before = file.fetches;
+  int records = 0;
+  int leaves = 0;
+  const CachedPage* lastLeaf = nullptr;
+  std::string key;
+  for (;;) {
+    CachedPage* leaf = nullptr;
+    RecordNode* found = tree.findAtOrAfter(bytesOf(key + '\0'), &leaf);
+    if (found == nullptr) break;
+    if (leaf != nullptr) {
+      ASSERT_EQ(leaf->level, 0);
+      ASSERT_EQ(leaf->records.find(found->key()), found);
+    }
+    const std::string next = textOf(found->key());
+    ASSERT_EQ(next, keyOf(records));
+    if (leaf != lastLeaf) ++leaves;
+    lastLeaf = leaf;
+    key = next;
+    ++records;
+  }
+  EXPECT_EQ(records, kRecords);
+  // One descent per record (the root and `height` pages below it), and per
+  // leaf the next leaf and the index pages climbed down to it.
+  EXPECT_LE(file.fetches - before, (height + 1) * (records + 1) + height * leaves);
 }
 
 TEST(BTree, AChildNotOneLevelBelowItsParentIsPageDamage) {

@@ -1,0 +1,263 @@
+#include "repository/change_log.h"
+
+#include <chrono>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+#include "repository/whole_table.h"
+#include "runtime/byte_order.h"
+#include "runtime/error_codes.h"
+#include "runtime/error_state.h"
+#include "store/operations.h"
+#include "store/read_pass.h"
+
+namespace vellico::repository {
+namespace {
+
+using runtime::lastError;
+
+// An entry's list: the kind and the record number (little-endian) of each
+// item, 40 to a row.
+constexpr std::size_t kItemBytes = 5;
+
+struct Record {
+  bool active = false;
+  std::uint32_t placesBefore = 0;
+  std::vector<TouchedItem> items;
+  std::unordered_set<std::uint64_t> seen;
+};
+
+Record& record() {
+  static Record current;
+  return current;
+}
+
+std::uint64_t keyOf(const TouchedItem& item) {
+  return (std::uint64_t{static_cast<std::uint8_t>(item.kind)} << 32) | item.link;
+}
+
+void setRowKey(std::uint32_t link, std::uint32_t piece) {
+  wholeRecord.fill(' ');
+  wholeRecord[kWhlKind.offset] = kWholeLogKind;
+  setWhlNumber(kWhlLink, link);
+  setWhlNumber(kWhlPiece, piece);
+  setWhlNumber(kWhlParent, 0);
+  setWhlNumber(kWhlPlace, 0);
+  setWhlByte(kWhlRoot, 0);
+  setWhlByte(kWhlFlags, 0);
+  setWhlDate(kWhlAdded, 0);
+  setWhlDate(kWhlChanged, 0);
+  setWhlNumber(kWhlLength, 0);
+}
+
+bool isLogRow() {
+  return wholeRecord[kWhlKind.offset] == kWholeLogKind;
+}
+
+// The keys (link, piece) of the log's rows from `link` on while `wanted`
+// says so, read through the key.
+template <typename Wanted>
+int rowsFrom(std::uint32_t link, Wanted wanted,
+             std::vector<std::pair<std::uint32_t, std::uint32_t>>& rows) {
+  setRowKey(link, 0);
+  store::SetKeyAtValue(whlKeyLink, whlKeyLink);
+  if (lastError() != 0) return lastError();
+  for (;;) {
+    store::Next(wholeTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0) return lastError();
+    if (!isLogRow()) break;
+    const std::uint32_t at = whlNumber(kWhlLink);
+    if (!wanted(at)) break;
+    rows.emplace_back(at, whlNumber(kWhlPiece));
+  }
+  runtime::errorState().clear();
+  return 0;
+}
+
+int deleteRows(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& rows) {
+  for (const auto& [link, piece] : rows) {
+    setRowKey(link, piece);
+    store::GetByKey(wholeTable, whlKeyLink);
+    if (lastError() == 0) store::Delete(wholeTable);
+    if (lastError() != 0) return lastError();
+  }
+  return 0;
+}
+
+double nowMilliseconds() {
+  using namespace std::chrono;
+  return static_cast<double>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+int beginChangeRecord() {
+  Record& current = record();
+  current.items.clear();
+  current.seen.clear();
+  current.active = true;
+  current.placesBefore = 0;
+  wholeRecord.fill(' ');
+  wholeRecord[kWhlKind.offset] = kWholeSequenceKind;
+  setWhlNumber(kWhlLink, 0);
+  setWhlNumber(kWhlPiece, 0);
+  store::GetByKey(wholeTable, whlKeyLink);
+  const int error = lastError();
+  if (error == ErrorCode::kRecordNotFound || error == ErrorCode::kRecordNotAvailable) {
+    runtime::errorState().clear();
+    return 0;
+  }
+  if (error == 0) current.placesBefore = whlNumber(kWhlPlace);
+  return error;
+}
+
+void endChangeRecord() {
+  Record& current = record();
+  current.items.clear();
+  current.seen.clear();
+  current.active = false;
+}
+
+void noteTouched(char kind, std::uint32_t link) {
+  Record& current = record();
+  if (!current.active) return;
+  const TouchedItem item{kind, link};
+  // Past the bound the entry says "everything": no need to keep more.
+  if (current.items.size() > kMostLoggedItems) return;
+  if (current.seen.insert(keyOf(item)).second) current.items.push_back(item);
+}
+
+bool changeRecordEmpty() {
+  return record().items.empty();
+}
+
+std::uint64_t countAfterCommit(std::uint64_t before) {
+  // A file that never had a root gets one with count 1, which its first
+  // commit raises.
+  return before == 0 ? 2 : before + 1;
+}
+
+int writeChangeEntry(const ChangeStamp& before, bool folderCommitted, bool bookmarksCommitted) {
+  const std::vector<TouchedItem>& items = record().items;
+  const auto key = static_cast<std::uint32_t>(countAfterCommit(before.counts.at(2)));
+
+  // Rows at or past this key are from a file whose count went back (made
+  // again): they can never chain and would stand in the way.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> stale;
+  int error = rowsFrom(
+      key, [](std::uint32_t) { return true; }, stale);
+  const std::uint32_t oldest = key > kLoggedCommits ? key - kLoggedCommits : 0;
+  if (error == 0 && oldest > 0)
+    error = rowsFrom(
+        0, [oldest](std::uint32_t link) { return link <= oldest; }, stale);
+  if (error == 0) error = deleteRows(stale);
+  if (error != 0) return error;
+
+  std::uint8_t flags = 0;
+  if (folderCommitted) flags |= kLoggedFolderCommitted;
+  if (bookmarksCommitted) flags |= kLoggedBookmarksCommitted;
+  std::string list;
+  if (items.size() > kMostLoggedItems) {
+    flags |= kLoggedEverything;
+  } else {
+    list.reserve(items.size() * kItemBytes);
+    for (const TouchedItem& item : items) {
+      list += item.kind;
+      std::uint8_t number[4];
+      runtime::storeLittle32(number, item.link);
+      list.append(reinterpret_cast<const char*>(number), sizeof number);
+    }
+  }
+  constexpr std::size_t kPerRow = kWholeTextWidth / kItemBytes * kItemBytes;
+  const std::size_t rows = list.empty() ? 1 : (list.size() + kPerRow - 1) / kPerRow;
+  for (std::size_t piece = 0; piece < rows; ++piece) {
+    setRowKey(key, static_cast<std::uint32_t>(piece));
+    if (piece == 0) {
+      setWhlNumber(kWhlParent, static_cast<std::uint32_t>(before.counts.at(0)));
+      setWhlNumber(kWhlPlace, static_cast<std::uint32_t>(before.counts.at(1)));
+      setWhlByte(kWhlFlags, flags);
+      setWhlDate(kWhlAdded, nowMilliseconds());
+      setWhlDate(kWhlChanged, record().placesBefore);
+      setWhlNumber(kWhlLength, static_cast<std::uint32_t>(list.size()));
+    }
+    const std::size_t from = piece * kPerRow;
+    if (from < list.size())
+      std::memcpy(wholeRecord.data() + kWhlText.offset, list.data() + from,
+                  std::min(kPerRow, list.size() - from));
+    store::Add(wholeTable);
+    if ((error = lastError()) != 0) return error;
+  }
+  return 0;
+}
+
+int readChangeEntries(std::uint32_t from, std::uint32_t to, std::vector<ChangeEntry>& entries) {
+  const store::ReadPass pass(wholeTable);
+  setRowKey(from + 1, 0);
+  store::SetKeyAtValue(whlKeyLink, whlKeyLink);
+  if (lastError() != 0) return lastError();
+  std::string list;
+  std::uint32_t length = 0;
+  const auto finish = [&] {
+    if (entries.empty()) return;
+    std::vector<TouchedItem>& touched = entries.back().touched;
+    for (std::size_t at = 0; at + kItemBytes <= list.size(); at += kItemBytes)
+      touched.push_back(
+          {list[at],
+           runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(list.data()) + at + 1)});
+    list.clear();
+  };
+  for (;;) {
+    store::Next(wholeTable);
+    if (lastError() == ErrorCode::kRecordNotAvailable) break;
+    if (lastError() != 0) return lastError();
+    if (!isLogRow() || whlNumber(kWhlLink) > to) break;
+    const std::uint32_t piece = whlNumber(kWhlPiece);
+    const std::string_view text = whlText().text();
+    if (piece == 0) {
+      finish();
+      ChangeEntry entry;
+      entry.wholeAfter = whlNumber(kWhlLink);
+      entry.folderBefore = whlNumber(kWhlParent);
+      entry.bookmarksBefore = whlNumber(kWhlPlace);
+      entry.flags = whlByte(kWhlFlags);
+      entry.placesBefore = static_cast<std::uint32_t>(whlDate(kWhlChanged));
+      entries.push_back(std::move(entry));
+      length = whlNumber(kWhlLength);
+      list.assign(text.substr(0, std::min<std::size_t>(length, text.size())));
+    } else if (!entries.empty() && entries.back().wholeAfter == whlNumber(kWhlLink)) {
+      list += text.substr(0, std::min<std::size_t>(length - list.size(), text.size()));
+    }
+  }
+  finish();
+  runtime::errorState().clear();
+  return 0;
+}
+
+std::optional<TouchedSince> touchedBetween(const std::vector<ChangeEntry>& entries,
+                                           const ChangeStamp& from, const ChangeStamp& to) {
+  if (from.counts.size() != 3 || to.counts.size() != 3) return std::nullopt;
+  std::uint64_t folder = from.counts[0];
+  std::uint64_t bookmarks = from.counts[1];
+  std::uint64_t whole = from.counts[2];
+  TouchedSince touched;
+  if (!entries.empty()) touched.placesBefore = entries.front().placesBefore;
+  std::unordered_set<std::uint64_t> seen;
+  for (const ChangeEntry& entry : entries) {
+    if (entry.wholeAfter != countAfterCommit(whole) || entry.folderBefore != folder ||
+        entry.bookmarksBefore != bookmarks || (entry.flags & kLoggedEverything) != 0)
+      return std::nullopt;
+    whole = entry.wholeAfter;
+    if (entry.flags & kLoggedFolderCommitted) folder = countAfterCommit(folder);
+    if (entry.flags & kLoggedBookmarksCommitted) bookmarks = countAfterCommit(bookmarks);
+    for (const TouchedItem& item : entry.touched)
+      if (seen.insert(keyOf(item)).second) touched.items.push_back(item);
+  }
+  if (folder != to.counts[0] || bookmarks != to.counts[1] || whole != to.counts[2])
+    return std::nullopt;
+  return touched;
+}
+
+}  // namespace vellico::repository
