@@ -908,6 +908,44 @@ Outcome<Snapshot> BookmarkRepository::load(
   return outcome;
 }
 
+Outcome<std::optional<KeptAddress>> BookmarkRepository::keptAt(const QString& address) {
+  Outcome<std::optional<KeptAddress>> outcome;
+  const std::string wanted = app::comparableAddress(address);
+  // Only the addresses first: most addresses being added are new.
+  std::unordered_set<BookmarkId> same;
+  {
+    const store::ReadPass pass(data::bookmarkTable);
+    store::SetFile(data::bookmarkTable);
+    for (;;) {
+      store::Next(data::bookmarkTable);
+      if (lastError() == ErrorCode::kRecordNotAvailable) break;
+      if (lastError() != 0) {
+        outcome.result =
+            storeFailure(QStringLiteral("Cannot read the bookmarks"), tables_->files[1]);
+        return outcome;
+      }
+      if (app::comparableStoredAddress(data::velAddress().trimmed()) == wanted)
+        same.insert(static_cast<BookmarkId>(store::Pointer(data::bookmarkTable)));
+    }
+    runtime::errorState().clear();
+  }
+  outcome.value.emplace();
+  if (same.empty()) return outcome;
+  // Which of them comes first needs the order of everything.
+  Outcome<Snapshot> loaded = load();
+  if (!loaded.ok()) {
+    outcome.result = loaded.result;
+    outcome.value.reset();
+    return outcome;
+  }
+  for (Bookmark& bookmark : loaded.value->bookmarks) {
+    if (!same.contains(bookmark.id) || app::comparableAddress(bookmark.address) != wanted) continue;
+    outcome.value->emplace(KeptAddress{bookmark, loaded.value->path(bookmark.folder)});
+    break;
+  }
+  return outcome;
+}
+
 // ---------------------------------------------------------------- writing
 
 namespace {

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "repository/bookmark_values.h"
 #include "repository/snapshot_changes.h"
@@ -41,6 +42,12 @@ enum class OpenMode {
 // Called now and then with how many of `total` items are done.
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
+// A bookmark already kept at an address, and its folder's whole path.
+struct KeptAddress {
+  Bookmark bookmark;
+  QStringList path;
+};
+
 class BookmarkRepository {
  public:
   // Opens the data files in `folder` (empty: the current directory).
@@ -57,9 +64,14 @@ class BookmarkRepository {
   // its own form of them, or none, never holds both. Once everything is read
   // and the locks are let go, `foldersRead` gets the snapshot with its
   // folders and stamp and the number of bookmarks to come; then `take` gets
-  // each bookmark in the snapshot's order, and may move from it.
+  // each bookmark in the snapshot's order, and may move from it. When it
+  // fails, nothing was handed over.
   Outcome<Snapshot> load(const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
                          const std::function<void(Bookmark&)>& take);
+  // The first bookmark, in the snapshot's order, whose address is the same
+  // page as `address` (app/find/address_match.h), with its folder's path;
+  // nothing when there is none. Reads only the addresses unless one is.
+  Outcome<std::optional<KeptAddress>> keptAt(const QString& address);
   // True when a data file was committed since `stamp` (one header read per
   // file); true as well when that cannot be told.
   bool changedSince(const ChangeStamp& stamp) const;

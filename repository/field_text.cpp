@@ -154,6 +154,20 @@ bool isHexByte(char c) {
   return isHexDigit(static_cast<unsigned char>(c));
 }
 
+// `text` as bytes when it is plain ASCII (without an '&' when
+// `ampersandMatters`), which every rule here keeps byte for byte; nothing
+// otherwise. Most texts are, and a listing or a rebuild turns all of them.
+std::optional<std::string> asciiBytes(QStringView text, bool ampersandMatters) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80 || (u == '&' && ampersandMatters)) return std::nullopt;
+    bytes.push_back(static_cast<char>(u));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 EncodedField encodeFieldText(const QString& text, std::size_t width) {
@@ -186,6 +200,7 @@ EncodedField encodeFieldText(const QString& text, std::size_t width) {
 }
 
 std::string encodeFieldText(const QString& text) {
+  if (std::optional<std::string> bytes = asciiBytes(text, true)) return std::move(*bytes);
   std::string out;
   const std::u32string points = codePointsOf(text);
   out.reserve(points.size());
@@ -245,6 +260,7 @@ bool fitsWindows1252(const QString& text) {
 
 std::string encodeAddress(const QString& address) {
   const QString text = address.trimmed();
+  if (std::optional<std::string> bytes = asciiBytes(text, false)) return std::move(*bytes);
   if (fitsWindows1252(text)) return qStringToAnsi(text);
   // An address without a scheme ("www.пример.рф/...") has its host parsed
   // as a path; with one lent for the conversion the host gets its IDNA form.

@@ -40,18 +40,12 @@ void refuseControls(std::string_view what, std::string_view text, bool linesAllo
 
 // As the capture window does, says where the same address is kept already
 // (the first one in the tree's order); the bookmark is added all the same.
-void noteKeptAddress(const repository::Snapshot& snapshot, const QString& address) {
-  const std::string wanted = comparableAddress(address);
-  for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
-    if (comparableAddress(bookmark.address) != wanted) continue;
-    const QStringList path = snapshot.path(bookmark.folder);
-    const QString folder =
-        path.isEmpty() ? QLatin1String(repository::kUnfiledCaption) : path.join(" / ");
-    std::fprintf(stderr, "vellico add: already in %s: %s\n",
-                 oneLineField(folder.toUtf8().toStdString()).c_str(),
-                 oneLineField(bookmark.title.toUtf8().toStdString()).c_str());
-    return;
-  }
+void noteKeptAddress(const repository::KeptAddress& kept) {
+  const QString folder =
+      kept.path.isEmpty() ? QLatin1String(repository::kUnfiledCaption) : kept.path.join(" / ");
+  std::fprintf(stderr, "vellico add: already in %s: %s\n",
+               oneLineField(folder.toUtf8().toStdString()).c_str(),
+               oneLineField(kept.bookmark.title.toUtf8().toStdString()).c_str());
 }
 
 QStringList tagsOf(const QString& text) {
@@ -98,9 +92,10 @@ int runAdd(const CommandOptions& options) {
 
   CommandData data("add", dataFolderOf(options.data), repository::OpenMode::kReadWriteCreate);
   // A writer waits for the locks as long as the windows do, not as readers.
-  repository::Outcome<repository::Snapshot> loaded = data.repository().load();
-  data.check(loaded.result);
-  noteKeptAddress(*loaded.value, bookmark.address);
+  const repository::Outcome<std::optional<repository::KeptAddress>> kept =
+      data.repository().keptAt(bookmark.address);
+  data.check(kept.result);
+  if (*kept.value) noteKeptAddress(**kept.value);
   data.check(data.repository().addBookmark(bookmark, path).result);
   return kCommandDone;
 }

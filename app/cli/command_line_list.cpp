@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
@@ -45,18 +47,21 @@ int runList(const CommandOptions& options) {
   std::optional<QStringList> path;
   if (options.folder) path = folderPathOf("--folder", argumentText("--folder", *options.folder));
   CommandData data("list", dataFolderOf(options.data), repository::OpenMode::kReadOnly);
-  const Snapshot snapshot = data.load();
   BookmarkPrinter printer(stdout, options.json);
-  if (path) {
-    const std::vector<FolderId> folders = foldersAt(snapshot, *path);
-    if (folders.empty()) throw CommandError(data.where() + ": no folder '" + *options.folder + "'");
-    for (const repository::Bookmark& bookmark : snapshot.bookmarks)
-      if (std::find(folders.begin(), folders.end(), bookmark.folder) != folders.end())
-        printer.print(snapshot, bookmark);
-  } else {
-    for (const repository::Bookmark& bookmark : snapshot.bookmarks)
-      printer.print(snapshot, bookmark);
-  }
+  // Each bookmark is printed as it comes and not kept.
+  Snapshot folders;
+  std::optional<std::vector<FolderId>> wanted;  // none: every folder
+  data.load(
+      [&](const Snapshot& read, std::size_t) {
+        folders = read;
+        if (path) wanted = foldersAt(folders, *path);
+      },
+      [&](repository::Bookmark& bookmark) {
+        if (!wanted || std::find(wanted->begin(), wanted->end(), bookmark.folder) != wanted->end())
+          printer.print(folders, bookmark);
+      });
+  if (wanted && wanted->empty())
+    throw CommandError(data.where() + ": no folder '" + *options.folder + "'");
   if (!printer.finish())
     throw CommandError(std::string("standard output: ") + std::strerror(errno));
   return kCommandDone;

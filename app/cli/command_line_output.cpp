@@ -108,20 +108,28 @@ std::string jsonArray(const QStringList& texts) {
 
 }  // namespace
 
+const BookmarkPrinter::FolderText& BookmarkPrinter::folderText(const repository::Snapshot& snapshot,
+                                                               repository::FolderId id) {
+  if (const auto found = folders_.find(id); found != folders_.end()) return found->second;
+  FolderText text;
+  const repository::Folder* own = snapshot.folder(id);
+  text.name = own ? own->shownName() : QString::fromLatin1(repository::kUnfiledCaption);
+  for (const repository::Folder* folder = own;
+       folder != nullptr && text.path.size() <= repository::Snapshot::kDeepest;
+       folder = snapshot.folder(folder->parent))
+    text.path.prepend(folder->shownName());
+  return folders_.emplace(id, std::move(text)).first->second;
+}
+
 void BookmarkPrinter::print(const repository::Snapshot& snapshot,
                             const repository::Bookmark& bookmark) {
-  QStringList path;
-  for (const repository::Folder* folder = snapshot.folder(bookmark.folder);
-       folder != nullptr && path.size() <= repository::Snapshot::kDeepest;
-       folder = snapshot.folder(folder->parent))
-    path.prepend(folder->shownName());
+  const FolderText& folder = folderText(snapshot, bookmark.folder);
+  const QStringList& path = folder.path;
   const std::string title = utf8(bookmark.title);
   const std::string address = utf8(bookmark.address);
   if (json_) {
-    const repository::Folder* folder = snapshot.folder(bookmark.folder);
     write(out_, count_ == 0 ? "[\n  {" : ",\n  {");
-    write(out_, "\"folder\": " + jsonString(folder ? utf8(folder->shownName())
-                                                   : std::string(repository::kUnfiledCaption)));
+    write(out_, "\"folder\": " + jsonString(utf8(folder.name)));
     write(out_, ", \"title\": " + jsonString(title));
     write(out_, ", \"address\": " + jsonString(address));
     write(out_, ", \"notes\": " + jsonString(utf8(bookmark.notes)));

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "repository/bookmark_values.h"
 
@@ -20,6 +21,7 @@ class BookmarkPrinter {
  public:
   BookmarkPrinter(std::FILE* out, bool json) : out_(out), json_(json) {}
 
+  // `snapshot` gives the folders: the same folders for every call.
   void print(const repository::Snapshot& snapshot, const repository::Bookmark& bookmark);
   // Ends the output (closes the JSON array); true when all of it was written.
   bool finish();
@@ -29,6 +31,13 @@ class BookmarkPrinter {
   std::FILE* out_;
   bool json_;
   std::size_t count_ = 0;
+  // Each folder's path and shown name, found once.
+  struct FolderText {
+    QStringList path;
+    QString name;
+  };
+  const FolderText& folderText(const repository::Snapshot& snapshot, repository::FolderId id);
+  std::unordered_map<repository::FolderId, FolderText> folders_;
 };
 
 // `text` as a JSON string, quotes included; C1 controls and bidirectional

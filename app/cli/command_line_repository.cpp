@@ -53,11 +53,28 @@ void CommandData::check(const repository::Result& result) const {
 }
 
 repository::Snapshot CommandData::load() {
+  repository::Snapshot snapshot;
+  std::vector<repository::Bookmark> bookmarks;
+  load(
+      [&](const repository::Snapshot& read, std::size_t count) {
+        snapshot = read;
+        bookmarks.reserve(count);
+      },
+      [&](repository::Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
+  snapshot.bookmarks = std::move(bookmarks);
+  return snapshot;
+}
+
+void CommandData::load(
+    const std::function<void(const repository::Snapshot&, std::size_t)>& foldersRead,
+    const std::function<void(repository::Bookmark&)>& take) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWaitSeconds);
   bool told = false;
   for (;;) {
-    repository::Outcome<repository::Snapshot> loaded = repository_->load();
-    if (loaded.ok()) return std::move(*loaded.value);
+    // A failure comes before anything is handed over, so a try again
+    // starts afresh.
+    const repository::Outcome<repository::Snapshot> loaded = repository_->load(foldersRead, take);
+    if (loaded.ok()) return;
     if (loaded.result.kind != repository::FailureKind::kBusy ||
         std::chrono::steady_clock::now() >= giveUp) {
       check(loaded.result);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ class CommandData {
   // up to 30 seconds, saying so once on standard error; then gives up.
   // Throws CommandError.
   repository::Snapshot load();
+  // The same with the bookmarks handed over one at a time (see
+  // BookmarkRepository::load): the snapshot given to `foldersRead` holds the
+  // folders, and stays as it is until this returns.
+  void load(const std::function<void(const repository::Snapshot&, std::size_t)>& foldersRead,
+            const std::function<void(repository::Bookmark&)>& take);
 
   // Throws the failure as the command's error, unless it is ok.
   void check(const repository::Result& result) const;

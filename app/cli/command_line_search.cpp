@@ -6,6 +6,8 @@
 // folder above the bookmark too.
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "app/cli/command_line_commands.h"
 #include "app/cli/command_line_data_folder.h"
@@ -27,20 +29,29 @@ int runSearch(const CommandOptions& options) {
   const FindWords words(platform::encodeFieldText(text));
 
   CommandData data("search", dataFolderOf(options.data), repository::OpenMode::kReadOnly);
-  const repository::Snapshot snapshot = data.load();
   BookmarkPrinter printer(stdout, options.json);
-  for (const repository::Bookmark& bookmark : snapshot.bookmarks) {
-    const std::string title = platform::encodeFieldText(bookmark.title);
-    const std::string address = platform::encodeAddress(bookmark.address);
-    const std::string notes = platform::encodeFieldText(bookmark.notes);
-    const std::string folders =
-        platform::encodeFieldText(snapshot.path(bookmark.folder).join(QLatin1String(" / ")));
-    // An address is found as stored and as shown decoded.
-    const std::string shownAddress = platform::displayedAddressForFinding(address);
-    if (words.matches({title, address, notes, folders, shownAddress})) {
-      printer.print(snapshot, bookmark);
-    }
-  }
+  // Each bookmark is matched as it comes and kept only while it is printed.
+  repository::Snapshot folders;
+  std::unordered_map<repository::FolderId, std::string> pathTexts;  // the field rule's form
+  data.load(
+      [&](const repository::Snapshot& read, std::size_t) {
+        folders = read;
+        for (const repository::Folder& folder : folders.folders)
+          pathTexts.emplace(folder.id, platform::encodeFieldText(
+                                           folders.path(folder.id).join(QLatin1String(" / "))));
+      },
+      [&](repository::Bookmark& bookmark) {
+        const std::string title = platform::encodeFieldText(bookmark.title);
+        const std::string address = platform::encodeAddress(bookmark.address);
+        const std::string notes = platform::encodeFieldText(bookmark.notes);
+        const auto path = pathTexts.find(bookmark.folder);
+        const std::string_view folderPath =
+            path == pathTexts.end() ? std::string_view() : std::string_view(path->second);
+        // An address is found as stored and as shown decoded.
+        const std::string shownAddress = platform::displayedAddressForFinding(address);
+        if (words.matches({title, address, notes, folderPath, shownAddress}))
+          printer.print(folders, bookmark);
+      });
   if (!printer.finish())
     throw CommandError(std::string("standard output: ") + std::strerror(errno));
   return printer.count() == 0 ? kCommandFoundNothing : kCommandDone;

@@ -1,6 +1,7 @@
 #include "app/find/address_match.h"
 
 #include <QUrl>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -106,6 +107,12 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 // gives; nullopt for any other address. A snapshot's addresses are all
 // looked at once when the capture window first asks.
 std::optional<std::string> plainComparable(std::string_view stored) {
+  // A stored address is mostly padding (1,500 bytes for perhaps 50): eight
+  // blanks at a time first.
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (stored.size() >= sizeof kBlanks &&
+         std::memcmp(stored.data() + stored.size() - sizeof kBlanks, kBlanks, sizeof kBlanks) == 0)
+    stored.remove_suffix(sizeof kBlanks);
   while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\t'))
     stored.remove_suffix(1);
   for (const char c : stored) {

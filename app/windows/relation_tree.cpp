@@ -90,20 +90,68 @@ std::string RelationTree::keptNote(std::string_view stored) const {
   if (!byAddressMade_) {
     byAddress_.clear();
     byAddress_.reserve(snapshot_.bookmarks().size());
-    for (std::uint32_t n = 0; n < snapshot_.bookmarks().size(); ++n) {
-      byAddress_.emplace(comparableStoredAddress(snapshot_.addressOf(snapshot_.bookmarks()[n])), n);
+    for (const TreeSnapshot::Bookmark& bookmark : snapshot_.bookmarks()) {
+      byAddress_.emplace(comparableStoredAddress(snapshot_.addressOf(bookmark)), bookmark.id);
     }
     byAddressMade_ = true;
   }
   const auto found = byAddress_.find(comparableStoredAddress(stored));
   if (found == byAddress_.end()) return {};
-  const TreeSnapshot::Bookmark& bookmark = snapshot_.bookmarks()[found->second];
-  return "Already in " + snapshot_.folders()[bookmark.folder].path + ": " +
-         std::string(snapshot_.titleOf(bookmark));
+  const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(found->second);
+  if (bookmark == nullptr) return {};
+  return "Already in " + snapshot_.folders()[bookmark->folder].path + ": " +
+         std::string(snapshot_.titleOf(*bookmark));
+}
+
+void RelationTree::forgetKeptAddresses(const repository::SnapshotChanges& changes) {
+  if (!byAddressMade_) return;
+  // A bookmark that held its address for the note and now goes or takes
+  // another: another one may hold that address too, which only a look over
+  // all of them finds, at the next note.
+  const auto lets = [&](repository::BookmarkId id, const QString* address) {
+    const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(id);
+    if (bookmark == nullptr) return;
+    const std::string key = comparableStoredAddress(snapshot_.addressOf(*bookmark));
+    const auto held = byAddress_.find(key);
+    if (held == byAddress_.end() || held->second != id) return;
+    if (address != nullptr && comparableStoredAddress(platform::encodeAddress(*address)) == key) {
+      return;
+    }
+    byAddressMade_ = false;
+  };
+  for (const repository::BookmarkId id : changes.deletedBookmarks) lets(id, nullptr);
+  for (const repository::Bookmark& b : changes.bookmarks) lets(b.id, &b.address);
+}
+
+void RelationTree::keepAddresses(const repository::SnapshotChanges& changes) {
+  if (!byAddressMade_) return;
+  for (const repository::Bookmark& b : changes.bookmarks) {
+    if (const TreeSnapshot::Bookmark* bookmark = snapshot_.bookmarkWithId(b.id)) {
+      byAddress_.emplace(comparableStoredAddress(snapshot_.addressOf(*bookmark)), b.id);
+    }
+  }
+}
+
+bool RelationTree::catchUp(ui::Window& mainWindow) {
+  if (repository_ != nullptr && !snapshot_.empty()) {
+    const repository::Outcome<repository::SnapshotChanges> changes =
+        repository_->changesSince(snapshot_.stamp());
+    if (changes.ok()) {
+      forgetKeptAddresses(*changes.value);
+      if (snapshot_.apply(*changes.value)) {
+        keepAddresses(*changes.value);
+        fillLines();
+        return true;
+      }
+    }
+  }
+  loadFolders(mainWindow);
+  return !snapshot_.empty();
 }
 
 void RelationTree::loadFolders(ui::Window& mainWindow) {
   byAddressMade_ = false;
+  ++wholeReads_;
   if (repository_ == nullptr || !snapshot_.read(*repository_).ok()) {
     readFailed(mainWindow);
     lines_.showHintOnly();
@@ -155,7 +203,7 @@ void RelationTree::refreshTree(ui::Window& mainWindow) {
   // The old lines stay until the new ones replace them: a lock wait while
   // the tables are read lets the window repaint, and the view draws the
   // lines' texts from this list.
-  loadFolders(mainWindow);
+  catchUp(mainWindow);
   selectNewItem(mainWindow);
   showStatus(mainWindow);
 }

@@ -81,10 +81,13 @@ class RelationTree {
   void handleEvent(ui::Window& mainWindow);
 
   // The main window gained focus: when a data file was committed since the
-  // last read (by this copy or another), rebuild around the selected entry.
+  // last read (by this copy or another), catch up around the selected entry.
   void refreshOnFocus(ui::Window& mainWindow);
 
-  // Rebuild, then select the line chosen last (new, edited or selected).
+  // Catch up with what was committed since the snapshot (only what changed
+  // is read, and everything when the repository cannot tell what did), then
+  // select the line chosen last (new, edited or selected). Expanded folders
+  // and the find text stay.
   void refreshTree(ui::Window& mainWindow);
 
   // Shows only the bookmarks that match `text` (every word in the title,
@@ -137,11 +140,21 @@ class RelationTree {
   int controlId() const { return controlId_; }
   // Bookmarks kept in memory since the last rebuild.
   std::size_t keptBookmarks() const { return snapshot_.bookmarks().size(); }
+  // How many times the tree read everything anew (the start, and where the
+  // changes could not be applied in memory).
+  std::size_t wholeReads() const { return wholeReads_; }
   const ui::MemoryList<RelTreeEntry>& entries() const { return lines_.entries(); }
   const ui::MemoryList<LoadedEntry>& loadedEntries() const { return lines_.loadedEntries(); }
 
  private:
   void fillLines();
+  // The snapshot up to date, in memory where the changes allow; false when
+  // a full read was needed and failed (warned, the window asked to close).
+  bool catchUp(ui::Window& mainWindow);
+  // The kept addresses as the changes leave them: before they are applied
+  // the changed ones are let go, after it the new ones taken in.
+  void forgetKeptAddresses(const repository::SnapshotChanges& changes);
+  void keepAddresses(const repository::SnapshotChanges& changes);
   void readFailed(ui::Window& mainWindow);
   bool reloadRecord();
   bool reloadForAction(ui::Window& mainWindow);
@@ -173,9 +186,10 @@ class RelationTree {
   repository::BookmarkRepository* repository_ = nullptr;
   FindWords findWords_;
   // The bookmarks by the address form that compares, made at the first
-  // look after a read.
-  mutable std::unordered_map<std::string, std::uint32_t> byAddress_;
+  // look after a read and kept up with the changes applied.
+  mutable std::unordered_map<std::string, repository::BookmarkId> byAddress_;
   mutable bool byAddressMade_ = false;
+  std::size_t wholeReads_ = 0;
 };
 
 }  // namespace vellico::app

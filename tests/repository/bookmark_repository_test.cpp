@@ -466,5 +466,35 @@ TEST_F(RepositoryTest, HandsTheBookmarksOverInTheSnapshotsOrder) {
   EXPECT_EQ(expected, (Lines{"folders 4, bookmarks 4", "Louvre", "Orsay", "Qt", "Loose"}));
 }
 
+// The address kept already is the first in the snapshot's order, not in the
+// file's; the same page is found however its scheme and host are written.
+TEST_F(RepositoryTest, FindsTheFirstBookmarkKeptAtAnAddress) {
+  const FolderId first = folderAt({"First", "Inner"});
+  const FolderId second = folderAt({"Second"});
+  add(second, "Later in the tree", "https://kept.example/page");
+  add(first, "Earlier in the tree", "https://kept.example/page/");
+  add(kNoFolder, "Other", "https://other.example/");
+  const struct {
+    const char* address;
+    const char* title;  // empty: none kept
+  } cases[] = {
+      {"HTTPS://KEPT.example/page", "Earlier in the tree"},
+      {"https://other.example", "Other"},
+      {"https://kept.example/Page", ""},
+      {"https://nowhere.example/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const Outcome<std::optional<KeptAddress>> kept = repository_->keptAt(c.address);
+    ASSERT_TRUE(kept.ok()) << kept.result.message.toStdString();
+    ASSERT_EQ(kept.value->has_value(), *c.title != 0);
+    if (!*c.title) continue;
+    EXPECT_EQ((*kept.value)->bookmark.title, c.title);
+    const QStringList path =
+        (*kept.value)->bookmark.folder == first ? QStringList{"First", "Inner"} : QStringList{};
+    EXPECT_EQ((*kept.value)->path, path);
+  }
+}
+
 }  // namespace
 }  // namespace vellico::repository::testing

@@ -31,6 +31,23 @@ TEST(FieldTextTest, StoresWhat1252HoldsAsItsBytesAndTheRestAsReferences) {
   }
 }
 
+// Plain ASCII takes a short way; it must store exactly what the full rule
+// stores, with and without a width, for texts and for addresses.
+TEST(FieldTextTest, PlainAsciiIsStoredAsTheFullRuleStoresIt) {
+  const char* const texts[] = {
+      "plain", "", "tab\tand\r\nlines", "AT&T", "&#x41F;", "a&", "\x01\x7f", "  blanks  ",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const QString shown = QString::fromLatin1(text);
+    EXPECT_EQ(encodeFieldText(shown), encodeFieldText(shown, 1000).bytes);
+  }
+  EXPECT_EQ(encodeAddress(QStringLiteral("  https://example.org/a b?q=1  ")),
+            "https://example.org/a b?q=1");
+  EXPECT_EQ(encodeAddress(QStringLiteral("https://example.org/\u00e9")),
+            "https://example.org/\xe9");
+}
+
 TEST(FieldTextTest, EveryKindOfCharacterComesBackAsItWas) {
   QString all;
   for (char32_t c = 1; c < 0x3000; ++c) {

@@ -99,6 +99,18 @@ TEST_F(BookmarkFindIndexTest, AnEntryAddedAfterAFindIsFoundByTheNextOne) {
   EXPECT_EQ(index_.find(FindWords("jazz")), std::vector<std::size_t>{});
 }
 
+TEST_F(BookmarkFindIndexTest, AForgottenEntryMatchesNothingAndTheOthersKeepTheirNumbers) {
+  EXPECT_EQ(index_.find(FindWords("radio")), (std::vector<std::size_t>{0, 2}));
+  index_.forget(0);
+  // Typing on narrows from the last results: the forgotten one is not among
+  // them either.
+  EXPECT_EQ(index_.find(FindWords("radio p")), std::vector<std::size_t>{2});
+  EXPECT_EQ(index_.find(FindWords("e")), (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_EQ(index_.size(), 4u);
+  index_.forget(9);  // no such entry: nothing happens
+  EXPECT_EQ(index_.find(FindWords("kitchen")), std::vector<std::size_t>{3});
+}
+
 TEST(BookmarkFindIndexTexts, TextsLongerThanTheirBlockAndManySmallOnesStayWhole) {
   // Notes of two megabytes each, among many short entries: every entry is
   // found by the words at both ends of its own texts and by nothing of

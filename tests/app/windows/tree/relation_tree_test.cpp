@@ -217,6 +217,64 @@ TEST_F(RelationTreeTest, GainingFocusWithNothingChangedKeepsTheLinesWithoutReadi
   run(user);
 }
 
+// What this copy and another one change through the repository is applied
+// in memory: after the start nothing is read whole, and the expanded
+// folders, the selection and the find text stay.
+TEST_F(RelationTreeTest, ChangesAreAppliedInMemoryKeepingExpansionsSelectionAndFind) {
+  repository::BookmarkRepository& repo = repository();
+  const repository::FolderId home = *repo.folderAtPath({"Home"}).value;
+  const repository::FolderId work = *repo.folderAtPath({"Work"}).value;
+  const auto add = [&](const char* title, repository::FolderId folder) {
+    repository::Bookmark b;
+    b.title = QString::fromLatin1(title);
+    b.address = QStringLiteral("https://%1.example/").arg(QString::fromLatin1(title).toLower());
+    b.folder = folder;
+    const auto added = repo.addBookmark(b);
+    EXPECT_TRUE(added.ok()) << title;
+    return added.ok() ? *added.value : 0;
+  };
+  add("Alpha", home);
+  add("Beta", home);
+  const repository::BookmarkId gamma = add("Gamma", work);
+  ui::ScriptedUser user(5000);
+  user.clickExpandBox(kTree, 2)  // Home
+      .clickEntry(kTree, 4)      // Beta
+      .act([&](ui::Window& w) {
+        add("Delta", home);  // as another copy would
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 1 Home", "2 0 Alpha",
+                                                         "2 0 Beta", "2 0 Delta", "-1 0 Work"}));
+        EXPECT_EQ(w.choice(kTree), 4u);
+      })
+      .key(kTree, Qt::Key_F2)
+      .expectTitle("Record Will Be Changed  (Beta)")
+      .type(BookmarkFormControl::kTitle, " two")
+      .click(BookmarkFormControl::kOk)
+      .act([&](ui::Window& w) {
+        EXPECT_EQ(shown(tree)[3], "2 0 Beta two");
+        EXPECT_EQ(w.choice(kTree), 4u);
+        tree.setFindText(w, "delta");
+        repository::Bookmark renamed;
+        const repository::Snapshot now = *repo.load().value;
+        for (const repository::Bookmark& b : now.bookmarks) {
+          if (b.id == gamma) renamed = b;
+        }
+        renamed.title = QStringLiteral("Gamma delta");
+        EXPECT_TRUE(repo.updateBookmark(renamed).ok());
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_EQ(shown(tree), (std::vector<std::string>{kHintLine, "1 1 Home", "2 0 Delta",
+                                                         "1 1 Work", "2 0 Gamma delta"}));
+        EXPECT_TRUE(tree.finding());
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(tree.wholeReads(), 1u);  // the start's
+}
+
 TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
   seed();
   ui::ScriptedUser user(5000);

@@ -366,6 +366,7 @@ TEST_F(TreeSnapshotApplyTest, AChangeAppliedInMemoryMatchesAFreshRead) {
          return Touched({}, {t.paris_}, {}, {t.travel_, t.europe_});
        }},
   };
+  int appliedFromLog = 0;
   for (const bool byTitle : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (byTitle ? ", by title" : ", stored order"));
@@ -373,19 +374,37 @@ TEST_F(TreeSnapshotApplyTest, AChangeAppliedInMemoryMatchesAFreshRead) {
       TreeSnapshot before;
       before.order(byTitle);
       ASSERT_TRUE(before.read(repository()).ok());
+      // The same through the repository's own account of what changed.
+      TreeSnapshot logged;
+      logged.order(byTitle);
+      ASSERT_TRUE(logged.read(repository()).ok());
       const repository::SnapshotChanges changes = changesOf(c.change(*this, repository()));
       ASSERT_TRUE(before.apply(changes));
       EXPECT_EQ(before.stamp(), changes.stamp);
+      const auto told = repository().changesSince(logged.stamp());
+      ASSERT_TRUE(told.ok());
+      // Where it can tell (a folder's rename, say, may be told as
+      // everything).
+      const bool applied = !told.value->everything;
+      if (applied) {
+        ASSERT_TRUE(logged.apply(*told.value));
+        ++appliedFromLog;
+      }
       TreeSnapshot after;
       after.order(byTitle);
       ASSERT_TRUE(after.read(repository()).ok());
       EXPECT_EQ(described(before), described(after));
+      if (applied) {
+        EXPECT_EQ(described(logged), described(after));
+      }
       // The other order, too, from what was applied.
       before.order(!byTitle);
       after.order(!byTitle);
       EXPECT_EQ(described(before), described(after));
     }
   }
+  // Every bookmark change at least is told and applied.
+  EXPECT_GE(appliedFromLog, 2 * 9);
 }
 
 TEST_F(TreeSnapshotApplyTest, WhatItCannotFollowAsksForAFullRead) {
