@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,10 +20,13 @@
 #include <QTreeView>
 #include <QValidator>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/shown_text.h"
@@ -112,22 +116,59 @@ class ListView : public QTreeView {
 
  private:
   // How wide an entry's text is drawn, from the advance of each of its
-  // bytes, kept per byte: shaping each of a hundred thousand found titles
-  // would take seconds. Kerning is left out; a few pixels of slack make up
-  // for it. A reference to a character outside 1252 counts as its bytes:
-  // wider than drawn, never narrower.
+  // characters, kept per character: shaping each of a hundred thousand
+  // found titles would take seconds. Kerning is left out; a few pixels of
+  // slack make up for it. A character outside 1252 is held as a reference
+  // ("&#x42D;"): it counts as the character it stands for, not as the eight
+  // bytes that would make a Cyrillic or CJK tree scroll sideways for nothing.
+  // The advances are added unrounded: a whole pixel per character, rounded
+  // down, would leave a long title's end outside the column.
   int textWidth(std::string_view text) const {
+    if (!metrics_) metrics_.emplace(font());
+    const QFontMetricsF& metrics = *metrics_;
     if (advances_.empty()) {
       advances_.resize(256);
       for (int byte = 0; byte < 256; ++byte) {
         const char c = static_cast<char>(byte);
-        advances_[static_cast<std::size_t>(byte)] =
-            fontMetrics().horizontalAdvance(shownText(std::string_view(&c, 1)));
+        // A blank alone is padding to shownText, which drops it.
+        advances_[static_cast<std::size_t>(byte)] = metrics.horizontalAdvance(
+            c == ' ' ? QStringLiteral(" ") : shownText(std::string_view(&c, 1)));
       }
     }
-    int width = 2;
-    for (const char c : text) width += advances_[static_cast<unsigned char>(c)];
-    return width;
+    qreal width = 2;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] == '&') {
+        if (const std::size_t length = referenceLength(text.substr(at))) {
+          width += referenceAdvance(metrics, text.substr(at, length));
+          at += length - 1;
+          continue;
+        }
+      }
+      width += advances_[static_cast<unsigned char>(text[at])];
+    }
+    return static_cast<int>(std::ceil(width));
+  }
+  // The value of an upper-case hex digit, or -1.
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  // The length of the reference "&#xHHHH;" (four to six upper-case hex
+  // digits, as stored) that `text` starts with; 0 when it starts with none.
+  static std::size_t referenceLength(std::string_view text) {
+    if (text.size() < 8 || text[1] != '#' || text[2] != 'x') return 0;
+    std::size_t at = 3;
+    while (at < text.size() && at < 9 && hexDigit(text[at]) >= 0) ++at;
+    return at >= 7 && at < text.size() && text[at] == ';' ? at + 1 : 0;
+  }
+  qreal referenceAdvance(const QFontMetricsF& metrics, std::string_view reference) const {
+    char32_t character = 0;
+    for (const char digit : reference.substr(3, reference.size() - 4))
+      character = character * 16 + static_cast<char32_t>(hexDigit(digit));
+    const auto [known, fresh] = referenceAdvances_.try_emplace(character, 0);
+    if (fresh) known->second = metrics.horizontalAdvance(shownText(reference));
+    return known->second;
   }
 
   // The room the shown entries under `parent` need, from the left edge:
@@ -158,6 +199,8 @@ class ListView : public QTreeView {
   }
   void fitColumn() {
     advances_.clear();  // the font may have changed
+    metrics_.reset();
+    referenceAdvances_.clear();
     int around = -1;
     setColumnWidth(0,
                    std::max(viewport()->width(), std::min(widest_, contentWidth({}, 0, around))));
@@ -165,7 +208,9 @@ class ListView : public QTreeView {
 
   bool holding_ = false;
   bool fitPending_ = false;
-  mutable std::vector<int> advances_;  // per byte of the ANSI code page
+  mutable std::optional<QFontMetricsF> metrics_;
+  mutable std::vector<qreal> advances_;                            // per byte of the ANSI code page
+  mutable std::unordered_map<char32_t, qreal> referenceAdvances_;  // per referenced character
   int widest_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/memory_list.h"
 #include "ui/scripted_user.h"
+#include "ui/shown_text.h"
 #include "ui/tree_list_model.h"
 #include "ui/window.h"
 
@@ -292,6 +293,50 @@ TEST(Tree, ColoursIconsAndTextWidth) {
   EXPECT_EQ(model->data(t.at(1), Qt::DisplayRole).toString().size(), 200);
   // The column is as wide as described, wider than the control.
   EXPECT_EQ(t.view()->columnWidth(0), t.window->units().x(800));
+}
+
+// The column is as wide as its texts are drawn, whatever the script: a
+// character kept as a reference ("&#x42D;") is measured as itself, so a
+// short Cyrillic or Japanese title needs no sideways scrolling, and a long
+// title, blanks and all, still gets all the room it is drawn in.
+TEST(Tree, TheColumnFitsTextsInAnyScriptAsTheyAreDrawn) {
+  struct Case {
+    const char* text;  // UTF-8
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"Эйфелева башня", false},
+      {"東京タワー公式サイト", false},
+      {"😀 Fun & games", false},
+      {"Acropolis of Athens, Acropolis of Athens, Acropolis of Athens, Acropolis of", true},
+      {"Ακρόπολη των Αθηνών, Ακρόπολη των Αθηνών, Ακρόπολη των Αθηνών, Ακρόπολη", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TreeWindow t;
+    const QString text = QString::fromUtf8(c.text);
+    t.lines.put(3, {storedText(text), -1, 1, 1});
+    t.window->display(kTree);
+    // Folders and bookmarks are drawn with an icon, the hint line without.
+    t.window->setIcon(kTree, 1, "missing-closed.ico");
+    int column = 0, shown = 0, drawn = 0;
+    ScriptedUser user;
+    user.pause()
+        .act([&](Window&) {
+          QTreeView* view = t.view();
+          column = view->columnWidth(0);
+          shown = view->viewport()->width();
+          drawn = view->visualRect(t.at(3)).left() + view->fontMetrics().horizontalAdvance(text);
+        })
+        .click(kClose);
+    t.run();
+    EXPECT_GE(column, drawn);
+    if (c.scrolls) {
+      EXPECT_GT(column, shown);
+    } else {
+      EXPECT_EQ(column, shown);
+    }
+  }
 }
 
 TEST(Tree, SelectedColoursComeFromTheirOwnFields) {
