@@ -33,6 +33,10 @@ QCollator userCollator() {
 // holds it, so no word is found across two names.
 constexpr char kNameSeparator = '\x01';
 
+// Bytes of old texts a snapshot keeps beyond those in use before it asks
+// for a read.
+constexpr std::size_t kLeftBehind = std::size_t{1} << 20;
+
 // No number: a bookmark or folder the snapshot does not hold.
 constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
 
@@ -410,6 +414,13 @@ bool TreeSnapshot::applyFolders(const repository::SnapshotChanges& changes) {
 
 bool TreeSnapshot::apply(const repository::SnapshotChanges& changes) {
   if (changes.everything || folders_.empty()) return false;
+  // The texts of changed and deleted bookmarks stay behind, unused, until
+  // the next read: once they outweigh those in use, a read makes room.
+  std::size_t inUse = 0;
+  for (const Bookmark& bookmark : bookmarks_) {
+    inUse += bookmark.titleLength + bookmark.addressLength + bookmark.notesLength;
+  }
+  if (titles_.size() + details_.size() > 2 * inUse + kLeftBehind) return false;
   if (changes.none()) {
     stamp_ = changes.stamp;
     return true;

@@ -65,7 +65,8 @@ class TreeSnapshot {
   // Brings the snapshot up to what the data folder holds once `changes`
   // are applied, in memory: bookmarks and folders added, changed and
   // deleted, found by their new texts, in the order in force. False when the
-  // changes cannot be applied here: `everything`, an empty snapshot, a
+  // changes cannot be applied here: `everything`, an empty snapshot, old
+  // texts of changed and deleted bookmarks outweighing those in use, a
   // deleted folder whose contents the changes leave unsaid, or a bookmark
   // placed among a folder's folders (the tree shows folders first and does
   // not keep where bookmarks lie among them). The snapshot is then to be

@@ -426,6 +426,21 @@ TEST_F(TreeSnapshotApplyTest, WhatItCannotFollowAsksForAFullRead) {
   ASSERT_TRUE(
       repository().deleteFolder(home_, repository::DeletedFolderContents::kKeepUnfiled).ok());
   EXPECT_FALSE(snapshot.apply(changesOf(Touched({zeta_, alpha_, mid_}, {}, {}, {home_}))));
+  // A bookmark changed again and again leaves its old texts behind: once
+  // they outweigh the rest by a megabyte a read makes room.
+  TreeSnapshot edited;
+  ASSERT_TRUE(edited.read(repository()).ok());
+  repository::Bookmark report = valuesOf(report_);
+  report.notes = QString(100000, QLatin1Char('n'));
+  int applied = 0;
+  for (; applied < 100; ++applied) {
+    repository::SnapshotChanges again;
+    again.bookmarks.push_back(report);
+    again.stamp = edited.stamp();
+    if (!edited.apply(again)) break;
+  }
+  EXPECT_GE(applied, 10);
+  EXPECT_LT(applied, 100);
   // Nothing read yet: nothing to bring up to date.
   TreeSnapshot empty;
   EXPECT_FALSE(empty.apply(repository::SnapshotChanges{}));
