@@ -213,7 +213,9 @@ std::uint64_t big64(const std::uint8_t* bytes) {
 
 void prefixOf(std::span<const std::uint8_t> key, std::uint64_t& high, std::uint64_t& low) {
   std::uint8_t padded[16] = {};
-  std::memcpy(padded, key.data(), std::min<std::size_t>(key.size(), sizeof padded));
+  // The empty key (the file's first record) may have no bytes at all.
+  if (!key.empty())
+    std::memcpy(padded, key.data(), std::min<std::size_t>(key.size(), sizeof padded));
   high = big64(padded);
   low = big64(padded + 8);
 }
