@@ -227,7 +227,8 @@ int readChangeEntries(std::uint32_t from, std::uint32_t to, std::vector<ChangeEn
       entries.push_back(std::move(entry));
       length = whlNumber(kWhlLength);
       list.assign(text.substr(0, std::min<std::size_t>(length, text.size())));
-    } else if (!entries.empty() && entries.back().wholeAfter == whlNumber(kWhlLink)) {
+    } else if (!entries.empty() && entries.back().wholeAfter == whlNumber(kWhlLink) &&
+               list.size() < length) {
       list += text.substr(0, std::min<std::size_t>(length - list.size(), text.size()));
     }
   }

@@ -15,6 +15,8 @@
 //       (started by the snapshot_load workload)
 //   vellico_comparison --durable-only <work folder> [sizes]
 //       (the durable_insert workload alone, with its RESULT line)
+//   vellico_comparison --sharing-only <work folder> [--vstore <tool>] [sizes]
+//       (the sharing workload alone, with its RESULT line)
 //   vellico_comparison --sharing-child ...   (started by the sharing workload)
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -310,6 +312,40 @@ int durableInsert(const std::string& work, const Sizes& sizes) {
   return status;
 }
 
+// Sharing: the store's files, and SQLite in WAL mode, the mode it offers
+// for concurrent writers and readers. 1 when something was lost or a file
+// does not check.
+int sharing(const std::string& program, const std::string& work, const std::string& vstore,
+            const Sizes& sizes) {
+  const std::string storeFolder = work + "/sharing-store";
+  const SharingResult s =
+      runSharing(program, "store", storeFolder, sizes.sharingSeconds, makeEngine);
+  const SharingResult q =
+      runSharing(program, "sqlite-wal", work + "/sharing-sqlite", sizes.sharingSeconds, makeEngine);
+  if (!s.ran) return fail("sharing on the store: " + s.error);
+  if (!q.ran) return fail("sharing on SQLite: " + q.error);
+  std::string check = "not-run";
+  if (!vstore.empty() && ::access(vstore.c_str(), X_OK) == 0) {
+    check = "passed";
+    for (const char* file : {"FOLDER.VDB", "VELLIC.VDB"}) {
+      const std::string command =
+          "'" + vstore + "' check '" + storeFolder + "/" + file + "' > /dev/null";
+      if (std::system(command.c_str()) != 0) check = "failed";
+    }
+  }
+  const double so = (s.writes + s.reads) / s.seconds;
+  const double qo = (q.writes + q.reads) / q.seconds;
+  printRow("sharing", so, qo, "ops/s", so / qo);
+  std::printf(
+      "  %-20s store %ld writes, %ld reads, %ld failed, %ld lost, vstore check %s; "
+      "sqlite (WAL) %ld writes, %ld reads, %ld failed, %ld lost\n",
+      "  (detail)", s.writes, s.reads, s.failures, s.lost, check.c_str(), q.writes, q.reads,
+      q.failures, q.lost);
+  printResult("sharing", so, qo, "ops/s", so / qo,
+              " lost=" + std::to_string(s.lost) + " check=" + check);
+  return s.lost != 0 || check == "failed" ? 1 : 0;
+}
+
 int runAll(const std::string& program, const std::string& work, const std::string& vstore,
            const Sizes& sizes) {
   std::printf("Vellico store against SQLite %s, %d bookmarks over %d folders, files in %s\n\n",
@@ -437,37 +473,7 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     printResult("size", s, q, "bytes", q / s);
   }
 
-  // Sharing: the store's files, and SQLite in WAL mode, the mode it offers
-  // for concurrent writers and readers.
-  {
-    const std::string storeFolder = work + "/sharing-store";
-    const SharingResult s =
-        runSharing(program, "store", storeFolder, sizes.sharingSeconds, makeEngine);
-    const SharingResult q = runSharing(program, "sqlite-wal", work + "/sharing-sqlite",
-                                       sizes.sharingSeconds, makeEngine);
-    if (!s.ran) return fail("sharing on the store: " + s.error);
-    if (!q.ran) return fail("sharing on SQLite: " + q.error);
-    std::string check = "not-run";
-    if (!vstore.empty() && ::access(vstore.c_str(), X_OK) == 0) {
-      check = "passed";
-      for (const char* file : {"FOLDER.VDB", "VELLIC.VDB"}) {
-        const std::string command =
-            "'" + vstore + "' check '" + storeFolder + "/" + file + "' > /dev/null";
-        if (std::system(command.c_str()) != 0) check = "failed";
-      }
-    }
-    const double so = (s.writes + s.reads) / s.seconds;
-    const double qo = (q.writes + q.reads) / q.seconds;
-    printRow("sharing", so, qo, "ops/s", so / qo);
-    std::printf(
-        "  %-20s store %ld writes, %ld reads, %ld failed, %ld lost, vstore check %s; "
-        "sqlite (WAL) %ld writes, %ld reads, %ld failed, %ld lost\n",
-        "  (detail)", s.writes, s.reads, s.failures, s.lost, check.c_str(), q.writes, q.reads,
-        q.failures, q.lost);
-    printResult("sharing", so, qo, "ops/s", so / qo,
-                " lost=" + std::to_string(s.lost) + " check=" + check);
-    if (s.lost != 0 || check == "failed") status = 1;
-  }
+  if (sharing(program, work, vstore, sizes) != 0) status = 1;
   return status;
 }
 
@@ -536,6 +542,13 @@ int main(int argc, char** argv) {
     if (parseSizes(argc, argv, 3, sizes, vstore) != 0) return 2;
     useStateFolder(folder + "-state");
     return snapshotChild(folder, sizes);
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--sharing-only") {
+    const std::string work = std::filesystem::absolute(argv[2]).string();
+    if (parseSizes(argc, argv, 3, sizes, vstore) != 0) return 2;
+    std::filesystem::create_directories(work);
+    useStateFolder(work);
+    return sharing(program, work, vstore, sizes);
   }
   if (argc >= 3 && std::string(argv[1]) == "--durable-only") {
     const std::string work = std::filesystem::absolute(argv[2]).string();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/clock.h"
@@ -204,9 +205,15 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
   // SIGSTOP) must not freeze every other copy. It pauses instead of
   // spinning, and lets the window system look at its queue meanwhile.
   //
-  // Readers come one after another and a writer that only tried now and
-  // then would seldom find the range free: a waiting writer holds the intent
-  // byte, and readers let it go first.
+  // Each side lets the other go first for a while. Readers come one after
+  // another and a writer that only tried now and then would seldom find the
+  // range free: a waiting writer holds the intent byte, and readers let it
+  // go first. Writers that take turns leave the range free only for a
+  // moment between commits, which a reader polling now and then seldom
+  // meets: a waiting reader holds its wait byte, and a writer about to take
+  // the range lets it go first, giving up its intent meanwhile. Copies that
+  // know nothing of the wait bytes keep the old order, and the range itself
+  // excludes readers and writers as before.
   platform::Clock& clock = platform::Clock::current();
   // The clock is read once a wait begins: most locks are free at once, and
   // every operation on a shared file takes one.
@@ -221,10 +228,14 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
     noticeAt = now + kNoticeAfter;
   };
   const bool writerRange = numberPlusOne == 0 && !reader;
+  const bool readerSlot = numberPlusOne == 0 && reader;
   bool intentHeld = false;
+  std::optional<std::uint64_t> waitByte;  // this reader's wait byte, while held
   std::int64_t pause = 1;
   bool noticed = false;
-  const auto waitABit = [&] {
+  // While the other side is known to wait for this one's turn to end, polls
+  // come quickly: its turn is one commit or one read.
+  const auto waitABit = [&](bool otherSideWaits) {
     startWaiting();
     if (clock.milliseconds() >= deadline) return false;
     if (!noticed && clock.milliseconds() >= noticeAt) {
@@ -232,23 +243,52 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
       if (lockWaitNotice) lockWaitNotice();
     }
     runtime::peekMessages();
-    clock.sleep(pause);
-    pause = std::min<std::int64_t>(pause * 2, 16);
+    const std::int64_t most = otherSideWaits ? kQuickPoll : 16;
+    clock.sleep(std::min(pause, most));
+    pause = std::min<std::int64_t>(pause * 2, most);
     return true;
   };
-  if (reader && numberPlusOne == 0) {
+  const auto announceReaderWait = [&] {
+    if (waitByte) return;
+    const std::uint64_t byte = kReaderWaitBase + readerSlot_;
+    // Taken by another reader waiting on the same slot number: writers see a
+    // reader wait all the same.
+    if (file_->lock(byte, 1, false) == platform::FileError::kNone) waitByte = byte;
+  };
+  const auto endReaderWait = [&] {
+    if (waitByte) file_->unlock(*waitByte, 1);
+    waitByte.reset();
+  };
+  const auto readersWait = [&] { return file_->lockedElsewhere(kReaderWaitBase, kReaderSlots); };
+  if (readerSlot && file_->lockedElsewhere(kWriterIntent, 1)) {
     // Only for a while: with several writers taking turns the intent byte
     // may never be free, and readers must not starve behind them.
-    if (file_->lockedElsewhere(kWriterIntent, 1)) {
-      startWaiting();
-      const std::int64_t deferUntil = clock.milliseconds() + kWriterPrecedence;
-      do {
-        if (!waitABit()) return platform::errorCodeOf(platform::FileError::kLockViolation);
-      } while (clock.milliseconds() < deferUntil && file_->lockedElsewhere(kWriterIntent, 1));
-    }
+    startWaiting();
+    const std::int64_t deferUntil = clock.milliseconds() + kWriterPrecedence;
+    do {
+      if (!waitABit(true)) return platform::errorCodeOf(platform::FileError::kLockViolation);
+    } while (clock.milliseconds() < deferUntil && file_->lockedElsewhere(kWriterIntent, 1));
   }
+  // A writer defers to waiting readers for at most this long in one lock.
+  std::int64_t readerTurnEnds = -1;
+  const auto deferToReaders = [&] {
+    if (!writerRange || !readersWait()) return false;
+    startWaiting();
+    if (readerTurnEnds < 0) readerTurnEnds = clock.milliseconds() + kReaderPrecedence;
+    return clock.milliseconds() < readerTurnEnds;
+  };
   int error = 0;
   for (std::uint32_t failures = 0;; ++failures) {
+    if (deferToReaders()) {
+      // Its intent would keep the waiting readers back.
+      if (intentHeld) file_->unlock(kWriterIntent, 1);
+      intentHeld = false;
+      if (!waitABit(true)) {
+        error = platform::errorCodeOf(platform::FileError::kLockViolation);
+        break;
+      }
+      continue;
+    }
     const LockRange range = lockRange(numberPlusOne, reader, readerSlot_);
     const platform::FileError result = file_->lock(range.offset, range.length, false);
     error = platform::errorCodeOf(result);
@@ -257,12 +297,15 @@ int OsFile::lock(std::uint32_t numberPlusOne, bool reader, bool wait) {
       readerSlot_ = (readerSlot_ + 1) % kReaderSlots;
       continue;
     }
+    if (readerSlot) announceReaderWait();
     if (writerRange && !intentHeld) {
       intentHeld = file_->lock(kWriterIntent, 1, false) == platform::FileError::kNone;
     }
-    if (!waitABit()) break;
+    // Writers about to take the range let an announced reader go first.
+    if (!waitABit(waitByte.has_value())) break;
   }
   if (intentHeld) file_->unlock(kWriterIntent, 1);
+  endReaderWait();
   return error;
 }
 

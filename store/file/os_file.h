@@ -28,6 +28,7 @@
 //   reader lock     0x80000000 + readerSlot  (1 byte, slot kept inside 0..1022)
 //   writer intent   0x80000000 + 0x3FF       (1 byte, held while a writer waits)
 //   lock number n   0x80000400 + n + 1       (1 byte)
+//   reader waiting  0x180000400 + readerSlot (1 byte, held while a reader waits)
 #pragma once
 
 #include <chrono>
@@ -55,6 +56,15 @@ inline constexpr std::uint64_t kWriterIntent = kLockBase + kWriterLockLength;
 // How long a reader lets a waiting writer go first (milliseconds): long
 // enough for a writer to take the range once the readers in it leave.
 inline constexpr std::int64_t kWriterPrecedence = 50;
+// Held by a reader while it waits for its slot, one byte per slot so that
+// every waiting reader shows: a writer about to take the range lets waiting
+// readers go first. Just past the highest lock number.
+inline constexpr std::uint64_t kReaderWaitBase = kLockNumberBase + 0x100000000ULL;
+// How long, in one lock, a writer lets waiting readers go first
+// (milliseconds); and the longest pause of a wait while the other side waits
+// for this one: its turn is a single commit or read.
+inline constexpr std::int64_t kReaderPrecedence = 50;
+inline constexpr std::int64_t kQuickPoll = 2;
 
 class OsFile {
  public:

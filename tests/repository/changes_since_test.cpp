@@ -3,10 +3,13 @@
 // another copy's write seen as well, and "everything" whenever the log
 // cannot tell (a write that does not know it, a log that no longer reaches
 // back, a commit too large to list).
+#include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "repository/change_log.h"
 #include "repository/whole_items.h"
@@ -55,35 +58,69 @@ Tree treeOf(const Snapshot& snapshot) {
   return tree;
 }
 
-// `before` brought up to date by `changes` as a holder of it does.
-Tree applied(const Snapshot& before, const SnapshotChanges& changes) {
-  std::map<FolderId, std::vector<std::pair<int, std::string>>> placed;
+// `before` brought up to date by `changes` as a holder of it does: the
+// deleted and listed ones out, then each listed one in at its place, in the
+// order listed.
+Snapshot appliedTo(const Snapshot& before, const SnapshotChanges& changes) {
+  struct Child {
+    bool isFolder;
+    std::size_t index;  // into the folders or bookmarks below
+  };
+  std::vector<Folder> folders;
+  std::vector<Bookmark> bookmarks;
   std::set<FolderId> goneFolders(changes.deletedFolders.begin(), changes.deletedFolders.end());
   std::set<BookmarkId> goneBookmarks(changes.deletedBookmarks.begin(),
                                      changes.deletedBookmarks.end());
   for (const Folder& folder : changes.folders) goneFolders.insert(folder.id);
   for (const Bookmark& bookmark : changes.bookmarks) goneBookmarks.insert(bookmark.id);
-  for (const Folder& folder : before.folders)
-    if (!goneFolders.contains(folder.id))
-      placed[folder.parent].emplace_back(folder.place, folderLine(folder));
-  for (const Bookmark& bookmark : before.bookmarks)
-    if (!goneBookmarks.contains(bookmark.id))
-      placed[bookmark.folder].emplace_back(bookmark.place, bookmarkLine(bookmark));
-  Tree tree;
-  for (auto& [parent, children] : placed) {
-    std::sort(children.begin(), children.end());
-    for (auto& child : children) tree[parent].push_back(child.second);
+  std::map<FolderId, std::vector<std::pair<int, Child>>> placed;
+  for (const Folder& folder : before.folders) {
+    if (goneFolders.contains(folder.id)) continue;
+    placed[folder.parent].push_back({folder.place, {true, folders.size()}});
+    folders.push_back(folder);
   }
-  const auto put = [&](FolderId parent, int place, std::string line) {
-    std::vector<std::string>& list = tree[parent];
+  for (const Bookmark& bookmark : before.bookmarks) {
+    if (goneBookmarks.contains(bookmark.id)) continue;
+    placed[bookmark.folder].push_back({bookmark.place, {false, bookmarks.size()}});
+    bookmarks.push_back(bookmark);
+  }
+  std::map<FolderId, std::vector<Child>> children;
+  for (auto& [parent, list] : placed) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& child : list) children[parent].push_back(child.second);
+  }
+  const auto put = [&](FolderId parent, int place, Child child) {
+    std::vector<Child>& list = children[parent];
     list.insert(list.begin() + std::min<std::size_t>(static_cast<std::size_t>(place), list.size()),
-                std::move(line));
+                child);
   };
-  for (const Folder& folder : changes.folders) put(folder.parent, folder.place, folderLine(folder));
-  for (const Bookmark& bookmark : changes.bookmarks)
-    put(bookmark.folder, bookmark.place, bookmarkLine(bookmark));
-  std::erase_if(tree, [](const auto& entry) { return entry.second.empty(); });
-  return tree;
+  for (const Folder& folder : changes.folders) {
+    put(folder.parent, folder.place, {true, folders.size()});
+    folders.push_back(folder);
+  }
+  for (const Bookmark& bookmark : changes.bookmarks) {
+    put(bookmark.folder, bookmark.place, {false, bookmarks.size()});
+    bookmarks.push_back(bookmark);
+  }
+  for (const auto& [parent, list] : children) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].isFolder) {
+        folders[list[i].index].place = static_cast<int>(i);
+      } else {
+        bookmarks[list[i].index].place = static_cast<int>(i);
+      }
+    }
+  }
+  Snapshot after;
+  after.folders = std::move(folders);
+  after.bookmarks = std::move(bookmarks);
+  after.stamp = changes.stamp;
+  return after;
+}
+
+Tree applied(const Snapshot& before, const SnapshotChanges& changes) {
+  return treeOf(appliedTo(before, changes));
 }
 
 class ChangesSinceTest : public RepositoryTest {
@@ -380,6 +417,49 @@ TEST_F(ChangesSinceTest, SeesWhatAnotherCopyAdded) {
   EXPECT_EQ(changes.bookmarks[0].title, "And one unfiled");
   EXPECT_EQ(changes.bookmarks[1].title, u8("Добавлено другой копией"));
   EXPECT_EQ(changes.bookmarks[1].folder, folderNamed(before, "Europe"));
+}
+
+// Two other copies add while this one catches up again and again, as
+// focus gains would: every catch-up comes from the log, and the snapshot
+// kept up to date that way is what a load gives at the end.
+TEST_F(ChangesSinceTest, CatchesUpWhileOtherCopiesAdd) {
+  fill();
+  Snapshot kept = snapshot();
+  constexpr int kEach = 12;
+  std::vector<std::unique_ptr<QProcess>> copies;
+  for (const char* path : {"Travel/Europe", ""}) {
+    auto copy = std::make_unique<QProcess>();
+    copy->start(
+        QStringLiteral(OTHER_COPY_PATH),
+        {QString::fromStdString(folder_.string()), QStringLiteral("From %1").arg(path),
+         QStringLiteral("https://concurrent.example/%1").arg(path), path, QString::number(kEach)});
+    ASSERT_TRUE(copy->waitForStarted(60000));
+    copies.push_back(std::move(copy));
+  }
+  int caughtUp = 0;
+  const auto catchUp = [&] {
+    const SnapshotChanges changes = changesSince(kept.stamp);
+    ASSERT_FALSE(changes.everything);
+    if (!changes.none()) ++caughtUp;
+    kept = appliedTo(kept, changes);
+  };
+  QElapsedTimer waited;
+  waited.start();
+  for (const auto& copy : copies) {
+    while (copy->state() != QProcess::NotRunning) {
+      catchUp();
+      if (::testing::Test::HasFatalFailure()) return;
+      copy->waitForFinished(5);
+      ASSERT_LT(waited.elapsed(), 120000) << "the other copies did not end";
+    }
+    EXPECT_EQ(copy->exitCode(), 0) << copy->readAllStandardError().toStdString();
+  }
+  catchUp();
+  const Snapshot now = snapshot();
+  EXPECT_EQ(now.bookmarks.size(), 5u + 2 * kEach);
+  EXPECT_EQ(kept.stamp, now.stamp);
+  EXPECT_EQ(treeOf(kept), treeOf(now));
+  EXPECT_GT(caughtUp, 0);
 }
 
 struct ForeignCase {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,8 +154,29 @@ class LockProbe {
 
   // Whether a writer could take the whole writer range now (taken and let go).
   bool writerCouldLock() { return tryLock(kLockBase, kWriterLockLength); }
+  // Holds a range as another copy would, until let go.
+  bool hold(std::uint64_t start, std::uint64_t length) { return set(F_WRLCK, start, length); }
+  void letGo(std::uint64_t start, std::uint64_t length) { set(F_UNLCK, start, length); }
+  // Whether another open file holds a lock on part of the range.
+  bool heldElsewhere(std::uint64_t start, std::uint64_t length) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = static_cast<off_t>(start);
+    probe.l_len = static_cast<off_t>(length);
+    EXPECT_EQ(::fcntl(fd_, F_OFD_GETLK, &probe), 0);
+    return probe.l_type != F_UNLCK;
+  }
 
  private:
+  bool set(short type, std::uint64_t start, std::uint64_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    return ::fcntl(fd_, F_OFD_SETLK, &range) == 0;
+  }
   bool tryLock(std::uint64_t start, std::uint64_t length) {
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -170,6 +193,119 @@ class LockProbe {
   }
   int fd_;
 };
+
+// A reader waiting for its slot shows it on its wait byte; a writer about
+// to take the range lets such a reader go first, without its intent, but
+// only for a while: a reader that never comes (or stopped) cannot keep
+// writers out.
+TEST_F(ReadPasses, AWriterLetsAWaitingReaderGoFirstOnlyForAWhile) {
+  fill();
+  LockProbe reader(path("PASS.VDB"));
+  ASSERT_TRUE(reader.hold(kReaderWaitBase + 7, 1));
+  vellico::testing::ManualClock clock;
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  bool tookRange = false;
+  bool heldIntent = false;
+  clock.whileAsleep = [&] {
+    tookRange = tookRange || !reader.writerCouldLock();
+    heldIntent = heldIntent || reader.heldElsewhere(kWriterIntent, 1);
+  };
+  const std::int64_t before = clock.milliseconds();
+  fillPlain(*t_, "waited", 1);
+  Add(t_->table);
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_GE(clock.milliseconds() - before, kReaderPrecedence);
+  EXPECT_LT(clock.milliseconds() - before, kReaderPrecedence + 100);
+  EXPECT_FALSE(tookRange) << "took the range while the reader waited";
+  EXPECT_FALSE(heldIntent) << "kept its intent while the reader waited";
+
+  // With no reader waiting, a write waits for nothing.
+  reader.letGo(kReaderWaitBase + 7, 1);
+  const int sleeps = clock.sleeps();
+  fillPlain(*t_, "straight", 2);
+  Add(t_->table);
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(clock.sleeps(), sleeps);
+  Close(t_->table);
+}
+
+// A reader that meets a writer's range holds its wait byte until it has its
+// slot, and reads only once the writer has let go.
+TEST_F(ReadPasses, AReaderThatMeetsAWriterShowsItWaitsAndReadsAfterIt) {
+  fill();
+  LockProbe writer(path("PASS.VDB"));
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  ASSERT_TRUE(writer.hold(kLockBase, kWriterLockLength));
+  vellico::testing::ManualClock clock;
+  bool announced = false;
+  bool readWhileHeld = false;
+  clock.whileAsleep = [&] {
+    if (announced) return;
+    announced = writer.heldElsewhere(kReaderWaitBase, kReaderSlots);
+    if (announced) writer.letGo(kLockBase, kWriterLockLength);
+  };
+  fillPlain(*t_, numbered("n", 1000 + 17), -1);
+  GetByKey(t_->table, t_->keyBlocks[0]);
+  readWhileHeld = !announced;
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(plainCode(*t_), 17);
+  EXPECT_TRUE(announced) << "the reader never showed that it waited";
+  EXPECT_FALSE(readWhileHeld);
+  EXPECT_FALSE(writer.heldElsewhere(kReaderWaitBase, kReaderSlots)) << "its wait byte stayed";
+  Close(t_->table);
+}
+
+// Two writers committing one add after another leave the range free only
+// for moments; a reader reading one record at a time still gets its turns
+// while they write, reads whole records, and no write is lost.
+TEST_F(ReadPasses, ReadersGetTheirTurnsBetweenWritersTakingTurns) {
+  fill();
+  const auto writer = [&](const char* prefix) {
+    return [this, prefix](OtherProcess::Channel& channel) {
+      channel.wait();
+      Open(t_->table, 0x42);
+      std::int32_t added = 0;
+      while (!std::filesystem::exists(path("STOP"))) {
+        fillPlain(*t_, numbered(prefix, added), 5000 + added);
+        Add(t_->table);
+        if (lastError() != 0) break;
+        ++added;
+      }
+      channel.report(lastError() == 0 ? added : -lastError());
+      Close(t_->table);
+    };
+  };
+  OtherProcess first(writer("a"));
+  OtherProcess second(writer("b"));
+  Open(t_->table, 0x42);
+  ASSERT_EQ(lastError(), 0);
+  first.signal();
+  second.signal();
+  constexpr int kReads = 300;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int reads = 0;
+  while (reads < kReads && std::chrono::steady_clock::now() < bound) {
+    const int n = reads % kRecords;
+    fillPlain(*t_, numbered("n", 1000 + n), -1);
+    GetByKey(t_->table, t_->keyBlocks[0]);
+    ASSERT_EQ(lastError(), 0);
+    ASSERT_EQ(plainName(*t_), numbered("n", 1000 + n));
+    ASSERT_EQ(plainCode(*t_), n);
+    ++reads;
+  }
+  const std::int32_t records = Records(t_->table);
+  { std::ofstream stop(path("STOP")); }
+  const std::int32_t a = first.next();
+  const std::int32_t b = second.next();
+  EXPECT_EQ(reads, kReads) << "the reader starved";
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_GT(records, kRecords) << "the writers wrote while the reader read";
+  EXPECT_EQ(Records(t_->table), kRecords + a + b);
+  Close(t_->table);
+}
 
 // Passes every call on to the layer in use and keeps the length of each
 // lock of the writer's and readers' area: 1 for a reader slot, the whole
