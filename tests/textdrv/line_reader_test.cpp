@@ -88,50 +88,55 @@ TEST_P(ReadLines, GivesEachLineAndItsFileBytes) {
 }
 
 const std::string k300(300, 'x');
+// The cases copy one named default rather than each making its own: GCC 12
+// takes those temporaries for uninitialised (-Wmaybe-uninitialized) at -O3.
+const LineSettings kDefaults;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadLines,
     ::testing::Values(
         ReadCase{"CrLf",
                  "abc\r\nde\r\n\r\nlast\r\n",
-                 {},
+                 kDefaults,
                  255,
                  {{"abc", 5}, {"de", 4}, {"", 2}, {"last", 6}}},
-        ReadCase{"LastLineWithoutEnd", "one\r\ntwo", {}, 255, {{"one", 5}, {"two", 3}}},
-        ReadCase{"LoneCarriageReturnIsText", "a\rb\r\n", {}, 255, {{"a\rb", 5}}},
-        ReadCase{"EmptyFile", "", {}, 255, {}},
+        ReadCase{"LastLineWithoutEnd", "one\r\ntwo", kDefaults, 255, {{"one", 5}, {"two", 3}}},
+        ReadCase{"LoneCarriageReturnIsText", "a\rb\r\n", kDefaults, 255, {{"a\rb", 5}}},
+        ReadCase{"EmptyFile", "", kDefaults, 255, {}},
         ReadCase{"StartsWithCtrlZ",
                  "\x1a"
                  "abc\r\n",
-                 {},
+                 kDefaults,
                  255,
                  {}},
         ReadCase{"CtrlZMidLineEndsThatLine",
                  "ab\x1a"
                  "cd\r\nef\r\n",
-                 {},
+                 kDefaults,
                  255,
                  {{"ab", 3}, {"cd", 4}, {"ef", 4}}},
         ReadCase{"CtrlZAfterLongLineEndsThatLine",
                  "abcdef\x1a"
                  "gh\r\n",
-                 {},
+                 kDefaults,
                  4,
                  {{"abcd", 7}, {"gh", 4}}},
         ReadCase{"CtrlZAtLineStartEndsTheData",
                  "ab\r\n\x1a"
                  "cd\r\n",
-                 {},
+                 kDefaults,
                  255,
                  {{"ab", 4}}},
-        ReadCase{"CtrlZAsLastByte", "abc\x1a", {}, 255, {{"abc", 4}}},
+        ReadCase{"CtrlZAsLastByte", "abc\x1a", kDefaults, 255, {{"abc", 4}}},
         ReadCase{"LongLineLosesItsEnd",
                  k300 + "\r\nnext\r\n",
-                 {},
+                 kDefaults,
                  255,
                  {{std::string(255, 'x'), 302}, {"next", 6}}},
-        ReadCase{"LineFillsRecordExactly", "abcd\r\nef\r\n", {}, 4, {{"abcd", 6}, {"ef", 4}}},
-        ReadCase{"LineEndStraddlesRecordEnd", "abc\r\nef\r\n", {}, 4, {{"abc", 5}, {"ef", 4}}},
+        ReadCase{
+            "LineFillsRecordExactly", "abcd\r\nef\r\n", kDefaults, 4, {{"abcd", 6}, {"ef", 4}}},
+        ReadCase{
+            "LineEndStraddlesRecordEnd", "abc\r\nef\r\n", kDefaults, 4, {{"abc", 5}, {"ef", 4}}},
         ReadCase{"TabEight", "abc\tX\r\n", withTab(8), 255, {{"abc     X", 7}}},
         ReadCase{"TabZero", "abc\tX\r\n", withTab(0), 255, {{"abcX", 7}}},
         ReadCase{"TabKept", "abc\tX\r\n", withTab(-100), 255, {{"abc\tX", 7}}},

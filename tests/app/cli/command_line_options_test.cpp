@@ -98,7 +98,9 @@ TEST(CommandLineOutputTest, JsonStringsHoldEveryCharacterAsItWas) {
   std::string every;
   for (int c = 1; c < 0x80; ++c) every += static_cast<char>(c);
   every += "é中😀";
-  const std::string json = "[" + jsonString(every) + "]";
+  // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+  const std::string quoted = jsonString(every);
+  const std::string json = "[" + quoted + "]";
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
   ASSERT_TRUE(document.isArray()) << json;
   EXPECT_EQ(document.array().at(0).toString().toStdString(), every);
@@ -131,8 +133,9 @@ TEST(CommandLineOutputTest, SteeringCharactersAreBlankedInLinesAndEscapedInJson)
   for (const Case& c : cases) {
     EXPECT_EQ(oneLineField(c.text), c.line) << c.text;
     EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+    const std::string quoted = jsonString(c.text);
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString("[" + jsonString(c.text) + "]"));
+        QJsonDocument::fromJson(QByteArray::fromStdString("[" + quoted + "]"));
     EXPECT_EQ(document.array().at(0).toString().toStdString(), c.text) << "exact in JSON";
   }
 }

@@ -138,7 +138,11 @@ TEST_F(PendingLog, ASingleFileCommitFlushesExactlyFourTimes) {
   ASSERT_EQ(file.open(base_, kShared), 0);
   file.beginWriting();
   const std::uint64_t before = file.osFile().flushCount();
-  for (int i = 0; i < 100; ++i) put(file, "x" + std::to_string(i), std::string(200, 'x'));
+  for (int i = 0; i < 100; ++i) {
+    // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+    const std::string number = std::to_string(i);
+    put(file, "x" + number, std::string(200, 'x'));
+  }
   ASSERT_EQ(file.endOperation(), 0);
   EXPECT_EQ(file.osFile().flushCount() - before, 4u);
   // An operation that changed nothing flushes nothing.

@@ -186,7 +186,9 @@ TEST(StoreFileSharing, ModesRefuseWhatTheyDenyWith5) {
   TempFolder folder;
   int n = 0;
   for (const Case& c : cases) {
-    const std::string path = folder.file("S" + std::to_string(n++) + ".VDB");
+    // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+    const std::string number = std::to_string(n++);
+    const std::string path = folder.file("S" + number + ".VDB");
     writeBytes(path, {});
     StoreFile first(1);
     StoreFile second(2);

@@ -204,14 +204,17 @@ TEST(StoreFile, CommitAndReopenKeepTheRecordsAndTheFileStaysIntact) {
     ASSERT_EQ(file.open(path, round == 0 ? kCreate : kShared), 0);
     file.beginWriting();
     for (int i = 0; i < 400; ++i) {
-      const std::string key = "k" + std::to_string(round) + "-" + std::to_string(1000 + i);
+      // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+      const std::string number = std::to_string(round);
+      const std::string key = "k" + number + "-" + std::to_string(1000 + i);
       put(file, key, std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + round)));
       expected.push_back(key);
     }
     // Remove some of the earlier rounds' records as well.
     if (round > 0) {
       for (int i = 0; i < 400; i += 3) {
-        const std::string key = "k" + std::to_string(round - 1) + "-" + std::to_string(1000 + i);
+        const std::string number = std::to_string(round - 1);
+        const std::string key = "k" + number + "-" + std::to_string(1000 + i);
         BTree tree(file);
         RecordNode* record = tree.find(testing::keyOf(key));
         ASSERT_NE(record, nullptr) << key;
@@ -315,7 +318,11 @@ TEST(StoreFile, AReaderLetsGoOfALogThatAWriterFinishedAndCut) {
     StoreFile file;
     ASSERT_EQ(file.open(path, kCreate), 0);
     file.beginWriting();
-    for (int i = 0; i < 40; ++i) put(file, "k" + std::to_string(100 + i), std::string(100, 'o'));
+    for (int i = 0; i < 40; ++i) {
+      // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+      const std::string number = std::to_string(100 + i);
+      put(file, "k" + number, std::string(100, 'o'));
+    }
     ASSERT_EQ(file.endOperation(), 0);
     file.truncate();
     file.endOperation();
@@ -557,7 +564,9 @@ TEST(StoreFile, EveryOpenModeCommitsAndReopens) {
   const std::uint32_t modes[] = {0x42, 0x02, 0x12, 0x22, 0x32, 0x41, 0x11};
   TempFolder folder;
   for (const std::uint32_t mode : modes) {
-    const std::string path = folder.file("M" + std::to_string(mode) + ".VDB");
+    // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+    const std::string number = std::to_string(mode);
+    const std::string path = folder.file("M" + number + ".VDB");
     writeBytes(path, {});
     for (int round = 0; round < 3; ++round) {
       StoreFile file;

@@ -143,8 +143,10 @@ TEST_F(Transactions, IdsNeverRepeatAcrossCopiesOrALostControlFile) {
       copy.addFile(*file);
       file->beginWriting();
     }
-    put(a, "a" + std::to_string(i), "A");
-    put(b, "b" + std::to_string(i), "B");
+    // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+    const std::string number = std::to_string(i);
+    put(a, "a" + number, "A");
+    put(b, "b" + number, "B");
     ASSERT_EQ(copy.commit(), 0) << i;
     a.close();
     b.close();

@@ -3,19 +3,32 @@
 // ordered map to compare with a model.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "store/page/btree.h"
 #include "store/file/store_file.h"
+#include "store/page/btree.h"
 
 namespace vellico::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-using Content = std::map<Bytes, Bytes>;
+
+// The byte order of keys, as std::less gives it. Spelled out because GCC 12
+// inlines the vector's own comparison into a memcmp whose length it cannot
+// bound and warns (-Wstringop-overread) in optimised builds.
+struct ByteOrder {
+  bool operator()(const Bytes& a, const Bytes& b) const {
+    const std::size_t common = std::min(a.size(), b.size());
+    const int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    return order != 0 ? order < 0 : a.size() < b.size();
+  }
+};
+using Content = std::map<Bytes, Bytes, ByteOrder>;
 
 // The program's own open modes: read and write, deny none; and with creation.
 inline constexpr std::uint32_t kSharedMode = 0x42;

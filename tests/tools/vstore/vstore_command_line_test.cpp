@@ -43,8 +43,9 @@ class VstoreProgram : public VstoreTest {
  protected:
   // Runs the built program; its exit code.
   static int exitCodeOf(const std::string& arguments) {
-    const std::string command =
-        "'" + std::string(VSTORE_PROGRAM) + "' " + arguments + " >/dev/null 2>&1";
+    // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+    const std::string program = VSTORE_PROGRAM;
+    const std::string command = "'" + program + "' " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

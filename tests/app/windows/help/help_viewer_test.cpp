@@ -57,7 +57,9 @@ TEST_F(HelpViewerTest, AFileOf50000BytesLoadsInSlicesWithThePercentageMoving) {
     EXPECT_GT(user.values[i], user.values[i - 1]);
     const int v = user.values[i];
     EXPECT_TRUE(v == 40 || v == 80 || v == 100) << v;
-    EXPECT_EQ(user.percentTexts[i], (v < 100 ? " " : "") + std::to_string(v) + "% Completed");
+    // Named, not a temporary: GCC 12 misreads "x" + temporary (-Wrestrict) at -O3.
+    const std::string percent = std::to_string(v);
+    EXPECT_EQ(user.percentTexts[i], (v < 100 ? " " : "") + percent + "% Completed");
   }
   EXPECT_TRUE(user.boxes.empty());
   ASSERT_EQ(user.shownLines.size(), 1u);

@@ -304,7 +304,11 @@ std::vector<std::string> onTheSheetsFrame(ui::Window& w, int sheet) {
     if (auto* label = qobject_cast<QLabel*>(control)) at.setSize(label->sizeHint());
     if (!onPage.contains(at) && sheetRect.intersects(at)) {
       std::string name = control->metaObject()->className();
-      if (auto* label = qobject_cast<QLabel*>(control)) name += " " + label->text().toStdString();
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        // Appended in steps: GCC 12 misreads " " + temporary (-Wrestrict) at -O3.
+        name += ' ';
+        name += label->text().toStdString();
+      }
       found.push_back(name);
     }
   }

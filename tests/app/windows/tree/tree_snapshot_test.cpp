@@ -266,7 +266,11 @@ class TreeSnapshotApplyTest : public AppTreeTest {
         if (matches[b.found] != 0) ids.push_back(b.id);
       }
       std::sort(ids.begin(), ids.end());
-      for (const repository::BookmarkId id : ids) found += " " + std::to_string(id);
+      // Appended in steps: GCC 12 misreads " " + temporary (-Wrestrict) at -O3.
+      for (const repository::BookmarkId id : ids) {
+        found += ' ';
+        found += std::to_string(id);
+      }
       lines.push_back(found);
     }
     return lines;
