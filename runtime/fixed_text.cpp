@@ -1,6 +1,7 @@
 #include "runtime/fixed_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -31,8 +32,18 @@ std::string_view trimTrailingBlanks(std::string_view text) {
   // mostly padding, and every read of them ends here.
   constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
   std::size_t end = text.size();
-  // Sixty-four at a time first, in four 16-byte vectors: every load trims
-  // every bookmark's 6,500 bytes of fields.
+  // Long runs through the library's compare, which uses the widest vectors
+  // the processor has: every load trims every bookmark's 6,500 bytes of
+  // fields, mostly blanks.
+  static constexpr std::size_t kRun = 256;
+  static const std::array<char, kRun> kBlankRun = [] {
+    std::array<char, kRun> blanks;
+    blanks.fill(' ');
+    return blanks;
+  }();
+  while (end >= kRun && std::memcmp(text.data() + end - kRun, kBlankRun.data(), kRun) == 0)
+    end -= kRun;
+  // Then sixty-four at a time, in four 16-byte vectors.
   using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
   constexpr Bytes16 kBlanks16 = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};

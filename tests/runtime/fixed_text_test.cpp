@@ -99,11 +99,11 @@ TEST(FixedTextTest, ValueTypesCompareAsTexts) {
   EXPECT_EQ(trimTrailingBlanks("   "), "");
 }
 
-// Padding is dropped 64 and eight blanks at a time, then one by one: every
+// Padding is dropped 256, 64 and eight blanks at a time, then one by one: every
 // length around those steps, with the last text character at each place.
 TEST(FixedText, TrimmingFindsTheLastCharacterWhateverThePaddingsLength) {
   for (std::size_t text = 0; text <= 40; ++text) {
-    for (std::size_t padding = 0; padding <= 140; ++padding) {
+    for (std::size_t padding = 0; padding <= 600; ++padding) {
       const std::string field = std::string(text, 'x') + std::string(padding, ' ');
       EXPECT_EQ(trimTrailingBlanks(field).size(), text) << text << " + " << padding;
     }
@@ -112,7 +112,7 @@ TEST(FixedText, TrimmingFindsTheLastCharacterWhateverThePaddingsLength) {
   EXPECT_EQ(trimTrailingBlanks(std::string("a") + std::string(7, ' ') + "\t" + std::string(8, ' ')),
             std::string("a") + std::string(7, ' ') + "\t");
   EXPECT_EQ(
-      trimTrailingBlanks(std::string(3, ' ') + std::string(1, '\0') + std::string(60, ' ')).size(),
+      trimTrailingBlanks(std::string(3, ' ') + std::string(1, '\0') + std::string(530, ' ')).size(),
       4u);
 }
 
