@@ -202,6 +202,8 @@ int readChangeEntries(std::uint32_t from, std::uint32_t to, std::vector<ChangeEn
   std::uint32_t length = 0;
   const auto finish = [&] {
     if (entries.empty()) return;
+    // A list cut short or of another shape cannot say all that changed.
+    entries.back().listWhole = list.size() == length && list.size() % kItemBytes == 0;
     std::vector<TouchedItem>& touched = entries.back().touched;
     for (std::size_t at = 0; at + kItemBytes <= list.size(); at += kItemBytes)
       touched.push_back(
@@ -248,13 +250,16 @@ std::optional<TouchedSince> touchedBetween(const std::vector<ChangeEntry>& entri
   std::unordered_set<std::uint64_t> seen;
   for (const ChangeEntry& entry : entries) {
     if (entry.wholeAfter != countAfterCommit(whole) || entry.folderBefore != folder ||
-        entry.bookmarksBefore != bookmarks || (entry.flags & kLoggedEverything) != 0)
+        entry.bookmarksBefore != bookmarks || (entry.flags & kLoggedEverything) != 0 ||
+        !entry.listWhole)
       return std::nullopt;
     whole = entry.wholeAfter;
     if (entry.flags & kLoggedFolderCommitted) folder = countAfterCommit(folder);
     if (entry.flags & kLoggedBookmarksCommitted) bookmarks = countAfterCommit(bookmarks);
-    for (const TouchedItem& item : entry.touched)
+    for (const TouchedItem& item : entry.touched) {
+      if (item.kind != kWholeFolderKind && item.kind != kWholeBookmarkKind) return std::nullopt;
       if (seen.insert(keyOf(item)).second) touched.items.push_back(item);
+    }
   }
   if (folder != to.counts[0] || bookmarks != to.counts[1] || whole != to.counts[2])
     return std::nullopt;

@@ -68,6 +68,7 @@ struct ChangeEntry {
   std::uint8_t flags = 0;
   std::uint32_t placesBefore = 0;  // the next place to hand out before the commit
   std::vector<TouchedItem> touched;
+  bool listWhole = true;  // every piece of the list was there
 };
 
 inline constexpr std::uint8_t kLoggedFolderCommitted = 1;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "repository/change_log.h"
@@ -417,6 +418,12 @@ TEST_F(ChangesSinceTest, SeesWhatAnotherCopyAdded) {
   EXPECT_EQ(changes.bookmarks[0].title, "And one unfiled");
   EXPECT_EQ(changes.bookmarks[1].title, u8("Добавлено другой копией"));
   EXPECT_EQ(changes.bookmarks[1].folder, folderNamed(before, "Europe"));
+
+  // A copy that only reads (the command line) is told the same.
+  open(OpenMode::kReadOnly);
+  const SnapshotChanges read = changesSince(before.stamp);
+  EXPECT_FALSE(read.everything);
+  EXPECT_EQ(applied(before, read), treeOf(snapshot()));
 }
 
 // Two other copies add while this one catches up again and again, as
@@ -594,6 +601,75 @@ TEST_F(ChangesSinceTest, AFolderNamedAsOrphanedBookmarksTakesThemIn) {
   const SnapshotChanges changes = expectCatchesUp(before);
   ASSERT_EQ(changes.bookmarks.size(), 1u);
   EXPECT_EQ(changes.bookmarks[0].folder, archive);
+}
+
+// The rules by which entries lead from one stamp to another, on entries
+// made by hand: each must follow on from the counts the one before left.
+TEST(ChangeEntries, LeadFromStampToStampOnlyWithoutAGap) {
+  const auto entry = [](std::uint32_t whole, std::uint32_t folder, std::uint32_t bookmarks,
+                        std::uint8_t flags, std::vector<TouchedItem> touched) {
+    ChangeEntry made;
+    made.wholeAfter = whole;
+    made.folderBefore = folder;
+    made.bookmarksBefore = bookmarks;
+    made.flags = flags;
+    made.placesBefore = whole * 10;
+    made.touched = std::move(touched);
+    return made;
+  };
+  constexpr std::uint8_t kBoth = kLoggedFolderCommitted | kLoggedBookmarksCommitted;
+  const TouchedItem folder{kWholeFolderKind, 7};
+  const TouchedItem bookmark{kWholeBookmarkKind, 9};
+  const ChangeStamp from{{4, 5, 6}};
+  struct Case {
+    const char* name;
+    std::vector<ChangeEntry> entries;
+    ChangeStamp to;
+    std::optional<std::vector<TouchedItem>> touched;
+  } cases[] = {
+      {"two that follow on",
+       {entry(7, 4, 5, kBoth, {folder, bookmark}),
+        entry(8, 5, 6, kLoggedBookmarksCommitted, {bookmark})},
+       ChangeStamp{{5, 7, 8}},
+       std::vector<TouchedItem>{folder, bookmark}},
+      {"one missing in between",
+       {entry(7, 4, 5, kBoth, {folder}), entry(9, 5, 6, 0, {bookmark})},
+       ChangeStamp{{5, 6, 9}},
+       std::nullopt},
+      {"a commit to a file it does not tell of",
+       {entry(7, 4, 5, kLoggedFolderCommitted, {folder})},
+       ChangeStamp{{5, 6, 7}},
+       std::nullopt},
+      {"counts before that are not the stamp's",
+       {entry(7, 4, 4, 0, {folder})},
+       ChangeStamp{{4, 5, 7}},
+       std::nullopt},
+      {"one that logged everything",
+       {entry(7, 4, 5, kLoggedEverything, {})},
+       ChangeStamp{{4, 5, 7}},
+       std::nullopt},
+      {"none at all", {}, ChangeStamp{{4, 5, 7}}, std::nullopt},
+      {"an item of no known kind",
+       {entry(7, 4, 5, 0, {{'L', 3}})},
+       ChangeStamp{{4, 5, 7}},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<TouchedSince> got = touchedBetween(c.entries, from, c.to);
+    ASSERT_EQ(got.has_value(), c.touched.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->items, *c.touched);
+    EXPECT_EQ(got->placesBefore, 70u);
+  }
+  // A list cut short cannot say all that changed.
+  std::vector<ChangeEntry> cut{entry(7, 4, 5, 0, {folder})};
+  cut[0].listWhole = false;
+  EXPECT_FALSE(touchedBetween(cut, from, ChangeStamp{{4, 5, 7}}).has_value());
+  // A file that never had a root: its first commit leaves 2.
+  EXPECT_TRUE(touchedBetween({entry(2, 0, 5, kLoggedFolderCommitted, {folder})},
+                             ChangeStamp{{0, 5, 0}}, ChangeStamp{{2, 5, 2}})
+                  .has_value());
 }
 
 // Rows of the log are not items: every reader of items passes them by.
