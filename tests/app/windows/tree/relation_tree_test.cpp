@@ -275,6 +275,38 @@ TEST_F(RelationTreeTest, ChangesAreAppliedInMemoryKeepingExpansionsSelectionAndF
   EXPECT_EQ(tree.wholeReads(), 1u);  // the start's
 }
 
+// The capture window's "Already in" note follows what the tree applied:
+// a bookmark added elsewhere is known at once, and when the one that held
+// an address goes, another kept at the same address is named.
+TEST_F(RelationTreeTest, TheAlreadyInNoteFollowsTheChangesApplied) {
+  repository::BookmarkRepository& repo = repository();
+  const auto add = [&](const char* title, const char* folder, const char* address) {
+    repository::Bookmark b;
+    b.title = QString::fromLatin1(title);
+    b.address = QString::fromLatin1(address);
+    const auto added = repo.addBookmark(b, {QString::fromLatin1(folder)});
+    EXPECT_TRUE(added.ok()) << title;
+    return added.ok() ? *added.value : 0;
+  };
+  const repository::BookmarkId shared = add("Shared", "Home", "https://shared.example/");
+  add("Shared too", "Work", "HTTPS://Shared.example");
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        EXPECT_EQ(tree.keptNote("https://shared.example/"), "Already in Home: Shared");
+        EXPECT_EQ(tree.keptNote("https://new.example/"), "");
+        add("New", "Work", "https://new.example/");
+        EXPECT_TRUE(repo.deleteBookmark(shared).ok());
+        w.post(ui::Event::GainFocus);
+      })
+      .act([&](ui::Window&) {
+        EXPECT_EQ(tree.keptNote("https://new.example"), "Already in Work: New");
+        EXPECT_EQ(tree.keptNote("https://shared.example/"), "Already in Work: Shared too");
+      })
+      .closeWindow();
+  run(user);
+  EXPECT_EQ(tree.wholeReads(), 1u);
+}
+
 TEST_F(RelationTreeTest, PropertiesOnEachLevelOpensItsFormAndStoresTheChange) {
   seed();
   ui::ScriptedUser user(5000);
