@@ -681,7 +681,7 @@ struct ReadBookmark {
   std::uint64_t order = 0;
   const WholeItemList::Head* item = nullptr;
   bool current = false;  // the item matches the record
-  std::uint32_t at = 0;  // title, address and notes side by side in the buffer
+  std::size_t at = 0;    // title, address and notes side by side in the buffer
   std::uint16_t titleLength = 0;
   std::uint16_t addressLength = 0;
   std::uint16_t notesLength = 0;
@@ -786,7 +786,7 @@ Outcome<Snapshot> loadTables(const BookmarkRepository::Tables& tables,
                                                         ? bookmarkFieldsCheck(title, address, notes)
                                                         : bookmarkRecordCheck(false));
       }
-      bookmark.at = static_cast<std::uint32_t>(stored.size());
+      bookmark.at = stored.size();
       bookmark.titleLength = static_cast<std::uint16_t>(title.size());
       bookmark.addressLength = static_cast<std::uint16_t>(address.size());
       bookmark.notesLength = static_cast<std::uint16_t>(notes.size());
