@@ -640,6 +640,20 @@ std::string_view foldedInto(std::string_view text, std::array<char, data::kFolFo
 
 constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
 
+// Stored notes with lines as the values have them: "\n" between them, not
+// "\r\n". `text` may lie in `scratch`.
+std::string_view withLineFeeds(std::string_view text, std::string& scratch) {
+  if (text.find('\r') == std::string_view::npos) return text;
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    lines += text[at];
+  }
+  scratch = std::move(lines);
+  return scratch;
+}
+
 struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const {
@@ -662,20 +676,12 @@ struct ReadBookmark {
   int place = 0;
 };
 
-}  // namespace
-
-Outcome<Snapshot> BookmarkRepository::load() {
-  Outcome<Snapshot> outcome;
-  std::vector<Bookmark> bookmarks;
-  outcome = load([&](const Snapshot&, std::size_t count) { bookmarks.reserve(count); },
-                 [&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
-  if (outcome.ok()) outcome.value->bookmarks = std::move(bookmarks);
-  return outcome;
-}
-
-Outcome<Snapshot> BookmarkRepository::load(
-    const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
-    const std::function<void(Bookmark&)>& take) {
+// Everything read under the locks, put in order, then each bookmark handed
+// to `handOver` as (its read form, title, address, notes as stored, the items).
+template <typename HandOver>
+Outcome<Snapshot> loadTables(const BookmarkRepository::Tables& tables,
+                             const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+                             HandOver handOver) {
   Outcome<Snapshot> outcome;
   Snapshot snapshot;
   WholeItems items;
@@ -683,19 +689,18 @@ Outcome<Snapshot> BookmarkRepository::load(
   std::string stored;  // every bookmark's stored title, address and notes
   std::vector<std::uint64_t> folderOrder;
   {
-    ReadLocks locks(tables_->all());
+    ReadLocks locks(tables.all());
     if (!locks.take()) {
       outcome.result = Result::failure(
           FailureKind::kBusy,
           QStringLiteral("The bookmark files are busy (another Vellico process is writing): %1")
               .arg(storeErrorText()),
-          tables_->folder);
+          tables.folder);
       return outcome;
     }
-    snapshot.stamp = readChangeStamp(tables_->files);
-    if (tables_->wholePresent && readAllWholeItems(items) != 0) {
-      outcome.result =
-          storeFailure(QStringLiteral("Cannot read the whole texts"), tables_->files[2]);
+    snapshot.stamp = readChangeStamp(tables.files);
+    if (tables.wholePresent && readAllWholeItems(items) != 0) {
+      outcome.result = storeFailure(QStringLiteral("Cannot read the whole texts"), tables.files[2]);
       return outcome;
     }
 
@@ -714,7 +719,7 @@ Outcome<Snapshot> BookmarkRepository::load(
       store::Next(data::folderTable);
       if (lastError() == ErrorCode::kRecordNotAvailable) break;
       if (lastError() != 0) {
-        outcome.result = storeFailure(QStringLiteral("Cannot read the folders"), tables_->files[0]);
+        outcome.result = storeFailure(QStringLiteral("Cannot read the folders"), tables.files[0]);
         return outcome;
       }
       Folder folder;
@@ -743,8 +748,7 @@ Outcome<Snapshot> BookmarkRepository::load(
       store::Next(data::bookmarkTable);
       if (lastError() == ErrorCode::kRecordNotAvailable) break;
       if (lastError() != 0) {
-        outcome.result =
-            storeFailure(QStringLiteral("Cannot read the bookmarks"), tables_->files[1]);
+        outcome.result = storeFailure(QStringLiteral("Cannot read the bookmarks"), tables.files[1]);
         return outcome;
       }
       ReadBookmark bookmark;
@@ -869,7 +873,6 @@ Outcome<Snapshot> BookmarkRepository::load(
       if (!child.isFolder) handOrder.push_back(child.index);
   children = {};
   foldersRead(snapshot, handOrder.size());
-  Bookmark bookmark;
   for (std::size_t n = 0; n < handOrder.size(); ++n) {
     // The order jumps about the read records: fetch ahead what comes next.
     constexpr std::size_t kAhead = 4;
@@ -883,29 +886,122 @@ Outcome<Snapshot> BookmarkRepository::load(
     const std::string_view title(stored.data() + from.at, from.titleLength);
     const std::string_view address(title.data() + title.size(), from.addressLength);
     const std::string_view notes(address.data() + address.size(), from.notesLength);
-    const WholeItemList::Head* item = from.item;
-    bookmark = Bookmark{};
-    bookmark.id = from.id;
-    bookmark.folder = from.folder;
-    bookmark.place = from.place;
-    bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
-                         ? fromUtf8(items.bookmarks.part(*item, 0))
-                         : platform::decodeFieldText(title);
-    bookmark.address = platform::decodeAddress(address);
-    bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
-                         ? fromUtf8(items.bookmarks.part(*item, 1))
-                         : shownNotes(notes);
-    bookmark.onlyStoredFields = item != nullptr && !from.current;
-    if (item != nullptr) {
-      bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
-      bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
-      bookmark.added = shownDate(item->added);
-      bookmark.changed = shownDate(item->changed);
-    }
-    take(bookmark);
+    handOver(from, title, address, notes, items);
   }
   outcome.value.emplace(std::move(snapshot));
   return outcome;
+}
+
+}  // namespace
+
+namespace {
+
+// A field text decoded with its trailing blanks, which are text here and
+// not padding.
+QString decodedWhole(std::string_view text) {
+  QString decoded = platform::decodeFieldText(text);
+  const std::size_t blanks = text.size() - runtime::trimTrailingBlanks(text).size();
+  if (blanks != 0) decoded += QString(static_cast<qsizetype>(blanks), QLatin1Char(' '));
+  return decoded;
+}
+
+}  // namespace
+
+Bookmark BookmarkFields::values() const {
+  Bookmark bookmark;
+  bookmark.id = id;
+  bookmark.folder = folder;
+  bookmark.place = place;
+  bookmark.title = decodedWhole(title);
+  bookmark.address = platform::decodeAddress(address);
+  bookmark.notes = decodedWhole(notes);
+  bookmark.tags = tags;
+  bookmark.keyword = keyword;
+  bookmark.added = added;
+  bookmark.changed = changed;
+  bookmark.onlyStoredFields = onlyStoredFields;
+  return bookmark;
+}
+
+Outcome<Snapshot> BookmarkRepository::load() {
+  Outcome<Snapshot> outcome;
+  std::vector<Bookmark> bookmarks;
+  outcome = load([&](const Snapshot&, std::size_t count) { bookmarks.reserve(count); },
+                 [&](Bookmark& bookmark) { bookmarks.push_back(std::move(bookmark)); });
+  if (outcome.ok()) outcome.value->bookmarks = std::move(bookmarks);
+  return outcome;
+}
+
+Outcome<Snapshot> BookmarkRepository::load(
+    const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+    const std::function<void(Bookmark&)>& take) {
+  Bookmark bookmark;
+  return loadTables(*tables_, foldersRead,
+                    [&](const ReadBookmark& from, std::string_view title, std::string_view address,
+                        std::string_view notes, const WholeItems& items) {
+                      const WholeItemList::Head* item = from.item;
+                      bookmark = Bookmark{};
+                      bookmark.id = from.id;
+                      bookmark.folder = from.folder;
+                      bookmark.place = from.place;
+                      bookmark.title = from.current && (item->flags & kWholeNameInRecord) == 0
+                                           ? fromUtf8(items.bookmarks.part(*item, 0))
+                                           : platform::decodeFieldText(title);
+                      bookmark.address = platform::decodeAddress(address);
+                      bookmark.notes = from.current && (item->flags & kWholeNotesInRecord) == 0
+                                           ? fromUtf8(items.bookmarks.part(*item, 1))
+                                           : shownNotes(notes);
+                      bookmark.onlyStoredFields = item != nullptr && !from.current;
+                      if (item != nullptr) {
+                        bookmark.keyword = fromUtf8(items.bookmarks.part(*item, 2));
+                        bookmark.tags = tagsOf(items.bookmarks.part(*item, 3));
+                        bookmark.added = shownDate(item->added);
+                        bookmark.changed = shownDate(item->changed);
+                      }
+                      take(bookmark);
+                    });
+}
+
+Outcome<Snapshot> BookmarkRepository::loadFields(
+    const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+    const std::function<void(const BookmarkFields&)>& take) {
+  BookmarkFields fields;
+  std::string title;
+  std::string address;
+  std::string notes;
+  return loadTables(
+      *tables_, foldersRead,
+      [&](const ReadBookmark& from, std::string_view storedTitle, std::string_view storedAddress,
+          std::string_view storedNotes, const WholeItems& items) {
+        const WholeItemList::Head* item = from.item;
+        fields.id = from.id;
+        fields.folder = from.folder;
+        fields.place = from.place;
+        fields.title =
+            from.current && (item->flags & kWholeNameInRecord) == 0
+                ? (title = platform::encodeFieldText(fromUtf8(items.bookmarks.part(*item, 0))))
+                : platform::canonicalFieldText(storedTitle, title);
+        fields.address = platform::canonicalAddress(storedAddress, address);
+        if (from.current && (item->flags & kWholeNotesInRecord) == 0) {
+          fields.notes = notes =
+              platform::encodeFieldText(fromUtf8(items.bookmarks.part(*item, 1)));
+        } else {
+          fields.notes = withLineFeeds(platform::canonicalFieldText(storedNotes, notes), notes);
+        }
+        fields.onlyStoredFields = item != nullptr && !from.current;
+        fields.keyword.clear();
+        fields.tags.clear();
+        fields.added = fields.changed = QDateTime();
+        if (item != nullptr) {
+          if (const std::string_view keyword = items.bookmarks.part(*item, 2); !keyword.empty())
+            fields.keyword = fromUtf8(keyword);
+          if (const std::string_view tags = items.bookmarks.part(*item, 3); !tags.empty())
+            fields.tags = tagsOf(tags);
+          fields.added = shownDate(item->added);
+          fields.changed = shownDate(item->changed);
+        }
+        take(fields);
+      });
 }
 
 Outcome<std::optional<KeptAddress>> BookmarkRepository::keptAt(const QString& address) {

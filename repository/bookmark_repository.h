@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "repository/bookmark_values.h"
 #include "repository/snapshot_changes.h"
@@ -48,6 +49,27 @@ struct KeptAddress {
   QStringList path;
 };
 
+// A bookmark as a load hands it over with its texts in the form of the
+// specified fields (repository/field_text.h): 1252 bytes and references,
+// as encodeFieldText gives them for the whole texts. The views hold only
+// during the call they are handed to.
+struct BookmarkFields {
+  BookmarkId id = kNoBookmark;
+  FolderId folder = kNoFolder;
+  int place = 0;
+  std::string_view title;    // the whole title
+  std::string_view address;  // as stored (encodeAddress's form)
+  std::string_view notes;    // the whole notes, lines separated by "\n"
+  QStringList tags;
+  QString keyword;
+  QDateTime added;
+  QDateTime changed;
+  bool onlyStoredFields = false;  // as Bookmark's
+
+  // The values, as load() gives them.
+  Bookmark values() const;
+};
+
 class BookmarkRepository {
  public:
   // Opens the data files in `folder` (empty: the current directory).
@@ -68,6 +90,11 @@ class BookmarkRepository {
   // fails, nothing was handed over.
   Outcome<Snapshot> load(const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
                          const std::function<void(Bookmark&)>& take);
+  // The same again, each bookmark handed over as its texts in the field
+  // rule's form (BookmarkFields): for a reader that keeps or matches that
+  // form, without turning every text into a QString and back.
+  Outcome<Snapshot> loadFields(const std::function<void(const Snapshot&, std::size_t)>& foldersRead,
+                               const std::function<void(const BookmarkFields&)>& take);
   // The first bookmark, in the snapshot's order, whose address is the same
   // page as `address` (app/find/address_match.h), with its folder's path;
   // nothing when there is none. Reads only the addresses unless one is.

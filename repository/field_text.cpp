@@ -251,6 +251,26 @@ std::string lowerCaseReferences(std::string_view stored) {
   return out;
 }
 
+std::string_view canonicalFieldText(std::string_view stored, std::string& scratch) {
+  if (readsAsLatin1(stored, true) && withoutPadding(stored).size() == stored.size()) return stored;
+  scratch = encodeFieldText(decodeFieldText(stored));
+  return scratch;
+}
+
+std::string_view canonicalAddress(std::string_view stored, std::string& scratch) {
+  bool plain = true;
+  for (const char c : stored) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || byte <= ' ') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return stored;
+  scratch = encodeAddress(decodeAddress(stored));
+  return scratch;
+}
+
 bool fitsWindows1252(const QString& text) {
   for (const char32_t c : codePointsOf(text)) {
     if (codePointToAnsi(c) < 0) return false;

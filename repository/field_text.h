@@ -60,6 +60,13 @@ std::string cutStoredAddress(std::string_view stored, std::size_t width);
 // browser is given.
 QString decodeAddress(std::string_view stored);
 
+// `stored` as encodeFieldText(decodeFieldText(stored)) gives it, in
+// `scratch` when it differs (a reference, or a byte 1252 leaves undefined);
+// most texts are their own form and come back as they are.
+std::string_view canonicalFieldText(std::string_view stored, std::string& scratch);
+// The same for an address: encodeAddress(decodeAddress(stored)).
+std::string_view canonicalAddress(std::string_view stored, std::string& scratch);
+
 // True when every character of `text` has a Windows-1252 byte.
 bool fitsWindows1252(const QString& text);
 

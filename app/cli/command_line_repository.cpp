@@ -68,12 +68,23 @@ repository::Snapshot CommandData::load() {
 void CommandData::load(
     const std::function<void(const repository::Snapshot&, std::size_t)>& foldersRead,
     const std::function<void(repository::Bookmark&)>& take) {
+  whileBusy([&] { return repository_->load(foldersRead, take); });
+}
+
+void CommandData::loadFields(
+    const std::function<void(const repository::Snapshot&, std::size_t)>& foldersRead,
+    const std::function<void(const repository::BookmarkFields&)>& take) {
+  whileBusy([&] { return repository_->loadFields(foldersRead, take); });
+}
+
+void CommandData::whileBusy(
+    const std::function<repository::Outcome<repository::Snapshot>()>& load) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWaitSeconds);
   bool told = false;
   for (;;) {
     // A failure comes before anything is handed over, so a try again
     // starts afresh.
-    const repository::Outcome<repository::Snapshot> loaded = repository_->load(foldersRead, take);
+    const repository::Outcome<repository::Snapshot> loaded = load();
     if (loaded.ok()) return;
     if (loaded.result.kind != repository::FailureKind::kBusy ||
         std::chrono::steady_clock::now() >= giveUp) {

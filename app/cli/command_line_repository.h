@@ -36,11 +36,19 @@ class CommandData {
   // folders, and stays as it is until this returns.
   void load(const std::function<void(const repository::Snapshot&, std::size_t)>& foldersRead,
             const std::function<void(repository::Bookmark&)>& take);
+  // The same with the bookmarks in the field rule's form (see
+  // BookmarkRepository::loadFields).
+  void loadFields(const std::function<void(const repository::Snapshot&, std::size_t)>& foldersRead,
+                  const std::function<void(const repository::BookmarkFields&)>& take);
 
   // Throws the failure as the command's error, unless it is ok.
   void check(const repository::Result& result) const;
 
  private:
+  // Runs `load` again while another process writes, as long as a reader
+  // waits; throws its failure otherwise.
+  void whileBusy(const std::function<repository::Outcome<repository::Snapshot>()>& load);
+
   std::string command_;
   std::string where_;
   store::InternalErrorHook previousInternalError_;

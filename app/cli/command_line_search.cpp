@@ -30,27 +30,26 @@ int runSearch(const CommandOptions& options) {
 
   CommandData data("search", dataFolderOf(options.data), repository::OpenMode::kReadOnly);
   BookmarkPrinter printer(stdout, options.json);
-  // Each bookmark is matched as it comes and kept only while it is printed.
+  // Each bookmark is matched as it comes, in the field rule's form, and
+  // made a value only when it is printed.
   repository::Snapshot folders;
   std::unordered_map<repository::FolderId, std::string> pathTexts;  // the field rule's form
-  data.load(
+  data.loadFields(
       [&](const repository::Snapshot& read, std::size_t) {
         folders = read;
         for (const repository::Folder& folder : folders.folders)
           pathTexts.emplace(folder.id, platform::encodeFieldText(
                                            folders.path(folder.id).join(QLatin1String(" / "))));
       },
-      [&](repository::Bookmark& bookmark) {
-        const std::string title = platform::encodeFieldText(bookmark.title);
-        const std::string address = platform::encodeAddress(bookmark.address);
-        const std::string notes = platform::encodeFieldText(bookmark.notes);
+      [&](const repository::BookmarkFields& bookmark) {
         const auto path = pathTexts.find(bookmark.folder);
         const std::string_view folderPath =
             path == pathTexts.end() ? std::string_view() : std::string_view(path->second);
         // An address is found as stored and as shown decoded.
-        const std::string shownAddress = platform::displayedAddressForFinding(address);
-        if (words.matches({title, address, notes, folderPath, shownAddress}))
-          printer.print(folders, bookmark);
+        const std::string shownAddress = platform::displayedAddressForFinding(bookmark.address);
+        if (words.matches(
+                {bookmark.title, bookmark.address, bookmark.notes, folderPath, shownAddress}))
+          printer.print(folders, bookmark.values());
       });
   if (!printer.finish())
     throw CommandError(std::string("standard output: ") + std::strerror(errno));

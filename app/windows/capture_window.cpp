@@ -135,6 +135,19 @@ std::string keptAddressNote(std::string_view address) {
   return note;
 }
 
+// A line too long for its label keeps its start and its end, so that a
+// long path still shows the title after it and a long address its end; the
+// tooltip holds it whole.
+void fitLine(ui::Window& window, int id) {
+  auto* label = qobject_cast<QLabel*>(window.widget(id));
+  if (label == nullptr) return;
+  const QString whole = label->text();
+  const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideMiddle, label->width());
+  if (shown == whole) return;
+  label->setText(shown);
+  label->setToolTip(whole);
+}
+
 ui::WindowDescription captureWindowDescription(const ui::MemoryList<FileDropEntry>& fileDrop,
                                                CaptureValues& values,
                                                const std::string& shownAddress,
@@ -262,6 +275,8 @@ CaptureEnd CaptureWindow::run() {
                           // The focus passes on from the heading to the title entry.
                           .opened =
                               [this] {
+                                fitLine(window_, kAddressShown);
+                                if (!keptNote_.empty()) fitLine(window_, kKeptNote);
                                 window_.select(kString1);
                                 fetchTitle();
                               },

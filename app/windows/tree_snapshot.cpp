@@ -136,16 +136,17 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
 
   // The snapshot lists bookmarks by folder and place already: each folder's
   // lie side by side.
-  const auto take = [&](repository::Bookmark& read) {
+  // Each comes in the kept form already: the field rule's bytes.
+  const auto take = [&](const repository::BookmarkFields& read) {
     const auto found = numberOf.find(read.folder);
     const std::uint32_t folder =
         read.folder != repository::kNoFolder && found != numberOf.end() ? found->second : unfiled;
     if (!read.tags.isEmpty() || !read.keyword.isEmpty()) {
       extras_.emplace(read.id, std::make_pair(read.tags, read.keyword));
     }
-    const std::string title = fieldTextOf(read.title);
-    const std::string address = addressTextOf(read.address);
-    const std::string notes = fieldTextOf(read.notes);
+    const std::string_view title = read.title;
+    const std::string_view address = read.address;
+    const std::string_view notes = read.notes;
     // An address is found as it is stored and as it is shown.
     const std::string shownAddress = platform::displayedAddressForFinding(address);
     const auto number = static_cast<std::uint32_t>(
@@ -165,7 +166,7 @@ repository::Result TreeSnapshot::read(repository::BookmarkRepository& repository
     folders_[folder].bookmarks.push_back(static_cast<std::uint32_t>(bookmarks_.size()));
     bookmarks_.push_back(bookmark);
   };
-  const repository::Outcome<repository::Snapshot> loaded = repository.load(foldersRead, take);
+  const repository::Outcome<repository::Snapshot> loaded = repository.loadFields(foldersRead, take);
   if (!loaded.ok()) {
     clear();
     return loaded.result;

@@ -5,7 +5,8 @@
 //   vellico_comparison <work folder> [--vstore <tool>] [--bookmarks N]
 //       [--folders N] [--lookups N] [--durable N] [--sharing-seconds S]
 //   vellico_comparison --measure
-//   <bulk_insert|durable_insert|scan|lookup|snapshot_reads|snapshot_load> <store|sqlite>
+//   <bulk_insert|durable_insert|scan|scan_pass|lookup|snapshot_reads|snapshot_load>
+//       <store|sqlite>
 //       <work folder> [sizes]       (one workload alone, for callgrind)
 //   vellico_comparison --memory-only <work folder> [sizes]
 //       (the bulk_memory workload alone, with its RESULT line)
@@ -139,6 +140,8 @@ int measureOne(const std::string& workload, const std::string& kind, const std::
   long got = 0;
   if (workload == "scan")
     measuredRegion([&] { got = engine->scan(); });
+  else if (workload == "scan_pass")
+    measuredRegion([&] { got = engine->scanInPass(); });
   else if (workload == "lookup")
     measuredRegion([&] { got = engine->lookups(sizes.lookups, sizes.folders, 7); });
   else if (workload == "snapshot_reads")
@@ -411,6 +414,20 @@ int runAll(const std::string& program, const std::string& work, const std::strin
     const double q = sqliteRead / qt;
     printRow("scan", s, q, "records/s", s / q);
     printResult("scan", s, q, "records/s", s / q);
+  }
+  {
+    long storeRead = 0, sqliteRead = 0;
+    const double st = bestSecondsOf(3, [&] { storeRead = store.scanInPass(); });
+    const double qt = bestSecondsOf(3, [&] { sqliteRead = sqlite.scanInPass(); });
+    if (storeRead != sizes.bookmarks || sqliteRead != sizes.bookmarks) {
+      std::printf("  scan_pass: read %ld / %ld of %d (%s)\n", storeRead, sqliteRead,
+                  sizes.bookmarks, store.lastError().c_str());
+      status = 1;
+    }
+    const double s = storeRead / st;
+    const double q = sqliteRead / qt;
+    printRow("scan_pass", s, q, "records/s", s / q);
+    printResult("scan_pass", s, q, "records/s", s / q);
   }
   {
     long storeFound = 0, sqliteFound = 0;

@@ -11,6 +11,7 @@
 #include "runtime/error_state.h"
 #include "runtime/fixed_text.h"
 #include "store/operations.h"
+#include "store/read_pass.h"
 #include "store/transaction_frame.h"
 
 namespace vellico::bench {
@@ -122,6 +123,11 @@ long StoreEngine::scan() {
     ++read;
   }
   return read;
+}
+
+long StoreEngine::scanInPass() {
+  const ReadPass pass(data::bookmarkTable);
+  return scan();
 }
 
 long StoreEngine::lookups(int count, int folders, std::uint64_t seed) {

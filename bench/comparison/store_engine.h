@@ -22,6 +22,7 @@ class StoreEngine final : public WorkloadEngine {
   bool bulkInsert(const std::vector<Bookmark>& bookmarks, int folders) override;
   int durableInserts(int first, int count, int folders) override;
   long scan() override;
+  long scanInPass() override;
   long lookups(int count, int folders, std::uint64_t seed) override;
   bool snapshotLoad(Snapshot& snapshot) override;
   bool addBookmark(const Bookmark& bookmark) override;

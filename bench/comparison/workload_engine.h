@@ -64,6 +64,10 @@ class WorkloadEngine {
   // Every bookmark in folder order, each record loaded whole; returns the
   // number read.
   virtual long scan() = 0;
+  // The same as a program reads a pass of records: for the store in a read
+  // pass (one lock and header check per batch of reads); a single SELECT is
+  // one read transaction already, so SQLite's is its scan.
+  virtual long scanInPass() { return scan(); }
   // Random exact folder lookups; returns the number found.
   virtual long lookups(int count, int folders, std::uint64_t seed) = 0;
   // The reads of the main window's tree rebuild: every folder in key order,

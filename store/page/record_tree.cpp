@@ -1,5 +1,7 @@
 #include "store/page/record_tree.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "store/internal_error.h"
@@ -16,6 +18,7 @@ RecordNode* RecordTree::insert(RecordPtr record) {
   // only changed on the way back up, after the equal key would have stopped it.
   root_ = insertBelow(root_, node);
   root_->parent = nullptr;
+  forgetProbes();
   return record.release();
 }
 
@@ -120,6 +123,7 @@ bool RecordTree::unlink(RecordNode* node, RecordPtr& removed) {
       right->parent = replacement;
     }
   }
+  forgetProbes();
   if (replacement != nil_) replacement->size = node->size - 1;
   replaceChild(parent, node, replacement);
   for (RecordNode* step = parent; step != nullptr; step = step->parent) step->size -= 1;
@@ -139,6 +143,7 @@ RecordPtr RecordTree::remove(RecordNode* node) {
 }
 
 void RecordTree::clear() {
+  forgetProbes();
   if (root_ == nil_) return;
   std::vector<RecordNode*> pending{root_};
   root_ = nil_;
@@ -155,6 +160,7 @@ void RecordTree::buildBalanced(std::vector<RecordPtr> records) {
   clear();
   root_ = buildRange(records, 0, records.size());
   setParent(root_, nullptr);
+  forgetProbes();
 }
 
 RecordNode* RecordTree::buildRange(std::vector<RecordPtr>& records, std::size_t from,
@@ -172,6 +178,8 @@ RecordNode* RecordTree::buildRange(std::vector<RecordPtr>& records, std::size_t 
 
 void RecordTree::splitAtRoot(RecordTree& right) {
   if (root_ == nil_) return;
+  forgetProbes();
+  right.forgetProbes();
   RecordNode* middle = root_;
   RecordNode* leftHalf = middle->left;
   RecordNode* rightHalf = middle->right;
@@ -191,9 +199,73 @@ void RecordTree::moveAllTo(RecordTree& other) {
   other.clear();
   other.root_ = root_;
   root_ = nil_;
+  forgetProbes();
+  other.forgetProbes();
+}
+
+namespace {
+
+std::uint64_t big64(const std::uint8_t* bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+void prefixOf(std::span<const std::uint8_t> key, std::uint64_t& high, std::uint64_t& low) {
+  std::uint8_t padded[16] = {};
+  // The empty key (the file's first record) may have no bytes at all.
+  if (!key.empty())
+    std::memcpy(padded, key.data(), std::min<std::size_t>(key.size(), sizeof padded));
+  high = big64(padded);
+  low = big64(padded + 8);
+}
+
+}  // namespace
+
+void RecordTree::buildProbes() const {
+  probes_.clear();
+  probes_.reserve(root_->size);
+  forEach([&](const RecordNode& node) {
+    Probe probe{0, 0, const_cast<RecordNode*>(&node)};
+    prefixOf(node.key(), probe.high, probe.low);
+    probes_.push_back(probe);
+  });
+}
+
+// Zero-padded prefixes that differ order their keys as the keys do: where
+// one key ended the other's byte is above the padding, or the keys differ
+// there already. Equal prefixes leave the order to the whole keys.
+RecordNode* RecordTree::probedFloor(std::span<const std::uint8_t> key) const {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  prefixOf(key, high, low);
+  std::size_t from = 0;
+  std::size_t to = probes_.size();
+  while (from < to) {
+    const std::size_t middle = from + (to - from) / 2;
+    const Probe& probe = probes_[middle];
+    int order = 0;
+    if (probe.high != high) {
+      order = probe.high < high ? -1 : 1;
+    } else if (probe.low != low) {
+      order = probe.low < low ? -1 : 1;
+    } else {
+      order = compareKeys(probe.node->key(), key);
+    }
+    if (order <= 0) {
+      from = middle + 1;
+    } else {
+      to = middle;
+    }
+  }
+  return from == 0 ? nullptr : probes_[from - 1].node;
 }
 
 RecordNode* RecordTree::floor(std::span<const std::uint8_t> key) const {
+  if (root_->size >= kProbedFrom) {
+    if (probes_.empty() && ++quietFloors_ >= kQuietFloors) buildProbes();
+    if (!probes_.empty()) return probedFloor(key);
+  }
   RecordNode* best = nullptr;
   for (RecordNode* node = root_; node != nil_;) {
     const int order = compareKeys(node->key(), key);

@@ -93,8 +93,30 @@ class RecordTree {
     if (node != nil_) node->parent = parent;
   }
 
+  // A sorted array of every node with its key's first 16 bytes, searched
+  // by floor in place of the tree once the page is large and has gone a few
+  // floors unchanged: the index pages that every descent passes through are
+  // then searched in one small array, mostly by comparing two numbers,
+  // instead of node by node across memory. Any change of the tree forgets
+  // it (keeping its room), so pages being written never pay for it.
+  struct Probe {
+    std::uint64_t high;  // key bytes 0..7, most significant first, zero-padded
+    std::uint64_t low;   // key bytes 8..15
+    RecordNode* node;
+  };
+  static constexpr std::size_t kProbedFrom = 32;
+  static constexpr std::uint32_t kQuietFloors = 8;
+  void forgetProbes() {
+    probes_.clear();
+    quietFloors_ = 0;
+  }
+  void buildProbes() const;
+  RecordNode* probedFloor(std::span<const std::uint8_t> key) const;
+
   RecordNode* nil_;
   RecordNode* root_;
+  mutable std::vector<Probe> probes_;
+  mutable std::uint32_t quietFloors_ = 0;
 };
 
 }  // namespace vellico::store

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "repository/field_text.h"
 #include "tests/repository/repository_fixture.h"
 
 namespace vellico::repository::testing {
@@ -494,6 +495,58 @@ TEST_F(RepositoryTest, FindsTheFirstBookmarkKeptAtAnAddress) {
         (*kept.value)->bookmark.folder == first ? QStringList{"First", "Inner"} : QStringList{};
     EXPECT_EQ((*kept.value)->path, path);
   }
+}
+
+// Handed over in the field rule's form, every bookmark is the one load()
+// gives: the same values back, and each text as encodeFieldText makes it.
+TEST_F(RepositoryTest, HandsTheFieldFormsOfWhatTheSnapshotHolds) {
+  const FolderId books = folderAt({"Books", u8("Русские")});
+  add(books, u8("Анна Каренина — роман Льва Толстого в восьми частях"),
+      u8("https://пример.рф/книги"), "first line\nsecond line  ");
+  add(books, "&#x41F; typed AT&T", "https://example.org/a&b", "  ");
+  const BookmarkId odd = add(kNoFolder, "odd bytes", "https://example.org/odd");
+  Bookmark tagged;
+  tagged.title = "  spaced title  ";
+  tagged.address = "https://example.org/tagged";
+  tagged.tags = QStringList{"one", "two"};
+  tagged.keyword = "kw";
+  ASSERT_TRUE(repository_->addBookmark(tagged).ok());
+  // A record an older copy wrote: bytes 1252 leaves undefined, and a stale
+  // link.
+  store::GetByPointer(data::bookmarkTable, static_cast<std::int32_t>(odd));
+  data::velTitle() = "odd \x81\x8d bytes &#x0041;";
+  data::velNotes() = "line\r\nnext\rlast";
+  store::Put(data::bookmarkTable);
+  ASSERT_EQ(runtime::errorState().code(), 0);
+
+  const Snapshot whole = snapshot();
+  std::vector<Bookmark> values;
+  const Outcome<Snapshot> handed = repository_->loadFields(
+      [](const Snapshot&, std::size_t) {},
+      [&](const BookmarkFields& fields) {
+        const Bookmark bookmark = fields.values();
+        EXPECT_EQ(fields.title, platform::encodeFieldText(bookmark.title));
+        EXPECT_EQ(fields.address, platform::encodeAddress(bookmark.address));
+        EXPECT_EQ(fields.notes, platform::encodeFieldText(bookmark.notes));
+        values.push_back(bookmark);
+      });
+  ASSERT_TRUE(handed.ok());
+  ASSERT_EQ(values.size(), whole.bookmarks.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(whole.bookmarks[i].title.toStdString());
+    EXPECT_EQ(values[i].id, whole.bookmarks[i].id);
+    EXPECT_EQ(values[i].folder, whole.bookmarks[i].folder);
+    EXPECT_EQ(values[i].place, whole.bookmarks[i].place);
+    EXPECT_EQ(values[i].title, whole.bookmarks[i].title);
+    EXPECT_EQ(values[i].address, whole.bookmarks[i].address);
+    EXPECT_EQ(values[i].notes, whole.bookmarks[i].notes);
+    EXPECT_EQ(values[i].tags, whole.bookmarks[i].tags);
+    EXPECT_EQ(values[i].keyword, whole.bookmarks[i].keyword);
+    EXPECT_EQ(values[i].added, whole.bookmarks[i].added);
+    EXPECT_EQ(values[i].onlyStoredFields, whole.bookmarks[i].onlyStoredFields);
+  }
+  EXPECT_TRUE(std::any_of(values.begin(), values.end(),
+                          [](const Bookmark& b) { return b.onlyStoredFields; }));
 }
 
 }  // namespace

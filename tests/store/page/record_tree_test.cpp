@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "tests/store/page/tree_checks.h"
 #include "tests/store/file/internal_error_probe.h"
+#include "tests/store/page/tree_checks.h"
 
 namespace vellico::store {
 namespace {
@@ -181,6 +182,78 @@ TEST(RecordTree, RemovingAForeignNodeIs770) {
   RecordPtr unlinked;
   EXPECT_FALSE(tree.unlink(stranger.get(), unlinked));
   EXPECT_EQ(unlinked, nullptr);
+}
+
+// A large page that goes a few floors unchanged is searched through its
+// sorted prefixes; keys that share their first 16 bytes, differ only by
+// trailing zeros or end inside them, and every kind of change in between,
+// must give the tree's own answers.
+TEST(RecordTree, FloorsOfLargeQuietPagesAgreeWithAnOrderedSetThroughEveryChange) {
+  std::mt19937 random(99);
+  RecordNode nil;
+  RecordTree tree(&nil);
+  std::set<std::string> model;
+  auto randomKey = [&] {
+    const std::size_t roll = random() % 10;
+    std::string key = roll < 4 ? std::string("0123456789abcdef") : std::string();
+    const std::size_t tail = roll < 8 ? random() % 20 : random() % 3;
+    for (std::size_t i = 0; i < tail; ++i) {
+      key.push_back(static_cast<char>(random() % 4 == 0 ? '\0' : 'a' + random() % 3));
+    }
+    return key;
+  };
+  auto checkFloors = [&](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      const std::string probe = randomKey();
+      auto it = model.upper_bound(probe);
+      RecordNode* floor = tree.floor(bytesOf(probe));
+      ASSERT_EQ(floor == nullptr, it == model.begin()) << i;
+      if (floor != nullptr) {
+        ASSERT_EQ(textOf(floor->key()), *std::prev(it)) << i;
+      }
+    }
+  };
+  for (int step = 0; step < 600; ++step) {
+    const int action = static_cast<int>(random() % 10);
+    if (action < 6 || model.size() < 40) {
+      const std::string key = randomKey();
+      if (model.insert(key).second) tree.insert(recordOf(key));
+    } else if (action < 8) {
+      auto it = model.lower_bound(randomKey());
+      if (it == model.end()) continue;
+      RecordPtr removed;
+      if (action == 6) {
+        ASSERT_TRUE(tree.unlink(tree.find(bytesOf(*it)), removed));
+      } else {
+        removed = tree.remove(tree.find(bytesOf(*it)));
+      }
+      model.erase(it);
+    } else if (action == 8) {
+      // Cut at the root and joined again: both halves change.
+      RecordTree right(&nil);
+      tree.splitAtRoot(right);
+      ASSERT_NO_FATAL_FAILURE(checkFloors(0));
+      std::vector<RecordPtr> all;
+      for (RecordTree* half : {&tree, &right}) {
+        while (!half->empty()) {
+          RecordPtr taken;
+          ASSERT_TRUE(half->unlink(half->first(), taken));
+          all.push_back(std::move(taken));
+        }
+      }
+      std::sort(all.begin(), all.end(), [](const RecordPtr& a, const RecordPtr& b) {
+        return compareKeys(a->key(), b->key()) < 0;
+      });
+      tree.buildBalanced(std::move(all));
+    } else {
+      RecordTree other(&nil);
+      tree.moveAllTo(other);
+      ASSERT_EQ(tree.floor(bytesOf("zzz")), nullptr);
+      other.moveAllTo(tree);
+    }
+    ASSERT_EQ(tree.count(), model.size());
+    ASSERT_NO_FATAL_FAILURE(checkFloors(12));
+  }
 }
 
 TEST(RecordTree, RandomChangesAgreeWithAnOrderedSet) {

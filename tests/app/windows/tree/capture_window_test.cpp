@@ -661,6 +661,44 @@ TEST_F(CaptureWindowTest, TheWindowShowsItsAddressDecoded) {
                                      "\xd1\x80\xd1\x84/\xd0\xbf?q=1"));
 }
 
+// Lines too long for the window keep their start and their end: the title
+// after a long path in the "Already in" note, the end of a long address.
+// The tooltip has each whole.
+TEST_F(CaptureWindowTest, LinesTooLongForTheWindowShowTheirStartAndEnd) {
+  const std::string address = "https://example.org/" + std::string(150, 'a') + "/the-end";
+  const QString note = QString::fromUtf8(
+      "Already in Bookmarks Toolbar › Travel › Europe › France › Paris › Left Bank: "
+      "Эйфелева башня");
+  setKeptAddressLookup([&](std::string_view) { return platform::encodeFieldText(note); });
+  setClipboard(address);
+  struct Shown {
+    QString text, tip;
+    int used = 0, room = 0;
+  };
+  Shown kept, shownAddress;
+  ui::ScriptedUser user(5000);
+  user.act([&](ui::Window& w) {
+        for (auto [id, shown] :
+             {std::pair{kKeptNote, &kept}, std::pair{kAddressShown, &shownAddress}}) {
+          auto* label = static_cast<QLabel*>(w.widget(id));
+          *shown = {label->text(), label->toolTip(),
+                    label->fontMetrics().horizontalAdvance(label->text()), label->width()};
+        }
+      })
+      .click(kSkip);
+  run(user);
+  setKeptAddressLookup({});
+  EXPECT_TRUE(kept.text.startsWith(QStringLiteral("Already in Bookmarks")))
+      << kept.text.toStdString();
+  EXPECT_TRUE(kept.text.endsWith(QString::fromUtf8(": Эйфелева башня"))) << kept.text.toStdString();
+  EXPECT_TRUE(kept.text.contains(QChar(0x2026)));
+  EXPECT_EQ(kept.tip, note);
+  EXPECT_TRUE(shownAddress.text.endsWith(QStringLiteral("/the-end")));
+  EXPECT_TRUE(shownAddress.text.startsWith(QStringLiteral("https://example.org/")));
+  EXPECT_EQ(shownAddress.tip, QString::fromStdString(address));
+  for (const Shown& shown : {kept, shownAddress}) EXPECT_LE(shown.used, shown.room);
+}
+
 // The page's own title is suggested, fetched in the background from a local
 // server; what the user typed is never replaced, and a page that never
 // answers holds nothing up.
