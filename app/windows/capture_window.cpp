@@ -367,8 +367,16 @@ void CaptureWindow::fillList(bool fresh) {
 
 TypedFolder CaptureWindow::typedFolder() const {
   TypedFolder typed;
-  typed.names =
-      typedFolderPath(platform::decodeFieldText(CaptureValues::textOf(values_->newFolder)));
+  const QString text = platform::decodeFieldText(CaptureValues::textOf(values_->newFolder));
+  // A path as the list shows it is that folder, also when a name in it
+  // holds a "/" ("AC/DC").
+  if (const std::size_t whole = listedPath(text)) {
+    typed.found = whole;
+    typed.shown = platform::decodeFieldText(fileDrop_.at(whole).path);
+    typed.names = typed.shown.split(kShownPathSeparator);
+    return typed;
+  }
+  typed.names = typedFolderPath(text);
   bool listed = true;
   for (const QString& name : typed.names) {
     const QString path = typed.shown.isEmpty() ? name : typed.shown + kShownPathSeparator + name;

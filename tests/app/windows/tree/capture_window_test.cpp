@@ -555,6 +555,8 @@ TEST_F(CaptureWindowTest, ATypedPathNestsTheMissingFoldersUnderTheExistingOnes) 
       {" work / Reports /", "Goes into \"Work › Reports\"", {"Work", "Reports"}},
       {"Работа/Разное", "Goes into \"Работа › Разное\"", {"Работа", "Разное"}},
       {"AC\\/DC", "Goes into \"AC/DC\"", {"AC/DC"}},
+      // A listed path is that folder, though its name holds a "/".
+      {"ac/dc", "Goes into \"AC/DC\"", {"AC/DC"}},
       {"Travel/Europe", "Goes into \"Travel › Europe\"", {"Travel", "Europe"}},
   };
   for (const Case& c : cases) {
