@@ -121,7 +121,9 @@ QString storedNotes(QString notes) {
 }
 QString shownNotes(std::string_view stored) {
   QString notes = platform::decodeFieldText(stored);
-  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // A line end is only ever a byte of its own: no reference stands for it.
+  if (stored.find('\r') != std::string_view::npos)
+    notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return notes;
 }
 

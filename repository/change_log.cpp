@@ -1,8 +1,9 @@
 #include "repository/change_log.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "repository/whole_table.h"
@@ -18,14 +19,15 @@ namespace {
 using runtime::lastError;
 
 // An entry's list: the kind and the record number (little-endian) of each
-// item, 40 to a row.
+// item, 40 to a row; the kind in lower case for one whose parent and place
+// the commit kept.
 constexpr std::size_t kItemBytes = 5;
 
 struct Record {
   bool active = false;
   std::uint32_t placesBefore = 0;
   std::vector<TouchedItem> items;
-  std::unordered_set<std::uint64_t> seen;
+  std::unordered_map<std::uint64_t, std::size_t> seen;  // index into items
 };
 
 Record& record() {
@@ -121,13 +123,19 @@ void endChangeRecord() {
   current.active = false;
 }
 
-void noteTouched(char kind, std::uint32_t link) {
+void noteTouched(char kind, std::uint32_t link, bool keptPlace) {
   Record& current = record();
   if (!current.active) return;
-  const TouchedItem item{kind, link};
+  const TouchedItem item{kind, link, keptPlace};
+  const auto [at, added] = current.seen.emplace(keyOf(item), current.items.size());
+  if (!added) {
+    if (at->second < current.items.size())
+      current.items[at->second].keptPlace = current.items[at->second].keptPlace && keptPlace;
+    return;
+  }
   // Past the bound the entry says "everything": no need to keep more.
   if (current.items.size() > kMostLoggedItems) return;
-  if (current.seen.insert(keyOf(item)).second) current.items.push_back(item);
+  current.items.push_back(item);
 }
 
 bool changeRecordEmpty() {
@@ -165,7 +173,9 @@ int writeChangeEntry(const ChangeStamp& before, bool folderCommitted, bool bookm
   } else {
     list.reserve(items.size() * kItemBytes);
     for (const TouchedItem& item : items) {
-      list += item.kind;
+      list += item.keptPlace
+                  ? static_cast<char>(std::tolower(static_cast<unsigned char>(item.kind)))
+                  : item.kind;
       std::uint8_t number[4];
       runtime::storeLittle32(number, item.link);
       list.append(reinterpret_cast<const char*>(number), sizeof number);
@@ -205,10 +215,13 @@ int readChangeEntries(std::uint32_t from, std::uint32_t to, std::vector<ChangeEn
     // A list cut short or of another shape cannot say all that changed.
     entries.back().listWhole = list.size() == length && list.size() % kItemBytes == 0;
     std::vector<TouchedItem>& touched = entries.back().touched;
-    for (std::size_t at = 0; at + kItemBytes <= list.size(); at += kItemBytes)
+    for (std::size_t at = 0; at + kItemBytes <= list.size(); at += kItemBytes) {
+      const auto kind = static_cast<unsigned char>(list[at]);
       touched.push_back(
-          {list[at],
-           runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(list.data()) + at + 1)});
+          {static_cast<char>(std::toupper(kind)),
+           runtime::loadLittle32(reinterpret_cast<const std::uint8_t*>(list.data()) + at + 1),
+           std::islower(kind) != 0});
+    }
     list.clear();
   };
   for (;;) {
@@ -247,7 +260,7 @@ std::optional<TouchedSince> touchedBetween(const std::vector<ChangeEntry>& entri
   std::uint64_t whole = from.counts[2];
   TouchedSince touched;
   if (!entries.empty()) touched.placesBefore = entries.front().placesBefore;
-  std::unordered_set<std::uint64_t> seen;
+  std::unordered_map<std::uint64_t, std::size_t> seen;  // index into touched.items
   for (const ChangeEntry& entry : entries) {
     if (entry.wholeAfter != countAfterCommit(whole) || entry.folderBefore != folder ||
         entry.bookmarksBefore != bookmarks || (entry.flags & kLoggedEverything) != 0 ||
@@ -258,7 +271,12 @@ std::optional<TouchedSince> touchedBetween(const std::vector<ChangeEntry>& entri
     if (entry.flags & kLoggedBookmarksCommitted) bookmarks = countAfterCommit(bookmarks);
     for (const TouchedItem& item : entry.touched) {
       if (item.kind != kWholeFolderKind && item.kind != kWholeBookmarkKind) return std::nullopt;
-      if (seen.insert(keyOf(item)).second) touched.items.push_back(item);
+      const auto [at, added] = seen.emplace(keyOf(item), touched.items.size());
+      if (added) {
+        touched.items.push_back(item);
+      } else {
+        touched.items[at->second].keptPlace = touched.items[at->second].keptPlace && item.keptPlace;
+      }
     }
   }
   if (folder != to.counts[0] || bookmarks != to.counts[1] || whole != to.counts[2])

@@ -32,6 +32,9 @@ inline constexpr std::size_t kMostLoggedItems = 1000;
 struct TouchedItem {
   char kind = 0;  // kWholeFolderKind or kWholeBookmarkKind
   std::uint32_t link = 0;
+  // Every write of it kept its parent and place: it was there before, and
+  // stands where it stood among the items not touched.
+  bool keptPlace = false;
   bool operator==(const TouchedItem&) const = default;
 };
 
@@ -43,9 +46,10 @@ struct TouchedItem {
 int beginChangeRecord();
 // Stops recording and forgets.
 void endChangeRecord();
-// Notes a folder or bookmark whose values the transaction changes; does
-// nothing while not recording.
-void noteTouched(char kind, std::uint32_t link);
+// Notes a folder or bookmark whose values the transaction changes, and
+// whether this write kept its parent and place; does nothing while not
+// recording.
+void noteTouched(char kind, std::uint32_t link, bool keptPlace = false);
 bool changeRecordEmpty();
 
 // Adds the transaction's entry, keyed by WHOLE's change count after the

@@ -255,6 +255,7 @@ ChangedItemsRead readChangedItems(const TouchedSince& since, SnapshotChanges& ch
     std::size_t index;  // into rows, or into `bookmarks`
     FolderId under;
     std::uint64_t order;
+    bool keptPlace;
   };
   std::vector<Placed> placed;
   std::vector<Bookmark> bookmarks;
@@ -266,7 +267,7 @@ ChangedItemsRead readChangedItems(const TouchedSince& since, SnapshotChanges& ch
         continue;
       }
       const FolderRow& row = rows[found->second];
-      placed.push_back({true, found->second, row.placedUnder, row.order});
+      placed.push_back({true, found->second, row.placedUnder, row.order, item.keptPlace});
     } else if (item.kind == kWholeBookmarkKind) {
       std::optional<Bookmark> bookmark;
       std::uint64_t order = 0;
@@ -276,7 +277,7 @@ ChangedItemsRead readChangedItems(const TouchedSince& since, SnapshotChanges& ch
         changes.deletedBookmarks.push_back(item.link);
         continue;
       }
-      placed.push_back({false, bookmarks.size(), bookmark->folder, order});
+      placed.push_back({false, bookmarks.size(), bookmark->folder, order, item.keptPlace});
       bookmarks.push_back(std::move(*bookmark));
     }
   }
@@ -325,11 +326,16 @@ ChangedItemsRead readChangedItems(const TouchedSince& since, SnapshotChanges& ch
     std::sort(list.begin(), list.end(), comesBefore);
   }
   // Placed since the stamp: after every item that was not touched since.
+  // One that kept its place stands where it stood among those; any other at
+  // the top level cannot be placed without reading all of Unfiled.
   const std::uint64_t placedSince = kWithPlace + since.placesBefore;
+  const auto unknownPlace = [&](const Placed& item) {
+    return item.under == kNoFolder && unfiledUnknown > 0 && item.order < placedSince;
+  };
   for (const Placed& item : placed)
-    if (item.under == kNoFolder && unfiledUnknown > 0 && item.order < placedSince)
-      return ChangedItemsRead::kTooMany;
+    if (unknownPlace(item) && !item.keptPlace) return ChangedItemsRead::kTooMany;
   const auto placeOf = [&](const Placed& item) {
+    if (unknownPlace(item)) return SnapshotChanges::kKeptPlace;
     const std::vector<Child>& list = siblings.at(item.under);
     const Child self{item.order, item.isFolder,
                      item.isFolder ? rows[item.index].value.id : bookmarks[item.index].id,

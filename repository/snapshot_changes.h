@@ -19,7 +19,14 @@ namespace vellico::repository {
 // folder and place. What is not listed keeps its order among its siblings
 // (its place number may shift as listed ones come and go). The result is
 // what load() would give now.
+//
+// A place of kKeptPlace (-1) means it cannot be told cheaply (a top-level
+// folder or an Unfiled bookmark while Unfiled holds bookmarks the log does
+// not place), but the item kept its parent and place since the stamp (a
+// rename, an edit): it stays where the holder has it, among the ones not
+// listed, and is not taken out.
 struct SnapshotChanges {
+  static constexpr int kKeptPlace = -1;
   // True: reload everything; the lists below are then empty.
   bool everything = false;
   // Folders added or changed (name, parent, place), with whole values.

@@ -200,11 +200,15 @@ std::optional<WholeItem> readWholeItem(char kind, std::uint32_t link, int& error
 }
 
 int writeWholeItem(const WholeItem& item) {
-  noteTouched(item.kind, item.link);
   int error = 0;
   std::uint32_t oldPieces = 0;
-  if (getRow(item.kind, item.link, 0, error)) oldPieces = pieceCount(whlNumber(kWhlLength));
+  bool keptPlace = false;
+  if (getRow(item.kind, item.link, 0, error)) {
+    oldPieces = pieceCount(whlNumber(kWhlLength));
+    keptPlace = whlNumber(kWhlParent) == item.parent && whlNumber(kWhlPlace) == item.place;
+  }
   if (error != 0) return error;
+  noteTouched(item.kind, item.link, keptPlace);
   const std::string texts = joinParts(item.parts);
   const auto length = static_cast<std::uint32_t>(texts.size());
   const std::uint32_t pieces = pieceCount(length);

@@ -47,7 +47,8 @@
 // WHL:CHANGED the next place to hand out before it (as a number) and in
 // WHL:LENGTH the bytes of its list. The list, in WHL:TEXT of the head and
 // the pieces after it, is 5 bytes per folder or bookmark the commit touched:
-// "F" or "B", then the record number. Readers of items skip these rows; the
+// "F" or "B" ("f" or "b" when the commit kept its parent and place), then
+// the record number. Readers of items skip these rows; the
 // log keeps the last few hundred commits.
 #pragma once
 

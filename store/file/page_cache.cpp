@@ -114,8 +114,11 @@ void PageCache::remove(List& list, CachedPage& page) {
 }
 
 void PageCache::touch(CachedPage& page) {
-  remove(clean_, page);
-  append(clean_, page);
+  // Fetched again at once (a sequence's leaf): it is the most recent already.
+  if (clean_.last != &page) {
+    remove(clean_, page);
+    append(clean_, page);
+  }
   page.lastUse = ++clock_;
 }
 

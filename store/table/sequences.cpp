@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
 #include "store/file/store_file.h"
 #include "store/key/key_entries.h"
@@ -30,10 +31,6 @@ void start(TableState& state, std::int32_t mode, KeyInfo* key, Bytes position) {
   state.sequencePosition.assign(position.begin(), position.end());
 }
 
-Bytes positionBytes(const TableState& state) {
-  return Bytes(state.sequencePosition.begin(), state.sequencePosition.end());
-}
-
 Bytes imageOf(const TableState& state, const KeyInfo& key, const char* record) {
   Bytes image(keyImageLength(state, key));
   keyImage(state, key, record, image);
@@ -48,8 +45,11 @@ struct Found {
   CachedPage* leaf = nullptr;  // the node's leaf, when the search tells it
 };
 
+// Asked at every step in record order: compared in place, without a prefix
+// of its own.
 bool isDataRecordOf(const TableState& state, std::span<const std::uint8_t> key) {
-  return key.size() == 9 && hasPrefix(key, kindPrefix(state.tableNumber, RecordKind::kData));
+  return key.size() == 9 && key[4] == RecordKind::kData &&
+         runtime::loadBig32(key.data()) == state.tableNumber;
 }
 
 const RecordNode* dataAtOrAfter(TableState& state, const Bytes& from, CachedPage** leaf = nullptr) {
@@ -70,9 +70,13 @@ const RecordNode* lastData(TableState& state) {
   return dataBefore(state, kindPrefix(state.tableNumber, RecordKind::kData + 1));
 }
 
-Bytes justAfter(Bytes key) {
-  key.push_back(0);
-  return key;
+// The smallest key above `key`, in a buffer kept between steps: reading in
+// order asks for one at every leaf it leaves.
+const Bytes& justAfter(const Bytes& key) {
+  thread_local Bytes after;
+  after.assign(key.begin(), key.end());
+  after.push_back(0);
+  return after;
 }
 
 // The entry with exactly `key`, else the one after (before) it.
@@ -152,7 +156,9 @@ Found findStep(TableState& state, bool forward) {
       return {belongs ? next : nullptr, byKey, state.stepCursor->page()};
     }
   }
-  const Bytes position = positionBytes(state);
+  // Kept between steps, as the key above it.
+  thread_local Bytes position;
+  position.assign(state.sequencePosition.begin(), state.sequencePosition.end());
   // Forward searches tell the leaf they ended in, where the next step starts.
   Found found;
   CachedPage** leaf = forward ? &found.leaf : nullptr;
@@ -256,7 +262,9 @@ std::int32_t step(TableState& state, bool forward, bool load) {
       clearRequests(state);
       return ErrorCode::kRecordNotAvailable;
     }
-    const Bytes foundKey(found.node->key().begin(), found.node->key().end());
+    // Kept between steps: a step copies the key it found once per record.
+    thread_local Bytes foundKey;
+    foundKey.assign(found.node->key().begin(), found.node->key().end());
     const std::uint32_t recordNumber = recordNumberOf(state, found);
     // Before loading: the load's page fetches may drop the node's leaf,
     // which detaches the cursor instead of leaving it on a freed record.

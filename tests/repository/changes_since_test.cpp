@@ -61,7 +61,7 @@ Tree treeOf(const Snapshot& snapshot) {
 
 // `before` brought up to date by `changes` as a holder of it does: the
 // deleted and listed ones out, then each listed one in at its place, in the
-// order listed.
+// order listed; one that kept its place takes its new values where it is.
 Snapshot appliedTo(const Snapshot& before, const SnapshotChanges& changes) {
   struct Child {
     bool isFolder;
@@ -72,18 +72,36 @@ Snapshot appliedTo(const Snapshot& before, const SnapshotChanges& changes) {
   std::set<FolderId> goneFolders(changes.deletedFolders.begin(), changes.deletedFolders.end());
   std::set<BookmarkId> goneBookmarks(changes.deletedBookmarks.begin(),
                                      changes.deletedBookmarks.end());
-  for (const Folder& folder : changes.folders) goneFolders.insert(folder.id);
-  for (const Bookmark& bookmark : changes.bookmarks) goneBookmarks.insert(bookmark.id);
+  std::map<FolderId, const Folder*> keptFolders;
+  std::map<BookmarkId, const Bookmark*> keptBookmarks;
+  for (const Folder& folder : changes.folders) {
+    if (folder.place == SnapshotChanges::kKeptPlace) {
+      keptFolders[folder.id] = &folder;
+    } else {
+      goneFolders.insert(folder.id);
+    }
+  }
+  for (const Bookmark& bookmark : changes.bookmarks) {
+    if (bookmark.place == SnapshotChanges::kKeptPlace) {
+      keptBookmarks[bookmark.id] = &bookmark;
+    } else {
+      goneBookmarks.insert(bookmark.id);
+    }
+  }
   std::map<FolderId, std::vector<std::pair<int, Child>>> placed;
   for (const Folder& folder : before.folders) {
     if (goneFolders.contains(folder.id)) continue;
     placed[folder.parent].push_back({folder.place, {true, folders.size()}});
-    folders.push_back(folder);
+    const auto kept = keptFolders.find(folder.id);
+    folders.push_back(kept == keptFolders.end() ? folder : *kept->second);
+    EXPECT_EQ(folders.back().parent, folder.parent);
   }
   for (const Bookmark& bookmark : before.bookmarks) {
     if (goneBookmarks.contains(bookmark.id)) continue;
     placed[bookmark.folder].push_back({bookmark.place, {false, bookmarks.size()}});
-    bookmarks.push_back(bookmark);
+    const auto kept = keptBookmarks.find(bookmark.id);
+    bookmarks.push_back(kept == keptBookmarks.end() ? bookmark : *kept->second);
+    EXPECT_EQ(bookmarks.back().folder, bookmark.folder);
   }
   std::map<FolderId, std::vector<Child>> children;
   for (auto& [parent, list] : placed) {
@@ -97,10 +115,12 @@ Snapshot appliedTo(const Snapshot& before, const SnapshotChanges& changes) {
                 child);
   };
   for (const Folder& folder : changes.folders) {
+    if (folder.place == SnapshotChanges::kKeptPlace) continue;
     put(folder.parent, folder.place, {true, folders.size()});
     folders.push_back(folder);
   }
   for (const Bookmark& bookmark : changes.bookmarks) {
+    if (bookmark.place == SnapshotChanges::kKeptPlace) continue;
     put(bookmark.folder, bookmark.place, {false, bookmarks.size()});
     bookmarks.push_back(bookmark);
   }
@@ -264,6 +284,29 @@ const ChangeCase kChangeCases[] = {
        return repository.renameFolder(folderNamed(snapshot, "Europe"), u8("Европа и дальше"));
      },
      1, 0, 0, 0},
+    // At the top level, beside Unfiled bookmarks the log does not place:
+    // what kept its place is said to stay where it is.
+    {"RenameTopLevelFolder",
+     [](BookmarkRepository& repository, const Snapshot& snapshot) {
+       return repository.renameFolder(folderNamed(snapshot, "Travel"), "Journeys");
+     },
+     1, 0, 0, 0},
+    {"UpdateUnfiledBookmark",
+     [](BookmarkRepository& repository, const Snapshot& snapshot) {
+       Bookmark bookmark = bookmarkTitled(snapshot, "Loose");
+       bookmark.title = u8("Loose — and now with a whole title past thirty-five bytes");
+       return repository.updateBookmark(bookmark);
+     },
+     0, 0, 1, 0},
+    {"UpdateUnfiledBookmarkThenMoveAFolderToTheTop",
+     [](BookmarkRepository& repository, const Snapshot& snapshot) {
+       Bookmark bookmark = bookmarkTitled(snapshot, "Loose");
+       bookmark.notes = "edited";
+       const Result updated = repository.updateBookmark(bookmark);
+       if (!updated.ok()) return updated;
+       return repository.moveFolder(folderNamed(snapshot, "Europe"), kNoFolder);
+     },
+     1, 0, 1, 0},
     {"DeleteFolderWithEverythingInside",
      [](BookmarkRepository& repository, const Snapshot& snapshot) {
        return repository.deleteFolder(folderNamed(snapshot, "Travel"),
@@ -666,6 +709,16 @@ TEST(ChangeEntries, LeadFromStampToStampOnlyWithoutAGap) {
   std::vector<ChangeEntry> cut{entry(7, 4, 5, 0, {folder})};
   cut[0].listWhole = false;
   EXPECT_FALSE(touchedBetween(cut, from, ChangeStamp{{4, 5, 7}}).has_value());
+  // Kept its place only if every commit since kept it.
+  const TouchedItem kept{kWholeBookmarkKind, 9, true};
+  for (const bool second : {true, false}) {
+    const std::optional<TouchedSince> got = touchedBetween(
+        {entry(7, 4, 5, 0, {kept}), entry(8, 4, 5, 0, {{kWholeBookmarkKind, 9, second}})}, from,
+        ChangeStamp{{4, 5, 8}});
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->items.size(), 1u);
+    EXPECT_EQ(got->items[0].keptPlace, second);
+  }
   // A file that never had a root: its first commit leaves 2.
   EXPECT_TRUE(touchedBetween({entry(2, 0, 5, kLoggedFolderCommitted, {folder})},
                              ChangeStamp{{0, 5, 0}}, ChangeStamp{{2, 5, 2}})

@@ -284,9 +284,17 @@ TEST_F(ReadPasses, ReadersGetTheirTurnsBetweenWritersTakingTurns) {
   first.signal();
   second.signal();
   constexpr int kReads = 300;
+  constexpr std::int32_t kAddsMeanwhile = 10;
   const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  // The reads count once the writers are under way, and go on until the
+  // writers have added a few records meanwhile.
+  while (Records(t_->table) <= kRecords && std::chrono::steady_clock::now() < bound) {
+  }
+  const std::int32_t atStart = Records(t_->table);
   int reads = 0;
-  while (reads < kReads && std::chrono::steady_clock::now() < bound) {
+  std::int32_t records = atStart;
+  while ((reads < kReads || records < atStart + kAddsMeanwhile) &&
+         std::chrono::steady_clock::now() < bound) {
     const int n = reads % kRecords;
     fillPlain(*t_, numbered("n", 1000 + n), -1);
     GetByKey(t_->table, t_->keyBlocks[0]);
@@ -294,15 +302,15 @@ TEST_F(ReadPasses, ReadersGetTheirTurnsBetweenWritersTakingTurns) {
     ASSERT_EQ(plainName(*t_), numbered("n", 1000 + n));
     ASSERT_EQ(plainCode(*t_), n);
     ++reads;
+    records = Records(t_->table);
   }
-  const std::int32_t records = Records(t_->table);
   { std::ofstream stop(path("STOP")); }
   const std::int32_t a = first.next();
   const std::int32_t b = second.next();
-  EXPECT_EQ(reads, kReads) << "the reader starved";
+  EXPECT_GE(reads, kReads) << "the reader starved";
+  EXPECT_GE(records, atStart + kAddsMeanwhile) << "the writers did not write meanwhile";
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
-  EXPECT_GT(records, kRecords) << "the writers wrote while the reader read";
   EXPECT_EQ(Records(t_->table), kRecords + a + b);
   Close(t_->table);
 }
