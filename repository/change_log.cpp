@@ -126,16 +126,15 @@ void endChangeRecord() {
 void noteTouched(char kind, std::uint32_t link, bool keptPlace) {
   Record& current = record();
   if (!current.active) return;
-  const TouchedItem item{kind, link, keptPlace};
-  const auto [at, added] = current.seen.emplace(keyOf(item), current.items.size());
-  if (!added) {
-    if (at->second < current.items.size())
-      current.items[at->second].keptPlace = current.items[at->second].keptPlace && keptPlace;
-    return;
-  }
   // Past the bound the entry says "everything": no need to keep more.
   if (current.items.size() > kMostLoggedItems) return;
-  current.items.push_back(item);
+  const TouchedItem item{kind, link, keptPlace};
+  const auto [at, added] = current.seen.emplace(keyOf(item), current.items.size());
+  if (added) {
+    current.items.push_back(item);
+  } else {
+    current.items[at->second].keptPlace = current.items[at->second].keptPlace && keptPlace;
+  }
 }
 
 bool changeRecordEmpty() {
