@@ -642,6 +642,16 @@ std::string_view foldedInto(std::string_view text, std::array<char, data::kFolFo
 
 constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
 
+// A whole text (UTF-8) in the field rule's form, in `scratch` unless it is
+// plain ASCII without an '&', which is its own form.
+std::string_view fieldTextOfWhole(std::string_view utf8Text, std::string& scratch) {
+  if (std::all_of(utf8Text.begin(), utf8Text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '&'; }))
+    return utf8Text;
+  scratch = platform::encodeFieldText(fromUtf8(utf8Text));
+  return scratch;
+}
+
 // Stored notes with lines as the values have them: "\n" between them, not
 // "\r\n". `text` may lie in `scratch`.
 std::string_view withLineFeeds(std::string_view text, std::string& scratch) {
@@ -979,14 +989,12 @@ Outcome<Snapshot> BookmarkRepository::loadFields(
         fields.id = from.id;
         fields.folder = from.folder;
         fields.place = from.place;
-        fields.title =
-            from.current && (item->flags & kWholeNameInRecord) == 0
-                ? (title = platform::encodeFieldText(fromUtf8(items.bookmarks.part(*item, 0))))
-                : platform::canonicalFieldText(storedTitle, title);
+        fields.title = from.current && (item->flags & kWholeNameInRecord) == 0
+                           ? fieldTextOfWhole(items.bookmarks.part(*item, 0), title)
+                           : platform::canonicalFieldText(storedTitle, title);
         fields.address = platform::canonicalAddress(storedAddress, address);
         if (from.current && (item->flags & kWholeNotesInRecord) == 0) {
-          fields.notes = notes =
-              platform::encodeFieldText(fromUtf8(items.bookmarks.part(*item, 1)));
+          fields.notes = fieldTextOfWhole(items.bookmarks.part(*item, 1), notes);
         } else {
           fields.notes = withLineFeeds(platform::canonicalFieldText(storedNotes, notes), notes);
         }

@@ -504,6 +504,8 @@ TEST_F(RepositoryTest, HandsTheFieldFormsOfWhatTheSnapshotHolds) {
   add(books, u8("Анна Каренина — роман Льва Толстого в восьми частях"),
       u8("https://пример.рф/книги"), "first line\nsecond line  ");
   add(books, "&#x41F; typed AT&T", "https://example.org/a&b", "  ");
+  add(books, "A plain title longer than its field of thirty-five bytes", "https://example.org/long",
+      QString(6000, QChar('n')) + "\nend  ");
   const BookmarkId odd = add(kNoFolder, "odd bytes", "https://example.org/odd");
   Bookmark tagged;
   tagged.title = "  spaced title  ";
