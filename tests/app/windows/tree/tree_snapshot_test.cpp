@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,7 +260,7 @@ class TreeSnapshotApplyTest : public AppTreeTest {
     };
     for (const std::uint32_t f : snapshot.topFolders()) folder(f);
     for (const char* words : {"home", "europe", "omega", "zeta", "travel paris", "example",
-                              "moved notes", "Trips", "Unfiled"}) {
+                              "moved notes", "Trips", "Unfiled", "radio", "tips"}) {
       std::string found = std::string("find ") + words + ":";
       const std::vector<char> matches = snapshot.matches(FindWords(words));
       std::vector<repository::BookmarkId> ids;
@@ -409,6 +411,96 @@ TEST_F(TreeSnapshotApplyTest, AChangeAppliedInMemoryMatchesAFreshRead) {
   }
   // Every bookmark change at least is told and applied.
   EXPECT_GE(appliedFromLog, 2 * 9);
+}
+
+// A long run of mixed changes, each caught up through the repository's own
+// account, matches a fresh read after every step.
+TEST_F(TreeSnapshotApplyTest, ARunOfMixedChangesStaysAsAFreshReadShowsIt) {
+  repository::BookmarkRepository& repo = repository();
+  std::mt19937 random(20);  // fixed: the same run every time
+  const auto pick = [&](std::size_t count) {
+    return static_cast<std::size_t>(random() % std::max<std::size_t>(count, 1));
+  };
+  const char* const words[] = {"Radio", "alpha", "Zebra", "news", "Ärger", "10 tips", "2 tips"};
+  TreeSnapshot tracked;
+  ASSERT_TRUE(tracked.read(repo).ok());
+  int applied = 0;
+  for (int step = 0; step < 60; ++step) {
+    const repository::Snapshot now = *repo.load().value;
+    const auto someFolder = [&]() -> repository::FolderId {
+      const std::size_t n = pick(now.folders.size() + 1);
+      return n < now.folders.size() ? now.folders[n].id : repository::kNoFolder;
+    };
+    const std::string word = words[pick(std::size(words))];
+    const std::size_t kind = pick(9);
+    std::string what;
+    if (kind <= 2 || now.bookmarks.empty()) {
+      what = "add";
+      add(word.c_str(), someFolder(), ("https://" + std::to_string(step) + ".example/").c_str());
+    } else if (kind == 3) {
+      what = "retitle";
+      repository::Bookmark b = now.bookmarks[pick(now.bookmarks.size())];
+      b.title = QString::fromUtf8(word + " " + std::to_string(step));
+      EXPECT_TRUE(repo.updateBookmark(b).ok());
+    } else if (kind == 4) {
+      what = "move";
+      EXPECT_TRUE(
+          repo.moveBookmark(now.bookmarks[pick(now.bookmarks.size())].id, someFolder()).ok());
+    } else if (kind == 5) {
+      what = "delete";
+      EXPECT_TRUE(repo.deleteBookmark(now.bookmarks[pick(now.bookmarks.size())].id).ok());
+    } else if (kind == 6) {
+      what = "add folder";
+      repository::Folder f;
+      f.name = QString::fromUtf8(word + " " + std::to_string(step));
+      f.parent = someFolder();
+      EXPECT_TRUE(repo.addFolder(f).ok());
+    } else if (kind == 7 && !now.folders.empty()) {
+      what = "move folder";
+      // Into itself or below it is refused, and then nothing changed.
+      (void)repo.moveFolder(now.folders[pick(now.folders.size())].id, someFolder());
+    } else if (!now.folders.empty()) {
+      what = "delete folder";
+      EXPECT_TRUE(repo.deleteFolder(now.folders[pick(now.folders.size())].id,
+                                    pick(2) == 0 ? repository::DeletedFolderContents::kDeleteThem
+                                                 : repository::DeletedFolderContents::kKeepUnfiled)
+                      .ok());
+    }
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+    if (step % 20 == 10) tracked.order(!tracked.byTitle());
+    const auto told = repo.changesSince(tracked.stamp());
+    ASSERT_TRUE(told.ok());
+    if (tracked.apply(*told.value)) {
+      ++applied;
+    } else {
+      ASSERT_TRUE(tracked.read(repo).ok());
+    }
+    TreeSnapshot fresh;
+    fresh.order(tracked.byTitle());
+    ASSERT_TRUE(fresh.read(repo).ok());
+    ASSERT_EQ(described(tracked), described(fresh));
+  }
+  EXPECT_GE(applied, 40);
+}
+
+// With no other folder at the top level, a deleted folder's bookmarks kept
+// Unfiled go in at their places there, before the Unfiled ones they came
+// before. (The repository's own account tells this delete as everything.)
+TEST_F(TreeSnapshotApplyTest, BookmarksKeptFromADeletedFolderGoInAtTheirPlaces) {
+  repository::BookmarkRepository& repo = repository();
+  ASSERT_TRUE(repo.deleteFolder(work_, repository::DeletedFolderContents::kDeleteThem).ok());
+  ASSERT_TRUE(repo.deleteFolder(travel_, repository::DeletedFolderContents::kDeleteThem).ok());
+  TreeSnapshot before;
+  ASSERT_TRUE(before.read(repo).ok());
+  ASSERT_TRUE(repo.deleteFolder(home_, repository::DeletedFolderContents::kKeepUnfiled).ok());
+  ASSERT_TRUE(before.apply(changesOf(Touched({zeta_, alpha_, mid_}, {}, {}, {home_}))));
+  TreeSnapshot after;
+  ASSERT_TRUE(after.read(repo).ok());
+  const std::vector<std::string> expected = described(after);
+  ASSERT_GE(expected.size(), 5u);
+  EXPECT_EQ(expected[0], "1 Unfiled (4)");
+  EXPECT_EQ(expected[4].substr(0, 9), "  " + std::to_string(loose_) + " Loose");
+  EXPECT_EQ(described(before), expected);
 }
 
 TEST_F(TreeSnapshotApplyTest, WhatItCannotFollowAsksForAFullRead) {
