@@ -241,9 +241,13 @@ class WriteTransaction {
     return {};
   }
   Result commit(const QString& where) {
-    if (!before_.counts.empty() && !changeRecordEmpty() &&
-        writeChangeEntry(before_, store::hasPendingChanges(data::folderTable),
-                         store::hasPendingChanges(data::bookmarkTable)) != 0) {
+    // Every commit that writes gets its entry, an empty one too (places
+    // handed out, nothing else): a commit without one would end the chain.
+    const bool folders = store::hasPendingChanges(data::folderTable);
+    const bool bookmarks = store::hasPendingChanges(data::bookmarkTable);
+    if (!before_.counts.empty() &&
+        (!changeRecordEmpty() || folders || bookmarks || store::hasPendingChanges(wholeTable)) &&
+        writeChangeEntry(before_, folders, bookmarks) != 0) {
       Result failed = storeFailure(QStringLiteral("Cannot log the change"), tables_->files[2]);
       return failed;
     }

@@ -622,6 +622,25 @@ TEST_F(ChangesSinceTest, ACommitTooLargeToListGivesEverythingAndTheLogGoesOn) {
   EXPECT_EQ(expectCatchesUp(imported).deletedBookmarks.size(), 1u);
 }
 
+// An import that finds everything there already still hands out places;
+// its commit is logged like any other, with nothing in it to see.
+TEST_F(ChangesSinceTest, AnImportThatAddsNothingLeavesNothingToSee) {
+  fill();
+  const Snapshot before = snapshot();
+  ImportBatch batch;
+  ImportFolder travel;
+  travel.name = "Travel";
+  ImportBookmark trains;
+  trains.folder = batch.addFolder(travel);
+  trains.address = "https://trains.example/";
+  batch.addBookmark(trains);
+  const Outcome<ImportTally> tally = repository_->importBatch(batch);
+  ASSERT_TRUE(tally.ok());
+  EXPECT_EQ(tally.value->bookmarksAdded, 0);
+  const SnapshotChanges changes = expectCatchesUp(before);
+  EXPECT_TRUE(changes.none());
+}
+
 TEST_F(ChangesSinceTest, AStampOfAnotherShapeGivesEverything) {
   fill();
   expectEverything(ChangeStamp{});
