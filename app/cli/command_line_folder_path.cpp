@@ -16,16 +16,15 @@ QStringList folderPathOf(std::string_view what, const QString& text) {
       name += QLatin1Char('/');
       ++i;
     } else if (text[i] == QLatin1Char('/')) {
-      names << name;
+      names << name.trimmed();
       name.clear();
     } else {
       name += text[i];
     }
   }
-  names << name;
+  names << name.trimmed();
   for (const QString& each : names) {
-    if (each.trimmed().isEmpty())
-      throw CommandError(std::string(what) + " holds an empty folder name");
+    if (each.isEmpty()) throw CommandError(std::string(what) + " holds an empty folder name");
   }
   return names;
 }

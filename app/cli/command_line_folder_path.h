@@ -1,6 +1,8 @@
 // A folder path as the command line writes it: whole folder names from the
 // outermost down, separated by "/" ("Travel/Europe/Paris"); a "/" inside a
-// name is written "\/". A path of the one name "Unfiled" (letter case aside)
+// name is written "\/". Blanks around each name are dropped, so the form
+// `list` prints ("Travel / Europe") names the same folders. A path of the one
+// name "Unfiled" (letter case aside)
 // means the bookmarks without a folder, as no --folder does.
 #pragma once
 

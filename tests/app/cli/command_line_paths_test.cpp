@@ -110,6 +110,22 @@ TEST_F(CommandLineTest, SearchForAnOuterFolderFindsEverythingBelowIt) {
   EXPECT_EQ(onData("search", {"europe", "report"}).exitCode, 1);
 }
 
+// The path as `list` prints it, blanks around the "/", names the folders
+// it shows: no second "Travel " and " Europe".
+TEST_F(CommandLineTest, APathAsListPrintsItNamesTheSameFolders) {
+  ASSERT_EQ(
+      onData("add", {"--folder", "Travel/Europe", "--title", "A", "https://a.example/"}).exitCode,
+      0);
+  ASSERT_EQ(onData("add", {"--folder", " travel / Europe ", "--title", "B", "https://b.example/"})
+                .exitCode,
+            0);
+  const QJsonArray json = jsonOf(onData("list", {"--json"}).out);
+  ASSERT_EQ(json.size(), 2);
+  for (const QJsonValue& bookmark : json)
+    EXPECT_EQ(strings(bookmark.toObject()["path"]), (QStringList{"Travel", "Europe"}));
+  EXPECT_EQ(jsonOf(onData("list", {"--folder", "Travel / Europe", "--json"}).out).size(), 2);
+}
+
 TEST_F(CommandLineTest, AnEmptyNameInAFolderPathIsRefused) {
   for (const char* folder : {"A//B", "/A", "A/", " / "}) {
     SCOPED_TRACE(folder);
