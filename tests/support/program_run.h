@@ -23,10 +23,11 @@ struct ProgramOutcome {
   }
 };
 
-// A program that has not ended within 30 s is killed and counts as hung.
+// A program that has not ended within two minutes is killed and counts as
+// hung: under the sanitizers on a busy machine a run is slow, not wrong.
 inline ProgramOutcome finishProgram(QProcess& process) {
   ProgramOutcome result;
-  if (!process.waitForFinished(30000)) {
+  if (!process.waitForFinished(120000)) {
     process.kill();
     process.waitForFinished();
     return result;

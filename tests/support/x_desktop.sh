@@ -77,19 +77,26 @@ prepare_program_home() {
 # user's own session.
 start_x_desktop() {
   # Servers started at the same moment by other tests can race for one
-  # display number; the loser ends at once, so it is started again.
-  local attempt server
+  # display number; the loser ends at once, or soon after it named its
+  # number, so a server counts as started only once it answers a client.
+  local attempt server answered
   for attempt in 1 2 3 4 5; do
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
     server=$!
-    for _ in $(seq 200); do
-      [ -s "$work/display" ] && break
+    answered=
+    for _ in $(seq 600); do
       kill -0 "$server" 2>/dev/null || break
+      if [ -s "$work/display" ] &&
+        DISPLAY=":$(head -n1 "$work/display")" xprop -root >/dev/null 2>&1; then
+        answered=1
+        break
+      fi
       sleep 0.1
     done
-    [ -s "$work/display" ] && kill -0 "$server" 2>/dev/null && break
+    [ -n "$answered" ] && break
     kill -9 "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
     [ "$attempt" = 5 ] && fail "the X server did not start"
     sleep 0.$((RANDOM % 9 + 1))
   done
@@ -97,9 +104,27 @@ start_x_desktop() {
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  wait_until "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+  # Started again if it ends before it manages the screen (a display it
+  # could not open); xprop finds the property only once it does.
+  local wm managed
+  for attempt in 1 2 3; do
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    wm=$!
+    managed=
+    for _ in $(seq 600); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        managed=1
+        break
+      fi
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$managed" ] && break
+    kill -9 "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+    [ "$attempt" = 3 ] && fail "the window manager did not start"
+  done
+  pids+=("$wm")
 
   trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
     --SetDockType true >"$work/trayer.log" 2>&1 &

@@ -6,13 +6,29 @@ set -euo pipefail
 for needed in xvfb-run openbox xprop; do
   command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
 done
+# The window manager is waited for up to a minute (a busy machine is slow),
+# and started again if it ends before it manages the screen.
 inside='
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
+  managed=
+  for attempt in 1 2 3; do
+    openbox --sm-disable >>"$wmlog" 2>&1 &
+    wm=$!
+    for _ in $(seq 600); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        managed=1
+        break 2
+      fi
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
   done
+  if [ -z "$managed" ]; then
+    echo "FAIL: the window manager did not start on $DISPLAY:"
+    cat "$wmlog"
+    exit 1
+  fi
   status=0
   QT_QPA_PLATFORM=xcb "$@" || status=$?
   kill "$wm" 2>/dev/null || true
@@ -22,7 +38,9 @@ inside='
 # moment can pick the same one; the loser's server does not start, and the
 # run is tried again.
 errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
+wmlog=$(mktemp)
+export wmlog
+trap 'rm -f "$errors" "$wmlog"' EXIT
 for attempt in 1 2 3 4 5; do
   status=0
   xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$inside" under-x "$@" 2> >(tee "$errors" >&2) ||

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -279,18 +280,28 @@ TEST_F(ReadPasses, ReadersGetTheirTurnsBetweenWritersTakingTurns) {
   };
   OtherProcess first(writer("a"));
   OtherProcess second(writer("b"));
+  // However the test ends, the writers stop before they are waited for.
+  struct StopAtEnd {
+    std::string file;
+    ~StopAtEnd() { std::ofstream stop(file); }
+  } stopAtEnd{path("STOP")};
   Open(t_->table, 0x42);
   ASSERT_EQ(lastError(), 0);
   first.signal();
   second.signal();
   constexpr int kReads = 300;
   constexpr std::int32_t kAddsMeanwhile = 10;
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   // The reads count once the writers are under way, and go on until the
-  // writers have added a few records meanwhile.
-  while (Records(t_->table) <= kRecords && std::chrono::steady_clock::now() < bound) {
+  // writers have added a few records meanwhile. Each wait has its own
+  // minute: a busy machine is slow, not wrong.
+  const auto started = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (Records(t_->table) <= kRecords && std::chrono::steady_clock::now() < started) {
+    // Not a spin: on two cores it would hold back the writers it waits for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const std::int32_t atStart = Records(t_->table);
+  ASSERT_GT(atStart, kRecords) << "the writers never got under way";
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int reads = 0;
   std::int32_t records = atStart;
   while ((reads < kReads || records < atStart + kAddsMeanwhile) &&
@@ -549,8 +560,11 @@ TEST_F(ReadPassTest, ABatchHoldsOutWritersNotReadersAndTheNextOneSeesTheirCommit
     channel.wait();  // the test's first batch has ended
     fillPlain(theirs, "CHANGED", -7);
     Put(theirs.table);
-    channel.report(lastError());
+    const int put = lastError();
+    // Reported once closed: the close may write too, and this test's lock
+    // waits pass at once on its manual clock.
     Close(theirs.table);
+    channel.report(put);
   });
   ASSERT_EQ(other.next(), 0);
   // Installed after the fork: the other process waits for locks in real time.
@@ -570,7 +584,7 @@ TEST_F(ReadPassTest, ABatchHoldsOutWritersNotReadersAndTheNextOneSeesTheirCommit
   for (; read < kReadsPerBatch - 1; ++read) Next(t_->table);
   ASSERT_EQ(lastError(), 0);
   other.signal();
-  ASSERT_EQ(other.next(), 0);  // their Put committed
+  ASSERT_EQ(other.next(), 0);  // their Put committed, their file closed
   std::int32_t lastCode = 0;
   for (;;) {
     Next(t_->table);

@@ -407,22 +407,26 @@ class FirefoxRoundTripTest : public ::testing::Test {
   }
 
   // Waits until a copy of places.sqlite (Firefox holds the file itself
-  // locked) shows `count` bookmarks, then quits Firefox cleanly.
+  // locked) shows `count` bookmarks, then quits Firefox cleanly. A copy
+  // taken while Firefox writes may be torn: it is taken afresh each round.
   void awaitImportAndQuit(std::size_t count) {
-    const QString places = QString::fromStdString((profile_ / "places.sqlite").string());
     const fs::path copy = temp_.path() / "copy";
-    fs::create_directories(copy);
     const auto until = Clock::now() + kPatience;
     std::size_t seen = 0;
-    while (Clock::now() < until && seen < count) {
+    std::string lastTrouble = "no places.sqlite yet";
+    while (Clock::now() < until && seen < count && firefox_.state() == QProcess::Running) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      std::error_code ignored;
+      std::error_code error;
+      // A write-ahead log left from an earlier round must not meet a newer file.
+      fs::remove_all(copy, error);
+      fs::create_directories(copy, error);
       for (const char* suffix : {"", "-wal"}) {
         const fs::path from = profile_ / (std::string("places.sqlite") + suffix);
-        if (fs::exists(from)) {
-          fs::copy_file(from, copy / from.filename(), fs::copy_options::overwrite_existing,
-                        ignored);
-        }
+        if (!error && fs::exists(from)) fs::copy_file(from, copy / from.filename(), error);
+      }
+      if (error) {
+        lastTrouble = "copying places.sqlite: " + error.message();
+        continue;
       }
       if (!fs::exists(copy / "places.sqlite")) continue;
       QProcess sqlite;
@@ -431,17 +435,23 @@ class FirefoxRoundTripTest : public ::testing::Test {
                                "IS NOT NULL"});
       if (sqlite.waitForFinished(30000) && sqlite.exitCode() == 0) {
         seen = sqlite.readAllStandardOutput().trimmed().toULong();
+        lastTrouble = std::to_string(seen) + " of " + std::to_string(count) + " bookmarks in";
+      } else {
+        lastTrouble = "sqlite3 on the copy: " + sqlite.readAllStandardError().toStdString();
       }
     }
-    ASSERT_GE(seen, count) << "Firefox did not take the bookmarks in: "
-                           << firefox_.readAll().toStdString();
+    std::error_code spaceError;
+    const fs::space_info space = fs::space(temp_.path(), spaceError);
+    ASSERT_GE(seen, count) << "Firefox did not take the bookmarks in ("
+                           << (firefox_.state() == QProcess::Running ? "still running" : "ended")
+                           << "; last: " << lastTrouble << "; " << space.available / (1 << 20)
+                           << " MiB free): " << firefox_.readAll().toStdString();
     Marionette marionette;
     ASSERT_TRUE(marionette.connectTo(port_)) << "no Marionette on port " << port_;
     ASSERT_FALSE(marionette.command("WebDriver:NewSession").isEmpty());
     marionette.command("Marionette:Quit");
     ASSERT_TRUE(firefox_.waitForFinished(std::chrono::milliseconds(kPatience).count()))
         << "Firefox did not quit";
-    (void)places;
   }
 
   QString placesFile() const {
