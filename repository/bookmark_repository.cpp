@@ -20,6 +20,7 @@
 #include "repository/change_stamp.h"
 #include "repository/changed_items.h"
 #include "repository/field_text.h"
+#include "repository/stored_values.h"
 #include "repository/whole_items.h"
 #include "repository/whole_table.h"
 #include "runtime/error_codes.h"
@@ -88,26 +89,12 @@ QString tableFile(const QString& folder, const char* name) {
   return QDir(folder).absoluteFilePath(QString::fromLatin1(name));
 }
 
-// A text compared as the folder key compares it: letter case aside.
-std::string folded(std::string_view text) {
-  std::string upper(runtime::trimTrailingBlanks(text));
-  for (char& c : upper) c = static_cast<char>(runtime::toUpper(static_cast<std::uint8_t>(c)));
-  return upper;
-}
-
 std::string utf8(const QString& text) {
   return text.toUtf8().toStdString();
-}
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 double storedDate(const QDateTime& date) {
   return date.isValid() ? static_cast<double>(date.toMSecsSinceEpoch()) : 0.0;
-}
-QDateTime shownDate(double stored) {
-  if (stored <= 0) return {};
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(stored), Qt::UTC);
 }
 double now() {
   return storedDate(QDateTime::currentDateTimeUtc());
@@ -119,24 +106,7 @@ QString storedNotes(QString notes) {
   notes.replace(QLatin1String("\n"), QLatin1String("\r\n"));
   return notes;
 }
-QString shownNotes(std::string_view stored) {
-  QString notes = platform::decodeFieldText(stored);
-  // A line end is only ever a byte of its own: no reference stands for it.
-  if (stored.find('\r') != std::string_view::npos)
-    notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return notes;
-}
 
-std::string part(const WholeItem& item, std::size_t index) {
-  return index < item.parts.size() ? item.parts[index] : std::string();
-}
-
-QStringList tagsOf(std::string_view joined) {
-  QStringList tags;
-  if (joined.empty()) return tags;
-  for (const QString& tag : fromUtf8(joined).split(QChar(kWholeTagSeparator))) tags << tag;
-  return tags;
-}
 std::string joinedTags(const QStringList& tags) {
   std::string joined;
   for (const QString& tag : tags) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "repository/whole_items.h"
 #include "repository/whole_table.h"
 #include "runtime/byte_order.h"
 #include "runtime/error_codes.h"
@@ -40,17 +41,7 @@ std::uint64_t keyOf(const TouchedItem& item) {
 }
 
 void setRowKey(std::uint32_t link, std::uint32_t piece) {
-  wholeRecord.fill(' ');
-  wholeRecord[kWhlKind.offset] = kWholeLogKind;
-  setWhlNumber(kWhlLink, link);
-  setWhlNumber(kWhlPiece, piece);
-  setWhlNumber(kWhlParent, 0);
-  setWhlNumber(kWhlPlace, 0);
-  setWhlByte(kWhlRoot, 0);
-  setWhlByte(kWhlFlags, 0);
-  setWhlDate(kWhlAdded, 0);
-  setWhlDate(kWhlChanged, 0);
-  setWhlNumber(kWhlLength, 0);
+  setWholeRowKey(kWholeLogKind, link, piece);
 }
 
 bool isLogRow() {

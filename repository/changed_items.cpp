@@ -7,6 +7,7 @@
 
 #include "data/table_declarations.h"
 #include "repository/field_text.h"
+#include "repository/stored_values.h"
 #include "repository/whole_items.h"
 #include "repository/whole_table.h"
 #include "runtime/error_codes.h"
@@ -28,38 +29,6 @@ constexpr std::size_t kMostSiblings = 20000;
 // The values are made exactly as load() makes them: the same texts, the
 // same fallbacks for stale or missing items, the same order among siblings.
 constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
-
-std::string folded(std::string_view text) {
-  std::string upper(runtime::trimTrailingBlanks(text));
-  for (char& c : upper) c = static_cast<char>(runtime::toUpper(static_cast<std::uint8_t>(c)));
-  return upper;
-}
-
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QDateTime shownDate(double stored) {
-  if (stored <= 0) return {};
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(stored), Qt::UTC);
-}
-
-QString shownNotes(std::string_view stored) {
-  QString notes = platform::decodeFieldText(stored);
-  notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return notes;
-}
-
-std::string part(const WholeItem& item, std::size_t index) {
-  return index < item.parts.size() ? item.parts[index] : std::string();
-}
-
-QStringList tagsOf(std::string_view joined) {
-  QStringList tags;
-  if (joined.empty()) return tags;
-  for (const QString& tag : fromUtf8(joined).split(QChar(kWholeTagSeparator))) tags << tag;
-  return tags;
-}
 
 bool isGone(int error) {
   return error == ErrorCode::kRecordNotAvailable || error == ErrorCode::kRecordNotFound;

@@ -100,23 +100,9 @@ std::uint32_t pieceCount(std::uint32_t textLength) {
   return textLength <= kWholeTextWidth ? 1 : 1 + (textLength - 1) / kWholeTextWidth;
 }
 
-void setKeyFields(char kind, std::uint32_t link, std::uint32_t piece) {
-  wholeRecord.fill(' ');
-  wholeRecord[kWhlKind.offset] = kind;
-  setWhlNumber(kWhlLink, link);
-  setWhlNumber(kWhlPiece, piece);
-  setWhlNumber(kWhlParent, 0);
-  setWhlNumber(kWhlPlace, 0);
-  setWhlByte(kWhlRoot, 0);
-  setWhlByte(kWhlFlags, 0);
-  setWhlDate(kWhlAdded, 0);
-  setWhlDate(kWhlChanged, 0);
-  setWhlNumber(kWhlLength, 0);
-}
-
 // Reads the row (kind, link, piece) into the buffer: true when found.
 bool getRow(char kind, std::uint32_t link, std::uint32_t piece, int& error) {
-  setKeyFields(kind, link, piece);
+  setWholeRowKey(kind, link, piece);
   store::GetByKey(wholeTable, whlKeyLink);
   error = lastError();
   if (error == ErrorCode::kRecordNotFound || error == ErrorCode::kRecordNotAvailable) {
@@ -150,6 +136,20 @@ std::string_view textInBuffer(std::uint32_t remaining) {
 }
 
 }  // namespace
+
+void setWholeRowKey(char kind, std::uint32_t link, std::uint32_t piece) {
+  wholeRecord.fill(' ');
+  wholeRecord[kWhlKind.offset] = kind;
+  setWhlNumber(kWhlLink, link);
+  setWhlNumber(kWhlPiece, piece);
+  setWhlNumber(kWhlParent, 0);
+  setWhlNumber(kWhlPlace, 0);
+  setWhlByte(kWhlRoot, 0);
+  setWhlByte(kWhlFlags, 0);
+  setWhlDate(kWhlAdded, 0);
+  setWhlDate(kWhlChanged, 0);
+  setWhlNumber(kWhlLength, 0);
+}
 
 std::uint64_t bookmarkFieldsCheck(std::string_view title, std::string_view address,
                                   std::string_view notes) {
@@ -215,7 +215,7 @@ int writeWholeItem(const WholeItem& item) {
   for (std::uint32_t piece = 0; piece < pieces; ++piece) {
     const bool exists = piece < oldPieces && getRow(item.kind, item.link, piece, error);
     if (error != 0) return error;
-    setKeyFields(item.kind, item.link, piece);
+    setWholeRowKey(item.kind, item.link, piece);
     if (piece == 0) {
       whlCheck() = hex16(item.check);
       setWhlNumber(kWhlParent, item.parent);
@@ -270,7 +270,7 @@ std::optional<std::uint32_t> takePlaces(std::uint32_t count, int& error) {
   const bool exists = getRow(kWholeSequenceKind, 0, 0, error);
   if (error != 0) return std::nullopt;
   const std::uint32_t first = exists ? whlNumber(kWhlPlace) : 0;
-  if (!exists) setKeyFields(kWholeSequenceKind, 0, 0);
+  if (!exists) setWholeRowKey(kWholeSequenceKind, 0, 0);
   setWhlNumber(kWhlPlace, first + count);
   if (exists) {
     store::Put(wholeTable);
@@ -331,7 +331,7 @@ int readAllWholeItems(WholeItems& items, bool foldersOnly) {
     // All of them in file order, which needs no descent from key to record;
     // the folders alone through the key, which reaches them directly.
     if (foldersOnly) {
-      setKeyFields(kWholeFolderKind, 0, 0);
+      setWholeRowKey(kWholeFolderKind, 0, 0);
       store::SetKeyAtValue(whlKeyLink, whlKeyLink);
     } else {
       store::SetFile(wholeTable);

@@ -47,6 +47,10 @@ std::uint64_t folderRecordCheck(bool trimmed = true);
 bool bookmarkRecordMatches(std::uint64_t check, std::uint8_t flags);
 bool folderRecordMatches(std::uint64_t check, std::uint8_t flags);
 
+// Fills the WHOLE record buffer with the key (kind, link, piece) and every
+// other field blank or zero, as a row is made or looked up.
+void setWholeRowKey(char kind, std::uint32_t link, std::uint32_t piece);
+
 // The item (kind, link), or nothing when there is none; `error` is set when
 // the read failed.
 std::optional<WholeItem> readWholeItem(char kind, std::uint32_t link, int& error);
