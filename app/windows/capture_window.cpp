@@ -103,6 +103,11 @@ testing::TitleFetched& titleFetchedHook() {
   return hook;
 }
 
+int& titleFetchMilliseconds() {
+  static int milliseconds = TitleFetchLimits{}.milliseconds;
+  return milliseconds;
+}
+
 // "Already in <folder>: <title>" when a bookmark with the same address is
 // kept (the first one, in record order), else empty. Reads the bookmark
 // table, opening it for the look when no one has it open; VEL:RECORD is
@@ -291,7 +296,9 @@ CaptureEnd CaptureWindow::run() {
 
 void CaptureWindow::fetchTitle() {
   if (fetch_ != nullptr || !readFetchTitles()) return;
-  fetch_ = std::make_unique<TitleFetch>();
+  TitleFetchLimits limits;
+  limits.milliseconds = titleFetchMilliseconds();
+  fetch_ = std::make_unique<TitleFetch>(limits);
   QObject::connect(fetch_.get(), &TitleFetch::finished,
                    [this](const FetchedTitle& fetched) { takeFetchedTitle(fetched); });
   fetch_->start(QString::fromLatin1(stored_));
@@ -511,6 +518,10 @@ void setCaptureRepository(repository::BookmarkRepository* repository, FolderChoi
 namespace testing {
 TitleFetched setTitleFetchedHook(TitleFetched hook) {
   return std::exchange(titleFetchedHook(), std::move(hook));
+}
+
+int setTitleFetchMilliseconds(int milliseconds) {
+  return std::exchange(titleFetchMilliseconds(), milliseconds);
 }
 }  // namespace testing
 

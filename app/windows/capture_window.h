@@ -83,6 +83,10 @@ namespace testing {
 // tests; an empty function for none. Returns the previous one.
 using TitleFetched = std::function<void()>;
 TitleFetched setTitleFetchedHook(TitleFetched hook);
+// How long the window's title fetch may take before it gives up, for tests
+// whose steps may take longer than that on a busy machine. Returns the
+// previous limit.
+int setTitleFetchMilliseconds(int milliseconds);
 }  // namespace testing
 
 }  // namespace vellico::app

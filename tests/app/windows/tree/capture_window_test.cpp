@@ -717,8 +717,12 @@ class CaptureTitleFetchTest : public CaptureWindowTest {
       fetched_ = true;
       wait_.quit();
     });
+    // Far beyond any step here: a fetch that gave up on a busy machine
+    // would look like one that finished.
+    previousLimit_ = setTitleFetchMilliseconds(600000);
   }
   void TearDown() override {
+    setTitleFetchMilliseconds(previousLimit_);
     setTitleFetchedHook({});
     CaptureWindowTest::TearDown();
   }
@@ -734,6 +738,7 @@ class CaptureTitleFetchTest : public CaptureWindowTest {
   LocalHttpServer server_;
   QEventLoop wait_;
   bool fetched_ = false;
+  int previousLimit_ = 0;
 };
 
 TEST_F(CaptureTitleFetchTest, ThePagesTitleIsSuggestedAndStored) {
