@@ -614,8 +614,6 @@ std::string_view foldedInto(std::string_view text, std::array<char, data::kFolFo
   return std::string_view(out.data(), length);
 }
 
-constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
-
 // A whole text (UTF-8) in the field rule's form, in `scratch` unless it is
 // plain ASCII without an '&', which is its own form.
 std::string_view fieldTextOfWhole(std::string_view utf8Text, std::string& scratch) {
@@ -713,18 +711,7 @@ Outcome<Snapshot> loadTables(const BookmarkRepository::Tables& tables,
       const std::string_view name = data::folFolder().trimmed();
       folder.name = platform::decodeFieldText(name);
       byStoredName.emplace(std::string(foldedInto(name, folding)), folder.id);
-      std::uint64_t order = 0;
-      if (const WholeItemList::Head* item = items.folders.find(folder.id)) {
-        folder.parent = item->parent;
-        folder.root = static_cast<RootKind>(item->root);
-        folder.added = shownDate(item->added);
-        folder.changed = shownDate(item->changed);
-        order = kWithPlace + item->place;
-        if ((item->flags & kWholeNameInRecord) == 0 &&
-            folderRecordMatches(item->check, item->flags))
-          folder.name = fromUtf8(items.folders.part(*item, 0));
-      }
-      folderOrder.push_back(order);
+      folderOrder.push_back(takeFolderItem(folder, items.folders));
       snapshot.folders.push_back(std::move(folder));
     }
 

@@ -28,7 +28,6 @@ constexpr std::size_t kMostSiblings = 20000;
 
 // The values are made exactly as load() makes them: the same texts, the
 // same fallbacks for stale or missing items, the same order among siblings.
-constexpr std::uint64_t kWithPlace = std::uint64_t{1} << 40;
 
 bool isGone(int error) {
   return error == ErrorCode::kRecordNotAvailable || error == ErrorCode::kRecordNotFound;
@@ -59,16 +58,7 @@ int readFolders(std::vector<FolderRow>& rows, std::unordered_map<FolderId, std::
       row.stored = std::string(data::folFolder().trimmed());
       folder.name = platform::decodeFieldText(row.stored);
       byStoredName.emplace(folded(row.stored), folder.id);
-      if (const WholeItemList::Head* item = items.folders.find(folder.id)) {
-        folder.parent = item->parent;
-        folder.root = static_cast<RootKind>(item->root);
-        folder.added = shownDate(item->added);
-        folder.changed = shownDate(item->changed);
-        row.order = kWithPlace + item->place;
-        if ((item->flags & kWholeNameInRecord) == 0 &&
-            folderRecordMatches(item->check, item->flags))
-          folder.name = fromUtf8(items.folders.part(*item, 0));
-      }
+      row.order = takeFolderItem(folder, items.folders);
       indexOf[folder.id] = rows.size();
       rows.push_back(std::move(row));
     }

@@ -41,4 +41,16 @@ QStringList tagsOf(std::string_view joined) {
   return tags;
 }
 
+std::uint64_t takeFolderItem(Folder& folder, const WholeItemList& items) {
+  const WholeItemList::Head* item = items.find(folder.id);
+  if (item == nullptr) return 0;
+  folder.parent = item->parent;
+  folder.root = static_cast<RootKind>(item->root);
+  folder.added = shownDate(item->added);
+  folder.changed = shownDate(item->changed);
+  if ((item->flags & kWholeNameInRecord) == 0 && folderRecordMatches(item->check, item->flags))
+    folder.name = fromUtf8(items.part(*item, 0));
+  return kWithPlace + item->place;
+}
+
 }  // namespace vellico::repository
