@@ -131,3 +131,26 @@ start_x_desktop() {
   pids+=($!)
   wait_until "the tray host" xdotool search --class trayer
 }
+
+# Starts a copy of $program in `folder` (default: $work/folder), its output
+# in $work/<log>-out.log and $work/<log>.log (default log: program); sets
+# vellico to its process id.
+vellico=""
+start_program() {
+  local folder=${1:-$work/folder} log=${2:-program}
+  (cd "$folder" && exec "$program") >"$work/$log-out.log" 2>"$work/$log.log" &
+  vellico=$!
+  pids+=($vellico)
+}
+
+# The managed windows of process $1 as "id|title"; those of the program
+# started last; one of them by its title.
+windows_of() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
+    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$1" ] || continue
+    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
+  done
+}
+windows() { windows_of "$vellico"; }
+window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }

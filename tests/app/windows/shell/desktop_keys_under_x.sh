@@ -34,20 +34,6 @@ printf '[vellic]\nfetchtitles=0\n' >"$XDG_CONFIG_HOME/vellico/profile.ini"
   >>"$work/seed.log" 2>&1 || fail "could not seed the folder Travel/Europe"
 start_x_desktop
 
-vellico=""
-start_program() {
-  (cd "$work/folder" && exec "$program") >"$work/program-out.log" 2>"$work/program.log" &
-  vellico=$!
-  pids+=($vellico)
-}
-windows() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
-    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$vellico" ] || continue
-    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
-  done
-}
-window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
 size_of() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
 menu=""
 menu_shown() {

@@ -25,24 +25,7 @@ need_tools Xvfb openbox trayer xdotool xwininfo xprop xclip
 prepare_program_home "$resources"
 start_x_desktop
 
-# Starts a copy in `folder` (default: the work folder's); sets vellico.
-vellico=""
-start_program() {
-  local folder=${1:-$work/folder} log=${2:-program}
-  (cd "$folder" && exec "$program") >"$work/$log-out.log" 2>"$work/$log.log" &
-  vellico=$!
-  pids+=($vellico)
-}
 
-# The managed windows of process $1 as "id|title", and one by its title.
-windows_of() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
-    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$1" ] || continue
-    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
-  done
-}
-window_titled() { windows_of "$vellico" | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 exited_with() {
   local status

@@ -44,18 +44,8 @@ HTML
   fail "the import failed"
 
 start_x_desktop
-(cd "$work/folder" && exec "$program") >"$work/program-out.log" 2>"$work/program.log" &
-vellico=$!
-pids+=($vellico)
+start_program
 
-windows() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
-    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$vellico" ] || continue
-    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
-  done
-}
-window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
 
 echo "a folder three deep, opened from the keyboard"
 about=""

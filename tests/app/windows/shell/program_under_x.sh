@@ -26,22 +26,7 @@ need_tools Xvfb openbox trayer xdotool xwininfo xprop
 prepare_program_home "$resources"
 start_x_desktop
 
-vellico=""
-start_program() {
-  (cd "$work/folder" && exec "$program") >"$work/program-out.log" 2>"$work/program.log" &
-  vellico=$!
-  pids+=($vellico)
-}
-
-# The program's managed windows as "id|title", and one by its title.
-windows() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do
-    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed 's/.*= //')" = "$vellico" ] || continue
-    echo "$id|$(xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')"
-  done
-}
-window_titled() { windows | awk -F'|' -v t="$1" '$2 == t { print $1 }'; }
+# Where a window is, and its size.
 corner() { xwininfo -id "$1" | sed -n "s/.*Absolute upper-left $2: *//p"; }
 size_of() { xwininfo -id "$1" | sed -n "s/.*$2: *//p"; }
 # A popup menu of the program on the screen: a window the window manager
